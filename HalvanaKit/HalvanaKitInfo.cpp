@@ -1,0 +1,3 @@
+#include "HalvanaKit/HalvanaKitInfo.h"
+
+std::string_view HalvanaKitInfo::loadedSDKVersion() { return sdkVersion; }

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string_view>
+
+namespace HalvanaKitInfo {
+inline constexpr std::string_view sdkVersion = "1.0.0";
+// Exported so that a linking program can check which framework it loaded.
+std::string_view loadedSDKVersion();
+} // namespace HalvanaKitInfo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSize>
+
+#include <memory>
+
+class QQmlEngine;
+
+namespace HalvanaTest {
+
+// The one engine of this test binary; its import path has the build's QML modules.
+QQmlEngine& engine();
+
+// A window showing one QML document, rendered with OpenGL.
+struct TestWindow {
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> root;
+
+    // The item with this objectName (the root included), searched recursively, or null.
+    QQuickItem* find(const char* objectName) const;
+    // Renders the next frame and waits for it.
+    void renderFrame();
+    QImage grab();
+};
+
+// Creates `qml` (a document text) in a window of `size`, shows it and renders
+// a frame. Fails the current test (and returns null) when the component has
+// errors or the renderer is not OpenGL. `initialProperties` are set before
+// the component completes.
+std::unique_ptr<TestWindow> show(const QByteArray& qml, QSize size, const QVariantMap& initialProperties = {});
+
+// The item's rectangle in scene coordinates.
+QRectF sceneRect(const QQuickItem& item);
+
+} // namespace HalvanaTest
