@@ -11,6 +11,8 @@ namespace Platform {
 
 // A labelled serial queue: one thread with its own event loop. Work submitted
 // from any thread runs there one item at a time, in submission order.
+// Needs a live QCoreApplication: its thread runs no work before the
+// application object exists or after it is gone.
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);

@@ -44,6 +44,8 @@ std::unique_ptr<TestWindow> show(const QByteArray& qml, QSize size, const QVaria
 {
     QQmlComponent component(&engine());
     component.setData(qml, QUrl(QStringLiteral("memory:/test.qml")));
+    // A document with a non-file URL loads its first imports asynchronously.
+    QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
     if (component.isError()) {
         ADD_FAILURE() << component.errorString().toStdString();
         return nullptr;

@@ -1,0 +1,62 @@
+#include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
+
+namespace {
+LiveActivitySlotSide sideOf(int side) { return side == 1 ? LiveActivitySlotSide::right : LiveActivitySlotSide::left; }
+
+HalvanaSlotContent toGadget(const LiveActivitySlotPlacement::Content& c)
+{
+    HalvanaSlotContent g;
+    g.contentWidth = c.contentWidth;
+    g.leadingPadding = c.leadingPadding;
+    g.trailingPadding = c.trailingPadding;
+    g.slotWidth = c.slotWidth;
+    g.height = c.height;
+    return g;
+}
+} // namespace
+
+HalvanaSlotGeometry::HalvanaSlotGeometry() : m_geometry(LiveActivityGeometry(LiveActivitySize::small, std::nullopt)) {}
+
+HalvanaSlotVisual HalvanaSlotGeometry::symbol(int side, double visualWidth, double extraPadding) const
+{
+    const auto v = LiveActivitySlotPlacement::symbol(*m_geometry, sideOf(side), visualWidth, extraPadding);
+    HalvanaSlotVisual g;
+    g.naturalWidth = v.naturalWidth;
+    g.height = v.height;
+    g.scale = v.scale;
+    g.visualWidth = v.visualWidth;
+    g.inset = v.inset;
+    g.slotWidth = v.slotWidth;
+    return g;
+}
+
+HalvanaSlotContent HalvanaSlotGeometry::leftContent(double p) const
+{
+    return toGadget(LiveActivitySlotPlacement::leftContent(*m_geometry, p));
+}
+
+HalvanaSlotContent HalvanaSlotGeometry::rightContent(double p) const
+{
+    return toGadget(LiveActivitySlotPlacement::rightContent(*m_geometry, p));
+}
+
+HalvanaSlotContent HalvanaSlotGeometry::rightText(double p) const
+{
+    return toGadget(LiveActivitySlotPlacement::rightText(*m_geometry, p));
+}
+
+HalvanaSlotText HalvanaSlotGeometry::textSlot(int side, const QString& text, double fontSize, int weight,
+                                              bool hasEdgePadding, double edgePadding, double extraEdgePadding) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto t = LiveActivitySlotPlacement::textSlot(
+        *m_geometry, sideOf(side), std::string_view(utf8.constData(), std::size_t(utf8.size())), fontSize,
+        LiveActivitySlotPlacement::measuringWeight(weight),
+        hasEdgePadding ? std::optional<double>(edgePadding) : std::nullopt, extraEdgePadding);
+    HalvanaSlotText g;
+    g.textWidth = t.textWidth;
+    g.edgePadding = t.edgePadding;
+    g.slotWidth = t.slotWidth;
+    g.height = t.height;
+    return g;
+}

@@ -1,0 +1,152 @@
+#include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+
+#include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Log/Logi.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Platform/Dispatch/Scheduler.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+
+void startJSONPluginRuntime()
+{
+    HalvanaJSONPluginManager::shared();
+    HalvanaJSONPluginBroker::shared().start();
+    auto& packages = HalvanaJSONPluginPackageManager::shared();
+    if (packages.didStart)
+        return;
+    packages.didStart = true;
+    packages.loadInstalledPlugins();
+    QPointer<HalvanaJSONPluginPackageManager> weak(&packages);
+    Platform::MainQueue::async([weak] {
+        if (weak)
+            weak->autoStartPluginsAfterDelay();
+    });
+}
+
+QIcon trayIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::black);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawRoundedRect(QRectF(3, 9, 26, 12), 6, 6);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+{
+    m_model = std::make_unique<TessaroNotchModel>();
+    TessaroNotchController::Hooks hooks;
+    hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
+    hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {
+        TessaroNotchPanel::Actions actions;
+        actions.openSettings = [this] { openSettings(); };
+        actions.openDocumentation = [this] { openDocumentation(); };
+        actions.quit = [] { QCoreApplication::quit(); };
+        return std::make_unique<TessaroNotchPanel>(*m_model, screen, m_engine, actions);
+    };
+    hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
+    hooks.startJSONPluginRuntime = [] { startJSONPluginRuntime(); };
+    m_controller = std::make_unique<TessaroNotchController>(hooks);
+    TessaroNotchController::setShared(m_controller.get());
+
+    TessaroNotchController* controller = m_controller.get();
+    m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };
+    m_model->targetScreen = [controller] { return controller->targetScreen(); };
+    connect(m_model.get(), &TessaroNotchModel::glassStyleChanged, controller, &TessaroNotchController::glassStyleDidChange);
+    connect(m_model.get(), &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged, controller,
+            &TessaroNotchController::pillSettingDidChange);
+}
+
+TessaroAppDelegate::~TessaroAppDelegate()
+{
+    if (m_model) {
+        m_model->layoutDidChange = nullptr;
+        m_model->targetScreen = nullptr;
+    }
+    // The panel refers to the model: the controller (and its panel) go first.
+    m_controller.reset();
+    m_model.reset();
+}
+
+void TessaroAppDelegate::applicationDidFinishLaunching()
+{
+    m_controller->start();
+    followScreens();
+    setUpTray();
+}
+
+void TessaroAppDelegate::followScreens()
+{
+    auto changed = [this] { m_controller->screenParametersDidChange(); };
+    auto watch = [this, changed](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, changed);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
+}
+
+void TessaroAppDelegate::setUpTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(trayIcon(), this);
+    m_tray->setToolTip(QStringLiteral("Halvana Tessaro"));
+    auto* menu = new QMenu();
+    connect(menu->addAction(QStringLiteral("Settings...")), &QAction::triggered, this, &TessaroAppDelegate::openSettings);
+    connect(menu->addAction(QStringLiteral("Documentation")), &QAction::triggered, this,
+            &TessaroAppDelegate::openDocumentation);
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
+    m_tray->setContextMenu(menu);
+    m_tray->show();
+}
+
+void TessaroAppDelegate::openSettings()
+{
+    // The settings window comes with its own issue; showing it would run the
+    // controller's start again.
+    consoleLine("[Halvana Tessaro] Settings are not available in this build yet");
+    m_controller->start();
+}
+
+void TessaroAppDelegate::openDocumentation()
+{
+    consoleLine("[Halvana Tessaro] Documentation is not available in this build yet");
+}
+
+void TessaroAppDelegate::openFiles(const QStringList& paths)
+{
+    if (const auto package = firstPluginPackage(paths))
+        HalvanaJSONPluginPackageManager::shared().installSelectedPackage(package->toStdString());
+}

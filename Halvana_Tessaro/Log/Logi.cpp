@@ -1,0 +1,194 @@
+#include "Halvana_Tessaro/Log/Logi.h"
+
+#include "Platform/Paths/Paths.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string formatWith(icu::DateFormat& format, std::chrono::system_clock::time_point when)
+{
+    const UDate millis = static_cast<UDate>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count());
+    icu::UnicodeString text;
+    format.format(millis, text);
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::unique_ptr<icu::DateFormat> fullFormat(const icu::Locale& locale)
+{
+    return std::unique_ptr<icu::DateFormat>(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kFull, icu::DateFormat::kFull, locale));
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`, or 0.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        n = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        n = 3;
+        if (b0 == 0xE0)
+            lo = 0xA0; // no overlong forms
+        if (b0 == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        n = 4;
+        if (b0 == 0xF0)
+            lo = 0x90;
+        if (b0 == 0xF4)
+            hi = 0x8F; // nothing above U+10FFFF
+    } else
+        return 0;
+    if (i + n > s.size())
+        return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char b = byte(i + k);
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+            return 0;
+    }
+    return n;
+}
+
+} // namespace
+
+Logi& Logi::shared()
+{
+    // Kept for the life of the process; never torn down at exit, so a late
+    // call from another thread still finds it.
+    static Logi* instance = new Logi(Platform::Paths::applicationSupportDirectory() / "HalvanaOne");
+    return *instance;
+}
+
+Logi::Logi(const std::filesystem::path& folder) : m_folder(folder), m_logFileURL(folder / "hvta.txt")
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_folder, ec))) {
+        std::filesystem::create_directories(m_folder, ec);
+        if (ec)
+            consoleLine("Failed to create app directory in Application Support: " + ec.message());
+    }
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_logFileURL, ec))) {
+        const int fd = ::open(m_logFileURL.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+std::string Logi::timeStamp(std::chrono::system_clock::time_point when, const char* localeName, const char* timeZone)
+{
+    if (!localeName && !timeZone) {
+        // The user's locale and zone do not change while the process runs.
+        // ICU formatters are not safe to share between threads: one per thread.
+        thread_local std::unique_ptr<icu::DateFormat> userFormat = fullFormat(icu::Locale::getDefault());
+        if (userFormat)
+            return formatWith(*userFormat, when);
+    } else {
+        auto format = fullFormat(localeName ? icu::Locale(localeName) : icu::Locale::getDefault());
+        if (format) {
+            if (timeZone)
+                format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+            return formatWith(*format, when);
+        }
+    }
+    // Without ICU data: seconds since 1970, still one readable stamp.
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count());
+}
+
+std::string Logi::lineText(std::string_view message)
+{
+    std::string text;
+    text.reserve(message.size());
+    for (std::size_t i = 0; i < message.size();) {
+        const char c = message[i];
+        if (c == '\n') {
+            text += "\\n";
+            ++i;
+        } else if (c == '\r') {
+            text += "\\r";
+            ++i;
+        } else if (const std::size_t n = utf8SequenceLength(message, i)) {
+            text.append(message, i, n);
+            i += n;
+        } else {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return text;
+}
+
+void Logi::log(std::string_view message)
+{
+    const std::string line = "[" + timeStamp(std::chrono::system_clock::now()) + "] " + lineText(message) + "\n";
+    std::lock_guard onQueue(m_queue);
+    append(line);
+}
+
+void Logi::append(const std::string& line)
+{
+    // O_APPEND puts every write at the end of the file; O_CREAT brings back a
+    // file that was removed while the application runs.
+    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(m_logFileURL.c_str(), flags, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        std::error_code ec;
+        std::filesystem::create_directories(m_folder, ec);
+        fd = ::open(m_logFileURL.c_str(), flags, 0644);
+    }
+    if (fd < 0) {
+        consoleLine("Unable to open log file");
+        return;
+    }
+    const char* data = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    ::close(fd);
+}
+
+void consoleLine(std::string_view line)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void logConsoleAndFile(std::string_view tag, std::string_view message)
+{
+    std::string line;
+    line.reserve(tag.size() + message.size());
+    line.append(tag);
+    line.append(message);
+    consoleLine(line);
+    Logi::shared().log(line);
+}

@@ -1,0 +1,244 @@
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+
+#include <QAbstractAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// At rest when this close to the target and this slow (points, points/s).
+constexpr double kRestDisplacement = 1e-3;
+constexpr double kRestVelocity = 1e-2;
+
+} // namespace
+
+void TessaroMotionChannel::set(double value)
+{
+    m_value = value;
+    m_target = value;
+    m_velocity = 0;
+    m_moving = false;
+    m_elapsed = 0;
+}
+
+void TessaroMotionChannel::retarget(double target, const TessaroAnimation& animation)
+{
+    if (animation.isImmediate() || !std::isfinite(target)) {
+        set(target);
+        return;
+    }
+    m_target = target;
+    m_animation = animation;
+    m_elapsed = 0;
+    if (animation.kind() == TessaroAnimation::Kind::Spring) {
+        m_startDisplacement = m_value - target;
+        // A value in flight keeps its velocity, so the motion stays smooth; one
+        // at rest starts with the spring's own share of the distance to go.
+        m_startVelocity = m_moving ? m_velocity : animation.initialVelocity() * (target - m_value);
+    } else {
+        m_from = m_value;
+        m_velocity = 0;
+    }
+    m_moving = m_value != target || m_velocity != 0;
+}
+
+bool TessaroMotionChannel::step(double dt)
+{
+    if (!m_moving)
+        return false;
+    if (!(dt > 0))
+        return true;
+    m_elapsed += dt;
+    if (m_animation.kind() == TessaroAnimation::Kind::Spring) {
+        const TessaroSpringState s = tessaroSpringEvaluate(m_animation.mass(), m_animation.stiffness(),
+                                                           m_animation.damping(), m_startDisplacement,
+                                                           m_startVelocity, m_elapsed);
+        if (!std::isfinite(s.displacement) || !std::isfinite(s.velocity)
+            || (std::abs(s.displacement) < kRestDisplacement && std::abs(s.velocity) < kRestVelocity)) {
+            set(m_target);
+            return false;
+        }
+        m_value = m_target + s.displacement;
+        m_velocity = s.velocity;
+        return true;
+    }
+    const double x = m_elapsed / m_animation.duration();
+    if (x >= 1) {
+        set(m_target);
+        return false;
+    }
+    double slope = 0;
+    const double y = tessaroTimingCurveValue(m_animation.controlPoint1X(), m_animation.controlPoint1Y(),
+                                             m_animation.controlPoint2X(), m_animation.controlPoint2Y(), x, &slope);
+    m_value = m_from + (m_target - m_from) * y;
+    m_velocity = (m_target - m_from) * slope / m_animation.duration();
+    return true;
+}
+
+TessaroAnimatedValueBase::TessaroAnimatedValueBase(std::size_t components, QObject* parent)
+    : QObject(parent), m_channels(components)
+{
+}
+
+TessaroAnimatedValueBase::~TessaroAnimatedValueBase()
+{
+    TessaroAnimationClock::shared().remove(this);
+}
+
+void TessaroAnimatedValueBase::setComponents(const std::vector<double>& values)
+{
+    bool valueChanged = false;
+    bool targetChanged = false;
+    for (std::size_t i = 0; i < m_channels.size(); ++i) {
+        valueChanged = valueChanged || m_channels[i].value() != values[i];
+        targetChanged = targetChanged || m_channels[i].target() != values[i];
+        m_channels[i].set(values[i]);
+    }
+    setAnimation(TessaroAnimation());
+    setAnimating(false);
+    if (targetChanged)
+        publishTarget();
+    if (valueChanged)
+        publishValue();
+}
+
+void TessaroAnimatedValueBase::animateComponents(const std::vector<double>& targets, const TessaroAnimation& animation)
+{
+    if (animation.isImmediate()) {
+        setComponents(targets);
+        return;
+    }
+    bool targetChanged = false;
+    bool moving = false;
+    for (std::size_t i = 0; i < m_channels.size(); ++i) {
+        targetChanged = targetChanged || m_channels[i].target() != targets[i];
+        m_channels[i].retarget(targets[i], animation);
+        moving = moving || m_channels[i].isMoving();
+    }
+    setAnimation(animation);
+    setAnimating(moving);
+    if (targetChanged)
+        publishTarget();
+}
+
+void TessaroAnimatedValueBase::assignComponents(const std::vector<double>& targets)
+{
+    if (const auto animation = TessaroTransaction::current())
+        animateComponents(targets, *animation);
+    else
+        setComponents(targets);
+}
+
+void TessaroAnimatedValueBase::step(double dt)
+{
+    if (!m_animating)
+        return;
+    bool moving = false;
+    for (auto& channel : m_channels)
+        moving = channel.step(dt) || moving;
+    publishValue();
+    setAnimating(moving);
+}
+
+void TessaroAnimatedValueBase::setAnimating(bool animating)
+{
+    if (animating)
+        TessaroAnimationClock::shared().add(this);
+    else
+        TessaroAnimationClock::shared().remove(this);
+    if (m_animating == animating)
+        return;
+    m_animating = animating;
+    emit isAnimatingChanged();
+}
+
+void TessaroAnimatedValueBase::setAnimation(const TessaroAnimation& animation)
+{
+    if (m_animation == animation)
+        return;
+    m_animation = animation;
+    emit animationChanged();
+}
+
+// Ticks with Qt's unified animation timer while values are in flight.
+class TessaroAnimationClock::Driver final : public QAbstractAnimation {
+public:
+    explicit Driver(TessaroAnimationClock& clock) : m_clock(clock) {}
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int currentTime) override
+    {
+        const int delta = currentTime - m_last;
+        m_last = currentTime;
+        if (delta > 0)
+            m_clock.advance(delta / 1000.0);
+    }
+    void updateState(State newState, State oldState) override
+    {
+        if (newState == Running && oldState == Stopped)
+            m_last = 0;
+    }
+
+private:
+    TessaroAnimationClock& m_clock;
+    int m_last = 0;
+};
+
+TessaroAnimationClock& TessaroAnimationClock::shared()
+{
+    // Never destroyed: animated values owned by long-lived services leave it at exit.
+    static auto* clock = new TessaroAnimationClock;
+    return *clock;
+}
+
+TessaroAnimationClock::TessaroAnimationClock() = default;
+
+void TessaroAnimationClock::setManual(bool manual)
+{
+    m_manual = manual;
+    updateDriver();
+}
+
+void TessaroAnimationClock::advance(double seconds)
+{
+    // Stepping may finish values (they leave the list) or start others.
+    const std::vector<TessaroAnimatedValueBase*> running = m_active;
+    for (TessaroAnimatedValueBase* value : running) {
+        if (std::find(m_active.begin(), m_active.end(), value) != m_active.end())
+            value->step(seconds);
+    }
+}
+
+void TessaroAnimationClock::settle(double frame, double limit)
+{
+    for (double t = 0; t < limit && !m_active.empty(); t += frame)
+        advance(frame);
+}
+
+void TessaroAnimationClock::add(TessaroAnimatedValueBase* value)
+{
+    if (std::find(m_active.begin(), m_active.end(), value) == m_active.end())
+        m_active.push_back(value);
+    updateDriver();
+}
+
+void TessaroAnimationClock::remove(TessaroAnimatedValueBase* value)
+{
+    m_active.erase(std::remove(m_active.begin(), m_active.end(), value), m_active.end());
+    updateDriver();
+}
+
+void TessaroAnimationClock::updateDriver()
+{
+    const bool wanted = !m_manual && !m_active.empty();
+    if (wanted) {
+        if (!m_driver)
+            m_driver = new Driver(*this);
+        if (m_driver->state() != QAbstractAnimation::Running)
+            m_driver->start();
+    } else if (m_driver && m_driver->state() == QAbstractAnimation::Running) {
+        m_driver->stop();
+    }
+}

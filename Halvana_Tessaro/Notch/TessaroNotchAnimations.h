@@ -1,0 +1,165 @@
+#pragma once
+
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroAnimation.h"
+
+#include "Platform/Dispatch/OwnedTask.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// The notch's shared animations, created once on first use.
+class TessaroNotchAnimations : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(TessaroAnimation lakeOpenAnimation READ lakeOpenAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation liveActivityResizeAnimation READ liveActivityResizeAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation compactResizeAnimation READ compactResizeAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation sneakPeekResizeAnimation READ sneakPeekResizeAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation openAccentAnimation READ openAccentAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation hoverScaleResetAnimation READ hoverScaleResetAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation sneakPeekCloseResizeAnimation READ sneakPeekCloseResizeAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation sneakPeekOpenAnimation READ sneakPeekOpenAnimation CONSTANT)
+    Q_PROPERTY(TessaroAnimation sneakPeekCloseAnimation READ sneakPeekCloseAnimation CONSTANT)
+
+public:
+    explicit TessaroNotchAnimations(QObject* parent = nullptr) : QObject(parent) {}
+
+    static const TessaroAnimation& lakeOpenAnimation();
+    static const TessaroAnimation& liveActivityResizeAnimation();
+    static const TessaroAnimation& compactResizeAnimation();
+    static const TessaroAnimation& sneakPeekResizeAnimation();
+    static const TessaroAnimation& openAccentAnimation();
+    static const TessaroAnimation& hoverScaleResetAnimation();
+    static const TessaroAnimation& sneakPeekCloseResizeAnimation();
+    static const TessaroAnimation& sneakPeekOpenAnimation();
+    static const TessaroAnimation& sneakPeekCloseAnimation();
+
+    // Builders for animations the views make where they use them.
+    Q_INVOKABLE static TessaroAnimation spring(double response, double dampingFraction);
+    Q_INVOKABLE static TessaroAnimation interpolatingSpring(double duration, double bounce, double initialVelocity);
+    Q_INVOKABLE static TessaroAnimation easeOut(double duration);
+    Q_INVOKABLE static TessaroAnimation none() { return {}; }
+};
+
+// Content that enters after a delay (blurred, scaled and offset, then at rest)
+// and leaves in stages (blur, scale and offset first, the opacity later).
+// The view binds to the four animated values and to `isHitTestable`.
+class TessaroDelayedBlurFade : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool isActive READ isActive WRITE setIsActive NOTIFY isActiveChanged)
+    Q_PROPERTY(QString resetID READ resetID WRITE setResetID NOTIFY resetIDChanged)
+    Q_PROPERTY(double delay MEMBER m_delay NOTIFY parametersChanged)
+    Q_PROPERTY(double exitDelay MEMBER m_exitDelay NOTIFY parametersChanged)
+    Q_PROPERTY(double duration MEMBER m_duration NOTIFY parametersChanged)
+    Q_PROPERTY(double blurRadius MEMBER m_blurRadius NOTIFY parametersChanged)
+    Q_PROPERTY(double verticalOffset MEMBER m_verticalOffset NOTIFY parametersChanged)
+    Q_PROPERTY(double scale MEMBER m_scale NOTIFY parametersChanged)
+    Q_PROPERTY(double exitScale MEMBER m_exitScale NOTIFY parametersChanged)
+    Q_PROPERTY(QPointF enterAnchor MEMBER m_enterAnchor NOTIFY parametersChanged)
+    Q_PROPERTY(QPointF exitAnchor MEMBER m_exitAnchor NOTIFY parametersChanged)
+    Q_PROPERTY(double blurHideDuration MEMBER m_blurHideDuration NOTIFY parametersChanged)
+    Q_PROPERTY(double hideDuration MEMBER m_hideDuration NOTIFY parametersChanged)
+    Q_PROPERTY(double opacityHideDelay MEMBER m_opacityHideDelay NOTIFY parametersChanged)
+    Q_PROPERTY(double opacityHideDuration MEMBER m_opacityHideDuration NOTIFY parametersChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool opacityShown READ opacityShown NOTIFY opacityShownChanged)
+    Q_PROPERTY(QPointF anchor READ anchor NOTIFY isActiveChanged)
+    Q_PROPERTY(bool isHitTestable READ isHitTestable NOTIFY isActiveChanged)
+    Q_PROPERTY(TessaroAnimatedReal* blur READ blur CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* opacity READ opacity CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* offset READ offset CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* scaleFactor READ scaleFactor CONSTANT)
+
+public:
+    // The shortest wait before an entrance.
+    static constexpr double minimumEntranceDelay = 1.0 / 90.0;
+
+    explicit TessaroDelayedBlurFade(QObject* parent = nullptr);
+
+    bool isActive() const { return m_isActive; }
+    void setIsActive(bool active);
+    QString resetID() const { return m_resetID; }
+    void setResetID(const QString& id);
+
+    void setDelay(double v) { m_delay = v; }
+    void setExitDelay(double v) { m_exitDelay = v; }
+    void setDuration(double v) { m_duration = v; }
+    void setBlurRadius(double v) { m_blurRadius = v; }
+    void setVerticalOffset(double v) { m_verticalOffset = v; }
+    void setScale(double v) { m_scale = v; }
+    void setExitScale(double v) { m_exitScale = v; }
+    void setEnterAnchor(QPointF v) { m_enterAnchor = v; }
+    void setExitAnchor(QPointF v) { m_exitAnchor = v; }
+    void setBlurHideDuration(double v) { m_blurHideDuration = v; }
+    void setHideDuration(double v) { m_hideDuration = v; }
+    void setOpacityHideDelay(double v) { m_opacityHideDelay = v; }
+    void setOpacityHideDuration(double v) { m_opacityHideDuration = v; }
+
+    bool shown() const { return m_shown; }
+    bool opacityShown() const { return m_opacityShown; }
+    QPointF anchor() const { return m_isActive ? m_enterAnchor : m_exitAnchor; }
+    bool isHitTestable() const { return m_isActive; }
+
+    TessaroAnimatedReal* blur() { return &m_blur; }
+    TessaroAnimatedReal* opacity() { return &m_opacity; }
+    TessaroAnimatedReal* offset() { return &m_offset; }
+    TessaroAnimatedReal* scaleFactor() { return &m_scaleFactor; }
+
+    // The content came on screen: runs the task of the current identity.
+    // QML calls it when the component completes; later identity changes
+    // restart the task by themselves.
+    Q_INVOKABLE void appear();
+    // The content went away: the task ends.
+    Q_INVOKABLE void disappear();
+
+    void classBegin() override {}
+    void componentComplete() override { appear(); }
+
+signals:
+    void isActiveChanged();
+    void resetIDChanged();
+    void parametersChanged();
+    void shownChanged();
+    void opacityShownChanged();
+
+private:
+    void restartTask();
+    void enter();
+    void leave();
+    void afterWait(double seconds, void (TessaroDelayedBlurFade::*next)());
+    void hideTransform();
+    void hideOpacity();
+    void setShown(bool shown);
+    void setOpacityShown(bool shown);
+
+    bool m_isActive = false;
+    QString m_resetID;
+    double m_delay = 0;
+    double m_exitDelay = 0;
+    double m_duration = 0.3;
+    double m_blurRadius = 0;
+    double m_verticalOffset = 0;
+    double m_scale = 1;
+    double m_exitScale = 1;
+    QPointF m_enterAnchor{0.5, 0.5};
+    QPointF m_exitAnchor{0.5, 0.5};
+    double m_blurHideDuration = 0.2;
+    double m_hideDuration = 0.2;
+    double m_opacityHideDelay = 0;
+    double m_opacityHideDuration = 0.2;
+    bool m_shown = false;
+    bool m_opacityShown = false;
+    bool m_appeared = false;
+    TessaroAnimatedReal m_blur;
+    TessaroAnimatedReal m_opacity;
+    TessaroAnimatedReal m_offset;
+    TessaroAnimatedReal m_scaleFactor;
+    Platform::OwnedTask m_task;
+};

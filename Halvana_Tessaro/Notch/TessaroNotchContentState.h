@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <string_view>
+
+// The notch's enumerations, also visible to QML as TessaroNotchTypes.<case>.
+namespace TessaroNotchTypes {
+Q_NAMESPACE
+QML_ELEMENT
+
+// What the panel shows.
+enum class TessaroNotchContentState { idle, lake, sneakPeek, pluginLake };
+Q_ENUM_NS(TessaroNotchContentState)
+
+// How the notch body is filled.
+enum class TessaroNotchGlassStyle { black, liquidGlass };
+Q_ENUM_NS(TessaroNotchGlassStyle)
+
+} // namespace TessaroNotchTypes
+
+using TessaroNotchContentState = TessaroNotchTypes::TessaroNotchContentState;
+using TessaroNotchGlassStyle = TessaroNotchTypes::TessaroNotchGlassStyle;
+
+// Coded as their texts; a text that names no case gives none.
+std::string_view tessaroText(TessaroNotchContentState state);
+std::optional<TessaroNotchContentState> tessaroContentStateFromText(std::string_view text);
+std::string_view tessaroText(TessaroNotchGlassStyle style);
+std::optional<TessaroNotchGlassStyle> tessaroGlassStyleFromText(std::string_view text);

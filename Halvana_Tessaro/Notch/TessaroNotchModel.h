@@ -1,0 +1,359 @@
+#pragma once
+
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+
+#include "Platform/Dispatch/OwnedTask.h"
+#include "Platform/Interfaces/ScreenInfo.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TessaroMusicModel;
+
+// What the compact strip shows: an extension record, a plug-in record, or
+// music (whose content the music model supplies). Equal when of the same kind
+// with equal records, so a record changed in any field is another source.
+struct TessaroLiveActivitySource {
+    enum class Kind { extensionActivity, jsonPluginActivity, music };
+
+    Kind kind = Kind::music;
+    std::optional<TessaroExtensionActivityRecord> extensionRecord;
+    std::optional<HalvanaJSONPluginActivityRecord> pluginRecord;
+
+    static TessaroLiveActivitySource extensionActivity(TessaroExtensionActivityRecord record);
+    static TessaroLiveActivitySource jsonPluginActivity(HalvanaJSONPluginActivityRecord record);
+    static TessaroLiveActivitySource music();
+
+    bool operator==(const TessaroLiveActivitySource&) const = default;
+};
+
+// The log text of a source ("none", "music", "extension(...)", "plugin(...)").
+std::string tessaroLiveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source);
+// The candidate order: priority (music counts as normal), then music before
+// extension before plug-in, then the newer record, then the identity text.
+bool tessaroLiveActivitySourcePrecedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b);
+
+// What the notch reads of the JSON plug-in runtime.
+class TessaroNotchPluginRuntime {
+public:
+    virtual ~TessaroNotchPluginRuntime() = default;
+    // Calls `onChange` (in `context`) on every change of the activity records.
+    virtual QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) = 0;
+    virtual std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const = 0;
+    // Opens the record's plug-in lake; false, changing nothing, when no installed plug-in matches.
+    virtual bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) = 0;
+    virtual std::optional<std::string> lakeOpenedIdentifier() const = 0;
+    virtual void setLakeOpenedIdentifier(std::optional<std::string> identifier) = 0;
+    virtual void lakeDidClose(const std::string& pluginIdentifier) = 0;
+
+    // The process's runtime: its shared plug-in manager and lake manager.
+    static TessaroNotchPluginRuntime& process();
+};
+
+// The one state object behind the notch panel: settings, content state,
+// live-activity source, visual geometry and timers. Main thread only.
+class TessaroNotchModel : public QObject, public TessaroNotchGestureTarget {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the notch controller")
+    Q_PROPERTY(TessaroNotchTypes::TessaroNotchGlassStyle glassStyle READ glassStyle WRITE setGlassStyle NOTIFY glassStyleChanged)
+    Q_PROPERTY(bool isPillEnabledOnExternalDisplays READ isPillEnabledOnExternalDisplays WRITE setIsPillEnabledOnExternalDisplays NOTIFY isPillEnabledOnExternalDisplaysChanged)
+    Q_PROPERTY(bool opensMusicLakeOnHover READ opensMusicLakeOnHover WRITE setOpensMusicLakeOnHover NOTIFY opensMusicLakeOnHoverChanged)
+    Q_PROPERTY(TessaroNotchTypes::TessaroNotchContentState contentState READ contentState NOTIFY contentStateChanged)
+    Q_PROPERTY(QSizeF pluginLakeSize READ pluginLakeSize NOTIFY pluginLakeSizeChanged)
+    Q_PROPERTY(double pluginLakeBottomHeight READ pluginLakeBottomHeight NOTIFY pluginLakeBottomHeightChanged)
+    Q_PROPERTY(TessaroNotchTypes::TessaroNotchContentState renderedContent READ renderedContent NOTIFY renderedContentChanged)
+    Q_PROPERTY(bool isContentPresented READ isContentPresented NOTIFY isContentPresentedChanged)
+    Q_PROPERTY(bool isHovering READ isHovering NOTIFY isHoveringChanged)
+    Q_PROPERTY(bool hasLiveActivitySource READ hasLiveActivitySource NOTIFY liveActivitySourceChanged)
+    Q_PROPERTY(SourceKind liveActivitySourceKind READ liveActivitySourceKind NOTIFY liveActivitySourceChanged)
+    Q_PROPERTY(bool isMusicLiveActivityEnabled READ isMusicLiveActivityEnabled WRITE setIsMusicLiveActivityEnabled NOTIFY isMusicLiveActivityEnabledChanged)
+    Q_PROPERTY(double viewWidth READ viewWidth NOTIFY viewWidthChanged)
+    Q_PROPERTY(double viewHeight READ viewHeight NOTIFY viewHeightChanged)
+    Q_PROPERTY(double topCornerRadius READ topCornerRadius NOTIFY topCornerRadiusChanged)
+    Q_PROPERTY(double bottomCornerRadius READ bottomCornerRadius NOTIFY bottomCornerRadiusChanged)
+    Q_PROPERTY(double notchHoverScaleX READ notchHoverScaleX NOTIFY notchHoverScaleXChanged)
+    Q_PROPERTY(double notchHoverScaleY READ notchHoverScaleY NOTIFY notchHoverScaleYChanged)
+    Q_PROPERTY(QColor shadowColor READ shadowColor NOTIFY shadowColorChanged)
+    Q_PROPERTY(double shadowRadius READ shadowRadius NOTIFY shadowRadiusChanged)
+    Q_PROPERTY(QSizeF liveActivityPanelSize READ liveActivityPanelSize NOTIFY liveActivityPanelSizeChanged)
+    Q_PROPERTY(double liveActivityPanelRadius READ liveActivityPanelRadius NOTIFY liveActivityPanelRadiusChanged)
+    // The animation the last change of the content state or the presentation
+    // flag ran in (none when it jumped); the surface's transitions use it.
+    Q_PROPERTY(TessaroAnimation contentAnimation READ contentAnimation NOTIFY contentAnimationChanged)
+    // The visual geometry as drawn, moving with the animations of each change.
+    Q_PROPERTY(TessaroAnimatedReal* animatedViewWidth READ animatedViewWidth CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedViewHeight READ animatedViewHeight CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedTopCornerRadius READ animatedTopCornerRadius CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedBottomCornerRadius READ animatedBottomCornerRadius CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedNotchHoverScaleX READ animatedNotchHoverScaleX CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedNotchHoverScaleY READ animatedNotchHoverScaleY CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedShadowOpacity READ animatedShadowOpacity CONSTANT)
+    Q_PROPERTY(TessaroAnimatedReal* animatedShadowRadius READ animatedShadowRadius CONSTANT)
+
+public:
+    enum class SourceKind { noSource, extensionActivity, jsonPluginActivity, music };
+    Q_ENUM(SourceKind)
+
+    static constexpr const char* glassStyleKey = "HalvanaTessaro.notchGlassStyle";
+    static constexpr const char* externalPillKey = "HalvanaTessaro.externalPill";
+    static constexpr const char* opensMusicLakeOnHoverKey = "HalvanaTessaro.opensMusicLakeOnHover";
+    static constexpr const char* musicLiveActivityKey = "HalvanaTessaro.musicLiveActivity";
+
+    static constexpr double hoverOpenDelay = 0.08;
+    static constexpr double hoverCloseDelay = 0.08;
+    static constexpr double hoverContainmentInterval = 0.05;
+    static constexpr double sneakPeekReleaseDelay = 0.2;
+    static constexpr double idleReleaseDelay = 0.2;
+    static constexpr double lakeReleaseDelay = 0.07;
+    static constexpr double musicGraceDuration = 3.0;
+
+    // What the model reads and drives; none means the process's shared instance.
+    struct Services {
+        TessaroMusicModel* music = nullptr;
+        TessaroExtensionsManager* extensions = nullptr;
+        TessaroNotchPluginRuntime* plugins = nullptr;
+        TessaroNotchScrollHandler* scrollHandler = nullptr;
+    };
+
+    // With the process's shared services; the model also becomes the plug-in
+    // runtime's notch.
+    explicit TessaroNotchModel(QObject* parent = nullptr);
+    explicit TessaroNotchModel(const Services& services, QObject* parent = nullptr);
+    ~TessaroNotchModel() override;
+
+    // Settings.
+    TessaroNotchGlassStyle glassStyle() const { return m_glassStyle; }
+    void setGlassStyle(TessaroNotchGlassStyle style);
+    Q_INVOKABLE void persistGlassStyle();
+    bool isPillEnabledOnExternalDisplays() const { return m_isPillEnabledOnExternalDisplays; }
+    void setIsPillEnabledOnExternalDisplays(bool enabled);
+    bool opensMusicLakeOnHover() const { return m_opensMusicLakeOnHover; }
+    void setOpensMusicLakeOnHover(bool enabled);
+    bool isMusicLiveActivityEnabled() const { return m_isMusicLiveActivityEnabled; }
+    void setIsMusicLiveActivityEnabled(bool enabled);
+
+    // Content state. Every assignment runs contentStateDidChange.
+    TessaroNotchContentState contentState() const { return m_contentState; }
+    void setContentState(TessaroNotchContentState state);
+    TessaroNotchContentState renderedContent() const { return m_renderedContent; }
+    bool isContentPresented() const { return m_isContentPresented; }
+    bool isHovering() const { return m_isHovering; }
+    QSizeF pluginLakeSize() const { return m_pluginLakeSize; }
+    double pluginLakeBottomHeight() const { return m_pluginLakeBottomHeight; }
+    double pluginLakeRadius() const { return m_pluginLakeRadius; }
+    TessaroAnimation contentAnimation() const { return m_contentAnimation; }
+
+    // Source.
+    const std::optional<TessaroLiveActivitySource>& liveActivitySource() const { return m_liveActivitySource; }
+    Q_INVOKABLE bool hasLiveActivitySource() const { return m_liveActivitySource.has_value(); }
+    SourceKind liveActivitySourceKind() const;
+
+    // Visual geometry.
+    double viewWidth() const { return m_viewWidth; }
+    double viewHeight() const { return m_viewHeight; }
+    double topCornerRadius() const { return m_topCornerRadius; }
+    double bottomCornerRadius() const { return m_bottomCornerRadius; }
+    double notchHoverScaleX() const { return m_notchHoverScaleX; }
+    double notchHoverScaleY() const { return m_notchHoverScaleY; }
+    QColor shadowColor() const { return m_shadowColor; }
+    double shadowRadius() const { return m_shadowRadius; }
+    QSizeF liveActivityPanelSize() const { return m_liveActivityPanelSize; }
+    double liveActivityPanelRadius() const { return m_liveActivityPanelRadius; }
+    TessaroAnimatedReal* animatedViewWidth() { return &m_animatedViewWidth; }
+    TessaroAnimatedReal* animatedViewHeight() { return &m_animatedViewHeight; }
+    TessaroAnimatedReal* animatedTopCornerRadius() { return &m_animatedTopCornerRadius; }
+    TessaroAnimatedReal* animatedBottomCornerRadius() { return &m_animatedBottomCornerRadius; }
+    TessaroAnimatedReal* animatedNotchHoverScaleX() { return &m_animatedNotchHoverScaleX; }
+    TessaroAnimatedReal* animatedNotchHoverScaleY() { return &m_animatedNotchHoverScaleY; }
+    TessaroAnimatedReal* animatedShadowOpacity() { return &m_animatedShadowOpacity; }
+    TessaroAnimatedReal* animatedShadowRadius() { return &m_animatedShadowRadius; }
+
+    // Compact metrics of the screen the panel stands on.
+    QSizeF compactSize() const { return m_compactSize; }
+    double compactTopRadius() const { return m_compactTopRadius; }
+    double compactBottomRadius() const { return m_compactBottomRadius; }
+    double compactMenuBarHeight() const { return m_compactMenuBarHeight; }
+    const std::optional<Platform::ScreenInfo>& activeScreen() const { return m_activeScreen; }
+
+    // Set by the notch controller: re-place the panel (with animation).
+    std::function<void()> layoutDidChange;
+    // Set by the notch panel: whether the pointer is inside the visible notch now.
+    std::function<bool()> cursorInsideVisualNotch;
+    // Set by the notch controller: its target screen (none: no screen).
+    std::function<std::optional<Platform::ScreenInfo>()> targetScreen;
+
+    // Geometry (the notch controller calls applyScreen whenever it places the panel).
+    void applyScreen(const std::optional<Platform::ScreenInfo>& screen);
+    Q_INVOKABLE bool currentSourceSupportsSneakPeek() const;
+    Q_INVOKABLE QSizeF currentSourcePanelSize() const;
+    Q_INVOKABLE double currentSourceCompactBottomRadius() const;
+    Q_INVOKABLE double sneakPeekPanelWidth() const;
+    Q_INVOKABLE double sneakPeekBottomRadius() const;
+    void applyIdleGeometry();
+    void applyExpandedGeometry(double width, double height, double bottomRadius);
+    double menuBarCenteringOffset(const std::optional<Platform::ScreenInfo>& screen) const;
+    // The pill rule for a screen.
+    bool usesPill(const std::optional<Platform::ScreenInfo>& screen) const;
+    // The plug-in panel geometry on the target screen (pill on external displays).
+    QSizeF currentLiveActivityPanelSize(LiveActivitySize size) const;
+    double currentLiveActivityPanelRadius(LiveActivitySize size) const;
+
+    // Source selection.
+    bool isMusicEligible() const;
+    void updateMusicLiveActivity();
+    void startMusicGrace();
+    bool isMusicLiveActivityGraceActive() const { return m_isMusicLiveActivityGraceActive; }
+    std::optional<TessaroLiveActivitySource> liveActivityCandidates() const;
+    void selectLiveActivitySource();
+
+    // Transitions.
+    enum class HoverPhase { active, ended };
+    void handleHover(HoverPhase phase);
+    Q_INVOKABLE void handleHover(bool active) { handleHover(active ? HoverPhase::active : HoverPhase::ended); }
+    Q_INVOKABLE void endHover();
+    Q_INVOKABLE void handleTap();
+    Q_INVOKABLE void openFromGesture() override;
+    Q_INVOKABLE void presentMusicLake();
+    Q_INVOKABLE void presentSneakPeek();
+    void applySneakPeekGeometry();
+    void presentPluginLake(double width, double height, double radius);
+    Q_INVOKABLE void setPluginLakeBottomHeight(double height);
+    bool presentJSONPluginSneakPeek(const HalvanaJSONPluginActivityKey& key, double seconds);
+    Q_INVOKABLE void close(bool suppressHoverOpenUntilPointerExit) override;
+    void scheduleContentRelease(double delay);
+    bool isHoverPresentedContent() const { return m_isHoverPresentedContent; }
+    bool suppressHoverOpenUntilPointerExit() const { return m_suppressHoverOpenUntilPointerExit; }
+
+    // Pending timers, for the surface and tests.
+    bool hasPendingHoverOpen() const { return m_hoverOpenTask.isActive(); }
+    bool hasPendingHoverClose() const { return m_hoverCloseTask.isActive(); }
+    bool hasPendingSneakPeekClose() const { return m_presentedSneakPeekCloseTask.isActive(); }
+    bool hasPendingContentRelease() const { return m_contentReleaseTask.isActive(); }
+    bool hasPendingMusicGraceEnd() const { return m_musicLiveActivityDismissWorkItem.isActive(); }
+
+    TessaroNotchContentState gestureContentState() const override { return m_contentState; }
+
+signals:
+    void glassStyleChanged();
+    void isPillEnabledOnExternalDisplaysChanged();
+    void opensMusicLakeOnHoverChanged();
+    void contentStateChanged();
+    void pluginLakeSizeChanged();
+    void pluginLakeBottomHeightChanged();
+    void renderedContentChanged();
+    void isContentPresentedChanged();
+    void isHoveringChanged();
+    void liveActivitySourceChanged();
+    void isMusicLiveActivityEnabledChanged();
+    void viewWidthChanged();
+    void viewHeightChanged();
+    void topCornerRadiusChanged();
+    void bottomCornerRadiusChanged();
+    void notchHoverScaleXChanged();
+    void notchHoverScaleYChanged();
+    void shadowColorChanged();
+    void shadowRadiusChanged();
+    void liveActivityPanelSizeChanged();
+    void liveActivityPanelRadiusChanged();
+    void contentAnimationChanged();
+
+private:
+    class PluginNotchHost;
+
+    void start();
+    void readSettings();
+    void subscribe();
+    void contentStateDidChange(TessaroNotchContentState previous);
+    void beginHover();
+    void cancelHoverTasks();
+    void resetHoverScale(const std::optional<TessaroAnimation>& animation);
+    void animateHoverFeedback();
+    void startHoverContainmentCheck();
+    void hoverContainmentPass();
+    void hoverOpenDidFire();
+    void hoverCloseDidFire();
+    void fadeShadow();
+    void setLakeShadow();
+    void cancelMusicGraceEnd();
+
+    void setRenderedContent(TessaroNotchContentState content);
+    void setIsContentPresented(bool presented);
+    void setIsHovering(bool hovering);
+    void setLiveActivitySource(std::optional<TessaroLiveActivitySource> source);
+    void setPluginLakeSize(QSizeF size);
+    void setPluginLakeBottomHeightValue(double height);
+    void setViewWidth(double value);
+    void setViewHeight(double value);
+    void setTopCornerRadius(double value);
+    void setBottomCornerRadius(double value);
+    void setHoverScale(double x, double y);
+    void setShadow(const QColor& color, double radius);
+    void setLiveActivityPanelSize(QSizeF size);
+    void setLiveActivityPanelRadius(double radius);
+    void noteContentAnimation();
+
+    Services m_services;
+    std::unique_ptr<PluginNotchHost> m_pluginNotchHost;
+
+    TessaroNotchGlassStyle m_glassStyle = TessaroNotchGlassStyle::black;
+    bool m_isPillEnabledOnExternalDisplays = true;
+    bool m_opensMusicLakeOnHover = false;
+    TessaroNotchContentState m_contentState = TessaroNotchContentState::idle;
+    QSizeF m_pluginLakeSize{410, 192};
+    double m_pluginLakeBottomHeight = 0;
+    double m_pluginLakeRadius = 64;
+    TessaroNotchContentState m_renderedContent = TessaroNotchContentState::idle;
+    bool m_isContentPresented = false;
+    bool m_isHovering = false;
+    std::optional<TessaroLiveActivitySource> m_liveActivitySource;
+    bool m_isMusicLiveActivityEnabled = true;
+    double m_viewWidth = 170;
+    double m_viewHeight = 32;
+    double m_topCornerRadius = 10;
+    double m_bottomCornerRadius = 17;
+    double m_notchHoverScaleX = 1;
+    double m_notchHoverScaleY = 1;
+    QColor m_shadowColor = QColor(0, 0, 0, 0);
+    double m_shadowRadius = 0;
+    QSizeF m_liveActivityPanelSize;
+    double m_liveActivityPanelRadius = 0;
+    QSizeF m_compactSize{170, 32};
+    double m_compactTopRadius = 10;
+    double m_compactBottomRadius = 17;
+    double m_compactMenuBarHeight = 32;
+    Platform::OwnedTask m_hoverOpenTask;
+    Platform::OwnedTask m_hoverCloseTask;
+    Platform::OwnedTask m_presentedSneakPeekCloseTask;
+    Platform::OwnedTask m_contentReleaseTask;
+    Platform::OwnedTask m_hoverContainmentTask;
+    Platform::OwnedTask m_musicLiveActivityDismissWorkItem;
+    bool m_isMusicLiveActivityGraceActive = false;
+    std::vector<QMetaObject::Connection> m_cancellables;
+    bool m_isHoverPresentedContent = false;
+    bool m_suppressHoverOpenUntilPointerExit = false;
+    std::optional<Platform::ScreenInfo> m_activeScreen;
+    TessaroAnimation m_contentAnimation;
+
+    TessaroAnimatedReal m_animatedViewWidth;
+    TessaroAnimatedReal m_animatedViewHeight;
+    TessaroAnimatedReal m_animatedTopCornerRadius;
+    TessaroAnimatedReal m_animatedBottomCornerRadius;
+    TessaroAnimatedReal m_animatedNotchHoverScaleX;
+    TessaroAnimatedReal m_animatedNotchHoverScaleY;
+    TessaroAnimatedReal m_animatedShadowOpacity;
+    TessaroAnimatedReal m_animatedShadowRadius;
+};

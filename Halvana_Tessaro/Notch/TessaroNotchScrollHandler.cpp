@@ -1,0 +1,277 @@
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+TessaroScrollEvent TessaroScrollEvent::fromWheelEvent(const QWheelEvent& event)
+{
+    TessaroScrollEvent e;
+    switch (event.phase()) {
+    case Qt::NoScrollPhase:
+        break;
+    case Qt::ScrollBegin:
+        e.phase = PhaseBegan;
+        break;
+    case Qt::ScrollUpdate:
+        e.phase = PhaseChanged;
+        break;
+    case Qt::ScrollEnd:
+        e.phase = PhaseEnded;
+        break;
+    case Qt::ScrollMomentum:
+        e.momentumPhase = PhaseChanged;
+        break;
+    }
+    e.deltaX = event.angleDelta().x() / 120.0;
+    e.deltaY = event.angleDelta().y() / 120.0;
+    e.hasPreciseScrollingDeltas = !event.pixelDelta().isNull();
+    if (e.hasPreciseScrollingDeltas) {
+        e.scrollingDeltaX = event.pixelDelta().x();
+        e.scrollingDeltaY = event.pixelDelta().y();
+    } else {
+        e.scrollingDeltaX = e.deltaX;
+        e.scrollingDeltaY = e.deltaY;
+    }
+    e.isDirectionInvertedFromDevice = event.inverted();
+    return e;
+}
+
+TessaroNotchScrollHandler& TessaroNotchScrollHandler::shared()
+{
+    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    return *handler;
+}
+
+TessaroNotchScrollHandler* TessaroNotchScrollHandler::create(QQmlEngine*, QJSEngine*)
+{
+    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
+    return &shared();
+}
+
+TessaroNotchScrollHandler::TessaroNotchScrollHandler(QObject* parent)
+    : QObject(parent), m_animatedSqueeze(0, this), m_animatedSqueezeDown(0, this), m_animatedScrollUp(0, this)
+{
+}
+
+TessaroNotchScrollHandler::~TessaroNotchScrollHandler() = default;
+
+bool TessaroNotchScrollHandler::handleScrollEvent(const TessaroScrollEvent& event, TessaroNotchGestureTarget& model)
+{
+    const bool isWheel = event.phase == TessaroScrollEvent::PhaseNone && event.momentumPhase == TessaroScrollEvent::PhaseNone;
+    const double threshold = isWheel ? mouseWheelThreshold : trackpadDeltaThreshold;
+    const bool ends = ((event.phase | event.momentumPhase) & TessaroScrollEvent::PhaseEnded) != 0;
+    if (!(std::abs(event.deltaY) > threshold) && !(std::abs(event.deltaX) > threshold) && !ends)
+        return false;
+
+    if (isWheel) {
+        routeScrollDelta(event.deltaY * mouseWheelSensitivity, event.deltaX * mouseWheelSensitivity, model);
+        QPointer<TessaroNotchScrollHandler> self(this);
+        m_mouseWheelResetTimer.start(Platform::seconds(mouseWheelResetDelay), [self]() {
+            Platform::MainQueue::async([self]() {
+                if (!self)
+                    return;
+                self->clearAxisState();
+                self->settleEffects();
+            });
+        });
+        return true;
+    }
+
+    if (event.momentumPhase != TessaroScrollEvent::PhaseNone) {
+        // Momentum after the fingers lift moves nothing.
+        if (event.momentumPhase & TessaroScrollEvent::PhaseEnded) {
+            clearAxisState();
+            settleEffects();
+        }
+        return true;
+    }
+
+    if (event.phase & TessaroScrollEvent::PhaseBegan)
+        clearAxisState();
+    if (event.phase & (TessaroScrollEvent::PhaseBegan | TessaroScrollEvent::PhaseChanged))
+        routeScrollDelta(event.deltaY, event.deltaX, model);
+    if (event.phase & TessaroScrollEvent::PhaseEnded) {
+        clearAxisState();
+        settleEffects();
+    }
+    return true;
+}
+
+void TessaroNotchScrollHandler::resetGesture()
+{
+    m_mouseWheelResetTimer.cancel();
+    clearAxisState();
+    settleEffects();
+}
+
+void TessaroNotchScrollHandler::routeScrollDelta(double y, double x, TessaroNotchGestureTarget& model)
+{
+    switch (m_lockedScrollAxis) {
+    case ScrollAxis::none: {
+        m_pendingAxisDeltaY += y;
+        m_pendingAxisDeltaX += x;
+        const double sumY = std::abs(m_pendingAxisDeltaY);
+        const double sumX = std::abs(m_pendingAxisDeltaX);
+        if (sumX > axisLockThreshold && sumX > axisLockDominanceRatio * sumY) {
+            m_lockedScrollAxis = ScrollAxis::horizontal;
+            m_pendingAxisDeltaX = 0;
+            m_pendingAxisDeltaY = 0;
+            TessaroTransaction::withAnimation(TessaroAnimation::interactiveSpring(0.45, 0.78, 0.25), [&] {
+                setScrollSqueezeAmount(0);
+                setScrollUpHeightReduction(0);
+                setSqueezeDownEffect(0);
+            });
+        } else if (sumY > axisLockThreshold && sumY > axisLockDominanceRatio * sumX) {
+            const double accumulated = m_pendingAxisDeltaY;
+            m_lockedScrollAxis = ScrollAxis::vertical;
+            m_pendingAxisDeltaX = 0;
+            m_pendingAxisDeltaY = 0;
+            handleVerticalScroll(accumulated, model);
+        }
+        break;
+    }
+    case ScrollAxis::vertical:
+        if (std::abs(y) > axisRouteThreshold)
+            handleVerticalScroll(y, model);
+        break;
+    case ScrollAxis::horizontal:
+        break;
+    }
+}
+
+void TessaroNotchScrollHandler::handleVerticalScroll(double d, TessaroNotchGestureTarget& model)
+{
+    if (d > 0) {
+        if (m_scrollUpHeightReduction != 0)
+            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { setScrollUpHeightReduction(0); });
+        const TessaroNotchContentState state = model.gestureContentState();
+        if (state == TessaroNotchContentState::lake || state == TessaroNotchContentState::pluginLake) {
+            setSqueezeDownEffect(std::min(maxSqueezeDownEffect, m_squeezeDownEffect + scrollSensitivity * d));
+            return;
+        }
+        setScrollSqueezeAmount(std::min(maxSqueezeAmount, m_scrollSqueezeAmount + scrollSensitivity * d));
+        if (m_scrollSqueezeAmount >= squeezeThreshold && !m_hasTriggeredSwipeDown) {
+            m_hasTriggeredSwipeDown = true;
+            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.25, 1.0), [&] { setScrollSqueezeAmount(0); });
+            playHaptic();
+            model.openFromGesture();
+        }
+    } else if (d < -axisRouteThreshold) {
+        if (m_scrollSqueezeAmount != 0)
+            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.18, 1.0), [&] { setScrollSqueezeAmount(0); });
+        if (model.gestureContentState() != TessaroNotchContentState::idle) {
+            setScrollUpHeightReduction(std::min(maxScrollUpHeightReduction,
+                                                m_scrollUpHeightReduction
+                                                    + scrollSensitivity * std::min(std::abs(d), maxScrollUpEffect)));
+            if (m_scrollUpHeightReduction >= squeezeThreshold && !m_hasTriggeredSwipeUp) {
+                m_hasTriggeredSwipeUp = true;
+                closeBySwipeUp(model);
+            }
+        }
+    }
+}
+
+void TessaroNotchScrollHandler::closeBySwipeUp(TessaroNotchGestureTarget& model)
+{
+    markClosingBySwipeUp();
+    TessaroTransaction::withoutAnimation([&] { setScrollSqueezeAmount(0); });
+    playHaptic();
+    model.close(true);
+    // The shrink stays visible while the notch closes.
+    QPointer<TessaroNotchScrollHandler> self(this);
+    Platform::MainQueue::asyncAfter(Platform::seconds(swipeUpShrinkReleaseDelay), [self]() {
+        if (!self || self->m_scrollUpHeightReduction == 0)
+            return;
+        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { self->setScrollUpHeightReduction(0); });
+    });
+}
+
+void TessaroNotchScrollHandler::markClosingBySwipeUp()
+{
+    setIsClosingBySwipeUp(true);
+    m_swipeUpOpacityWorkItem.start(Platform::seconds(swipeUpClosingDuration), [this]() { setIsClosingBySwipeUp(false); });
+}
+
+void TessaroNotchScrollHandler::settleEffects()
+{
+    if (m_scrollSqueezeAmount > 0 && m_scrollSqueezeAmount < squeezeThreshold) {
+        // A squeeze that did not trigger bounces back.
+        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.4, 0.4), [&] { setScrollSqueezeAmount(0); });
+    } else if (m_scrollSqueezeAmount != 0) {
+        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.18, 1.0), [&] { setScrollSqueezeAmount(0); });
+    }
+    if (m_scrollUpHeightReduction != 0)
+        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { setScrollUpHeightReduction(0); });
+    if (m_squeezeDownEffect != 0)
+        TessaroTransaction::withAnimation(TessaroAnimation::interactiveSpring(0.4, 0.7, 0.25), [&] { setSqueezeDownEffect(0); });
+}
+
+void TessaroNotchScrollHandler::clearAxisState()
+{
+    m_lockedScrollAxis = ScrollAxis::none;
+    m_pendingAxisDeltaY = 0;
+    m_pendingAxisDeltaX = 0;
+    m_hasTriggeredSwipeDown = false;
+    m_hasTriggeredSwipeUp = false;
+}
+
+void TessaroNotchScrollHandler::playHaptic()
+{
+    if (hapticPerformer)
+        hapticPerformer();
+}
+
+double TessaroNotchScrollHandler::verticalScaleFor(double height, double s, double d, double u)
+{
+    const double h = height > 1 ? height : 1;
+    return std::max(1.0 - 1.45 * u / h, 0.54) * (1.0 + std::min(s + d, 44.0) / h);
+}
+
+double TessaroNotchScrollHandler::verticalScale(double height) const
+{
+    return verticalScaleFor(height, m_scrollSqueezeAmount, m_squeezeDownEffect, m_scrollUpHeightReduction);
+}
+
+double TessaroNotchScrollHandler::animatedVerticalScale(double height) const
+{
+    return verticalScaleFor(height, m_animatedSqueeze.value(), m_animatedSqueezeDown.value(), m_animatedScrollUp.value());
+}
+
+void TessaroNotchScrollHandler::setScrollSqueezeAmount(double value)
+{
+    m_animatedSqueeze.assign(value);
+    if (m_scrollSqueezeAmount == value)
+        return;
+    m_scrollSqueezeAmount = value;
+    emit scrollSqueezeAmountChanged();
+}
+
+void TessaroNotchScrollHandler::setSqueezeDownEffect(double value)
+{
+    m_animatedSqueezeDown.assign(value);
+    if (m_squeezeDownEffect == value)
+        return;
+    m_squeezeDownEffect = value;
+    emit squeezeDownEffectChanged();
+}
+
+void TessaroNotchScrollHandler::setScrollUpHeightReduction(double value)
+{
+    m_animatedScrollUp.assign(value);
+    if (m_scrollUpHeightReduction == value)
+        return;
+    m_scrollUpHeightReduction = value;
+    emit scrollUpHeightReductionChanged();
+}
+
+void TessaroNotchScrollHandler::setIsClosingBySwipeUp(bool value)
+{
+    if (m_isClosingBySwipeUp == value)
+        return;
+    m_isClosingBySwipeUp = value;
+    emit isClosingBySwipeUpChanged();
+}

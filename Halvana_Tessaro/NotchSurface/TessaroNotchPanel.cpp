@@ -1,0 +1,212 @@
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
+#include "Platform/PanelWindow/PanelWindow.h"
+#include "Platform/Screens/QtScreenProvider.h"
+#include "Platform/Screens/ScreenConversion.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSurfaceFormat>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+// Which way a plug-in lake's own scroll view scrolls while hovered; the
+// renderer sets it. None here until the plug-in lake views exist.
+enum class HoveredLakeScrollAxis { none, horizontal, vertical };
+HoveredLakeScrollAxis hoveredLakeScrollAxis = HoveredLakeScrollAxis::none;
+} // namespace
+
+TessaroNotchPanel::TessaroNotchPanel(TessaroNotchModel& model, const Platform::ScreenInfo& screen, QQmlEngine& engine,
+                                     Actions actions)
+    : m_model(model), m_state(std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{&model})),
+      m_actions(std::move(actions))
+{
+    setTitle(QStringLiteral("Halvana Tessaro"));
+    setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus |
+             Qt::NoDropShadowWindowHint);
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setColor(Qt::transparent);
+    resize(width, height);
+
+    std::weak_ptr<bool> alive = m_alive;
+    m_model.cursorInsideVisualNotch = [this, alive] { return !alive.expired() && isMouseInsideVisualNotch(); };
+
+    // Plug-in drawing follows the notch's glass style.
+    auto syncAppearance = [this] {
+        HalvanaJSONPluginAppearance::shared().setLiquidGlass(m_model.glassStyle() == TessaroNotchGlassStyle::liquidGlass);
+    };
+    syncAppearance();
+    connect(&m_model, &TessaroNotchModel::glassStyleChanged, this, syncAppearance);
+
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml")));
+    QObject* object = nullptr;
+    if (component.isError())
+        surfaceConsoleLine("[Halvana Tessaro][Notch] surface failed to load: " + component.errorString().toStdString());
+    else
+        object = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(m_state.get())}});
+    m_root = qobject_cast<QQuickItem*>(object);
+    if (!m_root) {
+        delete object;
+    } else {
+        m_root->setParentItem(contentItem());
+        m_root->setParent(this);
+    }
+
+    Platform::PanelWindow::prepareBeforeMap(this);
+    if (Platform::PanelWindow::isX11()) {
+        m_shape = new Platform::InputShapeFollower(this, [this] { return m_state->inputRegion(); }, this);
+        connect(m_state.get(), &TessaroNotchSurfaceState::geometryChanged, m_shape, &Platform::InputShapeFollower::invalidate);
+        connect(m_state.get(), &TessaroNotchSurfaceState::stateChanged, m_shape, &Platform::InputShapeFollower::invalidate);
+    }
+
+    place(screen, false);
+    if (m_shape)
+        m_shape->applyNow();
+    orderFront();
+}
+
+TessaroNotchPanel::~TessaroNotchPanel()
+{
+    *m_alive = false;
+    m_model.cursorInsideVisualNotch = nullptr;
+    delete m_menu;
+}
+
+QRect TessaroNotchPanel::frameFor(const Platform::ScreenInfo& screen)
+{
+    // System coordinates (y up): left = mid x - 494, bottom = top - 518.
+    const Platform::Rect frame = screen.frame;
+    const Platform::Rect system{frame.x + frame.width / 2 - width / 2.0, frame.maxY() - (height - 6.0), double(width),
+                                double(height)};
+    const Platform::Rect qt = Platform::toQtCoordinates(system, Platform::QtScreenProvider::primaryQtGeometry());
+    return QRect(int(std::lround(qt.x)), int(std::lround(qt.y)), width, height);
+}
+
+void TessaroNotchPanel::place(const Platform::ScreenInfo& screen, bool animated)
+{
+    m_state->setScreen(screen);
+    const QRect target = frameFor(screen);
+    if (m_move)
+        m_move->stop();
+    if (!animated || !QQuickWindow::isVisible()) {
+        setGeometry(target);
+    } else {
+        if (!m_move) {
+            m_move = new QVariantAnimation(this);
+            m_move->setDuration(250);
+            m_move->setEasingCurve(QEasingCurve::OutCubic);
+            connect(m_move, &QVariantAnimation::valueChanged, this,
+                    [this](const QVariant& value) { setPosition(value.toPoint()); });
+        }
+        m_move->setStartValue(position());
+        m_move->setEndValue(target.topLeft());
+        m_move->start();
+    }
+    if (m_shape)
+        m_shape->invalidate();
+}
+
+void TessaroNotchPanel::orderFront()
+{
+    show();
+    raise();
+}
+
+bool TessaroNotchPanel::isPointInsideVisualNotch(QPointF p) const { return m_state->isPointInsideVisualNotch(p); }
+
+bool TessaroNotchPanel::isMouseInsideVisualNotch() const
+{
+    return isPointInsideVisualNotch(mapFromGlobal(QCursor::pos()));
+}
+
+QString TessaroNotchPanel::contextMenuTitle(const QString& version)
+{
+    return version.isEmpty() ? QStringLiteral("Halvana Tessaro") : QStringLiteral("Halvana Tessaro ") + version;
+}
+
+QString TessaroNotchPanel::contextMenuTitle() const { return contextMenuTitle(QCoreApplication::applicationVersion()); }
+
+void TessaroNotchPanel::wheelEvent(QWheelEvent* event)
+{
+    auto& handler = TessaroNotchScrollHandler::shared();
+    const QPointF point = event->position();
+    if (m_model.contentState() == TessaroNotchContentState::pluginLake && hoveredLakeScrollAxis != HoveredLakeScrollAxis::none) {
+        const double dx = std::abs(event->pixelDelta().isNull() ? event->angleDelta().x() : event->pixelDelta().x());
+        const double dy = std::abs(event->pixelDelta().isNull() ? event->angleDelta().y() : event->pixelDelta().y());
+        const bool matches = hoveredLakeScrollAxis == HoveredLakeScrollAxis::horizontal ? dx > dy : dy >= dx;
+        if (matches) {
+            QQuickWindow::wheelEvent(event);
+            return;
+        }
+    }
+    if (isPointInsideVisualNotch(point)) {
+        handler.handleScrollEvent(TessaroScrollEvent::fromWheelEvent(*event), m_model);
+        if (!isMouseInsideVisualNotch() && m_model.isHovering()) {
+            handler.resetGesture();
+            m_model.endHover();
+        }
+        event->accept();
+        return;
+    }
+    if (m_model.isHovering()) {
+        handler.resetGesture();
+        m_model.endHover();
+    }
+    QQuickWindow::wheelEvent(event);
+}
+
+void TessaroNotchPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && m_model.contentState() != TessaroNotchContentState::pluginLake &&
+        isPointInsideVisualNotch(event->position())) {
+        event->accept();
+        showContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QQuickWindow::mousePressEvent(event);
+}
+
+void TessaroNotchPanel::showContextMenu(const QPoint& globalPos)
+{
+    if (!contentItem())
+        return;
+    delete m_menu;
+    m_menu = new QMenu();
+    m_menu->setObjectName(QStringLiteral("notchContextMenu"));
+    m_menu->setTitle(contextMenuTitle());
+    m_menu->setWindowTitle(QStringLiteral("Halvana Tessaro Menu"));
+    QAction* title = m_menu->addAction(contextMenuTitle());
+    title->setEnabled(false);
+    m_menu->addSeparator();
+    QAction* settings = m_menu->addAction(QStringLiteral("Settings"));
+    connect(settings, &QAction::triggered, this, [this] {
+        if (m_actions.openSettings)
+            m_actions.openSettings();
+    });
+    QAction* docs = m_menu->addAction(QStringLiteral("Documentation"));
+    connect(docs, &QAction::triggered, this, [this] {
+        if (m_actions.openDocumentation)
+            m_actions.openDocumentation();
+    });
+    QAction* quit = m_menu->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quit, &QAction::triggered, this, [this] {
+        if (m_actions.quit)
+            m_actions.quit();
+        else
+            QCoreApplication::quit();
+    });
+    m_menu->popup(globalPos);
+}

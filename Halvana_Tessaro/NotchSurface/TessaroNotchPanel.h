@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
+
+#include <QPointer>
+#include <QQuickWindow>
+
+#include <functional>
+#include <memory>
+
+#include <QMenu>
+class QQmlEngine;
+class QVariantAnimation;
+namespace Platform {
+class InputShapeFollower;
+}
+
+// The window that carries the notch: a frameless, transparent tool window
+// of 988 x 524 hanging 6 points above the top centre of its screen, on every
+// desktop, never taking focus. Clicks outside the drawn notch (and the extra
+// capsule) fall through to the windows below.
+class TessaroNotchPanel : public QQuickWindow, public TessaroNotchPanelHost {
+    Q_OBJECT
+public:
+    static constexpr int width = 988;
+    static constexpr int height = 524;
+
+    struct Actions {
+        std::function<void()> openSettings;
+        std::function<void()> openDocumentation;
+        std::function<void()> quit;
+    };
+
+    TessaroNotchPanel(TessaroNotchModel& model, const Platform::ScreenInfo& screen, QQmlEngine& engine,
+                      Actions actions);
+    ~TessaroNotchPanel() override;
+
+    // TessaroNotchPanelHost
+    void place(const Platform::ScreenInfo& screen, bool animated) override;
+    bool isVisible() const override { return QQuickWindow::isVisible(); }
+    void orderFront() override;
+
+    TessaroNotchSurfaceState& surfaceState() { return *m_state; }
+    bool isPointInsideVisualNotch(QPointF pointInPanel) const;
+    bool isMouseInsideVisualNotch() const;
+    // "Halvana Tessaro" and the application's version when it has one.
+    static QString contextMenuTitle(const QString& version);
+    QString contextMenuTitle() const;
+    // The panel's rectangle in Qt's global coordinates for a screen.
+    static QRect frameFor(const Platform::ScreenInfo& screen);
+
+    QMenu* contextMenu() const { return m_menu; }
+    QQuickItem* rootItem() const { return m_root; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void showContextMenu(const QPoint& globalPos);
+
+    TessaroNotchModel& m_model;
+    std::unique_ptr<TessaroNotchSurfaceState> m_state;
+    Actions m_actions;
+    QQuickItem* m_root = nullptr;
+    Platform::InputShapeFollower* m_shape = nullptr;
+    QVariantAnimation* m_move = nullptr;
+    QPointer<QMenu> m_menu;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,68 @@
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+HalvanaJSONPluginAssetStore& HalvanaJSONPluginAssetStore::shared()
+{
+    return *HalvanaJSONPluginHost::processServices().assetStore;
+}
+
+HalvanaJSONPluginAssetStore::HalvanaJSONPluginAssetStore(QObject* parent) : QObject(parent) {}
+
+std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string& bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A few bytes can announce an enormous bitmap: check the announced size
+    // before decoding, and the decoded one after.
+    const QSize announced = reader.size();
+    auto tooLarge = [](const QSize& size) {
+        return size.width() > maxImageSide || size.height() > maxImageSide
+            || static_cast<long long>(size.width()) * size.height() > maxImagePixels;
+    };
+    if (announced.isValid() && tooLarge(announced))
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || tooLarge(image.size()))
+        return std::nullopt;
+    return image;
+}
+
+std::optional<std::string> HalvanaJSONPluginAssetStore::storeAsset(const HalvanaJSONPluginAsset& asset, const std::string& stableID)
+{
+    auto found = m_images.find(stableID);
+    const bool replaces = found != m_images.end() && found->second.count(asset.id);
+    const std::size_t count = found == m_images.end() ? 0 : found->second.size();
+    if (!replaces && count >= static_cast<std::size_t>(HalvanaJSONPluginProtocol::maxAssetsPerPlugin))
+        return std::string("Too many assets; reuse an asset id to replace its image.");
+    auto image = decodeImage(std::string(asset.base64Data.begin(), asset.base64Data.end()));
+    if (!image)
+        return "Asset '" + asset.id + "' isn't a readable image.";
+    m_images[stableID].insert_or_assign(asset.id, std::move(*image));
+    emit imagesChanged();
+    return std::nullopt;
+}
+
+std::optional<QImage> HalvanaJSONPluginAssetStore::image(const std::string& assetID, const std::string& stableID) const
+{
+    auto client = m_images.find(stableID);
+    if (client == m_images.end())
+        return std::nullopt;
+    auto it = client->second.find(assetID);
+    if (it == client->second.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void HalvanaJSONPluginAssetStore::removeImages(const std::string& stableID)
+{
+    if (m_images.erase(stableID))
+        emit imagesChanged();
+}

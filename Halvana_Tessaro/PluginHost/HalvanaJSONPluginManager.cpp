@@ -1,0 +1,533 @@
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Platform/Dispatch/Scheduler.h"
+
+#include <QHashFunctions>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+LiveActivityPriority mapPriority(HalvanaJSONPluginActivityPriority priority)
+{
+    switch (priority) {
+    case HalvanaJSONPluginActivityPriority::low: return LiveActivityPriority::low;
+    case HalvanaJSONPluginActivityPriority::high: return LiveActivityPriority::high;
+    case HalvanaJSONPluginActivityPriority::normal: break;
+    }
+    return LiveActivityPriority::normal;
+}
+
+LiveActivitySize mapSize(HalvanaJSONPluginActivitySize size)
+{
+    switch (size) {
+    case HalvanaJSONPluginActivitySize::small: return LiveActivitySize::small;
+    case HalvanaJSONPluginActivitySize::large: return LiveActivitySize::large;
+    case HalvanaJSONPluginActivitySize::normal: break;
+    }
+    return LiveActivitySize::normal;
+}
+
+std::optional<LiveActivitySize> limitSize(HalvanaJSONPluginSizeLimit limit)
+{
+    switch (limit) {
+    case HalvanaJSONPluginSizeLimit::small: return LiveActivitySize::small;
+    case HalvanaJSONPluginSizeLimit::normal: return LiveActivitySize::normal;
+    case HalvanaJSONPluginSizeLimit::large: return LiveActivitySize::large;
+    case HalvanaJSONPluginSizeLimit::pluginChoice: break;
+    }
+    return std::nullopt;
+}
+
+int sizeRank(LiveActivitySize size)
+{
+    switch (size) {
+    case LiveActivitySize::small: return 0;
+    case LiveActivitySize::normal: return 1;
+    case LiveActivitySize::large: return 2;
+    }
+    return 1;
+}
+
+LiveActivitySize cap(LiveActivitySize size, HalvanaJSONPluginSizeLimit limit)
+{
+    auto bound = limitSize(limit);
+    if (!bound)
+        return size;
+    return sizeRank(*bound) < sizeRank(size) ? *bound : size;
+}
+
+std::chrono::system_clock::time_point wallNow() { return Platform::Scheduler::main().wallNow(); }
+
+double roundedAtLeastOne(double value) { return std::max(std::round(value), 1.0); }
+
+} // namespace
+
+std::size_t std::hash<HalvanaJSONPluginActivityKey>::operator()(const HalvanaJSONPluginActivityKey& key) const noexcept
+{
+    std::size_t seed = qHash(key.clientID);
+    seed ^= std::hash<std::string>()(key.clientIdentityID) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^= std::hash<std::string>()(key.activityIdentifier) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    return seed;
+}
+
+std::string HalvanaJSONPluginActivityRecord::identifier() const
+{
+    return key.clientIdentityID + "#" + key.activityIdentifier + "#" + halvanaUUIDText(key.clientID);
+}
+
+bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surfaces.sneakPeek.has_value(); }
+
+HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return *HalvanaJSONPluginHost::processServices().manager; }
+
+HalvanaJSONPluginManager::HalvanaJSONPluginManager(HalvanaJSONPluginServices& services, QObject* parent)
+    : QObject(parent), m_services(&services), m_knownClients(loadJSONPluginKnownClients())
+{
+}
+
+void HalvanaJSONPluginManager::incrementSettingsRevision()
+{
+    ++m_settingsRevision;
+    emit settingsRevisionChanged();
+}
+
+std::optional<std::string> HalvanaJSONPluginManager::rejectionReason(const HalvanaJSONPluginClientIdentity& identity) const
+{
+    if (m_services->installedPlugins)
+        return m_services->installedPlugins->clientRejectionReason(identity);
+    return halvanaJSONPluginClientRejectionReason(identity, {});
+}
+
+void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientContext& client)
+{
+    if (auto reason = rejectionReason(client.identity)) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Tessaro rejected client: " + *reason);
+        if (m_services->broker)
+            m_services->broker->disconnect(client.id);
+        return;
+    }
+    const std::string stableID = client.identity.stableID();
+    m_connectedClientIDsByStableID[stableID].insert(client.id);
+    m_knownClients.insert_or_assign(stableID, recordJSONPluginKnownClient(client.identity));
+    emit knownClientsChanged();
+    incrementSettingsRevision();
+}
+
+HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity)
+{
+    const std::string stableID = identity.stableID();
+    auto stored = loadJSONPluginKnownClients();
+    const auto now = wallNow();
+    HalvanaJSONPluginKnownClient entry;
+    if (auto it = stored.find(stableID); it != stored.end()) {
+        entry = it->second;
+    } else {
+        entry.stableID = stableID;
+        entry.firstSeenAt = now;
+    }
+    entry.displayName = identity.displayName();
+    entry.signingIdentifier = identity.signingIdentifier;
+    entry.teamIdentifier = identity.teamIdentifier;
+    entry.executablePath = identity.executablePath;
+    entry.isCodeSignatureTrusted = identity.isCodeSignatureTrusted;
+    entry.lastSeenAt = now;
+    stored.insert_or_assign(stableID, entry);
+    saveJSONPluginKnownClients(stored);
+    return entry;
+}
+
+void HalvanaJSONPluginManager::clientDidDisconnect(const HalvanaJSONPluginClientContext& client)
+{
+    const std::string stableID = client.identity.stableID();
+    auto it = m_connectedClientIDsByStableID.find(stableID);
+    if (it != m_connectedClientIDsByStableID.end())
+        it->second.erase(client.id);
+    if (it == m_connectedClientIDsByStableID.end() || it->second.empty()) {
+        if (it != m_connectedClientIDsByStableID.end())
+            m_connectedClientIDsByStableID.erase(it);
+        if (m_services->lakeManager)
+            m_services->lakeManager->removeLakeContent(stableID);
+        if (m_services->assetStore)
+            m_services->assetStore->removeImages(stableID);
+    }
+    incrementSettingsRevision();
+    removeConnectionRecords(client.id);
+}
+
+void HalvanaJSONPluginManager::removeConnectionRecords(const QUuid& clientID)
+{
+    std::vector<HalvanaJSONPluginActivityKey> keys;
+    for (const auto& [key, record] : m_activeActivityRecords) {
+        if (key.clientID == clientID)
+            keys.push_back(key);
+    }
+    for (const auto& key : keys)
+        removeActivity(key);
+}
+
+// A connection the manager refused and closed itself: the broker does not
+// report that close, so its clean-up runs here.
+void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientContext& client)
+{
+    if (m_services->broker)
+        m_services->broker->disconnect(client.id);
+    const std::string stableID = client.identity.stableID();
+    auto it = m_connectedClientIDsByStableID.find(stableID);
+    if (it == m_connectedClientIDsByStableID.end() || !it->second.count(client.id)) {
+        removeConnectionRecords(client.id);
+        return;
+    }
+    clientDidDisconnect(client);
+}
+
+bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity)
+{
+    if (!identity.isCodeSignatureTrusted)
+        return false;
+    const auto configurations = loadJSONPluginConfigurations();
+    auto it = configurations.find(identity.stableID());
+    return it == configurations.end() || it->second.isEnabled;
+}
+
+void HalvanaJSONPluginManager::removeActivities(const std::string& stableID)
+{
+    std::vector<HalvanaJSONPluginActivityKey> keys;
+    for (const auto& [key, record] : m_activeActivityRecords) {
+        if (key.clientIdentityID == stableID)
+            keys.push_back(key);
+    }
+    for (const auto& key : keys)
+        removeActivity(key);
+    incrementSettingsRevision();
+}
+
+void HalvanaJSONPluginManager::applyConfiguration(const std::string& stableID)
+{
+    bool changed = false;
+    for (auto& [key, record] : m_activeActivityRecords) {
+        if (key.clientIdentityID != stableID)
+            continue;
+        const auto configurations = loadJSONPluginConfigurations();
+        auto it = configurations.find(stableID);
+        if (it == configurations.end())
+            continue;
+        const LiveActivitySize capped = cap(record.size, it->second.sizeLimit);
+        if (capped != record.size) {
+            record.size = capped;
+            changed = true;
+        }
+    }
+    if (changed)
+        emit activeActivityRecordsChanged();
+}
+
+void HalvanaJSONPluginManager::forgetClient(const std::string& stableID)
+{
+    m_knownClients.erase(stableID);
+    emit knownClientsChanged();
+    forgetJSONPluginClient(stableID);
+    incrementSettingsRevision();
+}
+
+HalvanaJSONPluginSettingsItem HalvanaJSONPluginManager::makeSettingsItem(const HalvanaJSONPluginKnownClient& knownClient) const
+{
+    HalvanaJSONPluginSettingsItem item;
+    item.knownClient = knownClient;
+    item.configuration = jsonPluginConfiguration(knownClient.stableID);
+    auto it = m_connectedClientIDsByStableID.find(knownClient.stableID);
+    item.isConnected = it != m_connectedClientIDsByStableID.end() && !it->second.empty();
+    item.activeActivityCount = static_cast<int>(std::count_if(
+        m_activeActivityRecords.begin(), m_activeActivityRecords.end(),
+        [&](const auto& entry) { return entry.second.client.identity.stableID() == knownClient.stableID; }));
+    return item;
+}
+
+std::optional<HalvanaJSONPluginSettingsItem> HalvanaJSONPluginManager::settingsItem(const std::string& stableID) const
+{
+    auto it = m_knownClients.find(stableID);
+    if (it == m_knownClients.end())
+        return std::nullopt;
+    return makeSettingsItem(it->second);
+}
+
+void HalvanaJSONPluginManager::reply(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client,
+                                     std::optional<std::string> activityID, std::optional<std::string> error)
+{
+    HalvanaJSONPluginResponse response;
+    response.schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
+    response.type = HalvanaJSONPluginOutboundType::response;
+    response.requestID = command.requestID;
+    response.activityID = std::move(activityID);
+    response.ok = !error.has_value();
+    response.error = std::move(error);
+    sendResponse(response, client);
+}
+
+void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    if (auto reason = rejectionReason(client.identity)) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Tessaro rejected command from client=" + client.identity.displayName()
+                                  + ": " + *reason);
+        reply(command, client, command.activityID, *reason);
+        dropConnection(client);
+        return;
+    }
+    if (!isTrusted(client.identity)) {
+        reply(command, client, command.activityID, std::string("Client is not trusted."));
+        return;
+    }
+    switch (command.type) {
+    case HalvanaJSONPluginCommandType::create: createActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::update: updateActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::dismiss: dismissActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::requestPermission:
+    case HalvanaJSONPluginCommandType::permissionStatus:
+    case HalvanaJSONPluginCommandType::getLocation:
+        if (m_services->permissionManager)
+            m_services->permissionManager->handlePermissionCommand(command, client);
+        return;
+    case HalvanaJSONPluginCommandType::lake: {
+        auto error = m_services->lakeManager ? m_services->lakeManager->handleLake(command.lake, client)
+                                             : std::optional<std::string>("This plugin has no lake. Declare \"lake\" in plugin.json and reinstall.");
+        reply(command, client, std::nullopt, std::move(error));
+        return;
+    }
+    case HalvanaJSONPluginCommandType::lakePatch: {
+        auto error = m_services->lakeManager ? m_services->lakeManager->handleLakePatch(command.components, client)
+                                             : std::optional<std::string>("This plugin has no lake. Declare \"lake\" in plugin.json and reinstall.");
+        reply(command, client, std::nullopt, std::move(error));
+        return;
+    }
+    case HalvanaJSONPluginCommandType::asset: {
+        if (!command.asset) {
+            reply(command, client, std::nullopt, std::string("asset command requires asset."));
+            return;
+        }
+        std::optional<std::string> error;
+        if (m_services->assetStore)
+            error = m_services->assetStore->storeAsset(*command.asset, client.identity.stableID());
+        reply(command, client, std::nullopt, std::move(error));
+        return;
+    }
+    case HalvanaJSONPluginCommandType::closeLake:
+        if (m_services->lakeManager)
+            m_services->lakeManager->handleCloseLake(client);
+        reply(command, client, std::nullopt, std::nullopt);
+        return;
+    }
+    reply(command, client, command.activityID, std::string("Unsupported command type."));
+}
+
+void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    if (!command.activityID || !command.surfaces || !command.surfaces->compactLiveActivity) {
+        reply(command, client, command.activityID, std::string("Create requires activityID and compactLiveActivity."));
+        return;
+    }
+    const std::string stableID = client.identity.stableID();
+    HalvanaJSONPluginActivityKey key{client.id, stableID, *command.activityID};
+    const HalvanaJSONPluginActivityRecord* previous = nullptr;
+    if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
+        previous = &it->second;
+
+    HalvanaJSONPluginActivityRecord record;
+    record.key = key;
+    record.client = client;
+    record.title = command.title ? command.title : (previous ? previous->title : std::nullopt);
+    record.priority = command.priority ? mapPriority(*command.priority)
+                                       : (previous ? previous->priority : LiveActivityPriority(LiveActivityPriority::normal));
+    const LiveActivitySize requested = command.size ? mapSize(*command.size)
+                                                    : (previous ? previous->size : LiveActivitySize(LiveActivitySize::normal));
+    record.size = applySizeLimit(requested, stableID);
+    record.surfaces = *command.surfaces;
+    record.updatedAt = wallNow();
+    m_activeActivityRecords.insert_or_assign(key, std::move(record));
+    emit activeActivityRecordsChanged();
+    presentSneakPeekIfRequested(command, key);
+    reply(command, client, command.activityID, std::nullopt);
+}
+
+void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    if (!command.activityID) {
+        reply(command, client, std::nullopt, std::string("Update requires activityID."));
+        return;
+    }
+    const std::string stableID = client.identity.stableID();
+    HalvanaJSONPluginActivityKey key{client.id, stableID, *command.activityID};
+    auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end()) {
+        reply(command, client, command.activityID, std::string("No active activity for activityID."));
+        return;
+    }
+    HalvanaJSONPluginActivityRecord& record = it->second;
+    if (command.title)
+        record.title = command.title;
+    if (command.priority)
+        record.priority = mapPriority(*command.priority);
+    if (command.size)
+        record.size = applySizeLimit(mapSize(*command.size), stableID);
+    if (command.surfaces) {
+        if (command.surfaces->compactLiveActivity)
+            record.surfaces.compactLiveActivity = command.surfaces->compactLiveActivity;
+        if (command.surfaces->sneakPeek)
+            record.surfaces.sneakPeek = command.surfaces->sneakPeek;
+        if (command.surfaces->extraLiveActivity)
+            record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
+    }
+    record.updatedAt = wallNow();
+    emit activeActivityRecordsChanged();
+    presentSneakPeekIfRequested(command, key);
+    reply(command, client, command.activityID, std::nullopt);
+}
+
+void HalvanaJSONPluginManager::dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    if (command.activityID)
+        removeActivity({client.id, client.identity.stableID(), *command.activityID});
+    else
+        removeConnectionRecords(client.id);
+    reply(command, client, command.activityID, std::nullopt);
+}
+
+void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey& key)
+{
+    const bool wasActive = m_activeActivityKey && *m_activeActivityKey == key;
+    if (m_activeActivityRecords.erase(key))
+        emit activeActivityRecordsChanged();
+    if (wasActive) {
+        m_activeActivityKey.reset();
+        emit activeActivityChanged();
+    }
+}
+
+LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID)
+{
+    return cap(size, jsonPluginConfiguration(stableID).sizeLimit);
+}
+
+void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key)
+{
+    if (!command.presentSneakPeek)
+        return;
+    QPointer<HalvanaJSONPluginManager> self(this);
+    const double seconds = *command.presentSneakPeek;
+    Platform::MainQueue::async([self, key, seconds] {
+        if (!self)
+            return;
+        HalvanaJSONPluginNotchHost* notch = self->m_services->notch;
+        const bool shown = notch && notch->presentJSONPluginSneakPeek(key, seconds);
+        if (!shown && self)
+            HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presentSneakPeek skipped for " + key.activityIdentifier
+                                      + ": activity isn't visible");
+    });
+}
+
+void HalvanaJSONPluginManager::sendResponse(const HalvanaJSONPluginResponse& response, const HalvanaJSONPluginClientContext& client)
+{
+    if (m_services->broker)
+        m_services->broker->post(response, client.id);
+}
+
+std::vector<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginManager::orderedActivityRecords() const
+{
+    std::vector<std::pair<std::string, const HalvanaJSONPluginActivityRecord*>> keyed;
+    keyed.reserve(m_activeActivityRecords.size());
+    for (const auto& [key, record] : m_activeActivityRecords)
+        keyed.emplace_back(record.identifier(), &record);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.second->priority != b.second->priority)
+            return a.second->priority.rawValue() > b.second->priority.rawValue();
+        if (a.second->updatedAt != b.second->updatedAt)
+            return a.second->updatedAt > b.second->updatedAt;
+        return a.first < b.first; // UTF-8 bytes order as code points do
+    });
+    std::vector<HalvanaJSONPluginActivityRecord> records;
+    records.reserve(keyed.size());
+    for (const auto& entry : keyed)
+        records.push_back(*entry.second);
+    return records;
+}
+
+bool HalvanaJSONPluginManager::activateActivity(const HalvanaJSONPluginActivityKey& key)
+{
+    if (!m_activeActivityRecords.count(key))
+        return false;
+    m_activeActivityKey = key;
+    m_activeActivityPresentationID = QUuid::createUuid();
+    emit activeActivityChanged();
+    return true;
+}
+
+void HalvanaJSONPluginManager::sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                                          const std::optional<std::string>& componentID, const std::optional<std::string>& surface)
+{
+    auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end())
+        return;
+    const HalvanaJSONPluginActivityRecord& record = it->second;
+    const auto configurations = loadJSONPluginConfigurations();
+    if (auto c = configurations.find(record.client.identity.stableID()); c != configurations.end() && !c->second.allowsActionCallbacks)
+        return;
+    HalvanaJSONPluginActionCallback callback;
+    callback.schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
+    callback.type = HalvanaJSONPluginOutboundType::action;
+    callback.activityID = record.key.activityIdentifier;
+    callback.actionID = actionID;
+    callback.componentID = componentID;
+    callback.surface = surface;
+    if (m_services->broker)
+        m_services->broker->post(callback, record.client.id);
+}
+
+double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
+{
+    if (notch)
+        return notch->liveActivityPanelRadius(notch->isPillMode(), size);
+    return LiveActivitySize::panelRadius();
+}
+
+QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
+{
+    if (!notch) {
+        const Halvana::Size fallback = size.defaultTotalSize();
+        return QSizeF(fallback.width, fallback.height);
+    }
+    QSizeF panel = notch->liveActivityPanelSize(size);
+    if (notch->isPillMode())
+        panel = QSizeF(roundedAtLeastOne(panel.width() * 0.6), roundedAtLeastOne(panel.height() * 0.8));
+    return panel;
+}
+
+QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
+{
+    QSizeF panel = currentLiveActivityPanelSize(size, notch);
+    if (notch && notch->isPillMode())
+        panel.setWidth(roundedAtLeastOne(panel.width() * 1.5));
+    panel.setHeight(panel.height() + SneakPeekGeometry::defaultContentHeight);
+    return panel;
+}
+
+double currentLiveActivityPanelRadius(LiveActivitySize size)
+{
+    return currentLiveActivityPanelRadius(size, HalvanaJSONPluginHost::processServices().notch);
+}
+
+QSizeF currentLiveActivityPanelSize(LiveActivitySize size)
+{
+    return currentLiveActivityPanelSize(size, HalvanaJSONPluginHost::processServices().notch);
+}
+
+QSizeF currentSneakPeekPanelSize(LiveActivitySize size)
+{
+    return currentSneakPeekPanelSize(size, HalvanaJSONPluginHost::processServices().notch);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+
+#include <QObject>
+#include <QSizeF>
+#include <QUuid>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One plug-in live activity is named by its connection, stable client ID and
+// the plug-in's activity ID.
+struct HalvanaJSONPluginActivityKey {
+    QUuid clientID;
+    std::string clientIdentityID;
+    std::string activityIdentifier;
+
+    bool operator==(const HalvanaJSONPluginActivityKey&) const = default;
+};
+
+template <>
+struct std::hash<HalvanaJSONPluginActivityKey> {
+    std::size_t operator()(const HalvanaJSONPluginActivityKey& key) const noexcept;
+};
+
+struct HalvanaJSONPluginActivityRecord {
+    HalvanaJSONPluginActivityKey key;
+    HalvanaJSONPluginClientContext client;
+    std::optional<std::string> title;
+    LiveActivityPriority priority = LiveActivityPriority::normal;
+    LiveActivitySize size = LiveActivitySize::normal;
+    HalvanaJSONPluginSurfaces surfaces;
+    std::chrono::system_clock::time_point updatedAt;
+
+    bool operator==(const HalvanaJSONPluginActivityRecord&) const = default;
+
+    // clientIdentityID#activityIdentifier#CLIENT-UUID
+    std::string identifier() const;
+    bool supportsSneakPeek() const;
+};
+
+// One row of the plug-in lists of the settings pages.
+struct HalvanaJSONPluginSettingsItem {
+    HalvanaJSONPluginKnownClient knownClient;
+    HalvanaJSONPluginConfiguration configuration;
+    bool isConnected = false;
+    int activeActivityCount = 0;
+
+    bool operator==(const HalvanaJSONPluginSettingsItem&) const = default;
+};
+
+// The single owner of what the application knows about plug-in clients and
+// their live activities. Main thread only.
+class HalvanaJSONPluginManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int settingsRevision READ settingsRevision NOTIFY settingsRevisionChanged)
+    Q_PROPERTY(QUuid activeActivityPresentationID READ activeActivityPresentationID NOTIFY activeActivityChanged)
+
+public:
+    static HalvanaJSONPluginManager& shared();
+    explicit HalvanaJSONPluginManager(HalvanaJSONPluginServices& services, QObject* parent = nullptr);
+
+    // Published state.
+    const std::optional<HalvanaJSONPluginActivityKey>& activeActivityKey() const { return m_activeActivityKey; }
+    QUuid activeActivityPresentationID() const { return m_activeActivityPresentationID; }
+    const std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord>& activeActivityRecords() const
+    {
+        return m_activeActivityRecords;
+    }
+    const HalvanaJSONPluginKnownClientMap& knownClients() const { return m_knownClients; }
+    int settingsRevision() const { return m_settingsRevision; }
+    void incrementSettingsRevision();
+    const std::map<std::string, std::set<QUuid>>& connectedClientIDsByStableID() const
+    {
+        return m_connectedClientIDsByStableID;
+    }
+
+    // From the broker (posted to the main queue).
+    void clientDidConnect(const HalvanaJSONPluginClientContext& client);
+    void clientDidDisconnect(const HalvanaJSONPluginClientContext& client);
+    void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    // Any thread (the broker asks it on its queue for its log line).
+    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity);
+
+    // Settings pages and package manager.
+    void removeActivities(const std::string& stableID);
+    void applyConfiguration(const std::string& stableID);
+    void forgetClient(const std::string& stableID);
+    HalvanaJSONPluginSettingsItem makeSettingsItem(const HalvanaJSONPluginKnownClient& knownClient) const;
+    std::optional<HalvanaJSONPluginSettingsItem> settingsItem(const std::string& stableID) const;
+
+    // Records.
+    void removeActivity(const HalvanaJSONPluginActivityKey& key);
+    static LiveActivitySize applySizeLimit(LiveActivitySize size, const std::string& stableID);
+    std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const;
+    bool activateActivity(const HalvanaJSONPluginActivityKey& key);
+
+    // Replies and action callbacks go to the broker's queue.
+    void sendResponse(const HalvanaJSONPluginResponse& response, const HalvanaJSONPluginClientContext& client);
+    // Surface: "compactLiveActivity", "sneakPeek" or "extraLiveActivity".
+    void sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                    const std::optional<std::string>& componentID, const std::optional<std::string>& surface);
+
+signals:
+    void activeActivityRecordsChanged();
+    void activeActivityChanged();
+    void knownClientsChanged();
+    void settingsRevisionChanged();
+
+private:
+    void createActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    void updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    void dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    void presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key);
+    HalvanaJSONPluginKnownClient recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity);
+    void reply(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client,
+               std::optional<std::string> activityID, std::optional<std::string> error);
+    std::optional<std::string> rejectionReason(const HalvanaJSONPluginClientIdentity& identity) const;
+    void dropConnection(const HalvanaJSONPluginClientContext& client);
+    void removeConnectionRecords(const QUuid& clientID);
+
+    HalvanaJSONPluginServices* m_services;
+    std::optional<HalvanaJSONPluginActivityKey> m_activeActivityKey;
+    QUuid m_activeActivityPresentationID = QUuid::createUuid();
+    std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;
+    HalvanaJSONPluginKnownClientMap m_knownClients;
+    int m_settingsRevision = 0;
+    std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
+};
+
+// A live activity's panel on the notch's target screen (pill on external displays).
+double currentLiveActivityPanelRadius(LiveActivitySize size);
+QSizeF currentLiveActivityPanelSize(LiveActivitySize size);
+QSizeF currentSneakPeekPanelSize(LiveActivitySize size);
+// The same for a given notch (none: no target screen).
+class HalvanaJSONPluginNotchHost;
+double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
+QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
+QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);

@@ -1,0 +1,313 @@
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double referenceDateUnixSeconds = 978307200.0; // 2001-01-01T00:00:00Z
+// About 250 years either side of 2001: far beyond any real date, and small
+// enough that the nanoseconds of the system clock cannot overflow.
+constexpr double maxReferenceSeconds = 8e9;
+
+json storedObject(const char* key)
+{
+    auto data = Platform::DefaultsStore::standard().dataValue(key);
+    if (!data)
+        return json::object();
+    json parsed = json::parse(*data, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return json::object();
+    return parsed;
+}
+
+template <typename T, typename Decode>
+std::map<std::string, T> loadMap(const char* key, Decode decode)
+{
+    std::map<std::string, T> result;
+    const json object = storedObject(key);
+    for (const auto& [stableID, entry] : object.items()) {
+        if (auto value = decode(entry))
+            result.emplace(stableID, std::move(*value));
+    }
+    return result;
+}
+
+// Writes the whole map. Stored entries that cannot be read are kept as they
+// are, unless the caller replaces them or names them in `drop`.
+template <typename T, typename Decode, typename Encode>
+void saveMap(const char* key, const std::map<std::string, T>& map, Decode decode, Encode encode,
+             const std::set<std::string>& drop = {})
+{
+    json result = json::object();
+    const json stored = storedObject(key);
+    for (const auto& [stableID, entry] : stored.items()) {
+        if (map.count(stableID) || drop.count(stableID))
+            continue;
+        if (!decode(entry))
+            result[stableID] = entry;
+    }
+    for (const auto& [stableID, value] : map)
+        result[stableID] = encode(value);
+    Platform::DefaultsStore::standard().setData(key, result.dump());
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key, bool& ok)
+{
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+bool isSettingValue(const json& value) { return value.is_boolean() || value.is_number() || value.is_string(); }
+
+std::optional<HalvanaJSONPluginSettingValueMap> decodeSettingValues(const json& entry)
+{
+    if (!entry.is_object())
+        return std::nullopt;
+    HalvanaJSONPluginSettingValueMap values;
+    for (const auto& [settingKey, value] : entry.items()) {
+        if (!isSettingValue(value))
+            return std::nullopt;
+        values.emplace(settingKey, value);
+    }
+    return values;
+}
+
+json encodeSettingValues(const HalvanaJSONPluginSettingValueMap& values)
+{
+    json object = json::object();
+    for (const auto& [settingKey, value] : values)
+        object[settingKey] = value;
+    return object;
+}
+
+} // namespace
+
+std::string halvanaJSONPluginSizeLimitText(HalvanaJSONPluginSizeLimit limit)
+{
+    switch (limit) {
+    case HalvanaJSONPluginSizeLimit::pluginChoice: return "Plugin Choice";
+    case HalvanaJSONPluginSizeLimit::small: return "Small";
+    case HalvanaJSONPluginSizeLimit::normal: return "Normal";
+    case HalvanaJSONPluginSizeLimit::large: return "Large";
+    }
+    return "Plugin Choice";
+}
+
+std::optional<HalvanaJSONPluginSizeLimit> halvanaJSONPluginSizeLimitFromText(const std::string& text)
+{
+    for (auto limit : {HalvanaJSONPluginSizeLimit::pluginChoice, HalvanaJSONPluginSizeLimit::small,
+                       HalvanaJSONPluginSizeLimit::normal, HalvanaJSONPluginSizeLimit::large}) {
+        if (halvanaJSONPluginSizeLimitText(limit) == text)
+            return limit;
+    }
+    return std::nullopt;
+}
+
+double halvanaReferenceSeconds(std::chrono::system_clock::time_point time)
+{
+    const double sinceEpoch = std::chrono::duration<double>(time.time_since_epoch()).count();
+    return sinceEpoch - referenceDateUnixSeconds;
+}
+
+std::chrono::system_clock::time_point halvanaTimeFromReferenceSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, -maxReferenceSeconds, maxReferenceSeconds);
+    const auto since = std::chrono::duration<double>(seconds + referenceDateUnixSeconds);
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
+std::optional<HalvanaJSONPluginConfiguration> decodeJSONPluginConfiguration(const json& object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto enabled = object.find("isEnabled");
+    auto callbacks = object.find("allowsActionCallbacks");
+    auto limit = object.find("sizeLimit");
+    auto rate = object.find("updatesPerSecond");
+    if (enabled == object.end() || !enabled->is_boolean() || callbacks == object.end() || !callbacks->is_boolean()
+        || limit == object.end() || !limit->is_string() || rate == object.end() || !rate->is_number())
+        return std::nullopt;
+    auto sizeLimit = halvanaJSONPluginSizeLimitFromText(limit->get<std::string>());
+    if (!sizeLimit)
+        return std::nullopt;
+    HalvanaJSONPluginConfiguration configuration;
+    configuration.isEnabled = enabled->get<bool>();
+    configuration.allowsActionCallbacks = callbacks->get<bool>();
+    configuration.sizeLimit = *sizeLimit;
+    configuration.updatesPerSecond = rate->get<double>();
+    return configuration;
+}
+
+json encodeJSONPluginConfiguration(const HalvanaJSONPluginConfiguration& configuration)
+{
+    json object = json::object();
+    object["isEnabled"] = configuration.isEnabled;
+    object["allowsActionCallbacks"] = configuration.allowsActionCallbacks;
+    object["sizeLimit"] = halvanaJSONPluginSizeLimitText(configuration.sizeLimit);
+    object["updatesPerSecond"] = configuration.updatesPerSecond;
+    return object;
+}
+
+std::optional<HalvanaJSONPluginKnownClient> decodeJSONPluginKnownClient(const json& object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto stableID = object.find("stableID");
+    auto displayName = object.find("displayName");
+    auto trusted = object.find("isCodeSignatureTrusted");
+    auto first = object.find("firstSeenAt");
+    auto last = object.find("lastSeenAt");
+    if (stableID == object.end() || !stableID->is_string() || displayName == object.end() || !displayName->is_string()
+        || trusted == object.end() || !trusted->is_boolean() || first == object.end() || !first->is_number()
+        || last == object.end() || !last->is_number())
+        return std::nullopt;
+    bool ok = true;
+    HalvanaJSONPluginKnownClient client;
+    client.stableID = stableID->get<std::string>();
+    client.displayName = displayName->get<std::string>();
+    client.signingIdentifier = optionalText(object, "signingIdentifier", ok);
+    client.teamIdentifier = optionalText(object, "teamIdentifier", ok);
+    client.executablePath = optionalText(object, "executablePath", ok);
+    if (!ok)
+        return std::nullopt;
+    client.isCodeSignatureTrusted = trusted->get<bool>();
+    client.firstSeenAt = halvanaTimeFromReferenceSeconds(first->get<double>());
+    client.lastSeenAt = halvanaTimeFromReferenceSeconds(last->get<double>());
+    return client;
+}
+
+json encodeJSONPluginKnownClient(const HalvanaJSONPluginKnownClient& client)
+{
+    json object = json::object();
+    object["stableID"] = client.stableID;
+    object["displayName"] = client.displayName;
+    if (client.signingIdentifier)
+        object["signingIdentifier"] = *client.signingIdentifier;
+    if (client.teamIdentifier)
+        object["teamIdentifier"] = *client.teamIdentifier;
+    if (client.executablePath)
+        object["executablePath"] = *client.executablePath;
+    object["isCodeSignatureTrusted"] = client.isCodeSignatureTrusted;
+    object["firstSeenAt"] = halvanaReferenceSeconds(client.firstSeenAt);
+    object["lastSeenAt"] = halvanaReferenceSeconds(client.lastSeenAt);
+    return object;
+}
+
+HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations()
+{
+    return loadMap<HalvanaJSONPluginConfiguration>(HalvanaJSONPluginDefaultsKey::configurations, decodeJSONPluginConfiguration);
+}
+
+void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map)
+{
+    // JSON has no NaN or infinity: such a map cannot be encoded, so nothing is written.
+    for (const auto& [stableID, configuration] : map)
+        if (!std::isfinite(configuration.updatesPerSecond))
+            return;
+    saveMap(HalvanaJSONPluginDefaultsKey::configurations, map, decodeJSONPluginConfiguration, encodeJSONPluginConfiguration);
+}
+
+HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients()
+{
+    return loadMap<HalvanaJSONPluginKnownClient>(HalvanaJSONPluginDefaultsKey::knownClients, decodeJSONPluginKnownClient);
+}
+
+void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map)
+{
+    saveMap(HalvanaJSONPluginDefaultsKey::knownClients, map, decodeJSONPluginKnownClient, encodeJSONPluginKnownClient);
+}
+
+HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues()
+{
+    return loadMap<HalvanaJSONPluginSettingValueMap>(HalvanaJSONPluginDefaultsKey::customSettingValues, decodeSettingValues);
+}
+
+void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map)
+{
+    saveMap(HalvanaJSONPluginDefaultsKey::customSettingValues, map, decodeSettingValues, encodeSettingValues);
+}
+
+HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID)
+{
+    auto map = loadJSONPluginConfigurations();
+    auto it = map.find(stableID);
+    return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+}
+
+std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginServices& services)
+{
+    if (services.installedPlugins) {
+        for (const auto& plugin : services.installedPlugins->installedPluginInfos()) {
+            if ("plugin." + plugin.identifier == stableID)
+                return plugin.name;
+        }
+    }
+    if (services.manager) {
+        if (auto item = services.manager->settingsItem(stableID))
+            return item->knownClient.displayName;
+    }
+    return "JSON Plugin";
+}
+
+std::string jsonPluginDisplayName(const std::string& stableID)
+{
+    return jsonPluginDisplayName(stableID, HalvanaJSONPluginHost::processServices());
+}
+
+void forgetJSONPluginClient(const std::string& stableID)
+{
+    const std::set<std::string> drop{stableID};
+    auto known = loadJSONPluginKnownClients();
+    known.erase(stableID);
+    saveMap(HalvanaJSONPluginDefaultsKey::knownClients, known, decodeJSONPluginKnownClient, encodeJSONPluginKnownClient, drop);
+    auto configurations = loadJSONPluginConfigurations();
+    configurations.erase(stableID);
+    saveMap(HalvanaJSONPluginDefaultsKey::configurations, configurations, decodeJSONPluginConfiguration,
+            encodeJSONPluginConfiguration, drop);
+    auto values = loadJSONPluginCustomSettingValues();
+    values.erase(stableID);
+    saveMap(HalvanaJSONPluginDefaultsKey::customSettingValues, values, decodeSettingValues, encodeSettingValues, drop);
+}
+
+std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID)
+{
+    auto values = loadJSONPluginCustomSettingValues();
+    auto it = values.find(stableID);
+    return it == values.end() ? HalvanaJSONPluginSettingValueMap{} : it->second;
+}
+
+HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const std::string& identifier,
+                                                                  const std::vector<HalvanaJSONPluginSettingRule>& rules)
+{
+    const auto stored = customJSONPluginSettingValues("plugin." + identifier);
+    HalvanaJSONPluginSettingValueMap result;
+    for (const auto& rule : rules) {
+        auto it = stored.find(rule.key);
+        if (it != stored.end() && rule.normalizedValue) {
+            if (auto value = rule.normalizedValue(it->second)) {
+                result[rule.key] = *value;
+                continue;
+            }
+        }
+        if (rule.normalizedDefaultValue)
+            result[rule.key] = *rule.normalizedDefaultValue;
+    }
+    return result;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+class DefaultsStore;
+}
+
+// Size cap of a client's live activities; the raw texts are also the texts
+// the settings show.
+enum class HalvanaJSONPluginSizeLimit { pluginChoice, small, normal, large };
+std::string halvanaJSONPluginSizeLimitText(HalvanaJSONPluginSizeLimit limit);
+std::optional<HalvanaJSONPluginSizeLimit> halvanaJSONPluginSizeLimitFromText(const std::string& text);
+
+// Per-client settings.
+struct HalvanaJSONPluginConfiguration {
+    bool isEnabled = true;
+    bool allowsActionCallbacks = true;
+    HalvanaJSONPluginSizeLimit sizeLimit = HalvanaJSONPluginSizeLimit::pluginChoice;
+    double updatesPerSecond = 10.0;
+
+    bool operator==(const HalvanaJSONPluginConfiguration&) const = default;
+};
+
+// A client that has connected at least once.
+struct HalvanaJSONPluginKnownClient {
+    std::string stableID;
+    std::string displayName;
+    std::optional<std::string> signingIdentifier;
+    std::optional<std::string> teamIdentifier;
+    std::optional<std::string> executablePath;
+    bool isCodeSignatureTrusted = false;
+    std::chrono::system_clock::time_point firstSeenAt;
+    std::chrono::system_clock::time_point lastSeenAt;
+
+    bool operator==(const HalvanaJSONPluginKnownClient&) const = default;
+};
+
+// A custom setting value as stored: a bare JSON boolean, number or text.
+using HalvanaJSONPluginStoredSettingValue = nlohmann::json;
+using HalvanaJSONPluginSettingValueMap = std::map<std::string, HalvanaJSONPluginStoredSettingValue>;
+
+using HalvanaJSONPluginConfigurationMap = std::map<std::string, HalvanaJSONPluginConfiguration>;
+using HalvanaJSONPluginKnownClientMap = std::map<std::string, HalvanaJSONPluginKnownClient>;
+using HalvanaJSONPluginCustomSettingValueMap = std::map<std::string, HalvanaJSONPluginSettingValueMap>;
+
+namespace HalvanaJSONPluginDefaultsKey {
+inline constexpr const char* configurations = "halvanaJSONPluginConfigurations";
+inline constexpr const char* knownClients = "halvanaJSONPluginKnownClients";
+inline constexpr const char* customSettingValues = "halvanaJSONPluginCustomSettingValues";
+} // namespace HalvanaJSONPluginDefaultsKey
+
+// The three maps live in the standard defaults (any thread may read; the main
+// thread writes). Each load decodes entry by entry: an unreadable entry is
+// skipped, and kept as it is stored when the map is saved again.
+HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations();
+void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map);
+HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients();
+void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map);
+HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues();
+void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map);
+
+// The stored configuration of a client, else the default one.
+HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID);
+// The installed plug-in's name, else the known client's name, else "JSON Plugin".
+std::string jsonPluginDisplayName(const std::string& stableID);
+struct HalvanaJSONPluginServices;
+std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginServices& services);
+// Removes the client from the known clients, configurations and custom values.
+void forgetJSONPluginClient(const std::string& stableID);
+std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID);
+
+// What the effective values need of one declared setting: its key and its
+// normalisation of a stored value and of its default.
+struct HalvanaJSONPluginSettingRule {
+    std::string key;
+    std::function<std::optional<HalvanaJSONPluginStoredSettingValue>(const HalvanaJSONPluginStoredSettingValue&)> normalizedValue;
+    std::optional<HalvanaJSONPluginStoredSettingValue> normalizedDefaultValue;
+};
+// The effective values of the installed plug-in `identifier` whose settings
+// are `rules` (in manifest order): stored value normalised, else default.
+HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const std::string& identifier,
+                                                                  const std::vector<HalvanaJSONPluginSettingRule>& rules);
+
+// Times in the stored form: seconds since 1 January 2001 UTC.
+double halvanaReferenceSeconds(std::chrono::system_clock::time_point time);
+std::chrono::system_clock::time_point halvanaTimeFromReferenceSeconds(double seconds);
+
+// Decoding of one stored entry (exposed for the broker's per-frame read).
+std::optional<HalvanaJSONPluginConfiguration> decodeJSONPluginConfiguration(const nlohmann::json& object);
+nlohmann::json encodeJSONPluginConfiguration(const HalvanaJSONPluginConfiguration& configuration);
+std::optional<HalvanaJSONPluginKnownClient> decodeJSONPluginKnownClient(const nlohmann::json& object);
+nlohmann::json encodeJSONPluginKnownClient(const HalvanaJSONPluginKnownClient& client);

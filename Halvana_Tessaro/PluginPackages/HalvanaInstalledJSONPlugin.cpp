@@ -1,0 +1,205 @@
+#include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace R = HalvanaJSONPluginJSONRead;
+using nlohmann::json;
+
+json HalvanaInstalledJSONPlugin::toJSON() const
+{
+    json o = json::object();
+    o["identifier"] = identifier;
+    o["name"] = name;
+    o["version"] = version;
+    if (developerName)
+        o["developerName"] = *developerName;
+    o["packagePath"] = packagePath;
+    o["executableRelativePath"] = executableRelativePath;
+    o["arguments"] = arguments;
+    if (iconRelativePath)
+        o["iconRelativePath"] = *iconRelativePath;
+    if (settings) {
+        json list = json::array();
+        for (const auto& s : *settings)
+            list.push_back(s.toJSON());
+        o["settings"] = std::move(list);
+    }
+    if (packageSHA256)
+        o["packageSHA256"] = *packageSHA256;
+    o["executableSHA256"] = executableSHA256;
+    o["isEnabled"] = isEnabled;
+    o["autoStart"] = autoStart;
+    o["installedAt"] = halvanaReferenceSeconds(installedAt);
+    if (permissions) {
+        json list = json::array();
+        for (auto p : *permissions)
+            list.push_back(std::string(rawValue(p)));
+        o["permissions"] = std::move(list);
+    }
+    if (lakeSize)
+        o["lakeSize"] = std::string(rawValue(*lakeSize));
+    if (lakeAllowsClick)
+        o["lakeAllowsClick"] = *lakeAllowsClick;
+    if (glanceSymbol)
+        o["glanceSymbol"] = *glanceSymbol;
+    if (glanceIsTemporary)
+        o["glanceIsTemporary"] = *glanceIsTemporary;
+    return o;
+}
+
+std::optional<HalvanaInstalledJSONPlugin> HalvanaInstalledJSONPlugin::fromJSON(const json& j)
+{
+    try {
+        R::requireObject(j, "record");
+        HalvanaInstalledJSONPlugin p;
+        p.identifier = R::requiredString(j, "identifier");
+        p.name = R::requiredString(j, "name");
+        p.version = R::requiredString(j, "version");
+        p.developerName = R::optionalString(j, "developerName");
+        p.packagePath = R::requiredString(j, "packagePath");
+        p.executableRelativePath = R::requiredString(j, "executableRelativePath");
+        p.arguments = R::requiredStrings(j, "arguments");
+        p.iconRelativePath = R::optionalString(j, "iconRelativePath");
+        if (const json* v = R::member(j, "settings")) {
+            if (!v->is_array())
+                return std::nullopt;
+            std::vector<HalvanaJSONPluginSettingDefinition> settings;
+            for (const auto& e : *v) {
+                auto s = HalvanaJSONPluginSettingDefinition::fromJSON(e);
+                if (!s)
+                    return std::nullopt;
+                settings.push_back(std::move(s).value());
+            }
+            p.settings = std::move(settings);
+        }
+        p.packageSHA256 = R::optionalString(j, "packageSHA256");
+        p.executableSHA256 = R::requiredString(j, "executableSHA256");
+        p.isEnabled = R::requiredBool(j, "isEnabled");
+        p.autoStart = R::requiredBool(j, "autoStart");
+        const double installed = R::requiredNumber(j, "installedAt");
+        if (!std::isfinite(installed))
+            return std::nullopt;
+        p.installedAt = halvanaTimeFromReferenceSeconds(installed);
+        if (auto names = R::optionalStrings(j, "permissions")) {
+            std::vector<HalvanaJSONPluginPermission> permissions;
+            for (const auto& n : *names) {
+                auto perm = fromRawValue<HalvanaJSONPluginPermission>(n);
+                if (!perm)
+                    return std::nullopt;
+                permissions.push_back(*perm);
+            }
+            p.permissions = std::move(permissions);
+        }
+        if (auto size = R::optionalString(j, "lakeSize")) {
+            p.lakeSize = fromRawValue<HalvanaJSONPluginLakeSize>(*size);
+            if (!p.lakeSize)
+                return std::nullopt;
+        }
+        p.lakeAllowsClick = R::optionalBool(j, "lakeAllowsClick");
+        p.glanceSymbol = R::optionalString(j, "glanceSymbol");
+        p.glanceIsTemporary = R::optionalBool(j, "glanceIsTemporary");
+        return p;
+    } catch (const R::Failure&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<HalvanaInstalledJSONPlugin>> decodeInstalledJSONPlugins(std::string_view bytes)
+{
+    const json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_array())
+        return std::nullopt;
+    std::vector<HalvanaInstalledJSONPlugin> out;
+    for (const auto& e : j) {
+        auto record = HalvanaInstalledJSONPlugin::fromJSON(e);
+        if (!record)
+            return std::nullopt;
+        out.push_back(std::move(*record));
+    }
+    return out;
+}
+
+std::string encodeInstalledJSONPlugins(const std::vector<HalvanaInstalledJSONPlugin>& plugins)
+{
+    json list = json::array();
+    for (const auto& p : plugins)
+        list.push_back(p.toJSON());
+    return list.dump();
+}
+
+void sortIntoCatalogueOrder(std::vector<HalvanaInstalledJSONPlugin>& plugins)
+{
+    std::stable_sort(plugins.begin(), plugins.end(), [](const auto& a, const auto& b) {
+        const int byName = HalvanaJSONPluginText::compareCatalogueText(a.name, b.name);
+        if (byName != 0)
+            return byName < 0;
+        return HalvanaJSONPluginText::compareCatalogueText(a.identifier, b.identifier) < 0;
+    });
+}
+
+std::string HalvanaJSONPluginRuntimeStatus::detailText() const
+{
+    switch (kind) {
+    case Kind::running:
+        return "Running with pid " + std::to_string(pid);
+    case Kind::crashed:
+        return "Plugin exited with code " + std::to_string(exitCode) +
+               ". Run the plugin executable from Terminal to see its output.";
+    case Kind::blocked:
+        return reason;
+    case Kind::stopped:
+        return "Plugin is not running";
+    }
+    return {};
+}
+
+json HalvanaJSONPluginRuntimeSettingsFile::toJSON() const
+{
+    json values_ = json::object();
+    for (const auto& [key, value] : values)
+        values_[key] = value.toJSON();
+    return json{{"schemaVersion", schemaVersion}, {"identifier", identifier}, {"values", std::move(values_)}};
+}
+
+HalvanaAIAgentsPluginConfiguration HalvanaAIAgentsPluginConfiguration::limited() const
+{
+    HalvanaAIAgentsPluginConfiguration c = *this;
+    auto hold = [](double v, double lo, double hi) {
+        double r = std::round(v);
+        if (!(r > lo))
+            r = lo;
+        if (r > hi)
+            r = hi;
+        return r;
+    };
+    c.staleSeconds = hold(staleSeconds, 15, 600);
+    c.completedVisibleSeconds = hold(completedVisibleSeconds, 0, 120);
+    return c;
+}
+
+json HalvanaAIAgentsPluginConfiguration::toJSON() const
+{
+    return json{{"isCodexEnabled", isCodexEnabled},
+                {"isClaudeEnabled", isClaudeEnabled},
+                {"staleSeconds", staleSeconds},
+                {"completedVisibleSeconds", completedVisibleSeconds}};
+}
+
+std::optional<HalvanaAIAgentsPluginConfiguration> HalvanaAIAgentsPluginConfiguration::fromJSON(const json& j)
+{
+    try {
+        R::requireObject(j, "configuration");
+        HalvanaAIAgentsPluginConfiguration c;
+        c.isCodexEnabled = R::requiredBool(j, "isCodexEnabled");
+        c.isClaudeEnabled = R::requiredBool(j, "isClaudeEnabled");
+        c.staleSeconds = R::requiredNumber(j, "staleSeconds");
+        c.completedVisibleSeconds = R::requiredNumber(j, "completedVisibleSeconds");
+        return c;
+    } catch (const R::Failure&) {
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,207 @@
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+#include <mutex>
+
+void qml_register_types_Tessaro_PluginPackages();
+
+namespace {
+void registerTypesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qml_register_types_Tessaro_PluginPackages(); });
+}
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationView(
+    const HalvanaJSONPluginInstallConfirmationRequest& request, std::function<void()> confirmAction,
+    std::function<void()> cancelAction, QObject* parent)
+    : QObject(parent),
+      m_pluginName(q(request.pluginName)),
+      m_developerLine(q(developerLineFor(request.pluginName, request.developerName, request.version))),
+      m_prompt(q(request.prompt)),
+      m_detail(q(request.detail)),
+      m_actionTitle(q(request.actionTitle)),
+      m_confirmAction(std::move(confirmAction)),
+      m_cancelAction(std::move(cancelAction))
+{
+    // An unreadable icon file shows the placeholder tile instead.
+    if (request.iconSourcePath) {
+        QImageReader reader(q(*request.iconSourcePath));
+        if (reader.canRead())
+            m_iconImageSource = QUrl::fromLocalFile(q(*request.iconSourcePath));
+    }
+}
+
+std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std::string& pluginName,
+                                                                       const std::optional<std::string>& developer,
+                                                                       const std::string& version)
+{
+    const std::string v = HalvanaJSONPluginText::trimmed(version);
+    const std::optional<std::string> d = developer ? std::optional(HalvanaJSONPluginText::trimmed(*developer)) : std::nullopt;
+    if (d && !d->empty() && !v.empty())
+        return *d + " - " + v;
+    if (!v.empty())
+        return v;
+    return pluginName;
+}
+
+void HalvanaJSONPluginInstallConfirmationView::confirm()
+{
+    if (!m_didTapInstall) {
+        m_didTapInstall = true;
+        emit didTapInstallChanged();
+    }
+    if (m_confirmAction)
+        m_confirmAction();
+}
+
+void HalvanaJSONPluginInstallConfirmationView::cancel()
+{
+    if (m_cancelAction)
+        m_cancelAction();
+}
+
+HalvanaJSONPluginInstallConfirmationWindow& HalvanaJSONPluginInstallConfirmationWindow::shared()
+{
+    static auto* instance = new HalvanaJSONPluginInstallConfirmationWindow;
+    return *instance;
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::setEngine(QQmlEngine* engine) { m_engine = engine; }
+
+QQmlEngine* HalvanaJSONPluginInstallConfirmationWindow::engine()
+{
+    if (!m_engine)
+        m_engine = new QQmlEngine(this);
+    return m_engine;
+}
+
+QPoint HalvanaJSONPluginInstallConfirmationWindow::centeredOrigin(const QRect& available, const QSize& size)
+{
+    const double midX = available.x() + available.width() / 2.0;
+    const double midY = available.y() + available.height() / 2.0;
+    return QPoint(static_cast<int>(std::round(midX - size.width() / 2.0)), static_cast<int>(std::round(midY - size.height() / 2.0)));
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallConfirmationRequest request)
+{
+    cancel();
+    m_didResolve = false;
+    m_cancelAction = request.cancelAction;
+
+    QPointer<HalvanaJSONPluginInstallConfirmationWindow> self(this);
+    auto confirmAction = request.confirmAction;
+    auto* view = new HalvanaJSONPluginInstallConfirmationView(
+        request, [self, confirmAction] { if (self) self->confirm(confirmAction); },
+        [self] { if (self) self->cancel(); });
+
+    registerTypesOnce();
+    QQmlComponent component(engine(), QUrl("qrc:/qt/qml/Tessaro/PluginPackages/InstallConfirmationWindow.qml"));
+    QObject* object = component.createWithInitialProperties({{"view", QVariant::fromValue(view)}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qWarning("install confirmation: %s", qPrintable(component.errorString()));
+        delete object;
+        delete view;
+        // Without a panel nobody can answer: the confirmation is cancelled.
+        windowWillClose();
+        return;
+    }
+    view->setParent(window);
+    m_view = view;
+    m_window = window;
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+        if (visible)
+            return;
+        if (window == m_window)
+            windowWillClose();
+        window->deleteLater();
+    });
+
+    QScreen* screen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().first();
+    if (screen)
+        window->setPosition(centeredOrigin(screen->availableGeometry(), panelSize));
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::cancel()
+{
+    if (!m_didResolve) {
+        m_didResolve = true;
+        auto action = std::move(m_cancelAction);
+        m_cancelAction = nullptr;
+        if (action)
+            action();
+    }
+    if (m_window)
+        m_window->close();
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::confirm(const std::function<void()>& action)
+{
+    if (m_didResolve)
+        return;
+    m_didResolve = true;
+    m_cancelAction = nullptr;
+    if (action)
+        action();
+    if (m_window)
+        m_window->close();
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::windowWillClose()
+{
+    if (!m_didResolve) {
+        m_didResolve = true;
+        auto action = std::move(m_cancelAction);
+        m_cancelAction = nullptr;
+        if (action)
+            action();
+    }
+    m_window = nullptr;
+    m_view = nullptr;
+    m_cancelAction = nullptr;
+}
+
+void presentPackageAlert(const std::string& message, const std::optional<std::string>& informative)
+{
+    registerTypesOnce();
+    QQmlEngine* engine = nullptr;
+    static QQmlEngine* ownEngine = nullptr;
+    if (!ownEngine)
+        ownEngine = new QQmlEngine;
+    engine = ownEngine;
+    QQmlComponent component(engine, QUrl("qrc:/qt/qml/Tessaro/PluginPackages/PackageAlertWindow.qml"));
+    QObject* object = component.createWithInitialProperties(
+        {{"message", q(message)}, {"informativeText", informative ? q(*informative) : QString()}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        delete object;
+        return;
+    }
+    QEventLoop loop;
+    QObject::connect(window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
+        if (!visible)
+            loop.quit();
+    });
+    window->show();
+    window->requestActivate();
+    loop.exec();
+    window->deleteLater();
+}

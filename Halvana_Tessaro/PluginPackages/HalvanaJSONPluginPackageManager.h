@@ -1,0 +1,188 @@
+#pragma once
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
+
+#include <QObject>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform::Sandbox {
+class Process;
+}
+
+// The result of validating a package folder.
+struct HalvanaJSONPluginPackageValidation {
+    std::filesystem::path packageURL;
+    HalvanaJSONPluginManifest manifest;
+    std::filesystem::path executableURL;
+    std::optional<std::filesystem::path> iconURL;
+    std::string packageSHA256;
+    std::string executableSHA256;
+};
+
+// What the install confirmation shows, and its two answers.
+struct HalvanaJSONPluginInstallConfirmationRequest {
+    std::string pluginName;
+    std::optional<std::string> developerName;
+    std::string version;
+    std::optional<std::string> iconSourcePath;
+    std::optional<std::string> iconURL;
+    std::string actionTitle;
+    std::string prompt;
+    std::string detail;
+    std::function<void()> confirmAction;
+    std::function<void()> cancelAction;
+};
+
+// Owns the installed JSON plug-in: its record, status and process. Main thread.
+class HalvanaJSONPluginPackageManager : public QObject, public HalvanaJSONPluginInstalledPluginSource {
+    Q_OBJECT
+
+public:
+    // What the manager talks to; shared() uses the process's services.
+    struct Environment {
+        HalvanaJSONPluginServices* services = nullptr;
+        HalvanaJSONPluginMarketplaceConfiguration marketplaceConfiguration;
+        // Shows the confirmation; default: the shared confirmation window.
+        std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
+        // A modal alert: message and informative text; default: an alert window.
+        std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
+        // The system alert sound.
+        std::function<void()> beep;
+        // Shows a folder in the file manager.
+        std::function<void(const std::filesystem::path&)> revealFolder;
+    };
+
+    static HalvanaJSONPluginPackageManager& shared();
+    explicit HalvanaJSONPluginPackageManager(Environment environment, QObject* parent = nullptr);
+    ~HalvanaJSONPluginPackageManager() override;
+
+    // Published state.
+    const std::vector<HalvanaInstalledJSONPlugin>& installedPlugins() const { return m_installedPlugins; }
+    const std::map<std::string, HalvanaJSONPluginRuntimeStatus>& runtimeStatuses() const { return m_runtimeStatuses; }
+    const std::vector<HalvanaJSONPluginMarketplaceEntry>& marketplacePlugins() const { return m_marketplacePlugins; }
+    const HalvanaAIAgentsPluginConfiguration& aiAgentsConfiguration() const { return m_aiAgentsConfiguration; }
+    void setAIAgentsConfiguration(const HalvanaAIAgentsPluginConfiguration& configuration);
+    const HalvanaJSONPluginMarketplaceConfiguration& marketplaceConfiguration() const { return m_environment.marketplaceConfiguration; }
+
+    bool didStart = false;
+
+    // Folders.
+    static std::filesystem::path pluginsDirectoryURL();
+    static std::filesystem::path settingsFileURL(const std::string& identifier);
+    static std::filesystem::path decisionsDirectoryURL();
+    static std::filesystem::path stagingDirectoryURL(); // throws when no private folder can be had
+    static std::filesystem::path marketplaceCacheDirectory();
+    void ensurePluginsDirectory();
+
+    // Installed list.
+    void loadInstalledPlugins();
+    void saveInstalledPlugins();
+    std::optional<HalvanaInstalledJSONPlugin> installedSlotPlugin() const;
+    std::optional<std::int64_t> exceededPluginLimit(const std::string& identifier) const;
+    void upsertInstalledPlugin(const HalvanaInstalledJSONPlugin& record);
+    static std::vector<HalvanaInstalledJSONPlugin> limitedToInstalledSlot(std::vector<HalvanaInstalledJSONPlugin> list);
+    void removeRetiredPluginFolder();
+    std::vector<HalvanaInstalledJSONPlugin> removingRetiredPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
+    static bool isAIAgentsPluginStableID(const std::string& stableID);
+
+    // Runtime source for the plug-in host.
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override;
+
+    // Validation (throws HalvanaJSONPluginPackageError or std::filesystem::filesystem_error).
+    HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension) const;
+    void validateManifest(const HalvanaJSONPluginManifest& manifest) const;
+    static std::vector<HalvanaJSONPluginPermission> validatedPermissions(const HalvanaJSONPluginManifest& manifest);
+    static std::optional<HalvanaJSONPluginLakeSize> validatedLakeSize(const HalvanaJSONPluginManifest& manifest);
+    static std::filesystem::path resolvedPackageURL(const std::string& relativePath, const std::filesystem::path& packageFolder);
+    static std::uint64_t packageFolderSize(const std::filesystem::path& folder, std::uint64_t limit);
+    static std::string packageSHA256(const std::filesystem::path& folder);
+    static std::string fileSHA256(const std::filesystem::path& file);
+
+    // Installing.
+    void installSelectedPackage(const std::filesystem::path& location);
+    std::filesystem::path stagePackageForConfirmation(const std::filesystem::path& source);
+    static void copyPackageFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
+    void presentInstallConfirmation(const HalvanaJSONPluginPackageValidation& validation, const std::filesystem::path& staged);
+    static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
+    void installConfirmedPackage(const std::filesystem::path& staged);
+    static void discardStagedPackage(const std::filesystem::path& staged);
+    void installPackage(const std::filesystem::path& source);
+    void presentPackageError(const std::exception& error);
+
+    // Running.
+    HalvanaJSONPluginRuntimeStatus runtimeStatus(const std::string& identifier) const;
+    std::optional<std::string> runBlockReason(const HalvanaInstalledJSONPlugin& record) const;
+    HalvanaJSONPluginPackageValidation revalidateInstalledPackage(const HalvanaInstalledJSONPlugin& record) const;
+    std::map<std::string, std::string> processEnvironment(const HalvanaInstalledJSONPlugin& record) const;
+    static std::string pluginSearchPath(const std::optional<std::string>& inherited);
+    static void clearQuarantine(const std::filesystem::path& path);
+    void startPlugin(const std::string& identifier);
+    void launchPlugin(const HalvanaInstalledJSONPlugin& record);
+    void stopPlugin(const std::string& identifier);
+    void setPluginEnabled(bool enabled, const std::string& identifier);
+    void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
+    // Waits 0.5 s on the main scheduler, then starts every enabled auto-start record.
+    void autoStartPluginsAfterDelay();
+    std::shared_ptr<Platform::Sandbox::Process> runningProcess(const std::string& identifier) const;
+
+    // Settings file and the agents plug-in.
+    void writeRuntimeSettingsFile(const HalvanaInstalledJSONPlugin& record);
+    void refreshRuntimeSettingsFile(const std::string& identifier);
+    std::map<std::string, HalvanaJSONPluginSettingValue> effectiveSettingValues(const HalvanaInstalledJSONPlugin& record) const;
+    static HalvanaAIAgentsPluginConfiguration loadAIAgentsConfiguration();
+    void saveAIAgentsConfiguration();
+    void restartRunningAIAgentsPlugins();
+
+    // Uninstall and reveal.
+    void uninstallPlugin(const std::string& identifier);
+    void revealPlugin(const std::string& identifier);
+
+    // Marketplace cache.
+    std::optional<HalvanaJSONPluginMarketplaceManifest> loadCachedMarketplaceManifest() const;
+    void verifyMarketplaceSignature(const std::string& signature, const std::string& catalogue) const;
+    static HalvanaJSONPluginMarketplaceManifest decodeMarketplaceCatalog(const std::string& catalogue);
+
+signals:
+    void installedPluginsChanged();
+    void runtimeStatusesChanged();
+    void marketplacePluginsChanged();
+    void aiAgentsConfigurationChanged();
+
+private:
+    void setStatus(const std::string& identifier, HalvanaJSONPluginRuntimeStatus status);
+    void removeStatus(const std::string& identifier);
+    void publishInstalledPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
+    void handlePluginTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status,
+                                 const std::string& identifier);
+    // Closes every connection of the plug-in's stable client ID.
+    void closeConnections(const std::string& identifier);
+    void forgetClient(const std::string& stableID);
+    void mirrorConfiguration(const std::string& identifier, bool enabled);
+
+    Environment m_environment;
+    std::vector<HalvanaInstalledJSONPlugin> m_installedPlugins;
+    std::map<std::string, HalvanaJSONPluginRuntimeStatus> m_runtimeStatuses;
+    std::vector<HalvanaJSONPluginMarketplaceEntry> m_marketplacePlugins;
+    HalvanaAIAgentsPluginConfiguration m_aiAgentsConfiguration;
+    std::map<std::string, std::shared_ptr<Platform::Sandbox::Process>> m_runningProcesses;
+    std::shared_ptr<HalvanaJSONPluginPackageManager*> m_self;
+};
+
+// Blocked with the error's description, then a line feed and its recovery
+// suggestion when it has one.
+HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error);
+std::string packageErrorDescription(const std::exception& error);
+std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);
+// True when both texts, trimmed, are equal ignoring letter case.
+bool digestsMatch(const std::string& a, const std::string& b);

@@ -1,0 +1,536 @@
+// Package validation, digests and the package copy. These read hostile
+// input: a package folder that anybody can hand to the application. Nothing
+// here follows a link out of the package, reads a file that is not a regular
+// file, or reads more of a file than its limit.
+
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSymbols.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Platform/Crypto/Crypto.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Error = HalvanaJSONPluginPackageError;
+
+namespace {
+
+constexpr std::uint64_t packageSizeLimit = 20971520;
+constexpr std::uint64_t manifestSizeLimit = 131072;
+constexpr std::uint64_t iconSizeLimit = 1572864;
+constexpr std::size_t chunkSize = 1048576;
+constexpr std::size_t maxSettings = 24;
+constexpr std::size_t maxOptions = 24;
+
+[[noreturn]] void throwErrno(const std::string& what, const fs::path& path, int err = errno)
+{
+    throw fs::filesystem_error(what, path, std::error_code(err, std::generic_category()));
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int f) : fd(f) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens a regular file for reading without following a final link and without
+// blocking on a FIFO; anything but a regular file is refused before a read.
+int openRegularFile(const fs::path& path, bool followLink)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        throwErrno("cannot open", path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throwErrno("not a regular file", path, EINVAL);
+    }
+    return fd;
+}
+
+void hashFile(int fd, const fs::path& path, Platform::Crypto::Sha256& hasher)
+{
+    std::vector<std::uint8_t> buffer(chunkSize);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwErrno("cannot read", path);
+        }
+        if (n == 0)
+            break;
+        hasher.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+bool startsWithFolder(const std::string& path, const fs::path& folder)
+{
+    std::string prefix = folder.string();
+    if (prefix.empty() || prefix.back() != '/')
+        prefix += '/';
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+fs::path resolvedFolder(const fs::path& location)
+{
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(location, ec).lexically_normal(), ec);
+    if (ec)
+        throw fs::filesystem_error("cannot resolve", location, ec);
+    return resolved;
+}
+
+// Every entry below the folder, links not followed, in a deterministic order.
+template <typename Visit>
+void walk(const fs::path& root, Visit&& visit)
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+    if (ec)
+        throw Error(Error::Kind::invalidPackageExtension);
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            throw fs::filesystem_error("cannot list", root, ec);
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0)
+            throwErrno("cannot read attributes", it->path());
+        if (!visit(it->path(), st))
+            return;
+    }
+    if (ec)
+        throw fs::filesystem_error("cannot list", root, ec);
+}
+
+std::string settingMessage(const std::string& opening, const std::string& id, const std::string& closing)
+{
+    return opening + "\"" + id + "\"" + closing;
+}
+
+void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& settings)
+{
+    auto fail = [](const std::string& m) { throw Error::invalidSettings(m); };
+    if (settings.size() > maxSettings)
+        fail("Use " + std::to_string(maxSettings) + " settings or fewer.");
+    std::set<std::string> seen;
+    using HalvanaJSONPluginText::characterCount;
+    using HalvanaJSONPluginText::trimmed;
+    for (const auto& s : settings) {
+        const std::string& id = s.id;
+        if (trimmed(id) != id || !HalvanaJSONPluginText::isValidSettingID(id))
+            fail(settingMessage("Setting id ", id, " is invalid."));
+        if (!seen.insert(id).second)
+            fail(settingMessage("Setting id ", id, " is duplicated."));
+        if (trimmed(s.title) != s.title || s.title.empty() || characterCount(s.title) > 80)
+            fail(settingMessage("Setting ", id, " title is invalid."));
+        if (s.description && characterCount(*s.description) > 180)
+            fail(settingMessage("Setting ", id, " description is too long."));
+        if (s.systemImage && characterCount(*s.systemImage) > 80)
+            fail(settingMessage("Setting ", id, " systemImage is too long."));
+        if (s.tint && !jsonPluginSettingTintNames().contains(*s.tint))
+            fail(settingMessage("Setting ", id, " tint is invalid."));
+        switch (s.type) {
+        case HalvanaJSONPluginSettingType::toggle:
+            if (s.defaultValue && !s.defaultValue->boolValue())
+                fail(settingMessage("Switch setting ", id, " must use a boolean default."));
+            break;
+        case HalvanaJSONPluginSettingType::slider: {
+            const double lo = s.minimum.value_or(0), hi = s.maximum.value_or(100), step = s.step.value_or(1);
+            if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi))
+                fail(settingMessage("Slider setting ", id, " needs min lower than max."));
+            if (!std::isfinite(step) || !(step > 0) || step > hi - lo)
+                fail(settingMessage("Slider setting ", id, " step is invalid."));
+            if (s.defaultValue) {
+                std::optional<double> x;
+                const auto& p = s.defaultValue->payload;
+                if (const bool* b = std::get_if<bool>(&p))
+                    x = *b ? 1.0 : 0.0;
+                else if (const double* d = std::get_if<double>(&p))
+                    x = *d;
+                else if (double parsed; HalvanaJSONPluginText::parseNumber(std::get<std::string>(p), parsed))
+                    x = parsed;
+                if (x && !(*x >= lo && *x <= hi))
+                    fail(settingMessage("Slider setting ", id, " default is outside its range."));
+            }
+            if (s.suffix && characterCount(*s.suffix) > 16)
+                fail(settingMessage("Slider setting ", id, " suffix is too long."));
+            break;
+        }
+        case HalvanaJSONPluginSettingType::select: {
+            const auto options = s.normalizedOptions();
+            if (options.empty() || options.size() > maxOptions)
+                fail(settingMessage("Select setting ", id, " needs 1-" + std::to_string(maxOptions) + " options."));
+            std::set<std::string> titles;
+            for (const auto& o : options) {
+                if (!titles.insert(o.title).second)
+                    fail(settingMessage("Select setting ", id, " has duplicate options."));
+            }
+            for (const auto& o : options) {
+                if (characterCount(o.title) > 80)
+                    fail(settingMessage("Select setting ", id, " has an option that is too long."));
+                if (o.systemImage && characterCount(*o.systemImage) > 80)
+                    fail(settingMessage("Select setting ", id, " has an option systemImage that is too long."));
+            }
+            if (s.defaultValue) {
+                std::string text;
+                const auto& p = s.defaultValue->payload;
+                if (const bool* b = std::get_if<bool>(&p))
+                    text = *b ? "true" : "false";
+                else if (const double* d = std::get_if<double>(&p))
+                    text = HalvanaJSONPluginText::numberText(*d);
+                else
+                    text = std::get<std::string>(p);
+                if (!titles.contains(text))
+                    fail(settingMessage("Select setting ", id, " default must match one option."));
+            }
+            break;
+        }
+        case HalvanaJSONPluginSettingType::button: {
+            if (s.buttonTitle && characterCount(*s.buttonTitle) > 40)
+                fail(settingMessage("Button setting ", id, " buttonTitle is too long."));
+            if (!s.url)
+                fail(settingMessage("Button setting ", id, " needs a url."));
+            std::string scheme = s.url->substr(0, s.url->find(':'));
+            if (s.url->find(':') == std::string::npos)
+                scheme.clear();
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (scheme != "http" && scheme != "https")
+                fail(settingMessage("Button setting ", id, " url must be http or https."));
+            break;
+        }
+        }
+    }
+}
+
+void checkRelativePath(const std::string& path)
+{
+    bool bad = path.empty() || path.front() == '/' || path.find('\0') != std::string::npos;
+    std::size_t start = 0;
+    while (!bad && start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2)
+            bad = true;
+        start = end + 1;
+    }
+    if (bad)
+        throw Error::invalidRelativePath(path);
+}
+
+} // namespace
+
+std::vector<HalvanaJSONPluginPermission> HalvanaJSONPluginPackageManager::validatedPermissions(const HalvanaJSONPluginManifest& manifest)
+{
+    std::vector<HalvanaJSONPluginPermission> out;
+    for (const auto& name : manifest.permissions.value_or(std::vector<std::string>{})) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == "fulldiskaccess")
+            throw Error::invalidPermissions("Full Disk Access can't be requested by plugins.");
+        const auto permission = fromRawValue<HalvanaJSONPluginPermission>(name);
+        if (!permission)
+            throw Error::invalidPermissions("Unknown permission \"" + name + "\".");
+        if (std::find(out.begin(), out.end(), *permission) == out.end())
+            out.push_back(*permission);
+    }
+    return out;
+}
+
+std::optional<HalvanaJSONPluginLakeSize> HalvanaJSONPluginPackageManager::validatedLakeSize(const HalvanaJSONPluginManifest& manifest)
+{
+    if (!manifest.lake)
+        return std::nullopt;
+    if (const auto& glance = manifest.lake->glance) {
+        if (HalvanaJSONPluginText::characterCount(glance->systemImage) > 80 || !isKnownSystemSymbolName(glance->systemImage))
+            throw Error::invalidLake("Unknown glance systemImage \"" + glance->systemImage + "\". Use an SF Symbol name.");
+    }
+    if (!manifest.lake->size)
+        return HalvanaJSONPluginLakeSize::normal;
+    const auto size = fromRawValue<HalvanaJSONPluginLakeSize>(*manifest.lake->size);
+    if (!size) {
+        std::string names;
+        for (auto raw : HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeSize>::rawValues) {
+            if (!names.empty())
+                names += ", ";
+            names += raw;
+        }
+        throw Error::invalidLake("Unknown size \"" + *manifest.lake->size + "\". Use " + names + ".");
+    }
+    return size;
+}
+
+void HalvanaJSONPluginPackageManager::validateManifest(const HalvanaJSONPluginManifest& m) const
+{
+    if (m.schemaVersion != 1)
+        throw Error::unsupportedSchemaVersion(m.schemaVersion);
+    if (HalvanaJSONPluginText::trimmed(m.identifier) != m.identifier || !HalvanaJSONPluginText::isValidPluginIdentifier(m.identifier))
+        throw Error(Error::Kind::invalidIdentifier);
+    const std::size_t nameLength = HalvanaJSONPluginText::characterCount(HalvanaJSONPluginText::trimmed(m.name));
+    if (nameLength < 1 || nameLength > 80)
+        throw Error(Error::Kind::invalidName);
+    const std::size_t versionLength = HalvanaJSONPluginText::characterCount(HalvanaJSONPluginText::trimmed(m.version));
+    if (versionLength < 1 || versionLength > 40)
+        throw Error(Error::Kind::invalidVersion);
+    checkRelativePath(m.executable);
+    if (m.icon && !m.icon->empty())
+        checkRelativePath(*m.icon);
+    validateSettings(m.settings.value_or(std::vector<HalvanaJSONPluginSettingDefinition>{}));
+    validatedPermissions(m);
+    validatedLakeSize(m);
+}
+
+fs::path HalvanaJSONPluginPackageManager::resolvedPackageURL(const std::string& relativePath, const fs::path& packageFolder)
+{
+    const fs::path root = resolvedFolder(packageFolder);
+    std::error_code ec;
+    const fs::path candidate = fs::weakly_canonical((root / relativePath).lexically_normal(), ec);
+    if (ec || !startsWithFolder(candidate.string(), root))
+        throw Error::pathEscapesPackage(relativePath);
+    return candidate;
+}
+
+std::uint64_t HalvanaJSONPluginPackageManager::packageFolderSize(const fs::path& folder, std::uint64_t limit)
+{
+    std::uint64_t total = 0;
+    const fs::path root = resolvedFolder(folder);
+    walk(root, [&](const fs::path& path, const struct stat& st) {
+        if (S_ISLNK(st.st_mode)) {
+            // A link is kept as it is by the copy, so it must stay meaningful
+            // there: relative, and resolving inside the package.
+            std::error_code ec;
+            const fs::path target = fs::read_symlink(path, ec);
+            const fs::path resolved = fs::weakly_canonical(path, ec);
+            if (target.is_absolute() || ec || !(startsWithFolder(resolved.string(), root) || resolved == root))
+                throw Error::pathEscapesPackage(path.lexically_relative(root).string());
+        } else if (S_ISREG(st.st_mode)) {
+            total += static_cast<std::uint64_t>(st.st_size);
+            if (total > limit)
+                return false;
+        }
+        return true;
+    });
+    return total;
+}
+
+std::string HalvanaJSONPluginPackageManager::packageSHA256(const fs::path& folder)
+{
+    const fs::path root = resolvedFolder(folder);
+    std::vector<std::string> files;
+    walk(root, [&](const fs::path& path, const struct stat& st) {
+        if (S_ISREG(st.st_mode))
+            files.push_back(path.string());
+        return true;
+    });
+    std::stable_sort(files.begin(), files.end());
+    std::string prefix = root.string();
+    if (prefix.back() != '/')
+        prefix += '/';
+    Platform::Crypto::Sha256 hasher;
+    const std::uint8_t zero = 0;
+    for (const auto& file : files) {
+        const std::string relative = file.compare(0, prefix.size(), prefix) == 0 ? file.substr(prefix.size())
+                                                                                : fs::path(file).filename().string();
+        hasher.update(relative);
+        hasher.update(std::span(&zero, 1));
+        FileDescriptor fd(openRegularFile(file, false));
+        hashFile(fd.fd, file, hasher);
+        hasher.update(std::span(&zero, 1));
+    }
+    const auto digest = hasher.finish();
+    return Platform::Crypto::lowerHex(digest);
+}
+
+std::string HalvanaJSONPluginPackageManager::fileSHA256(const fs::path& file)
+{
+    FileDescriptor fd(openRegularFile(file, true));
+    Platform::Crypto::Sha256 hasher;
+    hashFile(fd.fd, file, hasher);
+    const auto digest = hasher.finish();
+    return Platform::Crypto::lowerHex(digest);
+}
+
+HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePackage(const fs::path& location, bool requireExtension) const
+{
+    if (requireExtension) {
+        std::string ext = location.extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext != std::string(".") + HalvanaJSONPluginPackageConstants::packageExtension)
+            throw Error(Error::Kind::invalidPackageExtension);
+    }
+    HalvanaJSONPluginPackageValidation v;
+    v.packageURL = resolvedFolder(location);
+    std::error_code ec;
+    if (!fs::is_directory(v.packageURL, ec))
+        throw Error(Error::Kind::invalidPackageExtension);
+    if (packageFolderSize(v.packageURL, packageSizeLimit) > packageSizeLimit)
+        throw Error(Error::Kind::packageTooLarge);
+
+    const fs::path manifestPath = v.packageURL / "plugin.json";
+    struct stat st {};
+    if (::lstat(manifestPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] missing manifest package=" + v.packageURL.string() +
+                                  " manifest=" + manifestPath.string());
+        throw Error(Error::Kind::missingManifest);
+    }
+    // Only a regular file is read, never a link, FIFO or device, and never
+    // more than one byte past the limit.
+    if (!S_ISREG(st.st_mode))
+        throw Error(Error::Kind::invalidManifest);
+    if (static_cast<std::uint64_t>(st.st_size) > manifestSizeLimit)
+        throw Error(Error::Kind::manifestTooLarge);
+    std::string bytes;
+    {
+        FileDescriptor fd(openRegularFile(manifestPath, false));
+        bytes.resize(manifestSizeLimit + 1);
+        std::size_t used = 0;
+        while (used < bytes.size()) {
+            const ssize_t n = ::read(fd.fd, bytes.data() + used, bytes.size() - used);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throwErrno("cannot read", manifestPath);
+            if (n == 0)
+                break;
+            used += static_cast<std::size_t>(n);
+        }
+        if (used > manifestSizeLimit)
+            throw Error(Error::Kind::manifestTooLarge);
+        bytes.resize(used);
+    }
+    auto manifest = HalvanaJSONPluginManifest::decode(bytes);
+    if (!manifest)
+        throw Error(Error::Kind::invalidManifest);
+    v.manifest = std::move(manifest).value();
+    validateManifest(v.manifest);
+
+    v.executableURL = resolvedPackageURL(v.manifest.executable, v.packageURL);
+    if (::stat(v.executableURL.c_str(), &st) != 0)
+        throw Error(Error::Kind::missingExecutable);
+    if (!S_ISREG(st.st_mode))
+        throw Error(Error::Kind::executableIsNotFile);
+    if (::access(v.executableURL.c_str(), X_OK) != 0 || (st.st_mode & 0111) == 0)
+        throw Error(Error::Kind::executableIsNotRunnable);
+
+    if (v.manifest.icon && !v.manifest.icon->empty()) {
+        const fs::path icon = resolvedPackageURL(*v.manifest.icon, v.packageURL);
+        if (::stat(icon.c_str(), &st) != 0)
+            throwErrno("cannot read attributes", icon);
+        if (!S_ISREG(st.st_mode))
+            throw Error(Error::Kind::iconIsNotFile);
+        if (static_cast<std::uint64_t>(st.st_size) > iconSizeLimit)
+            throw Error(Error::Kind::iconTooLarge);
+        v.iconURL = icon;
+    }
+    v.packageSHA256 = packageSHA256(v.packageURL);
+    v.executableSHA256 = fileSHA256(v.executableURL);
+    return v;
+}
+
+// ---- Copying a package ------------------------------------------------------
+
+namespace {
+
+// Modes we keep for copied items: no setuid, setgid or sticky bit, and no
+// write bit for group or others; the owner always keeps what the copy needs.
+mode_t copiedMode(mode_t mode, bool folder)
+{
+    mode_t m = mode & 0777 & ~static_cast<mode_t>(S_IWGRP | S_IWOTH);
+    return folder ? (m | S_IRWXU) : (m | S_IRUSR | S_IWUSR);
+}
+
+void applyAttributes(const fs::path& target, const struct stat& source, bool folder)
+{
+    ::chmod(target.c_str(), copiedMode(source.st_mode, folder));
+    struct timespec times[2] = {source.st_atim, source.st_mtim};
+    times[0].tv_nsec = UTIME_OMIT;
+    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void copyFileContents(const fs::path& source, const fs::path& target, const struct stat& attributes)
+{
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        throwErrno("cannot create file", target, EIO);
+    FileDescriptor outFd(out);
+    FileDescriptor inFd(openRegularFile(source, false));
+    std::vector<char> buffer(chunkSize);
+    for (;;) {
+        const ssize_t n = ::read(inFd.fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throwErrno("cannot read", source);
+        if (n == 0)
+            break;
+        std::size_t written = 0;
+        while (written < static_cast<std::size_t>(n)) {
+            const ssize_t w = ::write(outFd.fd, buffer.data() + written, static_cast<std::size_t>(n) - written);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                throwErrno("cannot write", target);
+            written += static_cast<std::size_t>(w);
+        }
+    }
+    applyAttributes(target, attributes, false);
+}
+
+void copyFolderContents(const fs::path& source, const fs::path& destination)
+{
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    if (ec)
+        throw fs::filesystem_error("cannot list", source, ec);
+    for (const auto& entry : entries) {
+        const fs::path target = destination / entry.filename();
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0)
+            throwErrno("cannot read attributes", entry);
+        if (S_ISLNK(st.st_mode)) {
+            const fs::path linkTarget = fs::read_symlink(entry); // throws
+            fs::create_symlink(linkTarget, target);             // throws
+        } else if (S_ISDIR(st.st_mode)) {
+            if (::mkdir(target.c_str(), 0700) != 0)
+                throwErrno("cannot create folder", target);
+            copyFolderContents(entry, target);
+            // The folder's own mode only after its contents are in: a
+            // read-only folder must not stop its own copy.
+            applyAttributes(target, st, true);
+        } else if (S_ISREG(st.st_mode)) {
+            copyFileContents(entry, target, st);
+        }
+        // Sockets, pipes and devices are not part of a package.
+    }
+}
+
+} // namespace
+
+void HalvanaJSONPluginPackageManager::copyPackageFolder(const fs::path& source, const fs::path& destination)
+{
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw Error(Error::Kind::invalidPackageExtension);
+    if (::mkdir(destination.c_str(), 0700) != 0)
+        throwErrno("cannot create folder", destination);
+    copyFolderContents(source, destination);
+    applyAttributes(destination, st, true);
+}

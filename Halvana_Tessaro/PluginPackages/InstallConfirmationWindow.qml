@@ -1,0 +1,159 @@
+// The install confirmation panel: binds the view's texts and answers through
+// its confirm and cancel; every text and size comes from C++.
+import QtQuick
+import QtQuick.Window
+import QtQuick.Controls
+import Tessaro.PluginPackages
+
+Window {
+    id: panel
+    required property HalvanaJSONPluginInstallConfirmationView view
+
+    title: "Install Plugin"
+    width: 380
+    height: 300
+    minimumWidth: 380
+    maximumWidth: 380
+    minimumHeight: 300
+    flags: Qt.Dialog | Qt.WindowStaysOnTopHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    color: palette.window
+
+    Shortcut {
+        sequences: [StandardKey.Cancel, "Escape"]
+        onActivated: panel.view.cancel()
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        onActivated: panel.view.confirm()
+    }
+
+    Column {
+        objectName: "content"
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 16
+
+        Item {
+            objectName: "icon"
+            width: panel.view.iconSize
+            height: panel.view.iconSize
+            anchors.horizontalCenter: parent.horizontalCenter
+            scale: panel.view.iconScale
+            Behavior on scale { SpringAnimation { spring: 4; damping: 0.3 } }
+
+            Rectangle {
+                // Shadow below the tile.
+                anchors.fill: parent
+                anchors.topMargin: 4
+                anchors.bottomMargin: -4
+                radius: panel.view.iconCornerRadius
+                color: "#2e000000"
+            }
+            Image {
+                objectName: "iconImage"
+                visible: panel.view.hasIconImage
+                anchors.fill: parent
+                source: panel.view.iconImageSource
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: panel.view.iconSize * 2
+                sourceSize.height: panel.view.iconSize * 2
+            }
+            Rectangle {
+                objectName: "placeholderIcon"
+                visible: !panel.view.hasIconImage
+                anchors.fill: parent
+                radius: panel.view.iconCornerRadius
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: "#3ad1ef" }
+                    GradientStop { position: 1.0; color: "#0f9fc4" }
+                }
+                Image {
+                    anchors.centerIn: parent
+                    width: panel.view.iconSize / 2
+                    height: panel.view.iconSize / 2
+                    sourceSize.width: width * 2
+                    sourceSize.height: height * 2
+                    source: "puzzle-fill-white.svg"
+                }
+            }
+        }
+
+        Column {
+            width: parent.width
+            spacing: 7
+
+            Text {
+                objectName: "title"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: panel.view.titleText
+                textFormat: Text.PlainText
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 16
+                color: palette.windowText
+            }
+            Column {
+                width: parent.width
+                spacing: 5
+                Text {
+                    objectName: "prompt"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: panel.view.prompt
+                    font.pixelSize: 15
+                    color: palette.placeholderText
+                }
+                Text {
+                    objectName: "developerLine"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: panel.view.developerLine
+                    font.pixelSize: 12
+                    color: palette.placeholderText
+                }
+                Text {
+                    objectName: "detail"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: panel.view.detail
+                    font.pixelSize: 12
+                    color: palette.placeholderText
+                }
+            }
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            topPadding: 4
+            Button {
+                objectName: "cancelButton"
+                text: "Cancel"
+                flat: true
+                width: Math.max(84, implicitWidth)
+                onClicked: panel.view.cancel()
+            }
+            Button {
+                objectName: "confirmButton"
+                text: panel.view.actionTitle
+                icon.source: "checkmark-circle-fill-white.svg"
+                highlighted: true
+                palette.button: "#17b3d6"
+                palette.buttonText: "white"
+                width: Math.max(92, implicitWidth)
+                onClicked: panel.view.confirm()
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Platform/Symbols/SymbolCatalog.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QImageReader>
+#include <QQmlEngine>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using Source = HalvanaJSONPluginImageSource;
+
+namespace {
+
+QString keyUrl(const QString& key)
+{
+    return QStringLiteral("image://") + QLatin1String(HalvanaJSONPluginImageCache::providerName) + QLatin1Char('/') + key;
+}
+
+struct PackageFile {
+    QString path;
+    struct stat info {};
+};
+
+// Opens the named file of the package without following a link at its end,
+// and only when it is a regular file of bounded size.
+int openPackageFile(const std::optional<std::string>& packagePath, const HalvanaJSONPluginComponent& component,
+                    PackageFile& file)
+{
+    if (!packagePath || packagePath->empty() || !isPluginPackageFileName(component.fileName))
+        return -1;
+    file.path = QDir::cleanPath(QString::fromStdString(*packagePath) + QLatin1Char('/')
+                                + QString::fromStdString(*component.fileName));
+    const QByteArray native = QFile::encodeName(file.path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &file.info) != 0 || !S_ISREG(file.info.st_mode) || file.info.st_size > pluginPackageImageMaxBytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<QByteArray> readBounded(int fd)
+{
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > pluginPackageImageMaxBytes)
+            return std::nullopt; // grew while being read
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QImage> decodePluginImage(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > pluginImageMaxDecodedSide || size.height() > pluginImageMaxDecodedSide))
+        reader.setScaledSize(size.scaled(pluginImageMaxDecodedSide, pluginImageMaxDecodedSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+bool isPluginPackageFileName(const std::optional<std::string>& fileName)
+{
+    if (!fileName || fileName->empty())
+        return false;
+    return fileName->find('/') == std::string::npos && fileName->find('\\') == std::string::npos
+        && fileName->find("..") == std::string::npos && fileName->find('\0') == std::string::npos;
+}
+
+std::optional<QImage> pluginPackageFileImage(const std::optional<std::string>& packagePath,
+                                             const HalvanaJSONPluginComponent& component)
+{
+    PackageFile file;
+    const int fd = openPackageFile(packagePath, component, file);
+    if (fd < 0)
+        return std::nullopt;
+    const auto bytes = readBounded(fd);
+    ::close(fd);
+    if (!bytes)
+        return std::nullopt;
+    return decodePluginImage(*bytes);
+}
+
+HalvanaJSONPluginImageCache& HalvanaJSONPluginImageCache::shared()
+{
+    static HalvanaJSONPluginImageCache cache;
+    return cache;
+}
+
+const HalvanaJSONPluginImageCache::Entry* HalvanaJSONPluginImageCache::find(const QString& key)
+{
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return nullptr;
+    m_order.remove(key);
+    m_order.push_front(key);
+    return &*it;
+}
+
+std::optional<QString> HalvanaJSONPluginImageCache::remember(const QString& key, std::optional<QImage> image)
+{
+    const bool isImage = image.has_value();
+    m_entries.insert(key, Entry{std::move(image)});
+    m_order.remove(key);
+    m_order.push_front(key);
+    while (m_order.size() > capacity) {
+        m_entries.remove(m_order.back());
+        m_order.pop_back();
+    }
+    if (!isImage)
+        return std::nullopt;
+    return keyUrl(key);
+}
+
+std::optional<QString> HalvanaJSONPluginImageCache::inlineDataUrl(const HalvanaJSONPluginBytes& bytes)
+{
+    if (bytes.empty())
+        return std::nullopt;
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    const QString key = QStringLiteral("i") + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    std::lock_guard lock(m_mutex);
+    if (const Entry* entry = find(key))
+        return entry->image ? std::optional<QString>(keyUrl(key)) : std::nullopt;
+    ++m_decodeCount;
+    return remember(key, decodePluginImage(data));
+}
+
+std::optional<QString> HalvanaJSONPluginImageCache::packageFileUrl(const std::optional<std::string>& packagePath,
+                                                                   const HalvanaJSONPluginComponent& component)
+{
+    PackageFile file;
+    const int fd = openPackageFile(packagePath, component, file);
+    if (fd < 0)
+        return std::nullopt;
+    // The file's identity and change time name its content: the same file is not read again.
+    const QString identity = QStringLiteral("%1:%2:%3:%4.%5:")
+                                 .arg(file.info.st_dev)
+                                 .arg(file.info.st_ino)
+                                 .arg(file.info.st_size)
+                                 .arg(file.info.st_mtim.tv_sec)
+                                 .arg(file.info.st_mtim.tv_nsec)
+        + file.path;
+    const QString key = QStringLiteral("p")
+        + QString::fromLatin1(QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex());
+    std::lock_guard lock(m_mutex);
+    if (const Entry* entry = find(key)) {
+        ::close(fd);
+        return entry->image ? std::optional<QString>(keyUrl(key)) : std::nullopt;
+    }
+    const auto bytes = readBounded(fd);
+    ::close(fd);
+    ++m_decodeCount;
+    return remember(key, bytes ? decodePluginImage(*bytes) : std::nullopt);
+}
+
+QString HalvanaJSONPluginImageCache::imageUrl(const QImage& image)
+{
+    const QString key = QStringLiteral("a%1").arg(image.cacheKey());
+    std::lock_guard lock(m_mutex);
+    if (!find(key))
+        remember(key, image);
+    return keyUrl(key);
+}
+
+std::optional<QImage> HalvanaJSONPluginImageCache::image(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return std::nullopt;
+    return it->image;
+}
+
+void HalvanaJSONPluginImageCache::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+    m_order.clear();
+    m_decodeCount = 0;
+}
+
+HalvanaJSONPluginImageProvider::HalvanaJSONPluginImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage HalvanaJSONPluginImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    QImage image = HalvanaJSONPluginImageCache::shared().image(id).value_or(QImage());
+    if (image.isNull()) {
+        image = Platform::SymbolCatalog::render(QStringLiteral("photo"),
+                                                requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize
+                                                                                                    : QSize(32, 32),
+                                                Qt::white);
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+void installHalvanaJSONPluginImageProviders(QQmlEngine& engine)
+{
+    if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
+        engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    if (!engine.imageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName)))
+        engine.addImageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName), new HalvanaJSONPluginImageProvider);
+}
+
+HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientIdentity& identity,
+                                                 const HalvanaJSONPluginComponent& component,
+                                                 const HalvanaJSONPluginAssetStore* assets, HalvanaJSONPluginImageCache& cache)
+{
+    HalvanaJSONPluginImageContent content;
+    const QString app = QStringLiteral("app");
+    const QString photo = QStringLiteral("photo");
+    switch (component.source.value_or(Source::sfSymbol)) {
+    case Source::sfSymbol:
+        content.symbolName = component.systemImage ? QString::fromStdString(*component.systemImage) : app;
+        break;
+    case Source::appIcon:
+        content.symbolName = app;
+        if (identity.executablePath) {
+            const QString path = QString::fromStdString(*identity.executablePath);
+            if (Platform::AppIconLookup::iconNameForExecutable(path))
+                content.bitmapUrl = Platform::SymbolImageProvider::appIconUrl(path);
+        }
+        break;
+    case Source::inlineData:
+        content.symbolName = photo;
+        if (component.base64Data)
+            content.bitmapUrl = cache.inlineDataUrl(*component.base64Data);
+        break;
+    case Source::packageFile:
+        content.symbolName = photo;
+        content.fills = false;
+        content.bitmapUrl = cache.packageFileUrl(identity.packagePath, component);
+        break;
+    case Source::asset:
+        content.symbolName = photo;
+        if (component.assetID && assets) {
+            if (auto image = assets->image(*component.assetID, identity.stableID()))
+                content.bitmapUrl = cache.imageUrl(*image);
+        }
+        break;
+    }
+    return content;
+}

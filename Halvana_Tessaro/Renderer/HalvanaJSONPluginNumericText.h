@@ -1,0 +1,119 @@
+#pragma once
+
+// A numeric text drawn as one cell per character: when a new text has as many
+// characters as the old one, only the cells whose character changed roll
+// (upwards when the number grew, downwards when it shrank); any other change
+// replaces every cell at once. Digits sit in cells of one fixed width, so a
+// changing number never jitters (the font has no tabular-digit switch here).
+
+#include "Platform/Interfaces/TextMeasurer.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace NumericTextRules {
+
+// User-perceived characters.
+QStringList splitCharacters(const QString& text);
+// The characters that are numbers or "." joined and read as a decimal
+// number; 0 when nothing is kept or the result does not read.
+double numericValue(const QStringList& characters);
+
+struct Change {
+    enum class Mode { none, roll, rebuild };
+    Mode mode = Mode::none;
+    std::vector<int> rolledIndexes; // ascending, roll only
+    bool up = true;
+    bool operator==(const Change&) const = default;
+};
+Change decide(const QStringList& oldCharacters, const QColor& oldColor, const QStringList& newCharacters,
+              const QColor& newColor, bool inWindow);
+
+// Cell widths: every digit takes the widest digit's advance (rounded up),
+// any other character its own advance (rounded up).
+std::vector<double> cellWidths(const QStringList& characters, double fontSize, Platform::FontWeight weight,
+                               const Platform::TextMeasurer& measurer);
+
+} // namespace NumericTextRules
+
+// The cells of one numeric text for a Repeater. Rows are cells; a roll
+// changes only the rows that changed (dataChanged) and announces each one
+// with rolled(); a rebuild resets the model.
+class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(bool inWindow READ inWindow WRITE setInWindow NOTIFY inWindowChanged)
+    Q_PROPERTY(qreal viewWidth READ viewWidth WRITE setViewWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal viewHeight READ viewHeight WRITE setViewHeight NOTIFY layoutChanged)
+    Q_PROPERTY(qreal contentWidth READ contentWidth NOTIFY layoutChanged)
+    Q_PROPERTY(qreal glyphHeight READ glyphHeight CONSTANT)
+    Q_PROPERTY(qreal originX READ originX NOTIFY layoutChanged)
+    Q_PROPERTY(qreal originY READ originY NOTIFY layoutChanged)
+    Q_PROPERTY(qreal rollOffset READ rollOffset CONSTANT)
+    Q_PROPERTY(qreal fontSize READ fontSize CONSTANT)
+    Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY layoutChanged)
+
+public:
+    enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole };
+    Q_ENUM(Role)
+
+    explicit HalvanaJSONPluginNumericTextModel(QObject* parent = nullptr);
+    HalvanaJSONPluginNumericTextModel(const Platform::TextMeasurer& measurer, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    // Applies text and colour together, as one change.
+    Q_INVOKABLE void apply(const QString& text, const QColor& color);
+    bool inWindow() const { return m_inWindow; }
+    void setInWindow(bool inWindow);
+    qreal viewWidth() const { return m_viewWidth; }
+    void setViewWidth(qreal width);
+    qreal viewHeight() const { return m_viewHeight; }
+    void setViewHeight(qreal height);
+
+    qreal contentWidth() const;
+    qreal glyphHeight() const { return m_glyphHeight; }
+    qreal originX() const;
+    qreal originY() const;
+    qreal rollOffset() const { return m_glyphHeight * 0.7; }
+    qreal fontSize() const;
+    int rebuildCount() const { return m_rebuildCount; }
+    QStringList characters() const { return m_characters; }
+
+signals:
+    void textChanged();
+    void colorChanged();
+    void inWindowChanged();
+    void layoutChanged();
+    // One changed cell: its old character leaves, the new one arrives.
+    void rolled(int index, const QString& previousCharacter, bool up);
+
+private:
+    void applyChange(const QString& text, const QColor& color);
+    void relayout();
+
+    const Platform::TextMeasurer* m_measurer = nullptr;
+    QString m_text;
+    QColor m_color = QColor(255, 255, 255);
+    bool m_inWindow = false;
+    qreal m_viewWidth = 0;
+    qreal m_viewHeight = 0;
+    qreal m_glyphHeight = 0;
+    QStringList m_characters;
+    std::vector<double> m_widths;
+    std::vector<double> m_offsets;
+    int m_rebuildCount = 0;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "HalvanaKit/LiveActivity/GeometryTypes.h"
+#include "HalvanaKit/LiveActivity/LiveActivitySize.h"
+#include "Platform/Interfaces/ScreenInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+// One screen the notch can use, as the screen list and the persisted choice
+// know it. Identified by `id`.
+struct TessaroScreenDescriptor {
+    std::string id;   // TessaroScreen::stableScreenID when the list was built
+    std::string name; // localized name
+    bool isBuiltIn = false;
+    bool hasNotch = false;
+
+    static TessaroScreenDescriptor from(const Platform::ScreenInfo& screen);
+    bool operator==(const TessaroScreenDescriptor&) const = default;
+};
+
+template <>
+struct std::hash<TessaroScreenDescriptor> {
+    std::size_t operator()(const TessaroScreenDescriptor& d) const noexcept;
+};
+
+// The size and corner radii of the idle notch on a screen.
+struct TessaroIdleNotchMetrics {
+    Halvana::Size size;
+    double topCornerRadius = 0;
+    double bottomCornerRadius = 0;
+    double menuBarHeight = 0;
+    bool hasNotch = false;
+
+    bool operator==(const TessaroIdleNotchMetrics&) const = default;
+};
+
+// The notch's facts about any screen, measured with the same screen
+// measurements the framework applies to the main screen. Every call measures
+// afresh; nothing fails: what cannot be measured falls back to built-in
+// numbers. A screen given as none means that no screen is known.
+namespace TessaroScreen {
+
+// The screen's display number, or none.
+std::optional<std::uint32_t> displayID(const Platform::ScreenInfo& screen);
+
+// The display number in decimal; without one, the localized name and the
+// frame's x, y, width and height (fractions dropped) joined by "-".
+std::string stableScreenID(const Platform::ScreenInfo& screen);
+
+// Whether the screen is built in: it has a display number and reports itself built in.
+bool isBuiltIn(const Platform::ScreenInfo& screen);
+
+// False while the screen's frame or (on a notched screen) its physical size
+// is not yet known; the notch controller retries placing the panel meanwhile.
+bool hasUsableNotchMetrics(const std::optional<Platform::ScreenInfo>& screen);
+
+// The idle notch on the screen; in pill mode the smaller pill instead.
+TessaroIdleNotchMetrics idleNotchMetrics(const std::optional<Platform::ScreenInfo>& screen, bool pillMode);
+
+// The compact live-activity panel of a size class on the screen.
+Halvana::Size liveActivityPanelSize(const std::optional<Platform::ScreenInfo>& screen, LiveActivitySize size);
+
+// The corner radius of that panel; in pill mode between 1 and 48.
+double liveActivityPanelRadius(const std::optional<Platform::ScreenInfo>& screen, bool pillMode, LiveActivitySize size);
+
+} // namespace TessaroScreen

@@ -1,0 +1,192 @@
+#include "Halvana_Tessaro/Settings/MarqueeTextController.h"
+
+#include <cmath>
+
+MarqueeTextController::MarqueeTextController(QObject* parent) : QObject(parent) {}
+
+template <typename V>
+void MarqueeTextController::setCompared(V& field, const V& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit inputsChanged();
+    comparedInputChanged();
+}
+
+template <typename V>
+void MarqueeTextController::setUncompared(V& field, const V& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit inputsChanged();
+}
+
+void MarqueeTextController::setText(const QString& v) { setCompared(m_text, v); }
+void MarqueeTextController::setFontKey(const QString& v) { setCompared(m_fontKey, v); }
+void MarqueeTextController::setColor(const QColor& v) { setCompared(m_color, v); }
+void MarqueeTextController::setSpeed(double v) { setCompared(m_speed, v); }
+void MarqueeTextController::setSpacing(double v) { setCompared(m_spacing, v); }
+void MarqueeTextController::setIsExplicit(bool v) { setCompared(m_isExplicit, v); }
+void MarqueeTextController::setCentersWhenFits(bool v) { setCompared(m_centersWhenFits, v); }
+
+void MarqueeTextController::setDelay(double v) { setUncompared(m_delay, v); }
+
+void MarqueeTextController::setFadeWidth(double v)
+{
+    setUncompared(m_fadeWidth, v);
+    emit stateChanged();
+}
+
+void MarqueeTextController::setExternalHover(bool v)
+{
+    setUncompared(m_externalHover, v);
+    if (m_externalHover && m_isOverflowing && !m_isAnimating)
+        startScrollPass(true);
+}
+
+void MarqueeTextController::setMeasuredTextWidth(double v)
+{
+    if (m_measuredTextWidth == v)
+        return;
+    m_measuredTextWidth = v;
+    emit inputsChanged();
+    layout();
+}
+
+void MarqueeTextController::setViewWidth(double v)
+{
+    if (m_viewWidth == v)
+        return;
+    m_viewWidth = v;
+    emit inputsChanged();
+    layout();
+}
+
+void MarqueeTextController::setViewHeight(double v)
+{
+    if (m_viewHeight == v)
+        return;
+    m_viewHeight = v;
+    emit inputsChanged();
+    emit stateChanged();
+}
+
+void MarqueeTextController::setBackingScale(double v)
+{
+    if (m_backingScale == v)
+        return;
+    m_backingScale = v;
+    emit inputsChanged();
+    layout();
+}
+
+void MarqueeTextController::setInWindow(bool v)
+{
+    if (m_inWindow == v)
+        return;
+    m_inWindow = v;
+    emit inputsChanged();
+    // A new window may have another scale: lay out afresh.
+    m_lastLayoutViewWidth = -1;
+    layout();
+}
+
+double MarqueeTextController::contentWidth() const
+{
+    return m_isExplicit ? m_textWidth + badgeGap + badgeWidth : m_textWidth;
+}
+
+double MarqueeTextController::passDuration() const
+{
+    return m_speed > 0 ? m_loopWidth / m_speed : 0;
+}
+
+double MarqueeTextController::fadeFraction() const
+{
+    if (!(m_viewWidth > 0))
+        return 0;
+    return std::min(0.5, std::max(0.0, m_fadeWidth / m_viewWidth));
+}
+
+void MarqueeTextController::comparedInputChanged()
+{
+    stopPass();
+    m_lastLayoutViewWidth = -1;
+    layout();
+}
+
+void MarqueeTextController::stopPass()
+{
+    m_isAnimating = false;
+    m_isScrolling = false;
+    m_passStart.cancel();
+}
+
+void MarqueeTextController::layout()
+{
+    const double w = m_viewWidth;
+    if (!(w > 0))
+        return;
+    const double s = m_backingScale > 0 ? m_backingScale : 1;
+    m_textWidth = std::ceil(m_measuredTextWidth * s) / s;
+    const double content = contentWidth();
+    m_isOverflowing = content > w;
+    // A layout that changes nothing leaves a running pass alone.
+    if (m_isAnimating && w == m_lastLayoutViewWidth && content == m_lastLayoutContentWidth) {
+        emit stateChanged();
+        return;
+    }
+    m_lastLayoutViewWidth = w;
+    m_lastLayoutContentWidth = content;
+    ++m_layoutCount;
+    m_fadeScrolling = false;
+    stopPass();
+    if (m_isOverflowing) {
+        m_loopWidth = content + m_spacing;
+        m_firstCopyX = 0;
+        emit stateChanged();
+        startScrollPass(false);
+        return;
+    }
+    m_firstCopyX = m_centersWhenFits ? std::round((w - content) / 2) : 0;
+    emit stateChanged();
+}
+
+void MarqueeTextController::startScrollPass(bool immediate)
+{
+    if (!m_inWindow || m_isAnimating || !m_isOverflowing || !(m_speed > 0))
+        return;
+    m_isAnimating = true;
+    m_fadeScrolling = true;
+    const int pass = ++m_passNumber;
+    if (immediate) {
+        m_isScrolling = true;
+        emit stateChanged();
+        return;
+    }
+    emit stateChanged();
+    m_passStart.start(Platform::seconds(std::max(0.0, m_delay)), [this, pass] {
+        if (!m_isAnimating || pass != m_passNumber)
+            return;
+        m_isScrolling = true;
+        emit stateChanged();
+    });
+}
+
+void MarqueeTextController::pointerEntered()
+{
+    if (m_isOverflowing && !m_isAnimating)
+        startScrollPass(true);
+}
+
+void MarqueeTextController::passFinished(int passNumber)
+{
+    if (!m_isAnimating || passNumber != m_passNumber)
+        return;
+    m_isAnimating = false;
+    m_isScrolling = false;
+    m_fadeScrolling = false;
+    emit stateChanged();
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
+import Tessaro.Settings
+
+// One line that scrolls sideways in one seamless pass when it does not fit.
+// MarqueeTextController decides when and how far; this item draws and slides.
+Item {
+    id: root
+    property string text
+    property font font
+    property color color: "white"
+    property real speed: 40
+    property real delay: 1.5
+    property real spacing: 40
+    property real fadeWidth: 20
+    property bool isExplicit: false
+    property bool centersWhenFits: false
+    property bool externalHover: false
+    readonly property alias controller: controller
+
+    implicitHeight: Math.ceil(metrics.ascent + metrics.descent)
+    clip: true
+
+    FontMetrics {
+        id: metrics
+        font: root.font
+    }
+
+    MarqueeTextController {
+        id: controller
+        text: root.text
+        fontKey: root.font.family + "/" + root.font.pixelSize + "/" + root.font.pointSize + "/" + root.font.weight
+        color: root.color
+        speed: root.speed
+        delay: root.delay
+        spacing: root.spacing
+        fadeWidth: root.fadeWidth
+        isExplicit: root.isExplicit
+        centersWhenFits: root.centersWhenFits
+        externalHover: root.externalHover
+        measuredTextWidth: firstCopy.implicitWidth
+        viewWidth: root.width
+        viewHeight: root.height
+        backingScale: Screen.devicePixelRatio
+        inWindow: root.Window.window !== null
+    }
+
+    Item {
+        id: strip
+        objectName: "marqueeStrip"
+        anchors.fill: parent
+        visible: false
+
+        Item {
+            id: slider
+            objectName: "marqueeSlider"
+            width: parent.width
+            height: parent.height
+
+            Text {
+                id: firstCopy
+                objectName: "marqueeFirstCopy"
+                x: controller.firstCopyX
+                height: root.height
+                verticalAlignment: Text.AlignVCenter
+                text: root.text
+                textFormat: Text.PlainText
+                font: root.font
+                color: root.color
+                wrapMode: Text.NoWrap
+                Badge { visible: controller.badgeVisible }
+            }
+            Text {
+                objectName: "marqueeSecondCopy"
+                x: controller.loopWidth
+                height: root.height
+                visible: controller.secondCopyVisible
+                verticalAlignment: Text.AlignVCenter
+                text: root.text
+                textFormat: Text.PlainText
+                font: root.font
+                color: root.color
+                wrapMode: Text.NoWrap
+                Badge { visible: controller.badgeVisible }
+            }
+        }
+    }
+
+    // The explicit badge: a rounded square with a cut-out "E".
+    component Badge: Item {
+        x: controller.badgeX
+        y: controller.badgeY
+        width: 10
+        height: width
+        Rectangle {
+            id: badgeSquare
+            anchors.fill: parent
+            radius: 2
+            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.8)
+            visible: false
+        }
+        Text {
+            id: badgeLetter
+            anchors.centerIn: parent
+            text: "E"
+            font.family: root.font.family
+            font.pixelSize: 7
+            font.bold: true
+            visible: false
+        }
+        OpacityMask {
+            anchors.fill: parent
+            source: badgeSquare
+            maskSource: badgeLetter
+            invert: true
+        }
+    }
+
+    Rectangle {
+        id: fadeMask
+        anchors.fill: parent
+        visible: false
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: controller.fadesLeadingEdge ? "transparent" : "black" }
+            GradientStop { position: controller.fadesLeadingEdge ? controller.fadeFraction : 0; color: "black" }
+            GradientStop { position: controller.fadesTrailingEdge ? 1 - controller.fadeFraction : 1; color: "black" }
+            GradientStop { position: 1; color: controller.fadesTrailingEdge ? "transparent" : "black" }
+        }
+    }
+
+    OpacityMask {
+        anchors.fill: parent
+        source: strip
+        maskSource: fadeMask
+    }
+
+    NumberAnimation {
+        id: pass
+        target: slider
+        property: "x"
+        from: 0
+        to: -controller.loopWidth
+        duration: controller.passDuration * 1000
+        easing.type: Easing.Linear
+        property int number: 0
+        onFinished: {
+            slider.x = 0
+            controller.passFinished(number)
+        }
+    }
+
+    Connections {
+        target: controller
+        function onStateChanged() {
+            if (controller.isScrolling && !pass.running) {
+                pass.number = controller.passNumber
+                slider.x = 0
+                pass.start()
+            } else if (!controller.isScrolling && pass.running) {
+                pass.stop()
+                slider.x = 0
+            }
+        }
+    }
+
+    HoverHandler {
+        onHoveredChanged: if (hovered) controller.pointerEntered()
+    }
+}

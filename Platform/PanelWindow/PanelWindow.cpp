@@ -1,0 +1,203 @@
+#include "Platform/PanelWindow/PanelWindow.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Platform {
+namespace PanelWindow {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    if (!isX11())
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    auto cookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t a = reply->atom;
+    std::free(reply);
+    return a;
+}
+
+} // namespace
+
+bool isX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool prepareBeforeMap(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    window->create();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR")};
+    // Append, so the states Qt set (above) are kept.
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, id, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+    xcb_flush(c);
+    return true;
+}
+
+bool hasCompositor()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+bool setInputShape(QWindow* window, const QRegion& region)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return false;
+    const qreal ratio = window->devicePixelRatio();
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(static_cast<std::size_t>(region.rectCount()));
+    for (const QRect& r : region) {
+        const QRect p(QPoint(qRound(r.x() * ratio), qRound(r.y() * ratio)),
+                      QPoint(qRound((r.right() + 1) * ratio) - 1, qRound((r.bottom() + 1) * ratio) - 1));
+        rects.push_back({static_cast<int16_t>(p.x()), static_cast<int16_t>(p.y()), static_cast<uint16_t>(p.width()),
+                         static_cast<uint16_t>(p.height())});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<uint32_t>(rects.size()),
+                         rects.data());
+    xcb_flush(c);
+    return true;
+}
+
+QRegion inputShape(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    QRegion result;
+    if (!c || !window)
+        return result;
+    auto cookie = xcb_shape_get_rectangles(c, static_cast<xcb_window_t>(window->winId()), XCB_SHAPE_SK_INPUT);
+    xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(c, cookie, nullptr);
+    if (!reply)
+        return result;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
+    const int n = xcb_shape_get_rectangles_rectangles_length(reply);
+    for (int i = 0; i < n; ++i)
+        result += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    std::free(reply);
+    return result;
+}
+
+long cardinalProperty(QWindow* window, const char* name)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return -1;
+    auto cookie = xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom(c, name),
+                                   XCB_ATOM_CARDINAL, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply)
+        return -1;
+    long value = -1;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = static_cast<long>(*static_cast<uint32_t*>(xcb_get_property_value(reply)));
+    std::free(reply);
+    return value;
+}
+
+bool atomListContains(QWindow* window, const char* name, const char* atomName)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_atom_t wanted = atom(c, atomName);
+    auto cookie = xcb_get_property(c, 0, static_cast<xcb_window_t>(window->winId()), atom(c, name), XCB_ATOM_ATOM,
+                                   0, 64);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (!reply)
+        return false;
+    bool found = false;
+    if (reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int n = xcb_get_property_value_length(reply) / 4;
+        for (int i = 0; i < n && !found; ++i)
+            found = atoms[i] == wanted;
+    }
+    std::free(reply);
+    return found;
+}
+
+} // namespace PanelWindow
+
+InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, QObject* parent)
+    : InputShapeFollower(window, std::move(region),
+                         PanelWindow::hasCompositor() ? Mode::inputShape : Mode::windowMask, parent)
+{
+}
+
+InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, Mode mode,
+                                       QObject* parent)
+    : QObject(parent), m_window(window), m_region(std::move(region)), m_mode(mode)
+{
+    // afterAnimating comes once per frame on the GUI thread, before the scene
+    // is synchronised: the region then matches what that frame draws.
+    connect(window, &QQuickWindow::afterAnimating, this, &InputShapeFollower::frame);
+}
+
+void InputShapeFollower::invalidate()
+{
+    if (m_dirty)
+        return;
+    m_dirty = true;
+    m_window->update();
+}
+
+void InputShapeFollower::frame()
+{
+    if (m_dirty)
+        applyNow();
+}
+
+void InputShapeFollower::applyNow()
+{
+    m_dirty = false;
+    const QRegion region = m_region ? m_region() : QRegion();
+    if (m_hasApplied && region == m_applied)
+        return;
+    m_hasApplied = true;
+    m_applied = region;
+    ++m_applyCount;
+    if (m_mode == Mode::inputShape) {
+        PanelWindow::setInputShape(m_window, region);
+    } else {
+        // setMask on xcb shapes both drawing and input; an empty mask would
+        // mean "no mask", so keep one pixel-free region out of it.
+        m_window->setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    }
+}
+
+} // namespace Platform

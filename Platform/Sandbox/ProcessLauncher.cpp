@@ -1,0 +1,291 @@
+#include "Platform/Sandbox/ProcessLauncher.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Platform::Sandbox {
+
+struct Process::State {
+    std::mutex mutex;
+    TerminationHandler handler;
+    std::atomic<bool> running{true};
+    std::atomic<int> status{0};
+};
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+bool makePipe(Fd& readEnd, Fd& writeEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    readEnd.fd = fds[0];
+    writeEnd.fd = fds[1];
+    return true;
+}
+
+std::string errnoText(const std::string& what, int err)
+{
+    return what + ": " + std::strerror(err);
+}
+
+// Reads until the reported child pid is complete or the stream ends.
+std::optional<pid_t> readChildPid(int fd)
+{
+    std::string text;
+    char buffer[256];
+    while (text.size() < 4096) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.find('}') != std::string::npos)
+            break;
+    }
+    const auto key = text.find("\"child-pid\"");
+    if (key == std::string::npos)
+        return std::nullopt;
+    auto pos = text.find(':', key);
+    if (pos == std::string::npos)
+        return std::nullopt;
+    ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n'))
+        ++pos;
+    long value = 0;
+    bool any = false;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = value * 10 + (text[pos] - '0');
+        if (value > 4194304)
+            return std::nullopt;
+        any = true;
+        ++pos;
+    }
+    if (!any || value <= 0)
+        return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
+int decodeStatus(int raw)
+{
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw))
+        return WTERMSIG(raw);
+    return raw;
+}
+
+pid_t waitFor(pid_t pid, int* raw)
+{
+    pid_t r;
+    do {
+        r = ::waitpid(pid, raw, 0);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+} // namespace
+
+Process::Process(pid_t pid, pid_t launcherPid, std::shared_ptr<State> state)
+    : m_pid(pid), m_launcherPid(launcherPid), m_state(std::move(state))
+{
+}
+
+Process::~Process() = default;
+
+bool Process::isRunning() const { return m_state->running.load(); }
+int Process::terminationStatus() const { return m_state->status.load(); }
+
+void Process::setTerminationHandler(TerminationHandler handler)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->handler = std::move(handler);
+}
+
+void Process::signal(int sig)
+{
+    // Only the plug-in is signalled: bubblewrap ends by itself once its child
+    // has ended and passes the child's status on. Signalling bubblewrap as
+    // well would orphan the plug-in and lose that status. The plug-in's pid
+    // cannot have been reused while its parent (bubblewrap, or we) has not
+    // seen it end, and we only signal until we have reaped that parent.
+    if (!isRunning())
+        return;
+    ::kill(m_pid, sig);
+}
+
+void Process::terminate() { signal(SIGTERM); }
+void Process::kill() { signal(SIGKILL); }
+
+std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& request,
+                                                           const std::function<void(pid_t)>& registerPid,
+                                                           const std::function<void(pid_t)>& unregisterPid)
+{
+    // Plan everything before forking: the child only calls async-signal-safe
+    // functions between fork and exec.
+    Fd infoRead, infoWrite, blockRead, blockWrite, errorRead, errorWrite;
+    if (!makePipe(infoRead, infoWrite) || !makePipe(blockRead, blockWrite) || !makePipe(errorRead, errorWrite))
+        return errnoText("pipe", errno);
+
+    const bool sandboxed = request.sandbox.has_value();
+    std::vector<std::string> argvText;
+    if (sandboxed) {
+        argvText.push_back(bubblewrapPath);
+        auto args = bubblewrapArguments(*request.sandbox, request.workingDirectory, infoWrite.fd, blockRead.fd);
+        argvText.insert(argvText.end(), args.begin(), args.end());
+    }
+    argvText.push_back(request.program);
+    argvText.insert(argvText.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : request.environment)
+        envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string executable = sandboxed ? std::string(bubblewrapPath) : request.program;
+    const std::string cwd = request.workingDirectory.string();
+    const int keepInfo = infoWrite.fd, keepBlock = blockRead.fd, errorFd = errorWrite.fd;
+
+    const pid_t child = ::fork();
+    if (child < 0)
+        return errnoText("fork", errno);
+    if (child == 0) {
+        auto fail = [errorFd](int err) {
+            [[maybe_unused]] ssize_t w = ::write(errorFd, &err, sizeof err);
+            ::_exit(127);
+        };
+        const int devnull = ::open("/dev/null", O_RDONLY);
+        if (devnull >= 0 && devnull != 0) {
+            ::dup2(devnull, 0);
+            ::close(devnull);
+        }
+        // Nothing of ours but the two descriptors bubblewrap needs reaches the plug-in.
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        if (::chdir(cwd.c_str()) != 0)
+            fail(errno);
+        if (keepInfo >= 0 && sandboxed) {
+            ::fcntl(keepInfo, F_SETFD, 0);
+            ::fcntl(keepBlock, F_SETFD, 0);
+        } else {
+            // Run directly: wait here for the go-ahead, so the pid is recorded first.
+            char go = 0;
+            ssize_t n;
+            do {
+                n = ::read(keepBlock, &go, 1);
+            } while (n < 0 && errno == EINTR);
+            if (n != 1)
+                ::_exit(126);
+        }
+        ::execve(executable.c_str(), argv.data(), envp.data());
+        fail(errno);
+    }
+
+    infoWrite.reset();
+    blockRead.reset();
+    errorWrite.reset();
+
+    auto reapAfterFailure = [&](const std::string& why) -> std::variant<std::shared_ptr<Process>, std::string> {
+        blockWrite.reset();
+        ::kill(child, SIGKILL);
+        int raw = 0;
+        waitFor(child, &raw);
+        return why;
+    };
+    auto readExecError = [&]() -> std::optional<int> {
+        int err = 0;
+        ssize_t n;
+        do {
+            n = ::read(errorRead.fd, &err, sizeof err);
+        } while (n < 0 && errno == EINTR);
+        if (n == static_cast<ssize_t>(sizeof err))
+            return err;
+        return std::nullopt;
+    };
+
+    pid_t pluginPid = child;
+    if (sandboxed) {
+        if (auto err = readExecError())
+            return reapAfterFailure(errnoText("could not start " + executable, *err));
+        const auto reported = readChildPid(infoRead.fd);
+        if (!reported)
+            return reapAfterFailure("bubblewrap did not report the plug-in's pid");
+        pluginPid = *reported;
+        registerPid(pluginPid);
+        const char go = 'g';
+        if (::write(blockWrite.fd, &go, 1) != 1) {
+            unregisterPid(pluginPid);
+            return reapAfterFailure(errnoText("could not release the plug-in", errno));
+        }
+        blockWrite.reset();
+    } else {
+        registerPid(pluginPid);
+        const char go = 'g';
+        if (::write(blockWrite.fd, &go, 1) != 1) {
+            unregisterPid(pluginPid);
+            return reapAfterFailure(errnoText("could not release the plug-in", errno));
+        }
+        blockWrite.reset();
+        if (auto err = readExecError()) {
+            unregisterPid(pluginPid);
+            int raw = 0;
+            waitFor(child, &raw);
+            return errnoText("could not start " + executable, *err);
+        }
+    }
+
+    auto state = std::make_shared<Process::State>();
+    std::shared_ptr<Process> process(new Process(pluginPid, child, state));
+    std::weak_ptr<Process> weak = process;
+    std::thread([child, state, weak] {
+        int raw = 0;
+        waitFor(child, &raw);
+        state->status.store(decodeStatus(raw));
+        state->running.store(false);
+        Process::TerminationHandler handler;
+        {
+            std::lock_guard lock(state->mutex);
+            handler = std::move(state->handler);
+            state->handler = nullptr;
+        }
+        if (handler) {
+            if (auto p = weak.lock())
+                handler(*p);
+        }
+    }).detach();
+    return process;
+}
+
+} // namespace Platform::Sandbox

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Platform/Sandbox/BubblewrapProfile.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace Platform::Sandbox {
+
+struct LaunchRequest {
+    std::string program;                   // absolute path of the plug-in executable
+    std::vector<std::string> arguments;
+    std::filesystem::path workingDirectory;
+    std::map<std::string, std::string> environment; // the whole environment
+    std::optional<Profile> sandbox;        // none: run the program directly
+};
+
+// A started plug-in process. pid() is the plug-in program itself (under
+// bubblewrap: bwrap's child, as reported on its info descriptor); the
+// process we forked (bwrap, or the program when run directly) is waited for
+// on a thread of its own.
+class Process {
+public:
+    using TerminationHandler = std::function<void(Process&)>;
+
+    ~Process();
+    pid_t pid() const { return m_pid; }
+    pid_t launcherPid() const { return m_launcherPid; }
+    bool isSandboxed() const { return m_launcherPid != m_pid; }
+    bool isRunning() const;
+    // Exit status when it exited, the signal number when a signal ended it.
+    // Under bubblewrap a signal death of the plug-in reads as 128 + signal.
+    int terminationStatus() const;
+
+    // The handler runs once, on the waiting thread, when the process ends.
+    // Replacing it with an empty one keeps the end from reaching anybody.
+    void setTerminationHandler(TerminationHandler handler);
+
+    // SIGTERM / SIGKILL to the plug-in (bubblewrap follows it).
+    void terminate();
+    void kill();
+
+    struct State;
+
+private:
+    friend std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest&,
+                                                                       const std::function<void(pid_t)>&,
+                                                                       const std::function<void(pid_t)>&);
+    Process(pid_t pid, pid_t launcherPid, std::shared_ptr<State> state);
+    void signal(int sig);
+
+    pid_t m_pid;
+    pid_t m_launcherPid;
+    std::shared_ptr<State> m_state;
+};
+
+// Starts the request. `registerPid` runs with the plug-in's pid while the
+// plug-in is still held before its first instruction, so nothing it does can
+// come before the caller has recorded it; `unregisterPid` undoes that when the
+// start fails afterwards. Gives the process or a description of the failure.
+std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& request,
+                                                           const std::function<void(pid_t)>& registerPid,
+                                                           const std::function<void(pid_t)>& unregisterPid);
+
+} // namespace Platform::Sandbox

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+
+namespace Platform::Workspace {
+
+// Opens a location with the desktop's default handler.
+bool openURL(const QUrl& url);
+
+// Shows the folder selected in a file manager window: through the
+// org.freedesktop.FileManager1 interface on the session bus, else by opening
+// the folder itself. Main thread.
+void revealFolder(const std::filesystem::path& folder);
+
+// The system alert sound (the X bell; nothing without a display).
+void beep();
+
+// Replaces what openURL does, for tests (an empty function restores it).
+void setOpenURLHandlerForTesting(std::function<bool(const QUrl&)> handler);
+
+} // namespace Platform::Workspace

@@ -1,0 +1,138 @@
+#pragma once
+
+// A runtime on its own socket and defaults for the benchmark programs; the
+// process itself is the launched, installed plug-in.
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace PluginHostBenchmark {
+
+struct Installed : HalvanaJSONPluginInstalledPluginSource {
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
+    {
+        HalvanaJSONPluginInstalledPluginInfo info;
+        info.identifier = "com.example.bench";
+        info.name = "Bench";
+        info.isEnabled = true;
+        return {info};
+    }
+};
+
+struct Runtime {
+    Runtime()
+    {
+        HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
+        socketPath = directory.path().toStdString() + "/b.sock";
+        defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
+        Platform::DefaultsStore::setStandardForTesting(defaults.get());
+        registry.setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
+        services.registry = &registry;
+        services.installedPlugins = &installed;
+        assetStore = std::make_unique<HalvanaJSONPluginAssetStore>();
+        services.assetStore = assetStore.get();
+        manager = std::make_unique<HalvanaJSONPluginManager>(services);
+        services.manager = manager.get();
+        broker = std::make_unique<HalvanaJSONPluginBroker>(services, socketPath);
+        services.broker = broker.get();
+        broker->start();
+    }
+    ~Runtime()
+    {
+        broker.reset();
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+    }
+
+    QTemporaryDir directory{"/tmp/hvbench-XXXXXX"};
+    std::unique_ptr<Platform::DefaultsStore> defaults;
+    Installed installed;
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    HalvanaJSONPluginServices services;
+    std::unique_ptr<HalvanaJSONPluginAssetStore> assetStore;
+    std::unique_ptr<HalvanaJSONPluginManager> manager;
+    std::unique_ptr<HalvanaJSONPluginBroker> broker;
+    std::string socketPath;
+};
+
+inline int connectTo(const std::string& path)
+{
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline std::string frame(const std::string& payload)
+{
+    std::string out;
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    out.push_back(char(n >> 24));
+    out.push_back(char(n >> 16));
+    out.push_back(char(n >> 8));
+    out.push_back(char(n));
+    return out + payload;
+}
+
+inline bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        offset += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+inline bool readExactly(int fd, char* out, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, out + got, size - got);
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Reads one frame (blocking).
+inline bool readFrame(int fd, std::string& payload)
+{
+    unsigned char header[4];
+    if (!readExactly(fd, reinterpret_cast<char*>(header), 4))
+        return false;
+    const std::size_t n = (std::size_t(header[0]) << 24) | (std::size_t(header[1]) << 16) | (std::size_t(header[2]) << 8) | header[3];
+    payload.resize(n);
+    return readExactly(fd, payload.data(), n);
+}
+
+inline std::string createMessage(const std::string& activityID)
+{
+    return R"({"schemaVersion":1,"requestID":"r-)" + activityID + R"(","type":"create","activityID":")" + activityID
+        + R"(","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"},"rightSlot":{"type":"text","text":"42%","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
+}
+
+} // namespace PluginHostBenchmark

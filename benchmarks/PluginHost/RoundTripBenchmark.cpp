@@ -1,0 +1,145 @@
+// Round trip of a create command through the real socket (write to response
+// read), beside a bare Unix-socket echo of the same bytes in the same run.
+#include "BenchmarkRuntime.h"
+
+#include "Platform/Dispatch/QtMainScheduler.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace PluginHostBenchmark;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
+{
+    if (micros.empty())
+        return;
+    std::sort(micros.begin(), micros.end());
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+// The application's main thread: a Qt event loop. Its clock runs a hundred thousand
+// times faster than real time so that the rate limit never refuses a frame of
+// the benchmark; every delay still runs on Qt timers.
+class FastClockScheduler final : public Platform::Scheduler {
+public:
+    Platform::MonotonicClock::time_point now() const override
+    {
+        return m_start + (Platform::MonotonicClock::now() - m_start) * 100000;
+    }
+    Platform::WallClock::time_point wallNow() const override { return Platform::WallClock::now(); }
+    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
+    {
+        return m_qt.schedule(delay, std::move(work));
+    }
+
+private:
+    Platform::MonotonicClock::time_point m_start = Platform::MonotonicClock::now();
+    Platform::QtMainScheduler m_qt;
+};
+
+std::vector<double> echoP50;
+std::vector<double> createP50;
+
+void BM_BareUnixSocketEcho(benchmark::State& state)
+{
+    QTemporaryDir directory("/tmp/hvbench-XXXXXX");
+    const std::string path = directory.path().toStdString() + "/e.sock";
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 16);
+    std::thread server([listener] {
+        int fd = ::accept(listener, nullptr, nullptr);
+        std::string payload;
+        while (readFrame(fd, payload))
+            if (!writeAll(fd, frame(payload)))
+                break;
+        ::close(fd);
+    });
+    int fd = connectTo(path);
+    const std::string message = frame(createMessage("a1"));
+    std::string reply;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        writeAll(fd, message);
+        readFrame(fd, reply);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    ::close(fd);
+    server.join();
+    ::close(listener);
+    reportPercentiles(state, micros);
+    echoP50 = micros;
+}
+
+void BM_CreateRoundTrip(benchmark::State& state)
+{
+    FastClockScheduler scheduler;
+    Platform::ScopedMainScheduler scoped(scheduler);
+    Runtime runtime;
+    while (!runtime.broker->isListening())
+        std::this_thread::yield();
+    int fd = connectTo(runtime.socketPath);
+    const std::string message = frame(createMessage("a1"));
+    std::string reply;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        writeAll(fd, message);
+        readFrame(fd, reply);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (reply.find("\"ok\":true") == std::string::npos)
+        state.SkipWithError(("unexpected reply: " + reply).c_str());
+    ::close(fd);
+    reportPercentiles(state, micros);
+    createP50 = micros;
+    if (!echoP50.empty() && !createP50.empty()) {
+        const double echo = echoP50[echoP50.size() / 2];
+        const double create = createP50[createP50.size() / 2];
+        state.counters["echo_p50_us"] = echo;
+        state.counters["added_p50_us"] = create - echo;
+        state.counters["ratio_p50"] = create / echo;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_BareUnixSocketEcho)->Iterations(20000);
+BENCHMARK(BM_CreateRoundTrip)->Iterations(20000);
+
+int main(int argc, char** argv)
+{
+    // The event loop of the application's main thread runs beside the benchmark loop.
+    std::atomic<QCoreApplication*> app{nullptr};
+    std::thread loop([&] {
+        int appArgc = 1;
+        char name[] = "halvana-plugin-host-benchmark";
+        char* appArgv[] = {name, nullptr};
+        QCoreApplication application(appArgc, appArgv);
+        app = &application;
+        application.exec();
+    });
+    while (!app.load())
+        std::this_thread::yield();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QMetaObject::invokeMethod(app.load(), [&] { app.load()->quit(); }, Qt::QueuedConnection);
+    loop.join();
+    return 0;
+}

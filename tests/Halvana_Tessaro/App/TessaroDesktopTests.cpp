@@ -1,0 +1,180 @@
+// The application on a real X display: where its panel sits, which clicks
+// it takes and which it lets through, its context menu, the wheel, and the
+// notch override. Runs the program itself and drives it with xdotool.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+// A white window under the panel that counts the clicks reaching it.
+class Below : public QRasterWindow {
+public:
+    int presses = 0;
+    Below()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        setGeometry(0, 0, 1920, 700);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::white); }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+class Desktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+    Below below;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        below.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+    }
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+    void start(const QString& notchOverride = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                     QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (!notchOverride.isEmpty())
+            env.insert(QStringLiteral("HALVANA_TESSARO_NOTCH"), notchOverride);
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panelGeometry().isEmpty(); }, 15000)) << "no panel window";
+        QTest::qWait(300); // first frame
+    }
+    // xwininfo's geometry of the panel, "988x524+466+-6".
+    QString panelGeometry()
+    {
+        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        static const QRegularExpression line(QStringLiteral("\"Halvana Tessaro\": \\(\"halvana-tessaro\"[^)]*\\)\\s+(\\S+)"));
+        const auto match = line.match(tree);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+    bool menuShown()
+    {
+        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        return tree.contains(QStringLiteral("Halvana Tessaro Menu"));
+    }
+    QRgb pixel(int x, int y)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixel(0, 0);
+    }
+    void click(int x, int y, int button = 1)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+        xdotool({QStringLiteral("click"), QString::number(button)});
+        QTest::qWait(200);
+    }
+};
+
+TEST_F(Desktop, PanelHangsSixPointsAboveTheTopCentre)
+{
+    start();
+    const int x = (QGuiApplication::primaryScreen()->geometry().width() - 988) / 2;
+    EXPECT_EQ(panelGeometry(), QStringLiteral("988x524+%1+-6").arg(x));
+}
+
+TEST_F(Desktop, ClicksOutsideTheNotchReachTheWindowBelow)
+{
+    start();
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    click(centre, 300); // inside the panel, far below the notch
+    EXPECT_EQ(below.presses, 1);
+    click(centre, 8); // on the notch itself
+    EXPECT_EQ(below.presses, 1);
+}
+
+TEST_F(Desktop, RightClickOnTheNotchOpensItsMenu)
+{
+    start();
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    EXPECT_FALSE(menuShown());
+    click(centre, 8, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuShown(); }, 5000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+}
+
+// Deltas reach the gesture handler as the platform delivers them (natural
+// scrolling applied by the platform). Without natural scrolling, as under
+// Xvfb, turning the wheel up (button 4) is the swipe that opens and turning
+// it down (button 5) the one that closes.
+TEST_F(Desktop, WheelOverTheNotchOpensTheExpandedPresentationAndTheOtherWayClosesIt)
+{
+    start();
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    const int probeY = 120; // inside the 410 x 192 lake, far below the idle notch
+    EXPECT_EQ(pixel(centre, probeY), qRgb(255, 255, 255));
+    xdotool({QStringLiteral("mousemove"), QString::number(centre), QStringLiteral("10")});
+    QTest::qWait(300); // the hover opens nothing on the empty notch
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"), QStringLiteral("--delay"),
+             QStringLiteral("15"), QStringLiteral("4")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qRed(pixel(centre, probeY)) < 40; }, 5000)) << "the lake did not open";
+    QTest::qWait(400); // the wheel gesture ends 0.15 s after its last event
+    xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"), QStringLiteral("--delay"),
+             QStringLiteral("15"), QStringLiteral("5")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(centre, probeY) == qRgb(255, 255, 255); }, 5000))
+        << "the lake did not close";
+}
+
+TEST_F(Desktop, NotchOverridePutsANotchShapedPanelOnTheNamedScreen)
+{
+    const QString name = QGuiApplication::primaryScreen()->name();
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    // Without the override the screen is external: a small pill, its top
+    // corners clear.
+    start();
+    EXPECT_EQ(pixel(centre - 60, 1), qRgb(255, 255, 255));
+    app.terminate();
+    app.waitForFinished(5000);
+    start(name + QStringLiteral(":32:200:builtin"));
+    // The notch meets the screen's top edge over its whole width, 32 high.
+    EXPECT_EQ(pixel(centre, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(centre - 60, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(centre, 28), qRgb(0, 0, 0));
+    EXPECT_EQ(pixel(centre, 40), qRgb(255, 255, 255));
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+
+#include "Platform/Dispatch/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct NamedAnimation {
+    std::string name;
+    TessaroAnimation animation;
+};
+
+std::vector<NamedAnimation> springsUnderTest()
+{
+    using A = TessaroNotchAnimations;
+    return {
+        {"lakeOpen", A::lakeOpenAnimation()},
+        {"liveActivityResize", A::liveActivityResizeAnimation()},
+        {"compactResize", A::compactResizeAnimation()},
+        {"sneakPeekResize", A::sneakPeekResizeAnimation()},
+        {"openAccent", A::openAccentAnimation()},
+        {"hoverScaleReset", A::hoverScaleResetAnimation()},
+        {"sneakPeekCloseResize", A::sneakPeekCloseResizeAnimation()},
+        {"sneakPeekOpen", A::sneakPeekOpenAnimation()},
+        {"sneakPeekClose", A::sneakPeekCloseAnimation()},
+        {"bouncy", TessaroAnimation::spring(0.4, 0.4)},
+        {"overdamped", TessaroAnimation::interpolatingSpringDuration(0.3, -0.5, 0)},
+        {"heavy", TessaroAnimation::interpolatingSpring(2.5, 300, 20, 0)},
+    };
+}
+
+// Independent reference: fourth-order Runge-Kutta on m·x'' = -k·x - c·x'.
+TessaroSpringState integrate(const TessaroAnimation& a, double x0, double v0, double t)
+{
+    const int steps = 20000;
+    const double h = t / steps;
+    double x = x0, v = v0;
+    auto acc = [&](double px, double pv) { return (-a.stiffness() * px - a.damping() * pv) / a.mass(); };
+    for (int i = 0; i < steps; ++i) {
+        const double k1x = v, k1v = acc(x, v);
+        const double k2x = v + 0.5 * h * k1v, k2v = acc(x + 0.5 * h * k1x, v + 0.5 * h * k1v);
+        const double k3x = v + 0.5 * h * k2v, k3v = acc(x + 0.5 * h * k2x, v + 0.5 * h * k2v);
+        const double k4x = v + h * k3v, k4v = acc(x + h * k3x, v + h * k3v);
+        x += h / 6 * (k1x + 2 * k2x + 2 * k3x + k4x);
+        v += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+    }
+    return {x, v};
+}
+
+class ManualClock : public ::testing::Test {
+protected:
+    void SetUp() override { TessaroAnimationClock::shared().setManual(true); }
+};
+
+} // namespace
+
+TEST(TessaroSpring, ClosedFormMatchesIntegratedMotion)
+{
+    for (const auto& [name, a] : springsUnderTest()) {
+        for (double t : {0.01, 0.05, 0.13, 0.3, 0.7}) {
+            const auto closed = tessaroSpringEvaluate(a.mass(), a.stiffness(), a.damping(), -100, 40, t);
+            const auto reference = integrate(a, -100, 40, t);
+            EXPECT_NEAR(closed.displacement, reference.displacement, 1e-6) << name << " t=" << t;
+            EXPECT_NEAR(closed.velocity, reference.velocity, 1e-5) << name << " t=" << t;
+        }
+    }
+}
+
+TEST(TessaroSpring, CriticallyDampedCaseMatchesIntegratedMotion)
+{
+    // Damping fraction exactly 1 takes its own branch of the solution.
+    const TessaroAnimation a = TessaroAnimation::spring(0.25, 1.0);
+    for (double t : {0.02, 0.1, 0.4}) {
+        const auto closed = tessaroSpringEvaluate(a.mass(), a.stiffness(), a.damping(), 30, -5, t);
+        const auto reference = integrate(a, 30, -5, t);
+        EXPECT_NEAR(closed.displacement, reference.displacement, 1e-6);
+        EXPECT_NEAR(closed.velocity, reference.velocity, 1e-5);
+    }
+}
+
+TEST(TessaroSpring, ParametersFollowTheirFormulas)
+{
+    const double twoPi = 2 * M_PI;
+    const auto s = TessaroAnimation::spring(0.42, 0.9);
+    EXPECT_DOUBLE_EQ(s.stiffness(), std::pow(twoPi / 0.42, 2));
+    EXPECT_DOUBLE_EQ(s.damping(), 4 * M_PI * 0.9 / 0.42);
+    EXPECT_DOUBLE_EQ(s.mass(), 1);
+
+    struct Case {
+        double bounce;
+        double fraction;
+    } cases[] = {{0.22, 0.78}, {0, 1}, {1.5, 0}, {-0.5, 2}};
+    for (const auto& c : cases) {
+        const auto d = TessaroAnimation::interpolatingSpringDuration(0.34, c.bounce, 1.0);
+        const double k = std::pow(twoPi / 0.34, 2);
+        EXPECT_DOUBLE_EQ(d.stiffness(), k) << c.bounce;
+        EXPECT_NEAR(d.damping(), 2 * std::sqrt(k) * c.fraction, 1e-12) << c.bounce;
+        EXPECT_DOUBLE_EQ(d.initialVelocity(), 1.0);
+    }
+    // The default hover-scale reset is this duration spring in other words.
+    const auto reset = TessaroAnimation::interpolatingSpringDuration(0.3, 0.25, 0);
+    EXPECT_NEAR(reset.stiffness(), 438.6490844928604, 1e-9);
+    EXPECT_NEAR(reset.damping(), 31.41592653589793, 1e-9);
+}
+
+TEST_F(ManualClock, EveryAnimationReachesItsTargetAndStops)
+{
+    for (const auto& [name, a] : springsUnderTest()) {
+        TessaroAnimatedReal value(10, nullptr);
+        value.animateTo(250, a);
+        EXPECT_TRUE(value.isAnimating()) << name;
+        double t = 0;
+        while (value.isAnimating() && t < 20) {
+            value.step(1.0 / 120);
+            t += 1.0 / 120;
+        }
+        EXPECT_FALSE(value.isAnimating()) << name;
+        EXPECT_EQ(value.value(), 250) << name;
+        EXPECT_EQ(value.velocity(), 0) << name;
+    }
+}
+
+TEST_F(ManualClock, ValueFollowsTheClosedFormFrameByFrame)
+{
+    const TessaroAnimation a = TessaroNotchAnimations::sneakPeekResizeAnimation();
+    TessaroAnimatedReal value(0, nullptr);
+    value.animateTo(100, a);
+    for (int frame = 1; frame <= 12; ++frame) {
+        TessaroAnimationClock::shared().advance(1.0 / 60);
+        const auto expected = tessaroSpringEvaluate(1, a.stiffness(), a.damping(), -100, 0, frame / 60.0);
+        EXPECT_NEAR(value.value(), 100 + expected.displacement, 1e-9) << frame;
+    }
+}
+
+TEST_F(ManualClock, InterpolatingSpringStartsWithItsShareOfTheDistance)
+{
+    TessaroAnimatedReal value(0, nullptr);
+    value.animateTo(200, TessaroNotchAnimations::lakeOpenAnimation()); // initial velocity 1.0
+    value.step(1e-7);
+    EXPECT_NEAR(value.velocity(), 200, 0.1);
+}
+
+TEST_F(ManualClock, RetargetMidFlightKeepsPositionAndVelocity)
+{
+    struct Case {
+        TessaroAnimation first;
+        TessaroAnimation second;
+    } cases[] = {
+        {TessaroNotchAnimations::compactResizeAnimation(), TessaroNotchAnimations::sneakPeekResizeAnimation()},
+        {TessaroNotchAnimations::lakeOpenAnimation(), TessaroNotchAnimations::sneakPeekCloseAnimation()},
+        {TessaroNotchAnimations::sneakPeekOpenAnimation(), TessaroNotchAnimations::hoverScaleResetAnimation()},
+    };
+    for (const auto& c : cases) {
+        TessaroAnimatedReal value(0, nullptr);
+        value.animateTo(100, c.first);
+        for (int i = 0; i < 5; ++i)
+            value.step(1.0 / 60);
+        const double position = value.value();
+        const double velocity = value.velocity();
+        ASSERT_GT(std::abs(velocity), 1);
+
+        value.animateTo(-40, c.second);
+        EXPECT_EQ(value.value(), position);
+        EXPECT_EQ(value.velocity(), velocity);
+        // A tiny step later the motion has neither jumped nor changed speed abruptly.
+        value.step(1e-6);
+        EXPECT_NEAR(value.value(), position + velocity * 1e-6, 1e-4);
+        EXPECT_NEAR(value.velocity(), velocity, std::abs(velocity) * 0.01 + 1);
+    }
+}
+
+TEST_F(ManualClock, ImmediateAnimationsJumpAndNeverProduceNaN)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::string name;
+        TessaroAnimation animation;
+    } cases[] = {
+        {"response 0", TessaroAnimation::spring(0, 0.8)},
+        {"negative response", TessaroAnimation::spring(-1, 1)},
+        {"duration 0", TessaroAnimation::interpolatingSpringDuration(0, 0.2, 1)},
+        {"bounce -1", TessaroAnimation::interpolatingSpringDuration(0.3, -1, 0)},
+        {"infinite stiffness", TessaroAnimation::interpolatingSpring(1, inf, 10, 0)},
+        {"ease-out of 0 s", TessaroAnimation::easeOut(0)},
+        {"none", TessaroAnimation()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(c.animation.isImmediate()) << c.name;
+        TessaroAnimatedReal value(3, nullptr);
+        value.animateTo(7, c.animation);
+        EXPECT_FALSE(value.isAnimating()) << c.name;
+        EXPECT_EQ(value.value(), 7) << c.name;
+        value.step(0.1);
+        EXPECT_EQ(value.value(), 7) << c.name;
+        EXPECT_FALSE(std::isnan(value.velocity())) << c.name;
+    }
+}
+
+TEST_F(ManualClock, EaseOutRunsAheadOfLinearAndEndsOnTime)
+{
+    TessaroAnimatedReal value(0, nullptr);
+    value.animateTo(1, TessaroAnimation::easeOut(0.15));
+    value.step(0.075);
+    EXPECT_GT(value.value(), 0.5);
+    EXPECT_LT(value.value(), 1);
+    value.step(0.075);
+    EXPECT_EQ(value.value(), 1);
+    EXPECT_FALSE(value.isAnimating());
+}
+
+TEST_F(ManualClock, SizeAndPointMoveEachComponent)
+{
+    TessaroAnimatedSize size;
+    size.setValue({170, 32});
+    size.animateTo({410, 192}, TessaroNotchAnimations::lakeOpenAnimation());
+    TessaroAnimatedPoint point;
+    point.animateTo({-5, 8}, TessaroNotchAnimations::compactResizeAnimation());
+    TessaroAnimationClock::shared().advance(0.05);
+    EXPECT_GT(size.value().width(), 170);
+    EXPECT_GT(size.value().height(), 32);
+    EXPECT_LT(point.value().x(), 0);
+    EXPECT_GT(point.value().y(), 0);
+    TessaroAnimationClock::shared().settle();
+    EXPECT_EQ(size.value(), QSizeF(410, 192));
+    EXPECT_EQ(point.value(), QPointF(-5, 8));
+    EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 0u);
+}
+
+TEST_F(ManualClock, AssignmentFollowsTheInnermostTransaction)
+{
+    TessaroAnimatedReal value(0, nullptr);
+    value.assign(5);
+    EXPECT_EQ(value.value(), 5);
+    EXPECT_FALSE(value.isAnimating());
+
+    TessaroTransaction::withAnimation(TessaroNotchAnimations::compactResizeAnimation(), [&] { value.assign(10); });
+    EXPECT_TRUE(value.isAnimating());
+    EXPECT_EQ(value.target(), 10);
+    EXPECT_EQ(value.animation(), TessaroNotchAnimations::compactResizeAnimation());
+
+    TessaroTransaction::withAnimation(TessaroNotchAnimations::lakeOpenAnimation(), [&] {
+        TessaroTransaction::withoutAnimation([&] { value.assign(20); });
+    });
+    EXPECT_FALSE(value.isAnimating());
+    EXPECT_EQ(value.value(), 20);
+    EXPECT_FALSE(TessaroTransaction::current().has_value());
+}
+
+TEST_F(ManualClock, DestroyedValueLeavesTheClock)
+{
+    {
+        TessaroAnimatedReal value(0, nullptr);
+        value.animateTo(1, TessaroNotchAnimations::compactResizeAnimation());
+        EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 1u);
+    }
+    EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 0u);
+    TessaroAnimationClock::shared().advance(0.1); // must not touch the dead value
+}
+
+// The delayed blur fade on virtual time.
+class BlurFade : public ManualClock {
+protected:
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler scope{scheduler};
+    TessaroDelayedBlurFade fade;
+
+    void SetUp() override
+    {
+        ManualClock::SetUp();
+        fade.setDelay(0.2);
+        fade.setExitDelay(0.1);
+        fade.setDuration(0.28);
+        fade.setBlurRadius(18);
+        fade.setScale(0.7);
+        fade.setExitScale(0.9);
+        fade.setVerticalOffset(6);
+        fade.setOpacityHideDelay(0.05);
+        fade.setBlurHideDuration(0.2);
+        fade.setHideDuration(0.25);
+        fade.setOpacityHideDuration(0.15);
+    }
+};
+
+TEST_F(BlurFade, EntersAfterItsDelayFromTheHiddenState)
+{
+    fade.setIsActive(true);
+    fade.appear();
+    EXPECT_FALSE(fade.shown());
+    EXPECT_EQ(fade.blur()->value(), 18);
+    EXPECT_EQ(fade.scaleFactor()->value(), 0.7);
+    EXPECT_EQ(fade.opacity()->value(), 0);
+    scheduler.advanceSeconds(0.199);
+    EXPECT_FALSE(fade.shown());
+    scheduler.advanceSeconds(0.001);
+    EXPECT_TRUE(fade.shown());
+    EXPECT_TRUE(fade.opacityShown());
+    EXPECT_EQ(fade.blur()->animation(), TessaroAnimation::spring(0.38, 0.85));
+    EXPECT_EQ(fade.scaleFactor()->animation(), TessaroAnimation::interpolatingSpringDuration(0.28, 0.3, 1.0));
+    TessaroAnimationClock::shared().settle();
+    EXPECT_EQ(fade.blur()->value(), 0);
+    EXPECT_EQ(fade.scaleFactor()->value(), 1);
+    EXPECT_EQ(fade.opacity()->value(), 1);
+}
+
+TEST_F(BlurFade, ZeroDelayStillWaitsAFrame)
+{
+    fade.setDelay(0);
+    fade.setIsActive(true);
+    fade.appear();
+    EXPECT_FALSE(fade.shown());
+    scheduler.advanceSeconds(1.0 / 90 - 0.0005);
+    EXPECT_FALSE(fade.shown());
+    scheduler.advanceSeconds(0.001);
+    EXPECT_TRUE(fade.shown());
+}
+
+TEST_F(BlurFade, ExitLeavesInStagesWithTheOpacityLast)
+{
+    fade.setIsActive(true);
+    fade.appear();
+    scheduler.advanceSeconds(0.3);
+    TessaroAnimationClock::shared().settle();
+
+    fade.setIsActive(false);
+    EXPECT_FALSE(fade.isHitTestable());
+    EXPECT_EQ(fade.anchor(), QPointF(0.5, 0.5));
+    scheduler.advanceSeconds(0.099);
+    EXPECT_TRUE(fade.shown());
+    scheduler.advanceSeconds(0.001);
+    EXPECT_FALSE(fade.shown());
+    EXPECT_TRUE(fade.opacityShown());
+    EXPECT_EQ(fade.scaleFactor()->target(), 0.9); // leaves towards the exit scale
+    EXPECT_EQ(fade.blur()->animation(), TessaroAnimation::spring(0.2, 1.0));
+    scheduler.advanceSeconds(0.049);
+    EXPECT_TRUE(fade.opacityShown());
+    scheduler.advanceSeconds(0.001);
+    EXPECT_FALSE(fade.opacityShown());
+    EXPECT_EQ(fade.opacity()->animation(), TessaroAnimation::spring(0.15, 1.0));
+}
+
+TEST_F(BlurFade, ResetIDRestartsTheEntrance)
+{
+    fade.setIsActive(true);
+    fade.setResetID("idle.plugin.a");
+    fade.appear();
+    scheduler.advanceSeconds(0.3);
+    TessaroAnimationClock::shared().settle();
+    ASSERT_TRUE(fade.shown());
+
+    fade.setResetID("idle.plugin.b");
+    EXPECT_FALSE(fade.shown());
+    EXPECT_EQ(fade.opacity()->value(), 0);
+    EXPECT_EQ(fade.blur()->value(), 18);
+    scheduler.advanceSeconds(0.2);
+    EXPECT_TRUE(fade.shown());
+}
+
+TEST_F(BlurFade, QuickOffAndOnCancelsTheExitBeforeAnythingMoves)
+{
+    fade.setIsActive(true);
+    fade.appear();
+    scheduler.advanceSeconds(0.3);
+    fade.setIsActive(false);
+    scheduler.advanceSeconds(0.05); // less than the exit delay
+    fade.setIsActive(true);
+    EXPECT_FALSE(fade.shown());
+    scheduler.advanceSeconds(0.2);
+    EXPECT_TRUE(fade.shown());
+    scheduler.advanceSeconds(1);
+    EXPECT_TRUE(fade.shown()); // the cancelled exit never ran
+    EXPECT_TRUE(fade.opacityShown());
+}
+
+TEST_F(BlurFade, InactiveFromTheStartStaysInvisible)
+{
+    fade.appear();
+    scheduler.advanceSeconds(2);
+    EXPECT_FALSE(fade.shown());
+    EXPECT_FALSE(fade.opacityShown());
+    EXPECT_EQ(fade.opacity()->value(), 0);
+    EXPECT_FALSE(fade.isHitTestable());
+}
+
+TEST_F(BlurFade, DisappearingEndsThePendingEntrance)
+{
+    fade.setIsActive(true);
+    fade.appear();
+    fade.disappear();
+    scheduler.advanceSeconds(1);
+    EXPECT_FALSE(fade.shown());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}

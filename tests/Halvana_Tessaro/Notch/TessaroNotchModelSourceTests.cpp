@@ -1,0 +1,353 @@
+#include "NotchModelFixture.h"
+
+#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+
+using Kind = TessaroLiveActivitySource::Kind;
+using P = LiveActivityPriority;
+
+// Settings ------------------------------------------------------------------
+
+TEST_F(NotchModelTest, SettingsStartFromTheirDefaultsAndWriteNothing)
+{
+    auto& m = make();
+    EXPECT_EQ(m.glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_TRUE(m.isPillEnabledOnExternalDisplays());
+    EXPECT_FALSE(m.opensMusicLakeOnHover());
+    EXPECT_TRUE(m.isMusicLiveActivityEnabled());
+    for (const char* key : {TessaroNotchModel::glassStyleKey, TessaroNotchModel::externalPillKey,
+                            TessaroNotchModel::opensMusicLakeOnHoverKey, TessaroNotchModel::musicLiveActivityKey})
+        EXPECT_FALSE(store->contains(key)) << key;
+}
+
+TEST_F(NotchModelTest, SettingsSurviveARestart)
+{
+    {
+        auto& m = make();
+        m.setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+        m.setIsPillEnabledOnExternalDisplays(false);
+        m.setOpensMusicLakeOnHover(true);
+        m.setIsMusicLiveActivityEnabled(false);
+    }
+    EXPECT_EQ(store->stringValue(TessaroNotchModel::glassStyleKey), "liquidGlass");
+    auto& again = make();
+    EXPECT_EQ(again.glassStyle(), TessaroNotchGlassStyle::liquidGlass);
+    EXPECT_FALSE(again.isPillEnabledOnExternalDisplays());
+    EXPECT_TRUE(again.opensMusicLakeOnHover());
+    EXPECT_FALSE(again.isMusicLiveActivityEnabled());
+}
+
+TEST_F(NotchModelTest, UnknownGlassStyleFallsBackAndLeavesTheStoredValue)
+{
+    store->setString(TessaroNotchModel::glassStyleKey, "purple");
+    EXPECT_EQ(make().glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->stringValue(TessaroNotchModel::glassStyleKey), "purple");
+
+    store->setBool(TessaroNotchModel::glassStyleKey, true); // not a text
+    EXPECT_EQ(make().glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->boolValue(TessaroNotchModel::glassStyleKey), true);
+}
+
+TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
+{
+    struct Case {
+        std::string name;
+        std::function<void()> store;
+        bool expected;
+    } cases[] = {
+        {"false", [&] { store->setBool(TessaroNotchModel::externalPillKey, false); }, false},
+        {"true", [&] { store->setBool(TessaroNotchModel::externalPillKey, true); }, true},
+        {"number 0", [&] { store->setNumber(TessaroNotchModel::externalPillKey, 0); }, false},
+        {"number 1", [&] { store->setNumber(TessaroNotchModel::externalPillKey, 1); }, true},
+        {"text YES", [&] { store->setString(TessaroNotchModel::externalPillKey, "YES"); }, true},
+        {"text maybe", [&] { store->setString(TessaroNotchModel::externalPillKey, "maybe"); }, false},
+    };
+    for (const auto& c : cases) {
+        c.store();
+        EXPECT_EQ(make().isPillEnabledOnExternalDisplays(), c.expected) << c.name;
+        EXPECT_EQ(store->boolValue(TessaroNotchModel::externalPillKey), c.expected) << c.name;
+    }
+}
+
+TEST_F(NotchModelTest, PillSettingAsksForANewLayout)
+{
+    auto& m = make();
+    int layouts = 0;
+    m.layoutDidChange = [&] { ++layouts; };
+    m.setIsPillEnabledOnExternalDisplays(false);
+    m.setIsPillEnabledOnExternalDisplays(false);
+    EXPECT_EQ(layouts, 2);
+    m.setOpensMusicLakeOnHover(true);
+    EXPECT_EQ(layouts, 2);
+}
+
+// Source selection ------------------------------------------------------------
+
+TEST(TessaroLiveActivitySourceOrder, PriorityThenKindThenNewestThenIdentity)
+{
+    using S = TessaroLiveActivitySource;
+    const S music = S::music();
+    struct Case {
+        std::string name;
+        S first;
+        S second;
+    } cases[] = {
+        {"high plug-in beats music", S::jsonPluginActivity(pluginRecord("a", P::high, 0)), music},
+        {"music beats a normal plug-in", music, S::jsonPluginActivity(pluginRecord("a", P::normal, 9))},
+        {"music beats a normal extension", music, S::extensionActivity(extensionRecord("x", "a", P::normal, 9))},
+        {"normal plug-in beats a low extension", S::jsonPluginActivity(pluginRecord("a", P::normal, 0)),
+         S::extensionActivity(extensionRecord("x", "a", P::low, 9))},
+        {"extension beats a plug-in of equal priority", S::extensionActivity(extensionRecord("x", "a", P::high, 0)),
+         S::jsonPluginActivity(pluginRecord("a", P::high, 9))},
+        {"newer plug-in first", S::jsonPluginActivity(pluginRecord("b", P::normal, 5)),
+         S::jsonPluginActivity(pluginRecord("a", P::normal, 4))},
+        {"newer extension first", S::extensionActivity(extensionRecord("y", "b", P::low, 5)),
+         S::extensionActivity(extensionRecord("x", "a", P::low, 4))},
+        {"plug-in identity text", S::jsonPluginActivity(pluginRecord("a", P::normal, 1)),
+         S::jsonPluginActivity(pluginRecord("b", P::normal, 1))},
+        {"client UUID breaks the last tie",
+         S::jsonPluginActivity(pluginRecord("a", P::normal, 1, true, "id", QUuid("{00000000-0000-4000-8000-0000000000aa}"))),
+         S::jsonPluginActivity(pluginRecord("a", P::normal, 1, true, "id", QUuid("{00000000-0000-4000-8000-0000000000bb}")))},
+        // U+FF5E sorts before U+1F600 by code points (UTF-16 units would say otherwise).
+        {"code points, not UTF-16 units", S::extensionActivity(extensionRecord("x", "\xEF\xBD\x9E", P::normal, 1)),
+         S::extensionActivity(extensionRecord("x", "\xF0\x9F\x98\x80", P::normal, 1))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(tessaroLiveActivitySourcePrecedes(c.first, c.second)) << c.name;
+        EXPECT_FALSE(tessaroLiveActivitySourcePrecedes(c.second, c.first)) << c.name;
+    }
+    EXPECT_FALSE(tessaroLiveActivitySourcePrecedes(music, music));
+}
+
+TEST(TessaroLiveActivitySourceDescription, LogTexts)
+{
+    auto plugin = pluginRecord("a", P::high, 0);
+    plugin.size = LiveActivitySize::large;
+    auto unnamed = pluginRecord("a", P::low, 0);
+    unnamed.client.identity = {};
+    unnamed.client.identity.executablePath = "/opt/plugins/clock/bin/clockd";
+    auto ext = extensionRecord("com.example.ext", "a", P::low, 0);
+    ext.size = LiveActivitySize::normal;
+    EXPECT_EQ(tessaroLiveActivitySourceDescription(std::nullopt), "none");
+    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::music()), "music");
+    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(plugin)),
+              "plugin(Timer, priority=1, size=large)");
+    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(unnamed)),
+              "plugin(clockd, priority=-1, size=small)");
+    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::extensionActivity(ext)),
+              "extension(com.example.ext, priority=-1, size=normal)");
+}
+
+TEST_F(NotchModelTest, CreationSchedulesOneSelectionPerSubscription)
+{
+    TessaroNotchModel::Services services{&music, &extensions, &plugins, &scrollHandler};
+    model = std::make_unique<TessaroNotchModel>(services);
+    EXPECT_EQ(scheduler.pendingCount(), 3u);
+    scheduler.runReady();
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_FALSE(model->hasLiveActivitySource());
+}
+
+TEST_F(NotchModelTest, EveryNotificationSchedulesItsOwnTaskThatReadsTheNewState)
+{
+    auto& m = make();
+    plugins.publish({pluginRecord("a", P::normal, 1)});
+    plugins.publish({pluginRecord("a", P::normal, 1), pluginRecord("b", P::high, 2)});
+    // Not acted on at once: the producer is still in the middle of its change.
+    EXPECT_FALSE(m.hasLiveActivitySource());
+    EXPECT_EQ(scheduler.pendingCount(), 2u);
+    scheduler.runReady();
+    ASSERT_TRUE(m.hasLiveActivitySource());
+    EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "b");
+    // Both tasks read the final records: one change of source, one log line.
+    EXPECT_EQ(console, std::vector<std::string>{"[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=1, size=small)"});
+
+    music.setSource(TessaroMusicSource::appleMusic);
+    music.setSongName("Song");
+    music.setIsPlaying(true);
+    EXPECT_EQ(scheduler.pendingCount(), 2u); // usable track, then playing
+}
+
+TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
+{
+    auto& m = make();
+    EXPECT_FALSE(m.hasLiveActivitySource());
+    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
+    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::compactResizeAnimation());
+
+    showPlugins({pluginRecord("a", P::normal, 1)});
+    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::liveActivityResizeAnimation());
+    EXPECT_EQ(m.viewWidth(), m.currentSourcePanelSize().width());
+    EXPECT_EQ(m.bottomCornerRadius(), m.currentSourceCompactBottomRadius());
+}
+
+TEST_F(NotchModelTest, OnlyTheFirstExtensionRecordIsACandidate)
+{
+    make();
+    installExtensions({extensionRecord("com.a", "one", P::normal, 5), extensionRecord("com.b", "two", P::normal, 1)});
+    EXPECT_EQ(model->liveActivitySource()->extensionRecord->key.bundleIdentifier, "com.a");
+
+    playMusic(); // music beats the first extension record...
+    EXPECT_EQ(sourceKind(), Kind::music);
+    showPlugins({pluginRecord("p", P::low, 0)});
+    EXPECT_EQ(sourceKind(), Kind::music); // ...and the second one never comes into play
+
+    music.setIsPlaying(false);
+    scheduler.runReady();
+    scheduler.advanceSeconds(3);
+    EXPECT_EQ(model->liveActivitySource()->extensionRecord->key.bundleIdentifier, "com.a");
+}
+
+TEST_F(NotchModelTest, DisabledOrUninstalledExtensionsAreNoCandidates)
+{
+    make();
+    installExtensions({extensionRecord("com.a", "one", P::high, 5)});
+    ASSERT_TRUE(model->hasLiveActivitySource());
+    extensions.setDisabledExtensionBundleIdentifiers({"com.a"});
+    extensions.setActiveActivityRecords(extensions.activeActivityRecords());
+    scheduler.runReady();
+    EXPECT_FALSE(model->hasLiveActivitySource());
+}
+
+TEST_F(NotchModelTest, AnyChangeOfTheCurrentRecordIsANewSource)
+{
+    make();
+    showPlugins({pluginRecord("a", P::normal, 1)});
+    showPlugins({pluginRecord("a", P::normal, 1)}); // the same record again: no change
+    EXPECT_EQ(console.size(), 1u);
+    showPlugins({pluginRecord("a", P::normal, 2)}); // only the time changed
+    EXPECT_EQ(console.size(), 2u);
+}
+
+TEST_F(NotchModelTest, MusicGraceKeepsMusicThreeSeconds)
+{
+    make();
+    showPlugins({pluginRecord("p", P::normal, 0)});
+    playMusic();
+    ASSERT_EQ(sourceKind(), Kind::music);
+    const auto lines = console.size();
+
+    music.setIsPlaying(false);
+    scheduler.runReady();
+    EXPECT_EQ(sourceKind(), Kind::music);
+    EXPECT_TRUE(model->isMusicLiveActivityGraceActive());
+    scheduler.advanceSeconds(2.999);
+    EXPECT_EQ(sourceKind(), Kind::music);
+    scheduler.advanceSeconds(0.001);
+    EXPECT_EQ(sourceKind(), Kind::jsonPluginActivity);
+    EXPECT_FALSE(model->isMusicLiveActivityGraceActive());
+    EXPECT_EQ(console.size(), lines + 1);
+}
+
+TEST_F(NotchModelTest, MusicResumingWithinTheGraceKeepsItWithoutAChange)
+{
+    make();
+    playMusic();
+    const auto lines = console.size();
+    music.setIsPlaying(false);
+    scheduler.runReady();
+    scheduler.advanceSeconds(2);
+    music.setIsPlaying(true);
+    scheduler.runReady();
+    EXPECT_FALSE(model->hasPendingMusicGraceEnd());
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(sourceKind(), Kind::music);
+    EXPECT_EQ(console.size(), lines);
+}
+
+TEST_F(NotchModelTest, GraceKeepsTheEndItStartedWith)
+{
+    make();
+    playMusic();
+    music.setIsPlaying(false);
+    scheduler.runReady();
+    scheduler.advanceSeconds(1);
+    music.setSongName("  \n"); // no usable track either: still the same grace
+    scheduler.runReady();
+    scheduler.advanceSeconds(2);
+    EXPECT_FALSE(model->hasLiveActivitySource());
+}
+
+TEST_F(NotchModelTest, MusicStoppingBehindAnotherSourceGetsNoGrace)
+{
+    make();
+    playMusic();
+    showPlugins({pluginRecord("p", P::high, 0)});
+    ASSERT_EQ(sourceKind(), Kind::jsonPluginActivity);
+    music.setIsPlaying(false);
+    scheduler.runReady();
+    EXPECT_FALSE(model->isMusicLiveActivityGraceActive());
+    showPlugins({});
+    EXPECT_FALSE(model->hasLiveActivitySource());
+}
+
+TEST_F(NotchModelTest, TurningTheSettingOffRemovesMusicAtOnce)
+{
+    for (bool duringGrace : {false, true}) {
+        auto& m = make();
+        playMusic();
+        if (duringGrace) {
+            music.setIsPlaying(false);
+            scheduler.runReady();
+            ASSERT_TRUE(m.isMusicLiveActivityGraceActive());
+        }
+        ASSERT_EQ(sourceKind(), Kind::music);
+        m.setIsMusicLiveActivityEnabled(false);
+        EXPECT_FALSE(m.hasLiveActivitySource()) << duringGrace;
+        EXPECT_FALSE(m.hasPendingMusicGraceEnd()) << duringGrace;
+        m.setIsMusicLiveActivityEnabled(true);
+        store->remove(TessaroNotchModel::musicLiveActivityKey);
+        music.setIsPlaying(false);
+        scheduler.advanceSeconds(5);
+    }
+}
+
+TEST_F(NotchModelTest, StaleGraceEndCannotEndARestartedGrace)
+{
+    make();
+    playMusic();
+    music.setIsPlaying(false);
+    scheduler.runReady(); // grace A ends at 3.0 s
+
+    // At 3.0 s, after grace A's work item ran but before the task it posted:
+    // music resumes and pauses again, which starts grace B.
+    scheduler.schedule(Platform::seconds(3.0), [&] {
+        music.setIsPlaying(true);
+        model->updateMusicLiveActivity();
+        music.setIsPlaying(false);
+        model->updateMusicLiveActivity();
+    });
+    scheduler.advanceSeconds(3.0);
+    EXPECT_EQ(sourceKind(), Kind::music);
+    EXPECT_TRUE(model->isMusicLiveActivityGraceActive());
+    scheduler.advanceSeconds(2.9);
+    EXPECT_EQ(sourceKind(), Kind::music);
+    scheduler.advanceSeconds(0.1);
+    EXPECT_FALSE(model->hasLiveActivitySource());
+}
+
+TEST_F(NotchModelTest, AnOpenLakeStaysWhenTheSourceChanges)
+{
+    auto& m = make();
+    m.presentMusicLake();
+    const double width = m.viewWidth();
+    showPlugins({pluginRecord("a", P::high, 0)});
+    EXPECT_EQ(m.contentState(), TessaroNotchContentState::lake);
+    EXPECT_EQ(m.viewWidth(), width);
+    EXPECT_EQ(sourceKind(), Kind::jsonPluginActivity);
+}
+
+TEST_F(NotchModelTest, SneakPeekClosesWhenTheNewSourceHasNone)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    m.presentSneakPeek();
+    ASSERT_EQ(m.contentState(), TessaroNotchContentState::sneakPeek);
+
+    showPlugins({pluginRecord("a", P::normal, 1, /*sneakPeek=*/true), pluginRecord("b", P::high, 1)});
+    EXPECT_EQ(m.contentState(), TessaroNotchContentState::sneakPeek); // follows the new source's size
+    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::sneakPeekResizeAnimation());
+
+    showPlugins({pluginRecord("a", P::normal, 1), pluginRecord("b", P::high, 2, /*sneakPeek=*/false)});
+    EXPECT_EQ(m.contentState(), TessaroNotchContentState::idle);
+    EXPECT_FALSE(m.suppressHoverOpenUntilPointerExit());
+}

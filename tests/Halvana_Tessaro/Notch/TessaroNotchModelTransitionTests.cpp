@@ -1,0 +1,450 @@
+#include "NotchModelFixture.h"
+
+#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Screens/TessaroScreens.h"
+
+#include <cmath>
+
+using State = TessaroNotchContentState;
+using P = LiveActivityPriority;
+using Anim = TessaroNotchAnimations;
+
+namespace {
+const TessaroAnimation kDefaultHoverReset = TessaroAnimation::interpolatingSpring(1, 438.6490844928604, 31.41592653589793, 0);
+}
+
+// Hover -----------------------------------------------------------------------
+
+TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
+{
+    struct Case {
+        std::string name;
+        bool withSource;
+        bool sourceHasSneakPeek;
+        bool opensMusicLake;
+        State opened;
+    } cases[] = {
+        {"source with a sneak peek", true, true, false, State::sneakPeek},
+        {"source without one opens the lake", true, false, false, State::lake},
+        {"empty notch with the lake setting", false, false, true, State::lake},
+        {"empty notch only grows", false, false, false, State::idle},
+    };
+    for (const auto& c : cases) {
+        for (bool leaveEarly : {false, true}) {
+            auto& m = make();
+            m.setOpensMusicLakeOnHover(c.opensMusicLake);
+            showPlugins(c.withSource ? std::vector{pluginRecord("a", P::normal, 0, c.sourceHasSneakPeek)}
+                                     : std::vector<HalvanaJSONPluginActivityRecord>{});
+            m.handleHover(TessaroNotchModel::HoverPhase::active);
+            EXPECT_TRUE(m.isHovering());
+            scheduler.advanceSeconds(0.079);
+            EXPECT_EQ(m.contentState(), State::idle) << c.name;
+            if (leaveEarly)
+                m.handleHover(TessaroNotchModel::HoverPhase::ended);
+            scheduler.advanceSeconds(0.001);
+            EXPECT_EQ(m.contentState(), leaveEarly ? State::idle : c.opened) << c.name << " early=" << leaveEarly;
+            EXPECT_EQ(m.isHoverPresentedContent(), !leaveEarly && c.opened != State::idle) << c.name;
+            // Whatever the hover opened closes 80 ms after the hover ends.
+            m.handleHover(TessaroNotchModel::HoverPhase::ended);
+            scheduler.advanceSeconds(0.079);
+            EXPECT_EQ(m.contentState(), leaveEarly ? State::idle : c.opened) << c.name;
+            scheduler.advanceSeconds(0.001);
+            EXPECT_EQ(m.contentState(), State::idle) << c.name;
+            plugins.records.clear();
+        }
+    }
+}
+
+TEST_F(NotchModelTest, HoveringTheEmptyNotchGrowsItAndLeavingShrinksIt)
+{
+    auto& m = make();
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    EXPECT_EQ(m.notchHoverScaleX(), 1.1);
+    EXPECT_EQ(m.notchHoverScaleY(), 1.4);
+    EXPECT_EQ(m.animatedNotchHoverScaleY()->animation(), TessaroAnimation::spring(0.4, 0.9));
+    EXPECT_EQ(m.shadowRadius(), 12);
+    EXPECT_EQ(m.shadowColor(), QColor::fromRgbF(0, 0, 0, 0.5f));
+    EXPECT_EQ(m.animatedShadowRadius()->animation(), Anim::openAccentAnimation());
+
+    m.handleHover(TessaroNotchModel::HoverPhase::ended);
+    EXPECT_EQ(m.notchHoverScaleX(), 1.1); // the close waits 80 ms
+    scheduler.advanceSeconds(0.08);
+    EXPECT_EQ(m.notchHoverScaleX(), 1);
+    EXPECT_EQ(m.notchHoverScaleY(), 1);
+    EXPECT_EQ(m.animatedNotchHoverScaleX()->animation(), kDefaultHoverReset);
+    EXPECT_EQ(m.shadowRadius(), 0);
+    EXPECT_EQ(m.shadowColor().alpha(), 0);
+    EXPECT_EQ(m.animatedShadowRadius()->animation(), TessaroAnimation::spring(0.25, 1.0));
+}
+
+TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesEightyMillisecondsAfterTheHoverEnds)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    EXPECT_EQ(m.notchHoverScaleX(), 1); // a source is shown: no growth
+    scheduler.advanceSeconds(0.08);
+    ASSERT_EQ(m.contentState(), State::sneakPeek);
+    EXPECT_EQ(m.notchHoverScaleX(), 1.2);
+    EXPECT_EQ(m.contentAnimation(), Anim::sneakPeekOpenAnimation());
+
+    m.handleHover(TessaroNotchModel::HoverPhase::ended);
+    scheduler.advanceSeconds(0.079);
+    EXPECT_EQ(m.contentState(), State::sneakPeek);
+    scheduler.advanceSeconds(0.001);
+    EXPECT_EQ(m.contentState(), State::idle);
+    EXPECT_EQ(m.contentAnimation(), Anim::sneakPeekCloseAnimation());
+    EXPECT_EQ(m.animatedViewWidth()->animation(), Anim::sneakPeekCloseResizeAnimation());
+    EXPECT_EQ(m.animatedNotchHoverScaleX()->animation(), Anim::hoverScaleResetAnimation());
+}
+
+TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
+{
+    auto& m = make();
+    bool inside = true;
+    int checks = 0;
+    m.cursorInsideVisualNotch = [&] {
+        ++checks;
+        return inside;
+    };
+    m.setOpensMusicLakeOnHover(false);
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    scheduler.advanceSeconds(0.2);
+    EXPECT_EQ(checks, 4); // every 50 ms
+    EXPECT_TRUE(m.isHovering());
+
+    // A wheel gesture is under way when the pointer slips out.
+    TessaroScrollEvent e;
+    e.phase = TessaroScrollEvent::PhaseBegan;
+    e.deltaY = 5;
+    scrollHandler.handleScrollEvent(e, m);
+    ASSERT_GT(scrollHandler.scrollSqueezeAmount(), 0);
+    inside = false;
+    scheduler.advanceSeconds(0.05);
+    EXPECT_EQ(checks, 5);
+    EXPECT_FALSE(m.isHovering());
+    EXPECT_EQ(scrollHandler.scrollSqueezeAmount(), 0);
+    scheduler.advanceSeconds(1);
+    EXPECT_EQ(checks, 5); // the loop stopped
+}
+
+TEST_F(NotchModelTest, ClickingAnOpenLakeSuppressesHoverUntilThePointerLeaves)
+{
+    auto& m = make();
+    m.setOpensMusicLakeOnHover(true);
+    m.handleTap();
+    ASSERT_EQ(m.contentState(), State::lake);
+    m.handleTap();
+    EXPECT_EQ(m.contentState(), State::idle);
+    EXPECT_TRUE(m.suppressHoverOpenUntilPointerExit());
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    scheduler.advanceSeconds(0.5);
+    EXPECT_EQ(m.contentState(), State::idle);
+    EXPECT_FALSE(m.isHovering());
+    m.handleHover(TessaroNotchModel::HoverPhase::ended);
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    scheduler.advanceSeconds(0.08);
+    EXPECT_EQ(m.contentState(), State::lake);
+}
+
+TEST_F(NotchModelTest, ClickOnAHoverSneakPeekOpensALakeThatStaysAfterTheHover)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    scheduler.advanceSeconds(0.08);
+    ASSERT_EQ(m.contentState(), State::sneakPeek);
+    m.handleTap(); // the lake manager refuses: the music lake opens
+    EXPECT_EQ(plugins.lakeRequests.size(), 1u);
+    EXPECT_EQ(m.contentState(), State::lake);
+    m.handleHover(TessaroNotchModel::HoverPhase::ended);
+    scheduler.advanceSeconds(1);
+    EXPECT_EQ(m.contentState(), State::lake);
+}
+
+TEST_F(NotchModelTest, OpeningAPluginSourceAsksTheLakeManager)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    plugins.onOpenLake = [&](const HalvanaJSONPluginActivityRecord&) {
+        m.presentPluginLake(390, 110, 64);
+        return true;
+    };
+    m.openFromGesture();
+    EXPECT_EQ(m.contentState(), State::pluginLake);
+    EXPECT_EQ(m.renderedContent(), State::pluginLake);
+    EXPECT_EQ(m.pluginLakeSize(), QSizeF(390, 110));
+    EXPECT_EQ(m.viewWidth(), 390);
+    EXPECT_EQ(m.viewHeight(), 110);
+    EXPECT_EQ(m.topCornerRadius(), 34);
+    EXPECT_EQ(m.shadowRadius(), 20);
+    EXPECT_EQ(m.contentAnimation(), Anim::lakeOpenAnimation());
+}
+
+// Plug-in sneak peeks -------------------------------------------------------------
+
+TEST_F(NotchModelTest, PluginSneakPeekClosesAfterTheRequestedTime)
+{
+    for (double seconds : {1.0, 3.0, 10.0}) {
+        auto& m = make();
+        showPlugins({pluginRecord("a", P::normal, 0)});
+        EXPECT_TRUE(m.presentJSONPluginSneakPeek(plugins.records[0].key, seconds));
+        EXPECT_EQ(m.contentState(), State::sneakPeek);
+        EXPECT_FALSE(m.isHoverPresentedContent());
+        // A pointer arriving over an open sneak peek is not a hover.
+        m.handleHover(TessaroNotchModel::HoverPhase::active);
+        EXPECT_FALSE(m.isHovering());
+        scheduler.advanceSeconds(seconds - 0.001);
+        EXPECT_EQ(m.contentState(), State::sneakPeek) << seconds;
+        scheduler.advanceSeconds(0.001);
+        EXPECT_EQ(m.contentState(), State::idle) << seconds;
+    }
+}
+
+TEST_F(NotchModelTest, PluginSneakPeekStaysWhileAHoverFromTheIdleNotchGoesOn)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    ASSERT_TRUE(m.presentJSONPluginSneakPeek(plugins.records[0].key, 3));
+    EXPECT_FALSE(m.isHoverPresentedContent());
+    scheduler.advanceSeconds(3);
+    EXPECT_EQ(m.contentState(), State::sneakPeek);
+    EXPECT_TRUE(m.isHoverPresentedContent());
+    scheduler.advanceSeconds(5);
+    EXPECT_EQ(m.contentState(), State::sneakPeek);
+    m.handleHover(TessaroNotchModel::HoverPhase::ended);
+    scheduler.advanceSeconds(0.08);
+    EXPECT_EQ(m.contentState(), State::idle);
+}
+
+TEST_F(NotchModelTest, PluginSneakPeekRequestIsRefusedUnlessItFits)
+{
+    auto& m = make();
+    const auto current = pluginRecord("a", P::high, 0);
+    const auto other = pluginRecord("b", P::normal, 0);
+    auto noPeek = pluginRecord("c", P::high, 1, /*sneakPeek=*/false);
+    showPlugins({current, other});
+    EXPECT_FALSE(m.presentJSONPluginSneakPeek(other.key, 3));
+    auto sameActivityOtherClient = current.key;
+    sameActivityOtherClient.clientID = QUuid("{00000000-0000-4000-8000-000000000001}");
+    EXPECT_FALSE(m.presentJSONPluginSneakPeek(sameActivityOtherClient, 3));
+    EXPECT_EQ(m.contentState(), State::idle);
+
+    m.presentMusicLake();
+    EXPECT_FALSE(m.presentJSONPluginSneakPeek(current.key, 3));
+    EXPECT_EQ(m.contentState(), State::lake);
+    m.close(false);
+
+    showPlugins({noPeek});
+    EXPECT_FALSE(m.presentJSONPluginSneakPeek(noPeek.key, 3));
+    EXPECT_EQ(m.contentState(), State::idle);
+    EXPECT_FALSE(m.hasPendingSneakPeekClose());
+}
+
+TEST_F(NotchModelTest, RepeatedRequestRestartsTheCloseTimer)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    const auto key = plugins.records[0].key;
+    ASSERT_TRUE(m.presentJSONPluginSneakPeek(key, 5));
+    scheduler.advanceSeconds(2);
+    ASSERT_TRUE(m.presentJSONPluginSneakPeek(key, 5));
+    scheduler.advanceSeconds(4.999);
+    EXPECT_EQ(m.contentState(), State::sneakPeek);
+    scheduler.advanceSeconds(0.001);
+    EXPECT_EQ(m.contentState(), State::idle);
+}
+
+// Close and content release -------------------------------------------------------
+
+TEST_F(NotchModelTest, CloseReleasesTheRenderedContentAfterItsDelay)
+{
+    struct Case {
+        State from;
+        double delay;
+        TessaroAnimation stateAnimation;
+        TessaroAnimation geometryAnimation;
+    } cases[] = {
+        {State::sneakPeek, 0.2, Anim::sneakPeekCloseAnimation(), Anim::sneakPeekCloseResizeAnimation()},
+        {State::idle, 0.2, TessaroAnimation::easeOut(0.15), Anim::compactResizeAnimation()},
+        {State::lake, 0.07, TessaroAnimation::easeOut(0.15), Anim::compactResizeAnimation()},
+        {State::pluginLake, 0.07, TessaroAnimation::easeOut(0.15), Anim::compactResizeAnimation()},
+    };
+    for (const auto& c : cases) {
+        auto& m = make();
+        showPlugins({pluginRecord("a", P::normal, 0)});
+        State rendered = State::idle;
+        if (c.from == State::sneakPeek)
+            m.presentSneakPeek();
+        if (c.from == State::lake) {
+            m.presentMusicLake();
+            rendered = State::lake;
+        }
+        if (c.from == State::pluginLake) {
+            m.presentPluginLake(410, 192, 64);
+            rendered = State::pluginLake;
+        }
+        ASSERT_EQ(m.contentState(), c.from);
+        m.close(false);
+        EXPECT_EQ(m.contentState(), State::idle);
+        EXPECT_EQ(m.contentAnimation(), c.stateAnimation) << int(c.from);
+        EXPECT_EQ(m.animatedViewWidth()->animation(), c.geometryAnimation) << int(c.from);
+        EXPECT_EQ(m.renderedContent(), rendered);
+        scheduler.advanceSeconds(c.delay - 0.001);
+        EXPECT_EQ(m.renderedContent(), rendered) << int(c.from);
+        scheduler.advanceSeconds(0.001);
+        EXPECT_EQ(m.renderedContent(), State::idle) << int(c.from);
+        EXPECT_FALSE(m.isContentPresented());
+        EXPECT_EQ(m.contentAnimation(), TessaroAnimation::easeOut(0.12));
+    }
+}
+
+TEST_F(NotchModelTest, OpeningWithinTheReleaseDelayKeepsTheNewContent)
+{
+    auto& m = make();
+    m.presentPluginLake(410, 192, 64);
+    m.close(false);
+    scheduler.advanceSeconds(0.03);
+    m.presentMusicLake();
+    scheduler.advanceSeconds(1);
+    EXPECT_EQ(m.renderedContent(), State::lake);
+    EXPECT_TRUE(m.isContentPresented());
+}
+
+TEST_F(NotchModelTest, ClosingAnIdleNotchStillResetsIt)
+{
+    auto& m = make();
+    m.handleHover(TessaroNotchModel::HoverPhase::active);
+    ASSERT_EQ(m.notchHoverScaleY(), 1.4);
+    m.close(false);
+    EXPECT_FALSE(m.isHovering());
+    EXPECT_EQ(m.notchHoverScaleY(), 1);
+    EXPECT_EQ(m.animatedNotchHoverScaleY()->animation(), kDefaultHoverReset);
+    EXPECT_EQ(m.shadowRadius(), 0);
+    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
+    EXPECT_TRUE(m.hasPendingContentRelease());
+    scheduler.advanceSeconds(0.2);
+    EXPECT_FALSE(m.hasPendingContentRelease());
+}
+
+TEST_F(NotchModelTest, LeavingThePluginLakeTellsTheLakeManagerOnce)
+{
+    auto& m = make();
+    m.presentPluginLake(410, 192, 64);
+    m.close(false); // no plug-in recorded as open: nothing to tell
+    EXPECT_TRUE(plugins.lakeCloseEvents.empty());
+
+    m.presentPluginLake(410, 192, 64);
+    plugins.opened = "com.example.timer";
+    m.presentMusicLake(); // pluginLake -> lake
+    ASSERT_EQ(plugins.lakeCloseEvents, std::vector<std::string>{"com.example.timer"});
+    EXPECT_EQ(plugins.openedAtLakeClose[0], std::nullopt); // cleared before the event
+    m.close(false);
+    EXPECT_EQ(plugins.lakeCloseEvents.size(), 1u);
+}
+
+TEST_F(NotchModelTest, PluginLakeBottomHeightOnlyGrowsAnOpenPluginLake)
+{
+    auto& m = make();
+    m.presentMusicLake();
+    m.setPluginLakeBottomHeight(40);
+    EXPECT_EQ(m.pluginLakeBottomHeight(), 0);
+    EXPECT_EQ(m.viewHeight(), 192);
+
+    m.presentPluginLake(540, 230, 50);
+    m.setPluginLakeBottomHeight(40);
+    EXPECT_EQ(m.pluginLakeBottomHeight(), 40);
+    EXPECT_EQ(m.viewHeight(), 270);
+    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::sneakPeekResizeAnimation());
+    const double radius = m.bottomCornerRadius();
+    m.setPluginLakeBottomHeight(40);
+    EXPECT_EQ(m.bottomCornerRadius(), radius); // the second call did nothing
+}
+
+// Geometry --------------------------------------------------------------------------
+
+TEST_F(NotchModelTest, PillRuleAndPillPanelSize)
+{
+    auto& m = make();
+    auto noNumber = externalScreen();
+    noNumber.displayNumber.reset();
+    noNumber.isBuiltIn = true; // without a display number it is never built in
+    struct Case {
+        std::string name;
+        std::optional<Platform::ScreenInfo> screen;
+        bool setting;
+        bool pill;
+    } cases[] = {
+        {"external", externalScreen(), true, true},
+        {"external, setting off", externalScreen(), false, false},
+        {"built in", builtInScreen(), true, false},
+        {"no display number", noNumber, true, true},
+        {"no screen", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        m.setIsPillEnabledOnExternalDisplays(c.setting);
+        EXPECT_EQ(m.usesPill(c.screen), c.pill) << c.name;
+        m.applyScreen(c.screen);
+        const Halvana::Size raw = TessaroScreen::liveActivityPanelSize(c.screen, LiveActivitySize::small);
+        const QSizeF expected = c.pill ? QSizeF(std::max(std::round(raw.width * 0.6), 1.0), std::max(std::round(raw.height * 0.8), 1.0))
+                                       : QSizeF(raw.width, raw.height);
+        EXPECT_EQ(m.liveActivityPanelSize(), expected) << c.name;
+        const auto idle = TessaroScreen::idleNotchMetrics(c.screen, c.pill);
+        EXPECT_EQ(m.compactSize(), QSizeF(idle.size.width, idle.size.height)) << c.name;
+        EXPECT_EQ(m.viewWidth(), idle.size.width) << c.name; // idle: re-applied
+    }
+    m.applyScreen(std::nullopt);
+    EXPECT_FALSE(m.activeScreen().has_value());
+}
+
+TEST_F(NotchModelTest, SneakPeekPanelWidensOnThePill)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 0)});
+    m.targetScreen = [] { return std::optional(externalScreen()); };
+    m.applyScreen(externalScreen());
+    const QSizeF panel = m.currentSourcePanelSize();
+    EXPECT_EQ(panel, m.currentLiveActivityPanelSize(LiveActivitySize::small));
+    EXPECT_EQ(m.sneakPeekPanelWidth(), std::max(std::round(panel.width() * 1.5), 1.0));
+    EXPECT_EQ(m.sneakPeekBottomRadius(), m.currentSourceCompactBottomRadius() + 10);
+    m.presentSneakPeek();
+    EXPECT_EQ(m.viewHeight(), panel.height() + 30);
+    EXPECT_EQ(m.topCornerRadius(), m.compactTopRadius());
+}
+
+TEST_F(NotchModelTest, ExpandedGeometryClampsAndNudgesARepeatedRadius)
+{
+    auto& m = make();
+    m.applyExpandedGeometry(0, -5, 64);
+    EXPECT_EQ(m.viewWidth(), 1);
+    EXPECT_EQ(m.viewHeight(), 1);
+    EXPECT_EQ(m.topCornerRadius(), 34);
+    EXPECT_EQ(m.bottomCornerRadius(), 64);
+    m.applyExpandedGeometry(0, -5, 64);
+    EXPECT_DOUBLE_EQ(m.bottomCornerRadius(), 63.9);
+}
+
+TEST_F(NotchModelTest, MenuBarCenteringOffset)
+{
+    auto& m = make();
+    auto hidden = externalScreen();
+    hidden.visibleFrame = hidden.frame; // menu bar hidden
+    auto notched = builtInScreen();
+    notched.safeAreaTopInset = 32;
+    m.applyScreen(std::nullopt); // compact menu-bar height from the fallback
+    const double compactBar = m.compactMenuBarHeight();
+    const double h = m.viewHeight();
+    struct Case {
+        std::string name;
+        std::optional<Platform::ScreenInfo> screen;
+        double expected;
+    } cases[] = {
+        {"no screen", std::nullopt, 0},
+        {"camera housing", notched, 0},
+        {"menu bar of 25", externalScreen(), std::max((25 - h) * 0.5, 0.0)},
+        {"hidden menu bar", hidden, std::max((compactBar - h) * 0.5, 0.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(m.menuBarCenteringOffset(c.screen), c.expected) << c.name;
+}

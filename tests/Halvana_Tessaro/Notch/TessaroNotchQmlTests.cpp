@@ -1,0 +1,100 @@
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+
+#include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/QmlTestSupport.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
+
+namespace {
+
+std::unique_ptr<QObject> create(const QByteArray& qml)
+{
+    QQmlComponent component(&HalvanaTest::engine());
+    component.setData(qml, QUrl(QStringLiteral("memory:/notch.qml")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !component.isLoading(); }, 5000));
+    if (component.isError()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    return std::unique_ptr<QObject>(component.create());
+}
+
+} // namespace
+
+// The surface drives animated values from QML with the shared animations.
+TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
+{
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler scope(scheduler);
+    TessaroAnimationClock::shared().setManual(true);
+    auto root = create(R"(
+        import QtQml
+        import Tessaro.Notch
+        QtObject {
+            property TessaroAnimatedReal width: TessaroAnimatedReal { value: 170 }
+            property TessaroDelayedBlurFade fade: TessaroDelayedBlurFade {
+                isActive: true; delay: 0.04; duration: 0.28; blurRadius: 18; scale: 0.7
+            }
+            readonly property real drawnWidth: width.value
+            readonly property real drawnBlur: fade.blur.value
+            readonly property int peek: TessaroNotchTypes.sneakPeek
+            function open() { width.animateTo(410, TessaroNotchAnimations.lakeOpenAnimation) }
+        }
+    )");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("drawnWidth").toDouble(), 170);
+    EXPECT_EQ(root->property("peek").toInt(), int(TessaroNotchContentState::sneakPeek));
+    // The fade entered its hidden state when the component completed.
+    EXPECT_EQ(root->property("drawnBlur").toDouble(), 18);
+
+    QMetaObject::invokeMethod(root.get(), "open");
+    auto* width = root->property("width").value<TessaroAnimatedReal*>();
+    ASSERT_TRUE(width);
+    EXPECT_EQ(width->animation(), TessaroNotchAnimations::lakeOpenAnimation());
+    TessaroAnimationClock::shared().advance(0.05);
+    EXPECT_GT(root->property("drawnWidth").toDouble(), 170);
+
+    scheduler.advanceSeconds(0.04);
+    TessaroAnimationClock::shared().settle();
+    EXPECT_EQ(root->property("drawnWidth").toDouble(), 410);
+    EXPECT_EQ(root->property("drawnBlur").toDouble(), 0);
+}
+
+// QML reaches the process's shared scroll handler and music model.
+TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
+{
+    auto root = create(R"(
+        import QtQml
+        import Tessaro.Notch
+        import Tessaro.Music
+        QtObject {
+            readonly property real squeeze: TessaroNotchScrollHandler.animatedScrollSqueezeAmount.value
+            readonly property bool closing: TessaroNotchScrollHandler.isClosingBySwipeUp
+            readonly property string song: TessaroMusicModel.songName
+            readonly property bool spotify: TessaroMusicModel.source === TessaroMusicTypes.spotify
+            readonly property string dbg: typeof TessaroMusicModel.source + " " + TessaroMusicModel.source + " " + TessaroMusicTypes.spotify + " " + typeof TessaroNotchTypes.sneakPeek
+        }
+    )");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->property("squeeze").toDouble(), 0);
+    EXPECT_FALSE(root->property("closing").toBool());
+    EXPECT_FALSE(root->property("spotify").toBool());
+    TessaroMusicModel::shared().setSongName("Night Drive");
+    TessaroMusicModel::shared().setSource(TessaroMusicSource::spotify);
+    EXPECT_EQ(root->property("song").toString(), "Night Drive");
+    EXPECT_TRUE(root->property("spotify").toBool()) << root->property("dbg").toString().toStdString();
+}

@@ -1,0 +1,403 @@
+#include "RuntimeHarness.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace RuntimeTest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// Cuts one frame from `buffer`; none while incomplete.
+std::optional<nlohmann::json> cutFrame(std::string& buffer)
+{
+    if (buffer.size() < 4)
+        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(buffer.data());
+    const std::size_t length = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+    if (buffer.size() < 4 + length)
+        return std::nullopt;
+    std::string payload = buffer.substr(4, length);
+    buffer.erase(0, 4 + length);
+    return nlohmann::json::parse(payload);
+}
+
+bool readSome(int fd, std::string& buffer, bool& eof)
+{
+    char chunk[65536];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+        buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        eof = true;
+    return false;
+}
+
+} // namespace
+
+LogCapture::LogCapture()
+{
+    HalvanaJSONPluginLog::setObserverForTesting([this](const std::string& line) {
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { HalvanaJSONPluginLog::setObserverForTesting({}); }
+
+std::vector<std::string> LogCapture::lines() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool LogCapture::contains(const std::string& text) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& line : m_lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool Pump::until(const std::function<bool()>& condition, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        m_scheduler.runReady();
+        if (condition())
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        nap();
+    }
+}
+
+void Pump::settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        m_scheduler.runReady();
+        nap();
+    }
+}
+
+SocketClient::SocketClient(const std::string& path, Pump& pump) : m_pump(pump)
+{
+    m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
+SocketClient::~SocketClient() { close(); }
+
+void SocketClient::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+void SocketClient::closeWrite() { ::shutdown(m_fd, SHUT_WR); }
+
+std::string SocketClient::frame(const std::string& payload)
+{
+    std::string out;
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    out.push_back(char(n >> 24));
+    out.push_back(char(n >> 16));
+    out.push_back(char(n >> 8));
+    out.push_back(char(n));
+    return out + payload;
+}
+
+void SocketClient::sendBytes(const std::string& bytes)
+{
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        if (n > 0) {
+            offset += static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            m_pump.scheduler().runReady();
+            pollfd p{m_fd, POLLOUT, 0};
+            ::poll(&p, 1, 5);
+        } else {
+            return;
+        }
+    }
+}
+
+void SocketClient::sendFrame(const std::string& payload) { sendBytes(frame(payload)); }
+
+bool SocketClient::fill(double seconds)
+{
+    return m_pump.until(
+        [&] {
+            while (readSome(m_fd, m_buffer, m_eof)) {
+            }
+            return m_eof || m_buffer.size() >= 4;
+        },
+        seconds);
+}
+
+std::optional<nlohmann::json> SocketClient::read(double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (auto message = cutFrame(m_buffer))
+            return message;
+        if (m_eof || Clock::now() > deadline)
+            return std::nullopt;
+        m_pump.scheduler().runReady();
+        if (!readSome(m_fd, m_buffer, m_eof))
+            nap();
+    }
+}
+
+bool SocketClient::waitClosed(double seconds)
+{
+    return m_pump.until(
+        [&] {
+            while (readSome(m_fd, m_buffer, m_eof)) {
+            }
+            return m_eof;
+        },
+        seconds);
+}
+
+std::string RelayProcess::relayPath() { return HALVANA_TEST_RELAY_PATH; }
+
+RelayProcess::RelayProcess(const std::string& socketPath, bool wait, const std::vector<std::string>& prefix)
+{
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> args = prefix;
+    args.push_back(relayPath());
+    if (wait)
+        args.push_back("--wait");
+    args.push_back(socketPath);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+RelayProcess::~RelayProcess()
+{
+    if (m_in >= 0)
+        ::close(m_in);
+    if (m_out >= 0)
+        ::close(m_out);
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+void RelayProcess::release() { write(std::string(1, 'g')); }
+
+void RelayProcess::write(const std::string& bytes)
+{
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t n = ::write(m_in, bytes.data() + offset, bytes.size() - offset);
+        if (n > 0)
+            offset += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return;
+    }
+}
+
+void RelayProcess::closeInput()
+{
+    if (m_in >= 0)
+        ::close(m_in);
+    m_in = -1;
+}
+
+bool RelayProcess::fill(Pump& pump, double seconds)
+{
+    return pump.until(
+        [&] {
+            while (readSome(m_out, m_buffer, m_eof)) {
+            }
+            return m_eof || m_buffer.size() >= 4;
+        },
+        seconds);
+}
+
+std::optional<nlohmann::json> RelayProcess::read(Pump& pump, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (auto message = cutFrame(m_buffer))
+            return message;
+        if (m_eof || Clock::now() > deadline)
+            return std::nullopt;
+        pump.scheduler().runReady();
+        if (!readSome(m_out, m_buffer, m_eof))
+            nap();
+    }
+}
+
+bool RelayProcess::waitEnded(Pump& pump, double seconds)
+{
+    return pump.until(
+        [&] {
+            while (readSome(m_out, m_buffer, m_eof)) {
+            }
+            return m_eof;
+        },
+        seconds);
+}
+
+Runtime::Runtime()
+{
+    socketPath = directory.path().toStdString() + "/s.sock";
+    defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
+    Platform::DefaultsStore::setStandardForTesting(defaults.get());
+    services.registry = &registry;
+    services.installedPlugins = &installed;
+    services.notch = &notch;
+    assetStore = std::make_unique<HalvanaJSONPluginAssetStore>();
+    services.assetStore = assetStore.get();
+    manager = std::make_unique<HalvanaJSONPluginManager>(services);
+    services.manager = manager.get();
+    permissionManager = std::make_unique<HalvanaJSONPluginPermissionManager>(
+        services, std::filesystem::path(directory.path().toStdString()) / ".permissions" / "decisions.json", &privacy);
+    services.permissionManager = permissionManager.get();
+    lakeManager = std::make_unique<HalvanaJSONPluginLakeManager>(services);
+    services.lakeManager = lakeManager.get();
+    broker = std::make_unique<HalvanaJSONPluginBroker>(services, socketPath);
+    services.broker = broker.get();
+    broker->start();
+    pump.until([&] { return broker->isListening(); });
+}
+
+Runtime::~Runtime()
+{
+    broker.reset();
+    services.broker = nullptr;
+    scheduler.runReady();
+    lakeManager.reset();
+    permissionManager.reset();
+    manager.reset();
+    assetStore.reset();
+    Platform::DefaultsStore::setStandardForTesting(nullptr);
+}
+
+void Runtime::install(const std::string& identifier, const std::string& name, std::optional<HalvanaJSONPluginLakeSize> lake,
+                      bool enabled)
+{
+    HalvanaJSONPluginInstalledPluginInfo info;
+    info.identifier = identifier;
+    info.name = name;
+    info.packagePath = directory.path().toStdString() + "/" + identifier + ".halvanaplugin";
+    info.executableRelativePath = "bin/plugin";
+    info.isEnabled = enabled;
+    info.lakeSize = lake;
+    installed.plugins = {info};
+    lakeManager->installedPluginsDidChange();
+}
+
+void Runtime::launchSelfAs(const std::string& identifier, const std::string& name, std::optional<HalvanaJSONPluginLakeSize> lake)
+{
+    m_selfIdentifier = identifier;
+    install(identifier, name, lake);
+    registry.setIdentity(getpid(), {identifier, name, directory.path().toStdString() + "/" + identifier + ".halvanaplugin",
+                                    directory.path().toStdString() + "/" + identifier + ".halvanaplugin/bin/plugin"});
+}
+
+void Runtime::setConfiguration(const std::string& stableID, const HalvanaJSONPluginConfiguration& configuration)
+{
+    auto map = loadJSONPluginConfigurations();
+    map[stableID] = configuration;
+    saveJSONPluginConfigurations(map);
+}
+
+int Runtime::connectedCount(const std::string& stableID) const
+{
+    auto it = manager->connectedClientIDsByStableID().find(stableID);
+    return it == manager->connectedClientIDsByStableID().end() ? 0 : static_cast<int>(it->second.size());
+}
+
+std::unique_ptr<SocketClient> Runtime::connectRaw() { return std::make_unique<SocketClient>(socketPath, pump); }
+
+std::unique_ptr<SocketClient> Runtime::connect()
+{
+    const int before = manager->settingsRevision();
+    auto client = connectRaw();
+    pump.until([&] { return manager->settingsRevision() > before; });
+    return client;
+}
+
+nlohmann::json createCommand(const std::string& activityID, const std::string& requestID)
+{
+    return {{"schemaVersion", 1},
+            {"requestID", requestID},
+            {"type", "create"},
+            {"activityID", activityID},
+            {"surfaces", {{"compactLiveActivity", {{"leftSlot", {{"type", "text"}, {"text", "Hi"}}}}}}}};
+}
+
+std::string tinyPNG()
+{
+    QImage image(4, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string base64(const std::string& bytes)
+{
+    return QByteArray::fromStdString(bytes).toBase64().toStdString();
+}
+
+} // namespace RuntimeTest

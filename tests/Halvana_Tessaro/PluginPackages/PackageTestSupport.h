@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Paths/Paths.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PackageTest {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/halvana-packages-test-XXXXXX";
+        path = fs::canonical(::mkdtemp(tmpl));
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        // Make read-only leftovers removable first.
+        for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                ::chmod(it->path().c_str(), 0700);
+        }
+        fs::remove_all(path, ec);
+    }
+};
+
+inline void writeFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    ::chmod(path.c_str(), mode);
+}
+
+inline std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string manifestJSON(const std::string& identifier = "com.example.clock", const std::string& extra = "")
+{
+    return R"({"schemaVersion":1,"identifier":")" + identifier +
+           R"(","name":"Clock","version":"1.0","executable":"bin/run")" + extra + "}";
+}
+
+// A minimal valid package folder.
+inline fs::path makePackage(const fs::path& parent, const std::string& folderName = "Clock.halvanaplugin",
+                            const std::string& manifest = manifestJSON())
+{
+    const fs::path folder = parent / folderName;
+    writeFile(folder / "plugin.json", manifest);
+    writeFile(folder / "bin" / "run", "#!/bin/sh\nexit 0\n", 0755);
+    return folder;
+}
+
+// Redirects every location and the defaults of the package manager into a
+// fresh folder for the life of the object.
+struct IsolatedEnvironment {
+    TempDir root;
+    std::unique_ptr<Platform::DefaultsStore> defaults;
+    IsolatedEnvironment()
+    {
+        Platform::Paths::setApplicationSupportForTesting(root.path / "support");
+        fs::create_directories(root.path / "tmp");
+        ::chmod((root.path / "tmp").c_str(), 0700);
+        Platform::Paths::setUserTemporaryDirectoryForTesting(root.path / "tmp");
+        defaults = std::make_unique<Platform::DefaultsStore>(QString::fromStdString((root.path / "defaults.conf").string()));
+        Platform::DefaultsStore::setStandardForTesting(defaults.get());
+    }
+    ~IsolatedEnvironment()
+    {
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
+    }
+    fs::path plugins() const { return HalvanaJSONPluginPackageManager::pluginsDirectoryURL(); }
+};
+
+// A package manager that talks to no runtime and records its alerts and
+// confirmations instead of showing them.
+struct RecordingManager {
+    std::vector<std::string> alerts;
+    std::vector<HalvanaJSONPluginInstallConfirmationRequest> confirmations;
+    int beeps = 0;
+    std::vector<fs::path> revealed;
+    std::unique_ptr<HalvanaJSONPluginPackageManager> manager;
+
+    explicit RecordingManager(HalvanaJSONPluginServices* services = nullptr,
+                              HalvanaJSONPluginMarketplaceConfiguration marketplace = {})
+    {
+        HalvanaJSONPluginPackageManager::Environment env;
+        env.services = services;
+        env.marketplaceConfiguration = std::move(marketplace);
+        env.presentConfirmation = [this](HalvanaJSONPluginInstallConfirmationRequest r) { confirmations.push_back(std::move(r)); };
+        env.presentAlert = [this](const std::string& m, const std::optional<std::string>& i) {
+            alerts.push_back(i ? m + "\n" + *i : m);
+        };
+        env.beep = [this] { ++beeps; };
+        env.revealFolder = [this](const fs::path& p) { revealed.push_back(p); };
+        manager = std::make_unique<HalvanaJSONPluginPackageManager>(std::move(env));
+    }
+    HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
+};
+
+} // namespace PackageTest

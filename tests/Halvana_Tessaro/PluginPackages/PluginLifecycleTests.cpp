@@ -1,0 +1,173 @@
+// The whole road of the sample plug-in: validated, installed through the
+// confirmation, launched under bubblewrap with its environment and settings
+// file, connected and trusted, creating an activity, stopped, started again,
+// crashed, and uninstalled with its files, settings and decisions.
+
+#include "PackageTestSupport.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+
+using namespace PackageTest;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* identifier = "com.example.sample";
+constexpr const char* stableID = "plugin.com.example.sample";
+
+// Spins the event loop until `done` holds; ctest's timeout bounds a hang.
+void spinUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+std::optional<json> report(const fs::path& dir, const std::string& name)
+{
+    if (!fs::exists(dir / name))
+        return std::nullopt;
+    return json::parse(readFile(dir / name), nullptr, false);
+}
+
+struct Runtime {
+    HalvanaJSONPluginServices services;
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    std::unique_ptr<HalvanaJSONPluginManager> manager;
+    std::unique_ptr<HalvanaJSONPluginBroker> broker;
+    std::unique_ptr<HalvanaJSONPluginLakeManager> lakes;
+    std::unique_ptr<HalvanaJSONPluginAssetStore> assets;
+    std::unique_ptr<HalvanaJSONPluginPermissionManager> permissions;
+
+    explicit Runtime(const fs::path& socket)
+    {
+        services.registry = &registry;
+        manager = std::make_unique<HalvanaJSONPluginManager>(services);
+        services.manager = manager.get();
+        lakes = std::make_unique<HalvanaJSONPluginLakeManager>(services);
+        services.lakeManager = lakes.get();
+        assets = std::make_unique<HalvanaJSONPluginAssetStore>();
+        services.assetStore = assets.get();
+        permissions = std::make_unique<HalvanaJSONPluginPermissionManager>(services);
+        services.permissionManager = permissions.get();
+        broker = std::make_unique<HalvanaJSONPluginBroker>(services, socket.string());
+        services.broker = broker.get();
+        broker->start();
+        spinUntil([&] { return broker->isListening(); });
+    }
+    bool hasActivity() const
+    {
+        for (const auto& [key, record] : manager->activeActivityRecords()) {
+            if (key.clientIdentityID == stableID)
+                return true;
+        }
+        return false;
+    }
+    std::size_t connections() const
+    {
+        auto it = manager->connectedClientIDsByStableID().find(stableID);
+        return it == manager->connectedClientIDsByStableID().end() ? 0 : it->second.size();
+    }
+};
+
+} // namespace
+
+TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
+{
+    IsolatedEnvironment env;
+    const fs::path reports = env.root.path / "reports";
+    fs::create_directories(reports);
+    ::setenv("HALVANA_SAMPLE_REPORT", reports.c_str(), 1);
+    const bool sandboxed = Platform::Sandbox::bubblewrapUsable();
+
+    Runtime runtime(env.root.path / "hvts-json.sock");
+    RecordingManager packages(&runtime.services);
+    runtime.services.installedPlugins = packages.manager.get();
+    runtime.permissions->saveDecisions({{identifier, {{"camera", false}}}, {"com.example.other", {{"camera", true}}}});
+
+    // Validate and install; the test answers the confirmation.
+    const fs::path fixture = HALVANA_SAMPLE_PACKAGE;
+    EXPECT_EQ(packages->validatePackage(fixture, true).manifest.identifier, identifier);
+    packages->installSelectedPackage(fixture);
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+    ASSERT_EQ(packages.confirmations.size(), 1u);
+    EXPECT_EQ(packages.confirmations[0].prompt, "Are you sure you want to install \"Sample Clock\"?");
+    packages.confirmations[0].confirmAction();
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+
+    // Launched at once (first install), connected, trusted, and its activity created.
+    const auto status = packages->runtimeStatus(identifier);
+    ASSERT_TRUE(status.isRunning()) << status.detailText();
+    const pid_t firstPid = status.pid;
+    EXPECT_EQ(packages->runningProcess(identifier)->isSandboxed(), sandboxed);
+    spinUntil([&] { return runtime.hasActivity(); });
+    spinUntil([&] { return report(reports, "response.json").has_value(); });
+    EXPECT_EQ(*report(reports, "response.json"), json::parse(R"({"ok":true,"error":""})"));
+
+    const auto seen = *report(reports, "environment.json");
+    const auto& record = packages->installedPlugins().at(0);
+    EXPECT_EQ(seen["pid"], firstPid); // the pid the registry knows is the plug-in itself
+    EXPECT_EQ(seen["identifier"], identifier);
+    EXPECT_EQ(seen["package"], record.packagePath);
+    EXPECT_EQ(seen["cwd"], record.packagePath);
+    EXPECT_EQ(seen["greeting"], "Hi");
+    EXPECT_EQ(seen["features"], "numericText,presentSneakPeek,permissions,lake,lakeLayout,imageAssets");
+    EXPECT_EQ(json::parse(seen["settingsJSON"].get<std::string>()), json::parse(R"({"greeting":"Hi","exitCode":0.0})"));
+    EXPECT_EQ(json::parse(seen["settingsFile"].get<std::string>()),
+              json::parse(R"({"schemaVersion":1,"identifier":"com.example.sample","values":{"greeting":"Hi","exitCode":0.0}})"));
+
+    // Stopped: the process goes, its pid is no longer trusted and its
+    // connections are closed.
+    const auto firstProcess = packages->runningProcess(identifier);
+    packages->stopPlugin(identifier);
+    EXPECT_EQ(packages->runtimeStatus(identifier), HalvanaJSONPluginRuntimeStatus::stopped());
+    EXPECT_FALSE(runtime.registry.identity(firstPid));
+    EXPECT_FALSE(runtime.hasActivity());
+    spinUntil([&] { return !firstProcess->isRunning(); });
+    EXPECT_NE(::kill(firstPid, 0), 0);
+    spinUntil([&] { return runtime.connections() == 0; });
+
+    // Started again: a new process and a new activity.
+    fs::remove(reports / "response.json");
+    packages->startPlugin(identifier);
+    const auto again = packages->runtimeStatus(identifier);
+    ASSERT_TRUE(again.isRunning()) << again.detailText();
+    EXPECT_NE(again.pid, firstPid);
+    spinUntil([&] { return runtime.hasActivity(); });
+
+    // Crashed: the plug-in ends itself with code 3 once its setting says so.
+    packages->updateSettingValue(HalvanaJSONPluginSettingValue::number(3), "exitCode", identifier);
+    spinUntil([&] { return !packages->runtimeStatus(identifier).isRunning(); });
+    EXPECT_EQ(packages->runtimeStatus(identifier), HalvanaJSONPluginRuntimeStatus::crashed(3));
+    EXPECT_EQ(packages->runtimeStatus(identifier).detailText(),
+              "Plugin exited with code 3. Run the plugin executable from Terminal to see its output.");
+    EXPECT_FALSE(runtime.registry.identity(again.pid));
+    spinUntil([&] { return runtime.connections() == 0 && !runtime.hasActivity(); });
+
+    // Uninstalled with its files, settings, decisions and client entry.
+    const fs::path packageFolder = record.packagePath;
+    packages->uninstallPlugin(identifier);
+    EXPECT_TRUE(packages->installedPlugins().empty());
+    EXPECT_FALSE(fs::exists(packageFolder));
+    EXPECT_FALSE(fs::exists(HalvanaJSONPluginPackageManager::settingsFileURL(identifier)));
+    EXPECT_FALSE(packages->runtimeStatuses().count(identifier));
+    EXPECT_FALSE(loadJSONPluginConfigurations().count(stableID));
+    EXPECT_FALSE(loadJSONPluginCustomSettingValues().count(stableID));
+    EXPECT_FALSE(loadJSONPluginKnownClients().count(stableID));
+    const auto decisions = json::parse(readFile(HalvanaJSONPluginPackageManager::decisionsDirectoryURL() / "decisions.json"));
+    EXPECT_FALSE(decisions.contains(identifier));
+    EXPECT_TRUE(decisions.contains("com.example.other"));
+    EXPECT_EQ(*Platform::DefaultsStore::standard().dataValue("halvanaInstalledJSONPlugins"), "[]");
+    ::unsetenv("HALVANA_SAMPLE_REPORT");
+}

@@ -1,0 +1,171 @@
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray pngBytes(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+HalvanaJSONPluginComponent packageImage(std::optional<std::string> fileName)
+{
+    HalvanaJSONPluginComponent c;
+    c.type = HalvanaJSONPluginComponentType::image;
+    c.source = HalvanaJSONPluginImageSource::packageFile;
+    c.fileName = std::move(fileName);
+    return c;
+}
+
+class PackageFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(package.isValid());
+        ASSERT_TRUE(outside.isValid());
+        write(package.filePath(QStringLiteral("icon.png")), pngBytes({8, 4}, Qt::red));
+        write(outside.filePath(QStringLiteral("secret.png")), pngBytes({8, 4}, Qt::blue));
+        write(package.filePath(QStringLiteral("notes.txt")), "not an image");
+        HalvanaJSONPluginImageCache::shared().clear();
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::optional<std::string> packagePath() const { return package.path().toStdString(); }
+    QTemporaryDir package;
+    QTemporaryDir outside;
+};
+
+TEST_F(PackageFiles, OnlyRegularFilesInsideThePackageAreRead)
+{
+    ASSERT_EQ(::symlink(outside.filePath(QStringLiteral("secret.png")).toLocal8Bit().constData(),
+                        package.filePath(QStringLiteral("link.png")).toLocal8Bit().constData()),
+              0);
+    ASSERT_EQ(::mkfifo(package.filePath(QStringLiteral("pipe.png")).toLocal8Bit().constData(), 0600), 0);
+    QFile big(package.filePath(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(pngBytes({8, 4}, Qt::red));
+    ASSERT_TRUE(big.resize(pluginPackageImageMaxBytes + 1));
+    big.close();
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> fileName;
+        bool image;
+    } cases[] = {
+        {"plain name", "icon.png", true},
+        {"slash", "sub/icon.png", false},
+        {"backslash", "sub\\icon.png", false},
+        {"two dots before the extension", "icon..png", false},
+        {"parent folder", "../secret.png", false},
+        {"absent", std::nullopt, false},
+        {"empty", "", false},
+        {"missing file", "nothing.png", false},
+        {"not an image", "notes.txt", false},
+        {"link out of the package", "link.png", false},
+        {"FIFO (would block a reader)", "pipe.png", false},
+        {"larger than the cap", "big.png", false},
+    };
+    for (const auto& c : cases) {
+        const auto image = pluginPackageFileImage(packagePath(), packageImage(c.fileName));
+        EXPECT_EQ(image.has_value(), c.image) << c.name;
+        EXPECT_EQ(HalvanaJSONPluginImageCache::shared().packageFileUrl(packagePath(), packageImage(c.fileName)).has_value(),
+                  c.image)
+            << c.name;
+    }
+    EXPECT_FALSE(pluginPackageFileImage(std::nullopt, packageImage("icon.png")).has_value()) << "no package path";
+}
+
+TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
+{
+    auto& cache = HalvanaJSONPluginImageCache::shared();
+    const auto first = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
+    const auto again = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(cache.decodeCount(), 1);
+
+    // A new content (new size and change time) is read again.
+    write(package.filePath(QStringLiteral("icon.png")), pngBytes({16, 4}, Qt::green));
+    const auto changed = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(cache.decodeCount(), 2);
+    const QString key = changed->mid(QStringLiteral("image://pluginimage/").size());
+    EXPECT_EQ(cache.image(key)->size(), QSize(16, 4));
+}
+
+TEST(InlineImages, DecodedOnceAndRefusedWhenNotAnImage)
+{
+    auto& cache = HalvanaJSONPluginImageCache::shared();
+    cache.clear();
+    const QByteArray png = pngBytes({4, 4}, Qt::red);
+    const HalvanaJSONPluginBytes bytes(png.begin(), png.end());
+    const auto url = cache.inlineDataUrl(bytes);
+    ASSERT_TRUE(url.has_value());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cache.inlineDataUrl(bytes), url);
+    EXPECT_EQ(cache.decodeCount(), 1);
+
+    const HalvanaJSONPluginBytes junk = {1, 2, 3, 4};
+    EXPECT_FALSE(cache.inlineDataUrl(junk).has_value());
+    EXPECT_FALSE(cache.inlineDataUrl(junk).has_value());
+    EXPECT_EQ(cache.decodeCount(), 2) << "a refusal is remembered too";
+    EXPECT_FALSE(cache.inlineDataUrl({}).has_value());
+}
+
+TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)
+{
+    const auto image = decodePluginImage(pngBytes({4000, 1000}, Qt::red));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(1024, 256));
+}
+
+TEST(ImageSources, FallbacksByTable)
+{
+    using S = HalvanaJSONPluginImageSource;
+    HalvanaJSONPluginClientIdentity identity; // no paths
+    auto component = [](std::optional<S> source) {
+        HalvanaJSONPluginComponent c;
+        c.type = HalvanaJSONPluginComponentType::image;
+        c.source = source;
+        return c;
+    };
+    struct Case {
+        std::optional<S> source;
+        const char* symbol;
+        bool fills;
+    } cases[] = {{std::nullopt, "app", true}, {S::sfSymbol, "app", true},     {S::appIcon, "app", true},
+                 {S::inlineData, "photo", true}, {S::packageFile, "photo", false}, {S::asset, "photo", true}};
+    for (const auto& c : cases) {
+        const auto content = resolvePluginImage(identity, component(c.source), nullptr);
+        EXPECT_EQ(content.symbolName.toStdString(), c.symbol);
+        EXPECT_FALSE(content.bitmapUrl.has_value());
+        EXPECT_EQ(content.fills, c.fills);
+    }
+    auto named = component(S::sfSymbol);
+    named.systemImage = "bell.fill";
+    EXPECT_EQ(resolvePluginImage(identity, named, nullptr).symbolName, QStringLiteral("bell.fill"));
+}
+
+} // namespace

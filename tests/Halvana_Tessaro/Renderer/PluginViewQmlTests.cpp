@@ -1,0 +1,201 @@
+#include "PluginViewFixtures.h"
+
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
+#include "Platform/Text/QtTextMeasurer.h"
+
+#include "tests/support/QmlTestSupport.h"
+
+#include <QQmlProperty>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using PluginViewFixtures::record;
+
+namespace {
+
+struct SentAction {
+    std::string activityID;
+    std::string actionID;
+    std::optional<std::string> componentID;
+    std::string surface;
+};
+
+class PluginViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::installQtTextMeasurer();
+        installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
+        HalvanaJSONPluginActionSink::setForTesting(
+            [this](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                   const std::optional<std::string>& componentID, const std::string& surface) {
+                sent.push_back({key.activityIdentifier, actionID, componentID, surface});
+            });
+    }
+    void TearDown() override { HalvanaJSONPluginActionSink::setForTesting({}); }
+
+    std::unique_ptr<HalvanaTest::TestWindow> show(const char* viewType, const HalvanaJSONPluginActivityRecord& r)
+    {
+        activity = std::make_unique<HalvanaJSONPluginActivity>();
+        activity->setRecord(r);
+        const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Renderer\n"
+                                          "Item { id: root; width: 600; height: 80\n"
+                                          "  property HalvanaJSONPluginActivity activity\n  ")
+            + viewType + " { objectName: \"view\"; anchors.centerIn: parent; activity: root.activity }\n}\n";
+        return HalvanaTest::show(qml, QSize(600, 80), {{"activity", QVariant::fromValue<QObject*>(activity.get())}});
+    }
+
+    static QQuickItem* loaded(QQuickItem* slot)
+    {
+        // The slot's Loader and what it loaded.
+        for (QQuickItem* child : slot->childItems())
+            if (auto* item = QQmlProperty::read(child, QStringLiteral("item")).value<QQuickItem*>())
+                return item;
+        return nullptr;
+    }
+
+    static void click(HalvanaTest::TestWindow& w, QQuickItem* item)
+    {
+        const QPoint centre = HalvanaTest::sceneRect(*item).center().toPoint();
+        QTest::mouseClick(w.window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    static int opaquePixels(const QImage& image, const QRectF& area)
+    {
+        int n = 0;
+        const QRect r = area.toAlignedRect().intersected(image.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qAlpha(image.pixel(x, y)) > 0;
+        return n;
+    }
+
+    std::unique_ptr<HalvanaJSONPluginActivity> activity;
+    std::vector<SentAction> sent;
+};
+
+TEST_F(PluginViews, OnlyALeftSlotLeavesTheRightEmptyAndKeepsTheTotalWidth)
+{
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView",
+                  record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Build"}}})"));
+    ASSERT_TRUE(w);
+    QQuickItem* view = w->find("view");
+    ASSERT_TRUE(view);
+    const auto geometry = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal);
+    EXPECT_DOUBLE_EQ(view->width(), geometry.totalWidth());
+    EXPECT_DOUBLE_EQ(view->height(), geometry.height());
+
+    QQuickItem* left = w->find("compactLeft");
+    QQuickItem* right = w->find("compactRight");
+    ASSERT_TRUE(left && right);
+    ASSERT_TRUE(loaded(left));
+    EXPECT_EQ(loaded(left)->objectName(), QStringLiteral("compactText"));
+    EXPECT_EQ(loaded(right), nullptr);
+    EXPECT_EQ(opaquePixels(w->grab(), HalvanaTest::sceneRect(*right)), 0);
+    EXPECT_GT(opaquePixels(w->grab(), HalvanaTest::sceneRect(*left)), 0);
+}
+
+TEST_F(PluginViews, AStackInACompactSlotDrawsNothing)
+{
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView",
+                  record(R"({"compactLiveActivity": {
+                      "leftSlot": {"type": "vstack", "children": [{"type": "text", "text": "hidden"}]},
+                      "rightSlot": {"type": "status", "status": "success"}}})"));
+    ASSERT_TRUE(w);
+    QQuickItem* left = w->find("compactLeft");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(loaded(left), nullptr);
+    EXPECT_DOUBLE_EQ(left->width(), HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal).sideSlotWidth());
+    EXPECT_EQ(opaquePixels(w->grab(), HalvanaTest::sceneRect(*left)), 0);
+}
+
+struct TapCase {
+    const char* name;
+    const char* view;
+    const char* surfaces;
+    const char* buttonName;
+    std::vector<std::string> expectedSurfaces;
+};
+
+TEST_F(PluginViews, ATapSendsOneCallbackNamingItsSurfaceOnlyWithAnActionID)
+{
+    const TapCase cases[] = {
+        {"compact circle button", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "systemImage": "pause.fill"}}})",
+         "pluginCompactCircleButton", {"compactLiveActivity"}},
+        {"compact rounded rect", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Stop"}}})",
+         "pluginRoundedRectButton", {"compactLiveActivity"}},
+        {"compact button without action", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "systemImage": "pause.fill"}}})",
+         "pluginCompactCircleButton", {}},
+        {"sneak-peek rounded rect", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Open"}}})",
+         "pluginRoundedRectButton", {"sneakPeek"}},
+        {"sneak-peek circle", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})", "pluginCircleButton",
+         {"sneakPeek"}},
+        {"plain button borrowed by the extra capsule", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"compactLiveActivity": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "plain"}}})",
+         "pluginPlainButton", {"extraLiveActivity"}},
+        {"extra plain button without action", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"extraLiveActivity": {"leftSlot": {"type": "button", "shape": "plain"}}})", "pluginPlainButton", {}},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        auto w = show(c.view, record(c.surfaces));
+        ASSERT_TRUE(w) << c.name;
+        QQuickItem* button = w->find(c.buttonName);
+        ASSERT_TRUE(button) << c.name;
+        click(*w, button);
+        ASSERT_EQ(sent.size(), c.expectedSurfaces.size()) << c.name;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].surface, c.expectedSurfaces[i]) << c.name;
+            EXPECT_EQ(sent[i].actionID, "pause") << c.name;
+            EXPECT_EQ(sent[i].componentID, std::optional<std::string>("b1")) << c.name;
+            EXPECT_EQ(sent[i].activityID, "activity-1") << c.name;
+        }
+    }
+}
+
+TEST_F(PluginViews, SneakPeekSlotsTakeTheLayoutsFrames)
+{
+    auto r = record(R"({"sneakPeek": {
+        "leftSlot": {"type": "text", "style": "numeric", "text": "12:34"},
+        "center": {"type": "text", "text": "Uploading the build"},
+        "rightSlot": {"type": "status", "status": "warning"}}})");
+    auto w = show("HalvanaJSONPluginSneakPeekView", r);
+    ASSERT_TRUE(w);
+    auto* view = w->find("view");
+    auto* model = QQmlProperty::read(view, QStringLiteral("model")).value<HalvanaJSONPluginSneakPeekModel*>();
+    ASSERT_TRUE(model);
+    const auto geometry = HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize::normal);
+    const auto expected = geometry.layout(SneakPeekSlotSizing::fixed(sneakPeekSlotWidth(*r.surfaces.sneakPeek->leftSlot)),
+                                          SneakPeekSlotSizing::fixed(24), 8);
+    const QRectF origin = HalvanaTest::sceneRect(*view);
+    auto* left = w->find("sneakPeekLeft");
+    auto* center = w->find("sneakPeekCenter");
+    ASSERT_TRUE(left && center);
+    EXPECT_EQ(HalvanaTest::sceneRect(*left).translated(-origin.topLeft()),
+              QRectF(expected.left.frame.x, expected.left.frame.y, expected.left.frame.width, expected.left.frame.height));
+    EXPECT_EQ(HalvanaTest::sceneRect(*center).translated(-origin.topLeft()),
+              QRectF(expected.center.frame.x, expected.center.frame.y, expected.center.frame.width,
+                     expected.center.frame.height));
+    EXPECT_TRUE(w->find("centerMarquee"));
+}
+
+TEST_F(PluginViews, ATimerInASideSlotIsAStatusCircleNotATime)
+{
+    auto w = show("HalvanaJSONPluginSneakPeekView",
+                  record(R"({"sneakPeek": {"leftSlot": {"type": "timer", "startDate": "2025-01-01T00:00:00Z",
+                                                          "endDate": "2025-01-01T01:00:00Z"}}})"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->find("filledFace"));
+    EXPECT_FALSE(w->find("centerMarquee"));
+}
+
+} // namespace

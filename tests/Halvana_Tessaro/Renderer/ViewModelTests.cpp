@@ -1,0 +1,175 @@
+#include "PluginViewFixtures.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using PluginViewFixtures::record;
+using Model = HalvanaJSONPluginComponentModel;
+
+namespace {
+
+std::optional<HalvanaJSONPluginComponent> component(const char* json)
+{
+    return nlohmann::json::parse(json).get<HalvanaJSONPluginComponent>();
+}
+
+TEST(CompactPlacement, EachKindIsFittedWithItsVisualWidth)
+{
+    const auto g = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal);
+    const double a = g.compactAccessoryButtonVisualWidth();
+    struct Case {
+        const char* json;
+        double size;
+        double visualWidth;
+    } cases[] = {
+        {R"({"type": "image"})", g.compactSymbolVisualWidth(), g.compactSymbolVisualWidth()},
+        {R"({"type": "button"})", a, a},
+        {R"({"type": "progress", "value": 0.5})", g.compactProgressRingVisualWidth(), g.compactProgressAccessoryVisualWidth()},
+        {R"({"type": "status"})", a, a},
+        {R"({"type": "text", "text": "x"})", g.compactTextFontSize(), 0},
+        {R"({"type": "timer"})", g.compactTextFontSize(), 0},
+        {R"({"type": "hstack", "children": []})", g.compactTextFontSize(), 0},
+    };
+    for (const auto& c : cases) {
+        const auto [placement, width] = HalvanaJSONPluginCompactModel::slotPlacement(g, component(c.json));
+        EXPECT_DOUBLE_EQ(placement.size, c.size) << c.json;
+        EXPECT_DOUBLE_EQ(width, c.visualWidth) << c.json;
+        EXPECT_EQ(placement.surface, HalvanaJSONPluginRenderSurface::compactLiveActivity);
+    }
+    const auto [rounded, roundedWidth] =
+        HalvanaJSONPluginCompactModel::slotPlacement(g, component(R"({"type": "button", "shape": "roundedRect"})"));
+    const CompactButtonMetrics metrics{a, g.compactTextFontSize(), g.sideSlotWidth(), g.height()};
+    EXPECT_DOUBLE_EQ(roundedWidth, compactButtonVisualWidth(metrics, *component(R"({"type": "button", "shape": "roundedRect"})")));
+    EXPECT_DOUBLE_EQ(rounded.buttonHeight, compactRoundedRectButtonHeight(metrics));
+}
+
+TEST(ComponentModel, CircleFormsOfStatusesButtonsAndTimers)
+{
+    Model m;
+    struct Case {
+        const char* json;
+        bool outlined;
+        const char* symbol;
+        std::optional<HalvanaJSONPluginTint> colorOf;
+        std::optional<HalvanaJSONPluginStatus> statusColorOf;
+    } cases[] = {
+        {R"({"type": "status"})", true, "arrow.trianglehead.2.counterclockwise.rotate.90", std::nullopt,
+         HalvanaJSONPluginStatus::inProgress},
+        {R"({"type": "status", "status": "paused"})", true, "pause.fill", std::nullopt, HalvanaJSONPluginStatus::paused},
+        {R"({"type": "button"})", false, "circle.fill", std::nullopt, HalvanaJSONPluginStatus::inProgress},
+        {R"({"type": "button", "role": "destructive", "tint": "purple", "systemImage": "trash"})", false, "trash",
+         HalvanaJSONPluginTint::purple, std::nullopt},
+        {R"({"type": "button", "role": "confirm"})", false, "circle.fill", std::nullopt, HalvanaJSONPluginStatus::success},
+        {R"({"type": "timer", "tint": "orange"})", false, "timer", HalvanaJSONPluginTint::orange, std::nullopt},
+        {R"({"type": "timer"})", false, "timer", std::nullopt, HalvanaJSONPluginStatus::inProgress},
+    };
+    for (const auto& c : cases) {
+        m.update(std::nullopt, component(c.json), {HalvanaJSONPluginRenderSurface::sneakPeek, 17, 0, 0});
+        EXPECT_EQ(m.circleOutlined(), c.outlined) << c.json;
+        EXPECT_EQ(m.circleSymbolName().toStdString(), c.symbol) << c.json;
+        EXPECT_EQ(m.circleColor(), c.colorOf ? pluginTintColor(c.colorOf) : statusColor(c.statusColorOf)) << c.json;
+    }
+
+    // Outlined faces: checkmark draws the check mark; a known circled name is
+    // drawn whole; an unknown one gets the ring with the plain symbol.
+    m.update(std::nullopt, component(R"({"type": "status", "status": "success"})"), {});
+    EXPECT_TRUE(m.circleIsCheckmark());
+    m.update(std::nullopt, component(R"({"type": "status", "status": "paused"})"), {});
+    EXPECT_FALSE(m.circleIsCheckmark());
+    EXPECT_TRUE(m.circleHasCircledSymbol()) << "pause.circle exists";
+    m.update(std::nullopt, component(R"({"type": "status", "systemImage": "checkmark.circle"})"), {});
+    EXPECT_FALSE(m.circleIsCheckmark()) << "only the exact name checkmark";
+    m.update(std::nullopt, component(R"({"type": "status", "systemImage": "my.custom.glyph"})"), {});
+    EXPECT_FALSE(m.circleHasCircledSymbol());
+}
+
+TEST(ComponentModel, TextColourFollowsTheGlassStyle)
+{
+    Model m;
+    m.update(std::nullopt, component(R"({"type": "text", "text": "hi"})"), {});
+    QSignalSpy changed(&m, &Model::changed);
+    HalvanaJSONPluginAppearance::shared().setLiquidGlass(false);
+    const double black = m.textColor().alphaF();
+    HalvanaJSONPluginAppearance::shared().setLiquidGlass(true);
+    EXPECT_DOUBLE_EQ(m.textColor().alphaF(), 1.0);
+    EXPECT_NEAR(black, 0.75, 0.003);
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.18);
+    HalvanaJSONPluginAppearance::shared().setLiquidGlass(false);
+    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.22);
+}
+
+TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
+{
+    auto r = record(R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "asset", "assetID": "cover"}}})");
+    Model m;
+    m.update(r, r.surfaces.compactLiveActivity->leftSlot, {});
+    EXPECT_FALSE(m.imageIsBitmap());
+    EXPECT_EQ(m.imageSymbolName(), QStringLiteral("photo"));
+
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QSignalSpy changed(&m, &Model::changed);
+    HalvanaJSONPluginAsset asset{"cover", "image/png", HalvanaJSONPluginBytes(png.begin(), png.end())};
+    ASSERT_EQ(HalvanaJSONPluginAssetStore::shared().storeAsset(asset, r.client.identity.stableID()), std::nullopt);
+    EXPECT_TRUE(m.imageIsBitmap());
+    EXPECT_TRUE(m.imageFills());
+    EXPECT_EQ(changed.count(), 1);
+    HalvanaJSONPluginAssetStore::shared().removeImages(r.client.identity.stableID());
+    EXPECT_FALSE(m.imageIsBitmap());
+}
+
+TEST(ComponentModel, TimerTextReadsTheMainClock)
+{
+    Platform::ManualScheduler clock(std::chrono::system_clock::time_point(std::chrono::seconds(1735732800))); // 2025-01-01T12:00:00Z
+    Platform::ScopedMainScheduler scoped(clock);
+    Model m;
+    m.update(std::nullopt, component(R"({"type": "timer", "startDate": "2025-01-01T11:00:00Z", "endDate": "2025-01-01T12:00:30Z"})"),
+             {});
+    EXPECT_EQ(m.timerText(), QStringLiteral("0:00:30"));
+    clock.advanceSeconds(10);
+    m.refreshTime();
+    EXPECT_EQ(m.timerText(), QStringLiteral("0:00:20"));
+}
+
+TEST(ExtraModel, DrawsOneGlyphWithTheExtraSurface)
+{
+    HalvanaJSONPluginActivity activity;
+    activity.setRecord(record(R"({"compactLiveActivity": {"leftSlot": {"type": "button", "shape": "roundedRect", "actionID": "x"}},
+                                  "sneakPeek": {"center": {"type": "text", "text": "never"}}})"));
+    HalvanaJSONPluginExtraModel extra;
+    extra.setActivity(&activity);
+    EXPECT_EQ(extra.glyph()->surface(), QStringLiteral("extraLiveActivity"));
+    EXPECT_EQ(extra.glyph()->glyphKind(), Model::GlyphCircleButton) << "rounded rectangles only in the sneak peek";
+    EXPECT_DOUBLE_EQ(extra.glyph()->size(), 17);
+
+    activity.setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "text": "never"}}})"));
+    EXPECT_FALSE(extra.glyph()->present());
+}
+
+TEST(SneakPeekModel, ThePanelSizeTheNotchGivesIsKept)
+{
+    HalvanaJSONPluginActivity activity;
+    activity.setRecord(record(R"({"sneakPeek": {"leftSlot": {"type": "status"}}})"));
+    HalvanaJSONPluginSneakPeekModel sneak;
+    sneak.setActivity(&activity);
+    sneak.setPanelWidth(300);
+    sneak.setPanelHeight(70);
+    EXPECT_DOUBLE_EQ(sneak.width(), 300);
+    EXPECT_DOUBLE_EQ(sneak.height(), 70);
+    EXPECT_DOUBLE_EQ(sneak.leftSlotWidth(), 24);
+    EXPECT_DOUBLE_EQ(sneak.rightSlotWidth(), 0);
+    EXPECT_FALSE(sneak.right()->present());
+}
+
+} // namespace

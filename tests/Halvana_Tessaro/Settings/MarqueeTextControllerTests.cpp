@@ -1,0 +1,151 @@
+#include "Halvana_Tessaro/Settings/MarqueeTextController.h"
+
+#include "Platform/Dispatch/ManualScheduler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Marquee : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.setInWindow(true);
+        m.setViewHeight(14);
+    }
+    void layOut(double textWidth, double viewWidth)
+    {
+        m.setMeasuredTextWidth(textWidth);
+        m.setViewWidth(viewWidth);
+    }
+    Platform::ManualScheduler clock;
+    Platform::ScopedMainScheduler scoped{clock};
+    MarqueeTextController m;
+};
+
+TEST_F(Marquee, AnOverflowingTextScrollsOncePerPassAfterTheDelay)
+{
+    m.setSpeed(40);
+    m.setSpacing(40);
+    m.setDelay(1.5);
+    m.setFadeWidth(24);
+    layOut(250, 240);
+    EXPECT_TRUE(m.isOverflowing());
+    EXPECT_DOUBLE_EQ(m.loopWidth(), 290);
+    EXPECT_DOUBLE_EQ(m.passDuration(), 7.25);
+    EXPECT_TRUE(m.isAnimating());
+    EXPECT_FALSE(m.isScrolling());
+    EXPECT_TRUE(m.fadesLeadingEdge()) << "both edges fade once a pass is marked";
+    EXPECT_DOUBLE_EQ(m.fadeFraction(), 0.1);
+
+    clock.advanceSeconds(1.49);
+    EXPECT_FALSE(m.isScrolling());
+    clock.advanceSeconds(0.01);
+    EXPECT_TRUE(m.isScrolling());
+
+    // The pointer entering during a pass starts no second one.
+    const int pass = m.passNumber();
+    m.pointerEntered();
+    EXPECT_EQ(m.passNumber(), pass);
+
+    m.passFinished(pass);
+    EXPECT_FALSE(m.isAnimating());
+    EXPECT_FALSE(m.fadesLeadingEdge());
+    EXPECT_TRUE(m.fadesTrailingEdge()) << "at rest only the trailing edge fades";
+    clock.advanceSeconds(60);
+    EXPECT_FALSE(m.isAnimating()) << "no new pass follows by itself";
+
+    m.pointerEntered();
+    EXPECT_TRUE(m.isScrolling()) << "at rest, the pointer starts a pass at once";
+    EXPECT_EQ(m.passNumber(), pass + 1);
+}
+
+TEST_F(Marquee, FittingTextIsCentredOnWholePointsOrAtTheLeadingEdge)
+{
+    struct Case {
+        bool centres;
+        double text;
+        double x;
+    } cases[] = {{true, 101, 70}, {true, 100, 70}, {true, 99, 71}, {false, 100, 0}};
+    for (const auto& c : cases) {
+        m.setCentersWhenFits(c.centres);
+        layOut(c.text, 240);
+        EXPECT_FALSE(m.isOverflowing());
+        EXPECT_FALSE(m.isAnimating());
+        EXPECT_FALSE(m.fadesTrailingEdge());
+        EXPECT_DOUBLE_EQ(m.firstCopyX(), c.x) << c.text;
+    }
+    // 240 - 99 = 141 -> 70.5 rounds away from zero.
+}
+
+TEST_F(Marquee, UnchangedInputsAndDelayOrFadeChangesDoNotRestart)
+{
+    layOut(300, 200);
+    clock.advanceSeconds(1.5);
+    ASSERT_TRUE(m.isScrolling());
+    const int pass = m.passNumber();
+    const int layouts = m.layoutCount();
+    m.setText(m.text());
+    m.setSpeed(m.speed());
+    m.setDelay(0.2);
+    m.setFadeWidth(5);
+    m.setViewWidth(200);
+    EXPECT_TRUE(m.isScrolling());
+    EXPECT_EQ(m.passNumber(), pass);
+    EXPECT_EQ(m.layoutCount(), layouts);
+
+    m.setText(QStringLiteral("another title"));
+    EXPECT_FALSE(m.isScrolling()) << "a compared input stops the pass and lays out again";
+    EXPECT_TRUE(m.isAnimating());
+    clock.advanceSeconds(0.2);
+    EXPECT_TRUE(m.isScrolling()) << "the new delay applies to the next pass";
+}
+
+TEST_F(Marquee, TheBadgeWidensTheContent)
+{
+    m.setIsExplicit(true);
+    layOut(230, 240);
+    EXPECT_DOUBLE_EQ(m.contentWidth(), 244);
+    EXPECT_TRUE(m.isOverflowing()) << "the badge turns a fitting text into an overflowing one";
+    EXPECT_DOUBLE_EQ(m.badgeX(), 234);
+    EXPECT_DOUBLE_EQ(m.badgeY(), 1.5);
+}
+
+TEST_F(Marquee, NoPassWithoutAWindowOrWidth)
+{
+    m.setInWindow(false);
+    layOut(300, 200);
+    EXPECT_TRUE(m.isOverflowing());
+    EXPECT_FALSE(m.isAnimating());
+    m.setExternalHover(true);
+    EXPECT_FALSE(m.isAnimating()) << "no window: not even an outside hover starts one";
+    m.setExternalHover(false);
+    m.setInWindow(true);
+    EXPECT_TRUE(m.isAnimating()) << "moving into a window lays out and marks a pass";
+
+    MarqueeTextController zero;
+    zero.setInWindow(true);
+    zero.setMeasuredTextWidth(300);
+    zero.setViewWidth(0);
+    EXPECT_EQ(zero.layoutCount(), 0);
+    EXPECT_FALSE(zero.isAnimating());
+}
+
+TEST_F(Marquee, AnOutsideHoverStartsAPassAtOnce)
+{
+    layOut(300, 200);
+    clock.advanceSeconds(1.5);
+    m.passFinished(m.passNumber());
+    ASSERT_FALSE(m.isAnimating());
+    m.setExternalHover(true);
+    EXPECT_TRUE(m.isScrolling());
+}
+
+TEST_F(Marquee, TextWidthIsRoundedUpToDevicePixels)
+{
+    m.setBackingScale(2);
+    layOut(100.2, 240);
+    EXPECT_DOUBLE_EQ(m.textWidth(), 100.5);
+}
+
+} // namespace

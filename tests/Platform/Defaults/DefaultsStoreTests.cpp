@@ -1,0 +1,168 @@
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+using namespace Platform;
+
+namespace {
+
+class DefaultsStoreTest : public ::testing::Test {
+protected:
+    QString file() const { return dir.filePath(QStringLiteral("domain.conf")); }
+    QTemporaryDir dir;
+};
+
+TEST_F(DefaultsStoreTest, EachKindReadsBackAsWrittenAndSurvivesAReopen)
+{
+    const std::string json = R"({"plugin.a":{"enabled":true},"x":"\u00e9"})";
+    const std::string binary("\0\xff\n=[]@", 7);
+    const double numbers[] = {0.1 + 0.2, -1e300, 5e-324, 12345678901234567.0, -2.5, 10.0};
+    {
+        DefaultsStore store(file());
+        store.setBool("HalvanaTessaro.externalPill", false);
+        store.setBool("HalvanaTessaro.musicLiveActivity", true);
+        for (std::size_t i = 0; i < std::size(numbers); ++i)
+            store.setNumber("n" + std::to_string(i), numbers[i]);
+        store.setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
+        store.setString("empty", "");
+        store.setData("halvanaJSONPluginConfigurations", json);
+        store.setData("binary", binary);
+        store.setString("with/slash", "slash");
+        store.setString("with\\backslash", "backslash");
+    }
+    DefaultsStore store(file());
+    EXPECT_EQ(store.boolValue("HalvanaTessaro.externalPill"), false);
+    EXPECT_EQ(store.boolValue("HalvanaTessaro.musicLiveActivity"), true);
+    for (std::size_t i = 0; i < std::size(numbers); ++i)
+        EXPECT_EQ(store.numberValue("n" + std::to_string(i)), numbers[i]) << i;
+    EXPECT_EQ(store.stringValue("HalvanaTessaro.notchGlassStyle"), "liquidGlass");
+    EXPECT_EQ(store.stringValue("empty"), "");
+    EXPECT_EQ(store.dataValue("halvanaJSONPluginConfigurations"), json);
+    EXPECT_EQ(store.dataValue("binary"), binary);
+    EXPECT_EQ(store.stringValue("with/slash"), "slash");
+    EXPECT_EQ(store.stringValue("with\\backslash"), "backslash");
+    EXPECT_FALSE(store.contains("with")) << "a slash does not make a group";
+}
+
+TEST_F(DefaultsStoreTest, AReadOfAnotherKindOrAnAbsentKeyGivesNone)
+{
+    DefaultsStore store(file());
+    store.setBool("bool", true);
+    store.setNumber("number", 1);
+    store.setString("string", "true");
+    store.setData("data", "1");
+    EXPECT_FALSE(store.numberValue("bool"));
+    EXPECT_FALSE(store.stringValue("bool"));
+    EXPECT_FALSE(store.boolValue("number"));
+    EXPECT_FALSE(store.boolValue("string"));
+    EXPECT_FALSE(store.dataValue("string"));
+    EXPECT_FALSE(store.numberValue("data"));
+    EXPECT_FALSE(store.stringValue("data"));
+    EXPECT_FALSE(store.boolValue("absent"));
+    EXPECT_FALSE(store.dataValue("absent"));
+    EXPECT_FALSE(store.contains("absent"));
+}
+
+TEST_F(DefaultsStoreTest, UnreadableValuesInTheFileGiveNone)
+{
+    {
+        std::ofstream out(file().toStdString());
+        out << "[General]\n"
+               "plain=hello\n"
+               "badBool=@ByteArray(b2)\n"
+               "badNumber=@ByteArray(nabc)\n"
+               "untagged=@ByteArray()\n"
+               "unknownKind=@ByteArray(zzz)\n"
+               "good=@ByteArray(strue)\n";
+    }
+    DefaultsStore store(file());
+    EXPECT_FALSE(store.stringValue("plain"));
+    EXPECT_FALSE(store.dataValue("plain"));
+    EXPECT_FALSE(store.boolValue("badBool"));
+    EXPECT_FALSE(store.numberValue("badNumber"));
+    EXPECT_FALSE(store.stringValue("untagged"));
+    EXPECT_FALSE(store.dataValue("unknownKind"));
+    EXPECT_EQ(store.stringValue("good"), "true");
+}
+
+TEST_F(DefaultsStoreTest, RemovingAKeyLeavesTheOthers)
+{
+    DefaultsStore store(file());
+    store.setString("a", "1");
+    store.setString("a.b", "2");
+    store.setString("a/b", "3");
+    store.remove("a");
+    EXPECT_FALSE(store.contains("a"));
+    EXPECT_EQ(store.stringValue("a.b"), "2");
+    EXPECT_EQ(store.stringValue("a/b"), "3");
+    store.remove("never-there");
+}
+
+TEST_F(DefaultsStoreTest, RemovingTheDomainRemovesEveryKeyAlsoOnDisk)
+{
+    {
+        DefaultsStore store(file());
+        store.setBool("tessaroOnboardingCompletedKey", true);
+        store.setString("HalvanaTessaro.selectedScreenID", "42");
+        store.synchronize();
+        store.removeDomain();
+        EXPECT_FALSE(store.contains("tessaroOnboardingCompletedKey"));
+        EXPECT_FALSE(store.contains("HalvanaTessaro.selectedScreenID"));
+        store.setBool("after", true);
+    }
+    DefaultsStore reopened(file());
+    EXPECT_FALSE(reopened.contains("tessaroOnboardingCompletedKey"));
+    EXPECT_EQ(reopened.boolValue("after"), true);
+}
+
+TEST_F(DefaultsStoreTest, AnotherThreadSeesTheMainThreadsWriteAtOnce)
+{
+    DefaultsStore store(file());
+    store.setData("halvanaJSONPluginConfigurations", "{\"a\":1}");
+    std::optional<std::string> seen;
+    std::thread([&] { seen = store.dataValue("halvanaJSONPluginConfigurations"); }).join();
+    EXPECT_EQ(seen, "{\"a\":1}");
+
+    std::thread([&] { store.setBool("fromBroker", true); }).join();
+    EXPECT_EQ(store.boolValue("fromBroker"), true);
+}
+
+TEST_F(DefaultsStoreTest, ConcurrentReadersAndAWriterNeverSeeATornValue)
+{
+    DefaultsStore store(file());
+    const std::string a(2000, 'a');
+    const std::string b(2000, 'b');
+    store.setData("k", a);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const auto v = store.dataValue("k");
+            if (!v || (*v != a && *v != b))
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+        store.setData("k", i % 2 ? a : b);
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+TEST_F(DefaultsStoreTest, TheStandardStoreCanBeReplacedForTests)
+{
+    DefaultsStore& real = DefaultsStore::standard();
+    DefaultsStore store(file());
+    DefaultsStore::setStandardForTesting(&store);
+    EXPECT_EQ(&DefaultsStore::standard(), &store);
+    DefaultsStore::setStandardForTesting(nullptr);
+    EXPECT_EQ(&DefaultsStore::standard(), &real);
+}
+
+} // namespace

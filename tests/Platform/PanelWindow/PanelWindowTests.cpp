@@ -1,0 +1,134 @@
+#include "Platform/PanelWindow/PanelWindow.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using Platform::InputShapeFollower;
+namespace PW = Platform::PanelWindow;
+
+class PanelWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PW::isX11())
+            GTEST_SKIP() << "needs the xcb platform on an X display";
+    }
+};
+
+TEST_F(PanelWindowTest, EveryDesktopStickyAndSkipTaskbarAreSetBeforeMapAndKept)
+{
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    window.resize(100, 50);
+    ASSERT_TRUE(PW::prepareBeforeMap(&window));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(PW::cardinalProperty(&window, "_NET_WM_DESKTOP"), 0xFFFFFFFFL);
+    EXPECT_TRUE(PW::atomListContains(&window, "_NET_WM_STATE", "_NET_WM_STATE_STICKY"));
+    EXPECT_TRUE(PW::atomListContains(&window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"));
+    // Qt's own "above" state survives our append.
+    EXPECT_TRUE(PW::atomListContains(&window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+}
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+TEST_F(PanelWindowTest, CompositorIsTheOwnerOfTheManagerSelection)
+{
+    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_atom_t selection = intern(c, "_NET_WM_CM_S0");
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool ownedBefore = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    if (ownedBefore)
+        GTEST_SKIP() << "a compositor runs on this display";
+    EXPECT_FALSE(PW::hasCompositor());
+
+    QWindow stand;
+    stand.create();
+    xcb_set_selection_owner(c, static_cast<xcb_window_t>(stand.winId()), selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    EXPECT_TRUE(PW::hasCompositor());
+    xcb_set_selection_owner(c, XCB_NONE, selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    EXPECT_FALSE(PW::hasCompositor());
+}
+
+struct Shown {
+    QQuickWindow window;
+    Shown()
+    {
+        window.setColor(Qt::transparent);
+        window.resize(200, 100);
+        PW::prepareBeforeMap(&window);
+        window.show();
+    }
+    void frame()
+    {
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        swapped.wait(5000);
+    }
+};
+
+TEST_F(PanelWindowTest, InputShapeIsAppliedOncePerFrameWithTheLatestRegion)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    int width = 10;
+    InputShapeFollower follower(&shown.window, [&] { return QRegion(5, 5, width, 20); },
+                                InputShapeFollower::Mode::inputShape);
+    shown.frame();
+    const int before = follower.applyCount();
+    for (int i = 0; i < 5; ++i) {
+        width = 20 + i;
+        follower.invalidate();
+    }
+    EXPECT_EQ(follower.applyCount(), before); // nothing before the frame
+    shown.frame();
+    EXPECT_EQ(follower.applyCount(), before + 1);
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(5, 5, 24, 20));
+    // A frame without a new invalidation applies nothing.
+    shown.frame();
+    EXPECT_EQ(follower.applyCount(), before + 1);
+}
+
+TEST_F(PanelWindowTest, UnchangedRegionIsNotSentAgain)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    InputShapeFollower follower(&shown.window, [] { return QRegion(0, 0, 30, 30); },
+                                InputShapeFollower::Mode::inputShape);
+    follower.applyNow();
+    follower.invalidate();
+    shown.frame();
+    EXPECT_EQ(follower.applyCount(), 1);
+}
+
+TEST_F(PanelWindowTest, WithoutCompositorTheWindowMaskFollows)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    InputShapeFollower follower(&shown.window, [] { return QRegion(10, 0, 40, 30); },
+                                InputShapeFollower::Mode::windowMask);
+    follower.applyNow();
+    EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+#include "Platform/Sandbox/BubblewrapProfile.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <fstream>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace Platform::Sandbox;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/halvana-sandbox-test-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Waits for the waiting thread's report of the end (no time limit of its own:
+// ctest's timeout is the bound).
+struct EndWatcher {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ended = false;
+    int status = -1;
+    void attach(Process& p)
+    {
+        p.setTerminationHandler([this](Process& proc) {
+            std::lock_guard lock(mutex);
+            ended = true;
+            status = proc.terminationStatus();
+            cv.notify_all();
+        });
+    }
+    int wait()
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [this] { return ended; });
+        return status;
+    }
+};
+
+std::shared_ptr<Process> start(const LaunchRequest& request, std::vector<pid_t>* registered = nullptr,
+                               std::function<void(pid_t)> onRegister = {})
+{
+    auto result = launch(
+        request,
+        [&](pid_t pid) {
+            if (registered)
+                registered->push_back(pid);
+            if (onRegister)
+                onRegister(pid);
+        },
+        [](pid_t) {});
+    if (auto* error = std::get_if<std::string>(&result)) {
+        ADD_FAILURE() << *error;
+        return nullptr;
+    }
+    return std::get<std::shared_ptr<Process>>(result);
+}
+
+LaunchRequest shell(const std::string& script, const fs::path& cwd, std::optional<Profile> sandbox)
+{
+    return LaunchRequest{"/bin/sh", {"-c", script}, cwd, {{"PATH", "/usr/bin:/bin"}, {"MARK", "from-env"}}, sandbox};
+}
+
+} // namespace
+
+TEST(BubblewrapProfile, KeepsExistingPrivatePathsResolvedAndDropsMissingOnes)
+{
+    TempDir real;
+    fs::create_directories(real.path / "home" / ".ssh");
+    fs::create_directories(real.path / "home" / ".config" / "chromium");
+    std::ofstream(real.path / "home" / ".netrc") << "machine x";
+    fs::create_directory_symlink(real.path / "home", real.path / "link-home");
+    fs::create_directories(real.path / "decisions");
+
+    const Profile profile = buildProfile(real.path / "link-home", {real.path / "decisions", real.path / "missing"});
+    const fs::path home = fs::canonical(real.path / "home");
+    EXPECT_EQ(profile.hiddenPaths, (std::vector<fs::path>{home / ".ssh", home / ".netrc", home / ".config/chromium"}));
+    EXPECT_EQ(profile.readOnlyPaths, std::vector<fs::path>{fs::canonical(real.path / "decisions")});
+
+    const auto args = bubblewrapArguments(profile, "/work dir", 7, 9);
+    const std::vector<std::string> expected = {
+        "--dev-bind", "/", "/",
+        "--tmpfs", (home / ".ssh").string(), "--remount-ro", (home / ".ssh").string(),
+        "--ro-bind", "/dev/null", (home / ".netrc").string(),
+        "--tmpfs", (home / ".config/chromium").string(), "--remount-ro", (home / ".config/chromium").string(),
+        "--ro-bind", fs::canonical(real.path / "decisions").string(), fs::canonical(real.path / "decisions").string(),
+        "--chdir", "/work dir", "--info-fd", "7", "--block-fd", "9", "--"};
+    EXPECT_EQ(args, expected);
+    for (const auto& a : args)
+        EXPECT_NE(a, "--die-with-parent");
+}
+
+class LaunchModes : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() && !bubblewrapUsable())
+            GTEST_SKIP() << "bubblewrap cannot run here";
+    }
+    std::optional<Profile> profile(const Profile& p = {}) const { return GetParam() ? std::optional(p) : std::nullopt; }
+};
+
+TEST_P(LaunchModes, PidIsRecordedBeforeTheProgramRunsAndMatchesItsOwnPid)
+{
+    TempDir dir;
+    const fs::path marker = dir.path / "registered";
+    std::vector<pid_t> registered;
+    // The program exits 5 unless the marker made by the registration exists.
+    auto process = start(shell("test -e registered || exit 5; echo $$ > seen; echo $MARK > env; pwd > cwd",
+                               dir.path, profile()),
+                         &registered, [&](pid_t) { std::ofstream(marker) << "x"; });
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    EXPECT_EQ(watcher.wait(), 0);
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0], process->pid());
+    EXPECT_EQ(std::stoi(readFile(dir.path / "seen")), process->pid());
+    EXPECT_EQ(readFile(dir.path / "env"), "from-env\n");
+    EXPECT_EQ(readFile(dir.path / "cwd"), dir.path.string() + "\n");
+    EXPECT_EQ(process->isSandboxed(), GetParam());
+    EXPECT_FALSE(process->isRunning());
+}
+
+TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
+{
+    TempDir dir;
+    {
+        auto process = start(shell("exit 3", dir.path, profile()));
+        ASSERT_TRUE(process);
+        EndWatcher watcher;
+        watcher.attach(*process);
+        EXPECT_EQ(watcher.wait(), 3);
+    }
+    {
+        // A plug-in that ignores SIGTERM still ends on SIGKILL.
+        auto process = start(shell("trap '' TERM; while :; do sleep 1; done", dir.path, profile()));
+        ASSERT_TRUE(process);
+        EndWatcher watcher;
+        watcher.attach(*process);
+        process->kill();
+        const int status = watcher.wait();
+        EXPECT_TRUE(status == SIGKILL || status == 128 + SIGKILL) << status;
+    }
+    {
+        auto process = start(shell("while :; do sleep 1; done", dir.path, profile()));
+        ASSERT_TRUE(process);
+        EndWatcher watcher;
+        watcher.attach(*process);
+        process->terminate();
+        const int status = watcher.wait();
+        EXPECT_TRUE(status == SIGTERM || status == 128 + SIGTERM) << status;
+    }
+}
+
+TEST_P(LaunchModes, MissingProgramFailsWithoutLeavingARegistration)
+{
+    TempDir dir;
+    std::vector<pid_t> registered, unregistered;
+    auto result = launch(LaunchRequest{(dir.path / "absent").string(), {}, dir.path, {}, profile()},
+                         [&](pid_t p) { registered.push_back(p); }, [&](pid_t p) { unregistered.push_back(p); });
+    if (GetParam()) {
+        // bwrap itself starts; the missing program shows as its exit status.
+        ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Process>>(result));
+        auto process = std::get<std::shared_ptr<Process>>(result);
+        EndWatcher watcher;
+        watcher.attach(*process);
+        EXPECT_NE(watcher.wait(), 0);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<std::string>(result));
+        EXPECT_EQ(registered, unregistered);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DirectAndSandboxed, LaunchModes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sandboxed" : "Direct"; });
+
+TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
+{
+    if (!bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    TempDir dir;
+    const fs::path home = dir.path / "home";
+    fs::create_directories(home / ".ssh");
+    std::ofstream(home / ".ssh" / "id_ed25519") << "PLANTED-SECRET";
+    std::ofstream(home / ".netrc") << "PLANTED-NETRC";
+    fs::create_directories(dir.path / "decisions");
+    std::ofstream(dir.path / "decisions" / "decisions.json") << "{}";
+    fs::create_directories(dir.path / "work");
+
+    const Profile profile = buildProfile(home, {dir.path / "decisions"});
+    const std::string script =
+        "cat " + (home / ".ssh/id_ed25519").string() + " > out-secret 2>/dev/null; "
+        "cat " + (home / ".netrc").string() + " > out-netrc 2>/dev/null; "
+        "echo x > " + (home / ".ssh/new").string() + " 2>/dev/null && echo wrote-ssh > out-ssh-write; "
+        "echo '{\"p\":{\"camera\":true}}' > " + (dir.path / "decisions/decisions.json").string() +
+        " 2>/dev/null && echo wrote-decisions > out-decisions; "
+        "cat " + (dir.path / "decisions/decisions.json").string() + " > out-decisions-read; "
+        "echo ok > out-work";
+    auto process = start(shell(script, dir.path / "work", profile));
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    watcher.wait();
+
+    const fs::path work = dir.path / "work";
+    EXPECT_EQ(readFile(work / "out-secret"), "");
+    EXPECT_EQ(readFile(work / "out-netrc"), "");
+    EXPECT_FALSE(fs::exists(work / "out-ssh-write"));
+    EXPECT_FALSE(fs::exists(home / ".ssh" / "new"));
+    EXPECT_FALSE(fs::exists(work / "out-decisions"));
+    EXPECT_EQ(readFile(work / "out-decisions-read"), "{}");
+    EXPECT_EQ(readFile(dir.path / "decisions" / "decisions.json"), "{}");
+    EXPECT_EQ(readFile(work / "out-work"), "ok\n"); // everything else stays writable
+    EXPECT_EQ(readFile(home / ".ssh" / "id_ed25519"), "PLANTED-SECRET");
+}
