@@ -6,7 +6,8 @@
 #include <optional>
 #include <string_view>
 
-// The notch's enumerations, also visible to QML as TessaroNotchTypes.<case>.
+// The notch's enumerations; QML reaches them scoped, e.g.
+// TessaroNotchTypes.TessaroNotchContentState.sneakPeek.
 namespace TessaroNotchTypes {
 Q_NAMESPACE
 QML_ELEMENT

@@ -200,7 +200,7 @@ TessaroLiveActivitySource TessaroLiveActivitySource::music()
     return TessaroLiveActivitySource();
 }
 
-std::string tessaroLiveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
+std::string TessaroNotchModel::liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
 {
     if (!source)
         return "none";
@@ -613,7 +613,7 @@ void TessaroNotchModel::selectLiveActivitySource()
     std::optional<TessaroLiveActivitySource> best = liveActivityCandidates();
     if (best != m_liveActivitySource) {
         setLiveActivitySource(best);
-        tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + tessaroLiveActivitySourceDescription(best));
+        tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + liveActivitySourceDescription(best));
     }
     switch (m_contentState) {
     case TessaroNotchContentState::sneakPeek:

@@ -40,8 +40,6 @@ struct TessaroLiveActivitySource {
     bool operator==(const TessaroLiveActivitySource&) const = default;
 };
 
-// The log text of a source ("none", "music", "extension(...)", "plugin(...)").
-std::string tessaroLiveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source);
 // The candidate order: priority (music counts as normal), then music before
 // extension before plug-in, then the newer record, then the identity text.
 bool tessaroLiveActivitySourcePrecedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b);
@@ -219,6 +217,8 @@ public:
     bool isMusicLiveActivityGraceActive() const { return m_isMusicLiveActivityGraceActive; }
     std::optional<TessaroLiveActivitySource> liveActivityCandidates() const;
     void selectLiveActivitySource();
+    // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
+    static std::string liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source);
 
     // Transitions.
     enum class HoverPhase { active, ended };

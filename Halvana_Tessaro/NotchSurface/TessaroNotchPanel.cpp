@@ -81,6 +81,9 @@ TessaroNotchPanel::~TessaroNotchPanel()
 {
     *m_alive = false;
     m_model.cursorInsideVisualNotch = nullptr;
+    // The views bind to the state: they go before it does.
+    delete m_root;
+    m_root = nullptr;
     delete m_menu;
 }
 

@@ -145,9 +145,8 @@ Item {
                         Loader {
                             objectName: "compactPlugin"
                             active: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: root.surface.compactWidth
-                            height: root.surface.compactHeight
+                            // The view sizes itself to the compact panel; it is centred on the notch.
+                            x: (parent.width - width) / 2
                             scale: root.surface.compactPillScale
                             opacity: 0
                             Component.onCompleted: fadeIn.start()
@@ -191,12 +190,15 @@ Item {
                                     Loader {
                                         objectName: "sneakPeekRow"
                                         active: root.surface.sneakPeekKind === 2
+                                        // The row is framed W - 2p by the content band, padded by p.
                                         x: (parent.width - width) / 2
-                                        width: root.surface.sneakPeekRowWidth
-                                        height: root.surface.sneakPeekContentHeight
                                         scale: root.surface.sneakPeekPillScale
                                         source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
-                                        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                                        onLoaded: {
+                                            item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                                            item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
+                                            item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
+                                        }
                                     }
                                     TessaroSneakPeekSeparator {
                                         z: 1

@@ -900,10 +900,10 @@ void HalvanaJSONPluginPackageManager::updateSettingValue(const HalvanaJSONPlugin
     refreshRuntimeSettingsFile(identifier);
 }
 
-void HalvanaJSONPluginPackageManager::autoStartPluginsAfterDelay()
+Platform::TaskHandle HalvanaJSONPluginPackageManager::autoStartPluginsAfterDelay()
 {
     std::weak_ptr<HalvanaJSONPluginPackageManager*> weak = m_self;
-    Platform::Scheduler::main().schedule(Platform::seconds(0.5), [weak] {
+    return Platform::Scheduler::main().schedule(Platform::seconds(0.5), [weak] {
         auto self = weak.lock();
         if (!self || !*self)
             return;

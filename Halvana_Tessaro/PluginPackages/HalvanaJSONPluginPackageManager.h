@@ -5,6 +5,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
 
+#include "Platform/Dispatch/Scheduler.h"
+
 #include <QObject>
 
 #include <exception>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +80,11 @@ public:
 
     bool didStart = false;
 
+    // This edition reads the catalogue from its cache only: these never change.
+    bool isRefreshingMarketplace() const { return false; }
+    std::optional<std::string> marketplaceError() const { return std::nullopt; }
+    std::set<std::string> marketplaceActionIdentifiers() const { return {}; }
+
     // Folders.
     static std::filesystem::path pluginsDirectoryURL();
     static std::filesystem::path settingsFileURL(const std::string& identifier);
@@ -132,8 +140,9 @@ public:
     void stopPlugin(const std::string& identifier);
     void setPluginEnabled(bool enabled, const std::string& identifier);
     void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
-    // Waits 0.5 s on the main scheduler, then starts every enabled auto-start record.
-    void autoStartPluginsAfterDelay();
+    // Waits 0.5 s on the main scheduler, then starts every enabled auto-start
+    // record; cancelling the handle ends the wait without starting anything.
+    Platform::TaskHandle autoStartPluginsAfterDelay();
     std::shared_ptr<Platform::Sandbox::Process> runningProcess(const std::string& identifier) const;
 
     // Settings file and the agents plug-in.

@@ -10,16 +10,17 @@ Window {
     required property HalvanaJSONPluginInstallConfirmationView view
 
     title: "Install Plugin"
+    // The panel is 380 wide and at least 300 high; it grows to fit its
+    // content, as a hosted view sizes its window.
     width: 380
-    height: 300
+    height: Math.max(300, content.implicitHeight + 2 * content.anchors.margins)
     minimumWidth: 380
     maximumWidth: 380
-    minimumHeight: 300
     flags: Qt.Dialog | Qt.WindowStaysOnTopHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: palette.window
 
     Shortcut {
-        sequences: [StandardKey.Cancel, "Escape"]
+        sequence: "Escape"
         onActivated: panel.view.cancel()
     }
     Shortcut {
@@ -28,8 +29,11 @@ Window {
     }
 
     Column {
+        id: content
         objectName: "content"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 24
         spacing: 16
 
@@ -42,7 +46,8 @@ Window {
             Behavior on scale { SpringAnimation { spring: 4; damping: 0.3 } }
 
             Rectangle {
-                // Shadow below the tile.
+                // Shadow below the placeholder tile.
+                visible: !panel.view.hasIconImage
                 anchors.fill: parent
                 anchors.topMargin: 4
                 anchors.bottomMargin: -4

@@ -14,7 +14,10 @@ namespace {
 
 double secondsBetween(PluginTimePoint from, PluginTimePoint to)
 {
-    return std::chrono::duration<double>(to - from).count();
+    // In doubles: the difference of two far-apart instants can exceed the clock's 64-bit range.
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(to.time_since_epoch()).count() -
+           std::chrono::duration_cast<Seconds>(from.time_since_epoch()).count();
 }
 
 std::optional<PluginTimePoint> readDate(const std::optional<std::string>& text)
@@ -24,7 +27,12 @@ std::optional<PluginTimePoint> readDate(const std::optional<std::string>& text)
     const auto date = HalvanaJSONPluginValidator::iso8601Date(*text);
     if (!date)
         return std::nullopt;
-    return std::chrono::time_point_cast<PluginTimePoint::duration>(*date);
+    // The clock counts nanoseconds in 64 bits (about 292 years either side of
+    // 1970); a date such as the year 9999 is held at that edge instead of
+    // overflowing the conversion.
+    constexpr double limit = 9.0e9;
+    const double seconds = std::clamp(date->time_since_epoch().count(), -limit, limit);
+    return PluginTimePoint(std::chrono::duration_cast<PluginTimePoint::duration>(std::chrono::duration<double>(seconds)));
 }
 
 bool hasStyle(const HalvanaJSONPluginComponent& c, HalvanaJSONPluginTextStyle style) { return c.style == style; }

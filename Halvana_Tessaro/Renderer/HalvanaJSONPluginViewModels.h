@@ -293,10 +293,6 @@ class HalvanaJSONPluginCompactModel : public QObject {
     Q_PROPERTY(double leftVisualWidth READ leftVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double rightVisualWidth READ rightVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double textFontSize READ textFontSize NOTIFY layoutChanged)
-    // The two side slots of the row, centred in the total width.
-    Q_PROPERTY(double sideSlotWidth READ sideSlotWidth NOTIFY layoutChanged)
-    Q_PROPERTY(double leftSlotX READ leftSlotX NOTIFY layoutChanged)
-    Q_PROPERTY(double rightSlotX READ rightSlotX NOTIFY layoutChanged)
 
 public:
     explicit HalvanaJSONPluginCompactModel(QObject* parent = nullptr);
@@ -312,12 +308,6 @@ public:
     double leftVisualWidth() const { return m_leftVisualWidth; }
     double rightVisualWidth() const { return m_rightVisualWidth; }
     double textFontSize() const { return m_geometry.compactTextFontSize(); }
-    double sideSlotWidth() const { return m_geometry.sideSlotWidth(); }
-    double leftSlotX() const
-    {
-        return (m_geometry.totalWidth() - (2 * m_geometry.sideSlotWidth() + m_geometry.centerGapWidth())) / 2;
-    }
-    double rightSlotX() const { return leftSlotX() + m_geometry.sideSlotWidth() + m_geometry.centerGapWidth(); }
 
     // The geometry of a record's compact view on the active screen.
     static LiveActivityGeometry geometryFor(LiveActivitySize size);

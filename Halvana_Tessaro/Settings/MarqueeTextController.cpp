@@ -175,6 +175,11 @@ void MarqueeTextController::startScrollPass(bool immediate)
     });
 }
 
+double MarqueeTextController::textHeight(double ascent, double descent)
+{
+    return std::ceil(std::abs(ascent) + std::abs(descent));
+}
+
 void MarqueeTextController::pointerEntered()
 {
     if (m_isOverflowing && !m_isAnimating)

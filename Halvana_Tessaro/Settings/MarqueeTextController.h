@@ -113,6 +113,8 @@ public:
     bool fadesTrailingEdge() const { return m_isOverflowing; }
     int layoutCount() const { return m_layoutCount; }
 
+    // A font's text height: the ceiling of its ascender plus its descender.
+    Q_INVOKABLE static double textHeight(double ascent, double descent);
     // The pointer entered the view.
     Q_INVOKABLE void pointerEntered();
     // The item's slide of pass `passNumber` ran to its end.

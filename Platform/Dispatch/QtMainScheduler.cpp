@@ -24,6 +24,13 @@ TaskHandle QtMainScheduler::schedule(Duration delay, std::function<void()> work)
         state->finished.store(true);
         work();
     };
+    // Work without delay is one queued call, from any thread, in posting order
+    // (a zero-length single-shot timer is a queued call too, so the order with
+    // main-thread posts is the same).
+    if (ms.count() == 0) {
+        QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+        return handle;
+    }
     auto arm = [ms, run = std::move(run), app]() mutable {
         QTimer::singleShot(ms, Qt::PreciseTimer, app, std::move(run));
     };

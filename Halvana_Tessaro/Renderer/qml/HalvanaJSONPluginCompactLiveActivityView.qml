@@ -1,4 +1,5 @@
 import QtQuick
+import HalvanaKit.SlotViews
 import Tessaro.Renderer
 
 // A plug-in's compact live activity: its two slots round the notch, framed
@@ -16,20 +17,23 @@ Item {
         activity: root.activity
     }
 
-    // The kit's two-slot row: left slot, the centre gap over the notch (nothing
-    // there, so taps reach what lies below), right slot.
-    HalvanaJSONPluginCompactComponentView {
-        objectName: "compactLeft"
-        x: compact.leftSlotX
-        compact: compact
-        item: compact.left
-        side: 0
-    }
-    HalvanaJSONPluginCompactComponentView {
-        objectName: "compactRight"
-        x: compact.rightSlotX
-        compact: compact
-        item: compact.right
-        side: 1
+    LiveActivitySlotLayout {
+        objectName: "compactSlots"
+        anchors.centerIn: parent
+        geometry: compact.geometry
+        leftAlignment: Qt.AlignLeft | Qt.AlignVCenter
+        rightAlignment: Qt.AlignRight | Qt.AlignVCenter
+        leftSlot: HalvanaJSONPluginCompactComponentView {
+            objectName: "compactLeft"
+            compact: compact
+            item: compact.left
+            side: 0
+        }
+        rightSlot: HalvanaJSONPluginCompactComponentView {
+            objectName: "compactRight"
+            compact: compact
+            item: compact.right
+            side: 1
+        }
     }
 }

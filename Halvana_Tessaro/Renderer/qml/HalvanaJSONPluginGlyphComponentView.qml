@@ -37,8 +37,9 @@ Item {
         id: textGlyph
         Text {
             objectName: "glyphText"
-            width: root.item.size
-            height: root.item.size
+            // As wide as the slot it sits in (the capsule's is 17 points).
+            width: root.width > 0 ? root.width : root.item.size
+            height: root.height > 0 ? root.height : root.item.size
             text: root.item.glyphText
             textFormat: Text.PlainText
             font: SystemFont.font(root.item.glyphFontSize, SystemFont.Bold)

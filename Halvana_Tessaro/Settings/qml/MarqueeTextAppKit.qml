@@ -19,7 +19,7 @@ Item {
     property bool externalHover: false
     readonly property alias controller: controller
 
-    implicitHeight: Math.ceil(metrics.ascent + metrics.descent)
+    implicitHeight: controller.textHeight(metrics.ascent, metrics.descent)
     clip: true
 
     FontMetrics {

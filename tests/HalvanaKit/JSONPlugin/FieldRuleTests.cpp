@@ -1,4 +1,6 @@
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "JSONPluginTestSupport.h"
 
@@ -198,6 +200,26 @@ TEST(HalvanaJSONPluginFieldRulesTest, BooleansAndNumbersNeverMix)
     };
     for (const auto& c : cases)
         EXPECT_EQ(outcome(lakeWithContent(c.image)), at(c.expected, "$.lake.content[0]")) << c.name;
+}
+
+TEST(HalvanaJSONPluginFieldRulesTest, ValidatesOnSeveralThreadsAtOnce)
+{
+    // Long non-ASCII titles take the grapheme-counting path on every thread.
+    const std::string fits = withTitle(repeat("e\u0301", 80)).dump();
+    const std::string tooLong = withTitle(repeat("e\u0301", 81)).dump();
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if (!HalvanaJSONPluginValidator::decodeCommand(fits).ok() || HalvanaJSONPluginValidator::decodeCommand(tooLong).ok())
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "Platform/Dispatch/ManualScheduler.h"
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -395,4 +398,69 @@ TEST_F(BlurFade, DisappearingEndsThePendingEntrance)
     scheduler.advanceSeconds(1);
     EXPECT_FALSE(fade.shown());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+// Qt's animation timer drives the clock; a stepped animation driver makes its
+// frames deterministic.
+namespace {
+class SteppedAnimationDriver : public QAnimationDriver {
+public:
+    // Time since the driver started, as Qt's own driver counts it.
+    qint64 elapsed() const override { return m_time - m_startTime; }
+    void frame(int ms)
+    {
+        m_time += ms;
+        advance();
+    }
+
+protected:
+    void start() override
+    {
+        m_startTime = m_time;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_time = 0;
+    qint64 m_startTime = 0;
+};
+
+// One driver for the process: Qt's animation timer keeps its own idea of the
+// last tick, which a second driver's clock would contradict.
+SteppedAnimationDriver& steppedDriver()
+{
+    static auto* driver = [] {
+        auto* d = new SteppedAnimationDriver;
+        d->install();
+        return d;
+    }();
+    return *driver;
+}
+} // namespace
+
+TEST(TessaroAnimationClockDriver, QtAnimationTimerMovesValuesFrameByFrame)
+{
+    SteppedAnimationDriver& driver = steppedDriver();
+    auto& clock = TessaroAnimationClock::shared();
+    clock.setManual(false);
+    struct BackToManual {
+        ~BackToManual() { TessaroAnimationClock::shared().setManual(true); }
+    } backToManual;
+    {
+        TessaroAnimatedReal value(0, nullptr);
+        value.animateTo(100, TessaroNotchAnimations::compactResizeAnimation());
+        // The timer starts its animations and the driver a few turns of the loop later.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(driver.isRunning());
+        driver.frame(16);
+        driver.frame(16);
+        const auto expected = tessaroSpringEvaluate(1, TessaroNotchAnimations::compactResizeAnimation().stiffness(),
+                                                    TessaroNotchAnimations::compactResizeAnimation().damping(), -100, 0, 0.032);
+        EXPECT_NEAR(value.value(), 100 + expected.displacement, 0.5);
+        for (int i = 0; i < 200 && value.isAnimating(); ++i)
+            driver.frame(16);
+        EXPECT_EQ(value.value(), 100);
+        EXPECT_EQ(clock.activeCount(), 0u);
+    }
 }

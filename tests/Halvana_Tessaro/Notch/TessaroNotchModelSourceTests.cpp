@@ -127,13 +127,13 @@ TEST(TessaroLiveActivitySourceDescription, LogTexts)
     unnamed.client.identity.executablePath = "/opt/plugins/clock/bin/clockd";
     auto ext = extensionRecord("com.example.ext", "a", P::low, 0);
     ext.size = LiveActivitySize::normal;
-    EXPECT_EQ(tessaroLiveActivitySourceDescription(std::nullopt), "none");
-    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::music()), "music");
-    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(plugin)),
+    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(std::nullopt), "none");
+    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::music()), "music");
+    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(plugin)),
               "plugin(Timer, priority=1, size=large)");
-    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(unnamed)),
+    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(unnamed)),
               "plugin(clockd, priority=-1, size=small)");
-    EXPECT_EQ(tessaroLiveActivitySourceDescription(TessaroLiveActivitySource::extensionActivity(ext)),
+    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::extensionActivity(ext)),
               "extension(com.example.ext, priority=-1, size=normal)");
 }
 

@@ -51,7 +51,7 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
             }
             readonly property real drawnWidth: width.value
             readonly property real drawnBlur: fade.blur.value
-            readonly property int peek: TessaroNotchTypes.sneakPeek
+            readonly property int peek: TessaroNotchTypes.TessaroNotchContentState.sneakPeek
             function open() { width.animateTo(410, TessaroNotchAnimations.lakeOpenAnimation) }
         }
     )");
@@ -85,8 +85,7 @@ TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
             readonly property real squeeze: TessaroNotchScrollHandler.animatedScrollSqueezeAmount.value
             readonly property bool closing: TessaroNotchScrollHandler.isClosingBySwipeUp
             readonly property string song: TessaroMusicModel.songName
-            readonly property bool spotify: TessaroMusicModel.source === TessaroMusicTypes.spotify
-            readonly property string dbg: typeof TessaroMusicModel.source + " " + TessaroMusicModel.source + " " + TessaroMusicTypes.spotify + " " + typeof TessaroNotchTypes.sneakPeek
+            readonly property bool spotify: TessaroMusicModel.source === TessaroMusicTypes.TessaroMusicSource.spotify
         }
     )");
     ASSERT_TRUE(root);
@@ -96,5 +95,5 @@ TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
     TessaroMusicModel::shared().setSongName("Night Drive");
     TessaroMusicModel::shared().setSource(TessaroMusicSource::spotify);
     EXPECT_EQ(root->property("song").toString(), "Night Drive");
-    EXPECT_TRUE(root->property("spotify").toBool()) << root->property("dbg").toString().toStdString();
+    EXPECT_TRUE(root->property("spotify").toBool());
 }

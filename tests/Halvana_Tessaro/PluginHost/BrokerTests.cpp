@@ -393,3 +393,58 @@ TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
     EXPECT_TRUE(runtime.logs.contains("it does not read its messages"));
     EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; }));
 }
+
+TEST(BrokerEndToEnd, ALaunchedPluginProcessDrivesEveryCommand)
+{
+    Runtime runtime;
+    runtime.install("com.example.relay", "Relay Plugin", HalvanaJSONPluginLakeSize::normal);
+    RelayProcess relay(runtime.socketPath, true);
+    runtime.registry.setIdentity(relay.pid(), {"com.example.relay", "Relay Plugin", "/pkg", "/pkg/bin/relay"});
+    relay.release();
+    ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount("plugin.com.example.relay") == 1; }));
+    auto ask = [&](const json& message) {
+        relay.write(SocketClient::frame(message.dump()));
+        auto reply = relay.read(runtime.pump);
+        EXPECT_TRUE(reply) << message.dump();
+        return reply ? *reply : json();
+    };
+    auto text = [](const std::string& id, const std::string& value) {
+        return json{{"type", "text"}, {"id", id}, {"text", value}};
+    };
+    EXPECT_EQ(ask(createCommand("act"))["ok"], true);
+    EXPECT_EQ(ask({{"schemaVersion", 1}, {"type", "update"}, {"activityID", "act"}, {"title", "Now"}})["ok"], true);
+    EXPECT_EQ(ask({{"schemaVersion", 1}, {"type", "lake"}, {"lake", {{"content", json::array({text("t", "one")})}}}})["ok"], true);
+    EXPECT_EQ(ask({{"schemaVersion", 1}, {"type", "lakePatch"}, {"components", json::array({text("t", "two")})}})["ok"], true);
+    EXPECT_EQ(*runtime.lakeManager->content("com.example.relay")->content[0].text, "two");
+    EXPECT_EQ(ask({{"schemaVersion", 1},
+                   {"type", "asset"},
+                   {"asset", {{"id", "pic"}, {"mimeType", "image/png"}, {"base64Data", base64(tinyPNG())}}}})["ok"],
+              true);
+    EXPECT_TRUE(runtime.assetStore->image("pic", "plugin.com.example.relay"));
+    EXPECT_EQ(ask({{"schemaVersion", 1}, {"type", "requestPermission"}, {"permission", "microphone"}})["error"],
+              "Permissions aren't available in Halvana Tessaro.");
+
+    ASSERT_EQ(runtime.manager->activeActivityRecords().size(), 1u);
+    const auto record = runtime.manager->activeActivityRecords().begin()->second;
+    EXPECT_EQ(record.title, "Now");
+    runtime.manager->sendAction(record.key, "tap", std::nullopt, std::string("extraLiveActivity"));
+    auto callback = relay.read(runtime.pump);
+    ASSERT_TRUE(callback);
+    EXPECT_EQ((*callback)["type"], "action");
+    EXPECT_EQ((*callback)["surface"], "extraLiveActivity");
+
+    ASSERT_TRUE(runtime.lakeManager->openLakeForActivity(record));
+    auto opened = relay.read(runtime.pump);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)["type"], "lakeOpened");
+    EXPECT_EQ((*opened)["size"], "normal");
+    runtime.notch.showingPluginLake = false;
+    runtime.lakeManager->lakeOpenedIdentifier.reset();
+    runtime.lakeManager->lakeDidClose("com.example.relay");
+    auto closed = relay.read(runtime.pump);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(*closed, json::parse(R"({"schemaVersion":1,"type":"lakeClosed"})"));
+
+    EXPECT_EQ(ask({{"schemaVersion", 1}, {"type", "dismiss"}, {"activityID", "act"}})["ok"], true);
+    EXPECT_TRUE(runtime.manager->activeActivityRecords().empty());
+}

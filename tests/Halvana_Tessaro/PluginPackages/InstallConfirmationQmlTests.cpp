@@ -43,9 +43,7 @@ HalvanaJSONPluginInstallConfirmationWindow& confirmation()
 
 QQuickItem* item(QQuickWindow* window, const char* name)
 {
-    if (window->contentItem()->objectName() == name)
-        return window->contentItem();
-    return window->contentItem()->findChild<QQuickItem*>(name);
+    return window->findChild<QQuickItem*>(name);
 }
 
 QQuickWindow* shownWindow()
@@ -83,7 +81,12 @@ TEST(InstallConfirmation, ConfirmButtonAnswersOnceAndCloses)
     QQuickWindow* window = shownWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->title(), "Install Plugin");
-    EXPECT_EQ(window->size(), QSize(380, 300));
+    EXPECT_EQ(window->width(), 380);
+    EXPECT_GE(window->height(), 300);
+    // Everything, the buttons included, lies inside the panel.
+    QQuickItem* confirm = item(window, "confirmButton");
+    ASSERT_TRUE(confirm);
+    EXPECT_LE(confirm->mapToScene(QPointF(0, confirm->height())).y(), window->height());
     click(window, "confirmButton");
     settle();
     EXPECT_EQ(answers.confirmed, 1);

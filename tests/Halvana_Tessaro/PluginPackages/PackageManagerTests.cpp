@@ -349,7 +349,7 @@ TEST_F(PackageManager, AutoStartWaitsHalfASecondAndHonoursTheFlags)
     {
         RecordingManager manager;
         const fs::path pkg = makePackage(work, "A.halvanaplugin", manifestJSON("com.example.clock", R"(,"autoStart":false)"));
-        writeFile(pkg / "bin" / "run", "#!/bin/sh\nsleep 30\n", 0755);
+        writeFile(pkg / "bin" / "run", "#!/bin/sh\nexec sleep 30\n", 0755);
         manager->installPackage(pkg);
         manager->stopPlugin("com.example.clock");
     }

@@ -122,6 +122,8 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_EQ(seen["package"], record.packagePath);
     EXPECT_EQ(seen["cwd"], record.packagePath);
     EXPECT_EQ(seen["greeting"], "Hi");
+    if (sandboxed)
+        EXPECT_EQ(seen["decisionsWritable"], false);
     EXPECT_EQ(seen["features"], "numericText,presentSneakPeek,permissions,lake,lakeLayout,imageAssets");
     EXPECT_EQ(json::parse(seen["settingsJSON"].get<std::string>()), json::parse(R"({"greeting":"Hi","exitCode":0.0})"));
     EXPECT_EQ(json::parse(seen["settingsFile"].get<std::string>()),

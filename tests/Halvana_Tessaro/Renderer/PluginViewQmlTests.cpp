@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using PluginViewFixtures::record;
@@ -196,6 +197,80 @@ TEST_F(PluginViews, ATimerInASideSlotIsAStatusCircleNotATime)
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->find("filledFace"));
     EXPECT_FALSE(w->find("centerMarquee"));
+}
+
+TEST_F(PluginViews, ANumberUpdateRollsInPlaceWithoutRebuildingTheCells)
+{
+    auto w = show("HalvanaJSONPluginSneakPeekView",
+                  record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "12"}}})"));
+    ASSERT_TRUE(w);
+    // Repeater cells are visual children only: walk the item tree.
+    auto glyphs = [&] {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("numericGlyph"))
+                found << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(w->root.get());
+        return found;
+    };
+    const auto before = glyphs();
+    ASSERT_EQ(before.size(), 2);
+    EXPECT_EQ(QQmlProperty::read(before[0], QStringLiteral("text")).toString(), QStringLiteral("1"));
+
+    activity->setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "13"}}})"));
+    w->renderFrame();
+    const auto rolled = glyphs();
+    ASSERT_EQ(rolled.size(), 2);
+    EXPECT_EQ(rolled[0], before[0]) << "the unchanged cell keeps its item";
+    EXPECT_EQ(rolled[1], before[1]) << "a changed cell rolls in place";
+    EXPECT_EQ(QQmlProperty::read(rolled[1], QStringLiteral("text")).toString(), QStringLiteral("3"));
+
+    activity->setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "130"}}})"));
+    w->renderFrame();
+    const auto rebuilt = glyphs();
+    EXPECT_EQ(rebuilt.size(), 3) << "another length replaces every cell";
+}
+
+TEST_F(PluginViews, AButtonInTheCentreIsASideSlotGlyph)
+{
+    auto w = show("HalvanaJSONPluginSneakPeekView",
+                  record(R"({"sneakPeek": {"center": {"type": "button", "actionID": "go", "shape": "roundedRect", "title": "Go on"}}})"));
+    ASSERT_TRUE(w);
+    auto* center = w->find("sneakPeekCenter");
+    ASSERT_TRUE(center);
+    auto* frame = center->findChild<QQuickItem*>(QStringLiteral("sneakPeekSlotFrame"));
+    ASSERT_TRUE(frame);
+    auto r = record(R"({"sneakPeek": {"center": {"type": "button", "shape": "roundedRect", "title": "Go on"}}})");
+    EXPECT_DOUBLE_EQ(frame->width(), sneakPeekSlotWidth(*r.surfaces.sneakPeek->center));
+    EXPECT_DOUBLE_EQ(frame->height(), 24);
+    auto* button = w->find("pluginRoundedRectButton");
+    ASSERT_TRUE(button);
+    click(*w, button);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].surface, "sneakPeek");
+}
+
+TEST_F(PluginViews, InlineImagesShowTheirBitmapAndBadFilesTheirFallback)
+{
+    const std::string json = R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "base64Data": ")"
+        + PluginViewFixtures::base64Png({16, 16}, Qt::red, Qt::red)
+        + R"("}, "rightSlot": {"type": "image", "source": "packageFile", "fileName": "../outside.png"}}})";
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView", record(json.c_str(), LiveActivitySize::normal, "/nonexistent"));
+    ASSERT_TRUE(w);
+    auto* left = w->find("compactLeft");
+    auto* right = w->find("compactRight");
+    ASSERT_TRUE(left && right);
+    auto* bitmap = left->findChild<QQuickItem*>(QStringLiteral("imageBitmap"));
+    ASSERT_TRUE(bitmap);
+    EXPECT_TRUE(QQmlProperty::read(bitmap, QStringLiteral("source")).toUrl().toString().startsWith(QStringLiteral("image://pluginimage/")));
+    EXPECT_EQ(QQmlProperty::read(bitmap, QStringLiteral("status")).toInt(), 1) << "Image.Ready";
+    auto* fallback = right->findChild<QQuickItem*>(QStringLiteral("imageSymbol"));
+    ASSERT_TRUE(fallback);
+    EXPECT_TRUE(fallback->isVisible());
+    EXPECT_TRUE(QQmlProperty::read(fallback, QStringLiteral("source")).toUrl().toString().startsWith(QStringLiteral("image://symbol/")));
 }
 
 } // namespace

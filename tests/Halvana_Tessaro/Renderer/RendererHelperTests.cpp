@@ -84,6 +84,8 @@ TEST(TimerText, CountsDownUpAndShowsDashesForUnreadableDates)
         {"no end", timer("2025-01-01T11:00:00Z", std::nullopt, true), "--:--"},
         {"no start", timer(std::nullopt, "2025-01-01T13:00:00Z", true), "--:--"},
         {"not an internet date-time", timer("2025-01-01 11:00", "2025-01-01T13:00:00Z", true), "--:--"},
+        // Far beyond the nanosecond clock's range: held at its edge, never an overflow.
+        {"count up since the year 1000", timer("1000-01-01T00:00:00Z", "2025-01-01T13:00:00Z", false), "2982148:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pluginTimerText(c.component, now), c.text) << c.name;

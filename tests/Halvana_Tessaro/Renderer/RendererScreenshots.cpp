@@ -1,5 +1,6 @@
 // Draws the plug-in activity views with sample records and saves the frames
-// as PNG files: renderer-screenshots <output folder>. Not a test; run under Xvfb.
+// as PNG files: renderer-screenshots <output folder>. Not a test; run under Xvfb
+// (QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 gives sharp 2x frames).
 
 #include "PluginViewFixtures.h"
 

@@ -6,6 +6,9 @@
 #include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
 #include <mutex>
 
 #include <unistd.h>
@@ -188,6 +191,29 @@ TEST_P(LaunchModes, MissingProgramFailsWithoutLeavingARegistration)
         ASSERT_TRUE(std::holds_alternative<std::string>(result));
         EXPECT_EQ(registered, unregistered);
     }
+}
+
+TEST_P(LaunchModes, PluginInheritsNoDescriptorOfOurs)
+{
+    TempDir dir;
+    // A descriptor opened without close-on-exec, as a library might leave one.
+    const int opened = ::open((dir.path / "leak").c_str(), O_CREAT | O_WRONLY, 0600);
+    const int leaked = ::fcntl(opened, F_DUPFD, 50);
+    ::close(opened);
+    ASSERT_GE(leaked, 50);
+    auto process = start(shell("ls /proc/self/fd > fds", dir.path, profile()));
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    EXPECT_EQ(watcher.wait(), 0);
+    ::close(leaked);
+    std::istringstream fds(readFile(dir.path / "fds"));
+    std::vector<int> open;
+    for (std::string line; std::getline(fds, line);)
+        open.push_back(std::stoi(line));
+    // stdin, stdout, stderr and the one ls uses to read the folder.
+    for (int fd : open)
+        EXPECT_TRUE(fd <= 3) << "descriptor " << fd << " reached the plug-in";
 }
 
 INSTANTIATE_TEST_SUITE_P(DirectAndSandboxed, LaunchModes, ::testing::Values(false, true),

@@ -122,6 +122,14 @@ int main()
         text << settings.rdbuf();
         seen["settingsFile"] = text.str();
     }
+    {
+        // The permission decisions lie beside the settings folder; a
+        // sandboxed plug-in must not be able to change them.
+        const std::string settingsPath = env("HALVANA_PLUGIN_SETTINGS_PATH");
+        const std::string pluginsFolder = settingsPath.substr(0, settingsPath.rfind("/.settings/"));
+        std::ofstream decisions(pluginsFolder + "/.permissions/decisions.json", std::ios::app);
+        seen["decisionsWritable"] = static_cast<bool>(decisions);
+    }
     report("environment.json", seen.dump());
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
