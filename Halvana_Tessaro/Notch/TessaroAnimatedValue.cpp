@@ -124,6 +124,13 @@ void TessaroAnimatedValueBase::animateComponents(const std::vector<double>& targ
 
 void TessaroAnimatedValueBase::assignComponents(const std::vector<double>& targets)
 {
+    // Assigning the value it already has or is heading to is no change: a
+    // motion in flight goes on with its own animation, as the views expect.
+    bool unchanged = true;
+    for (std::size_t i = 0; i < m_channels.size(); ++i)
+        unchanged = unchanged && m_channels[i].target() == targets[i];
+    if (unchanged)
+        return;
     if (const auto animation = TessaroTransaction::current())
         animateComponents(targets, *animation);
     else

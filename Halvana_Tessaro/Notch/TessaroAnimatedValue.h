@@ -64,7 +64,8 @@ protected:
     TessaroAnimatedValueBase(std::size_t components, QObject* parent);
     void setComponents(const std::vector<double>& values);
     void animateComponents(const std::vector<double>& targets, const TessaroAnimation& animation);
-    // Animates when the current transaction has an animation, else jumps.
+    // Animates when the current transaction has an animation, else jumps; the
+    // target it already has changes nothing.
     void assignComponents(const std::vector<double>& targets);
     double component(std::size_t i) const { return m_channels[i].value(); }
     double componentVelocity(std::size_t i) const { return m_channels[i].velocity(); }

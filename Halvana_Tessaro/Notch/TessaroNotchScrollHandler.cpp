@@ -26,12 +26,18 @@ TessaroScrollEvent TessaroScrollEvent::fromWheelEvent(const QWheelEvent& event)
         e.momentumPhase = PhaseChanged;
         break;
     }
-    e.deltaX = event.angleDelta().x() / 120.0;
-    e.deltaY = event.angleDelta().y() / 120.0;
+    // The handler reads a positive vertical delta as a downward swipe, which is
+    // what natural scrolling reports for a wheel or fingers moving down. Qt
+    // gives traditional deltas unless the platform flags the event as
+    // inverted (natural scrolling on): turn those round, so that moving down
+    // opens the notch whichever way the user set scrolling.
+    const double sign = event.inverted() ? 1.0 : -1.0;
+    e.deltaX = sign * event.angleDelta().x() / 120.0;
+    e.deltaY = sign * event.angleDelta().y() / 120.0;
     e.hasPreciseScrollingDeltas = !event.pixelDelta().isNull();
     if (e.hasPreciseScrollingDeltas) {
-        e.scrollingDeltaX = event.pixelDelta().x();
-        e.scrollingDeltaY = event.pixelDelta().y();
+        e.scrollingDeltaX = sign * event.pixelDelta().x();
+        e.scrollingDeltaY = sign * event.pixelDelta().y();
     } else {
         e.scrollingDeltaX = e.deltaX;
         e.scrollingDeltaY = e.deltaY;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects
+import Tessaro.Notch
 import Tessaro.NotchSurface
 
 // The panel's content: the notch hanging from the top centre, its content
@@ -147,10 +148,19 @@ Item {
                             active: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
                             // The view sizes itself to the compact panel; it is centred on the notch.
                             x: (parent.width - width) / 2
-                            scale: root.surface.compactPillScale
-                            opacity: 0
-                            Component.onCompleted: fadeIn.start()
-                            NumberAnimation on opacity { id: fadeIn; running: false; from: 0; to: 1; duration: 140 }
+                            // The compact fade: enters at once, blurred by 8 from 94 %.
+                            TessaroDelayedBlurFade {
+                                id: compactFade
+                                isActive: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
+                                resetID: root.contentIdentity
+                                delay: 0; exitDelay: 0; duration: 0.14; blurRadius: 8; verticalOffset: 0
+                                scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.1
+                                opacityHideDelay: 0.04; opacityHideDuration: 0.04
+                            }
+                            scale: root.surface.compactPillScale * compactFade.scaleFactor.value
+                            opacity: compactFade.opacity.value
+                            layer.enabled: compactFade.blur.value > 0.05
+                            layer.effect: FastBlur { radius: compactFade.blur.value * 2 }
                             source: active ? "TessaroPluginCompactPresentation.qml" : ""
                             onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
                         }

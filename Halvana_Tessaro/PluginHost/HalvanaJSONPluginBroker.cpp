@@ -82,7 +82,12 @@ public:
         rateLimiter.lastRefill = acceptedAt;
     }
 
-    ~HalvanaJSONPluginBrokerConnection() { releaseSources(); }
+    ~HalvanaJSONPluginBrokerConnection()
+    {
+        releaseSources();
+        if (lingering)
+            ::close(fd);
+    }
 
     void startReading()
     {
@@ -94,7 +99,10 @@ public:
                 if (auto connection = weak.lock())
                     connection->readAvailable();
             },
-            [descriptor] { ::close(descriptor); });
+            [descriptor, closes = closesOnCancel] {
+                if (*closes)
+                    ::close(descriptor);
+            });
     }
 
     void readAvailable()
@@ -266,6 +274,9 @@ public:
         if (pendingBytes > HalvanaJSONPluginBroker::maxUnsentBytes) {
             HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] closed client=" + client.identity.displayName()
                                       + ": it does not read its messages");
+            pending.clear();
+            pendingBytes = 0;
+            pendingOffset = 0;
             close(true);
             return;
         }
@@ -282,7 +293,7 @@ public:
 
     void flushPending()
     {
-        while (!isClosed && !pending.empty()) {
+        while ((!isClosed || lingering) && !pending.empty()) {
             std::string& front = pending.front();
             const ssize_t n = ::send(fd, front.data() + pendingOffset, front.size() - pendingOffset, MSG_NOSIGNAL);
             if (n > 0) {
@@ -303,6 +314,10 @@ public:
             pendingOffset = 0;
             break;
         }
+        if (lingering && pending.empty()) {
+            finishLingering();
+            return;
+        }
         if (writeNotifier && pending.empty())
             writeNotifier->setEnabled(false);
     }
@@ -312,10 +327,43 @@ public:
         if (isClosed)
             return;
         isClosed = true;
-        releaseSources();
         auto alive = brokerAlive.lock();
+        if (!pending.empty() && writeNotifier && alive && *alive)
+            startLingering();
+        else
+            releaseSources();
         if (notify && alive && *alive)
             broker->connectionDidClose(*this, true);
+    }
+
+    // Frames queued before the close (the error that explains it among them)
+    // still go out whole; the descriptor closes once they have, or once the
+    // peer is gone. Nothing more is read or queued meanwhile.
+    void startLingering()
+    {
+        lingering = true;
+        *closesOnCancel = false;
+        ::shutdown(fd, SHUT_RD); // a peer blocked writing to us gets EPIPE instead of waiting
+        auto read = std::move(source);
+        if (read) {
+            read->cancel();
+            broker->m_queue.async([read]() mutable { read.reset(); });
+        }
+        broker->m_lingering.insert(shared_from_this());
+        writeNotifier->setEnabled(true);
+    }
+
+    void finishLingering()
+    {
+        lingering = false;
+        releaseSources();
+        ::close(fd);
+        auto keep = shared_from_this();
+        auto alive = brokerAlive.lock();
+        if (alive && *alive) {
+            broker->m_lingering.erase(keep);
+            broker->m_queue.async([keep] {});
+        }
     }
 
     // Stops both notifiers and closes the descriptor; the notifier objects
@@ -363,6 +411,8 @@ public:
     std::optional<std::size_t> expectedLength;
     HalvanaJSONPluginRateLimiter rateLimiter;
     bool isClosed = false;
+    bool lingering = false;
+    std::shared_ptr<bool> closesOnCancel = std::make_shared<bool>(true);
     std::deque<std::string> pending;
     std::size_t pendingOffset = 0;
     std::size_t pendingBytes = 0;
@@ -392,8 +442,14 @@ HalvanaJSONPluginBroker::~HalvanaJSONPluginBroker()
             connection->releaseSources();
             connection->isClosed = true;
         }
+        for (const auto& connection : m_lingering) {
+            connection->lingering = false;
+            connection->releaseSources();
+            ::close(connection->fd);
+        }
         *m_alive = false;
         m_connections.clear();
+        m_lingering.clear();
         if (m_source) {
             m_source->cancel();
             m_source.reset();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -84,5 +85,7 @@ private:
     int m_listenFD = -1;
     std::unique_ptr<Platform::ReadSource> m_source;
     std::unordered_map<QUuid, std::shared_ptr<HalvanaJSONPluginBrokerConnection>, QUuidHash> m_connections;
+    // Closed connections whose queued frames are still going out.
+    std::set<std::shared_ptr<HalvanaJSONPluginBrokerConnection>> m_lingering;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

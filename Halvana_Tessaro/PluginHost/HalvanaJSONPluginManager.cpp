@@ -149,11 +149,14 @@ void HalvanaJSONPluginManager::clientDidDisconnect(const HalvanaJSONPluginClient
 {
     const std::string stableID = client.identity.stableID();
     auto it = m_connectedClientIDsByStableID.find(stableID);
-    if (it != m_connectedClientIDsByStableID.end())
-        it->second.erase(client.id);
-    if (it == m_connectedClientIDsByStableID.end() || it->second.empty()) {
-        if (it != m_connectedClientIDsByStableID.end())
-            m_connectedClientIDsByStableID.erase(it);
+    // A connection refused by the gate, or one the manager closed and cleaned
+    // up itself, was never counted (or is no longer): only its records can go.
+    if (it == m_connectedClientIDsByStableID.end() || !it->second.erase(client.id)) {
+        removeConnectionRecords(client.id);
+        return;
+    }
+    if (it->second.empty()) {
+        m_connectedClientIDsByStableID.erase(it);
         if (m_services->lakeManager)
             m_services->lakeManager->removeLakeContent(stableID);
         if (m_services->assetStore)

@@ -57,7 +57,13 @@ void saveMap(const char* key, const std::map<std::string, T>& map, Decode decode
     }
     for (const auto& [stableID, value] : map)
         result[stableID] = encode(value);
-    Platform::DefaultsStore::standard().setData(key, result.dump());
+    std::string bytes;
+    try {
+        bytes = result.dump();
+    } catch (const json::exception&) {
+        return; // e.g. text that is not UTF-8: nothing is written
+    }
+    Platform::DefaultsStore::standard().setData(key, bytes);
 }
 
 std::optional<std::string> optionalText(const json& object, const char* key, bool& ok)

@@ -12,15 +12,7 @@
 
 #include <mutex>
 
-void qml_register_types_Tessaro_PluginPackages();
-
 namespace {
-void registerTypesOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { qml_register_types_Tessaro_PluginPackages(); });
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
@@ -107,7 +99,6 @@ void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallCo
         request, [self, confirmAction] { if (self) self->confirm(confirmAction); },
         [self] { if (self) self->cancel(); });
 
-    registerTypesOnce();
     QQmlComponent component(engine(), QUrl("qrc:/qt/qml/Tessaro/PluginPackages/InstallConfirmationWindow.qml"));
     QObject* object = component.createWithInitialProperties({{"view", QVariant::fromValue(view)}});
     auto* window = qobject_cast<QQuickWindow*>(object);
@@ -181,7 +172,6 @@ void HalvanaJSONPluginInstallConfirmationWindow::windowWillClose()
 
 void presentPackageAlert(const std::string& message, const std::optional<std::string>& informative)
 {
-    registerTypesOnce();
     QQmlEngine* engine = nullptr;
     static QQmlEngine* ownEngine = nullptr;
     if (!ownEngine)

@@ -250,7 +250,8 @@ HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientId
         content.symbolName = app;
         if (identity.executablePath) {
             const QString path = QString::fromStdString(*identity.executablePath);
-            if (Platform::AppIconLookup::iconNameForExecutable(path))
+            // An entry whose icon the theme lacks still falls back to the symbol.
+            if (Platform::AppIconLookup::icon(path, QSize(16, 16)))
                 content.bitmapUrl = Platform::SymbolImageProvider::appIconUrl(path);
         }
         break;

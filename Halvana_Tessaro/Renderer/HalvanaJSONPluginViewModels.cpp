@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <chrono>
+#include <cmath>
 
 using Type = HalvanaJSONPluginComponentType;
 using Surface = HalvanaJSONPluginRenderSurface;
@@ -61,6 +62,32 @@ void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
 }
 
 bool isLiquidGlassNotch() { return HalvanaJSONPluginAppearance::shared().liquidGlass(); }
+
+// ---- hit shape ----
+
+void HalvanaJSONPluginCircleHitShape::setWidth(double width)
+{
+    if (m_width == width)
+        return;
+    m_width = width;
+    emit sizeChanged();
+}
+
+void HalvanaJSONPluginCircleHitShape::setHeight(double height)
+{
+    if (m_height == height)
+        return;
+    m_height = height;
+    emit sizeChanged();
+}
+
+bool HalvanaJSONPluginCircleHitShape::contains(const QPointF& point) const
+{
+    const double r = std::min(m_width, m_height) / 2;
+    const double dx = point.x() - m_width / 2;
+    const double dy = point.y() - m_height / 2;
+    return r > 0 && dx * dx + dy * dy <= r * r;
+}
 
 // ---- activity ----
 
@@ -234,6 +261,12 @@ QString HalvanaJSONPluginComponentModel::text() const
 
 QString HalvanaJSONPluginComponentModel::glyphText() const { return m_component ? ::glyphText(*m_component) : QString(); }
 
+// Qt shrinks text by whole pixels: the smallest size not below the fraction.
+int HalvanaJSONPluginComponentModel::glyphMinimumFontSize() const
+{
+    return static_cast<int>(std::ceil(glyphFontSize() * 0.7));
+}
+
 bool HalvanaJSONPluginComponentModel::countsDown() const { return !m_component || m_component->countsDown.value_or(true); }
 
 QColor HalvanaJSONPluginComponentModel::textColor() const
@@ -359,6 +392,10 @@ QColor HalvanaJSONPluginComponentModel::componentColor() const
     return m_component ? pluginComponentColor(*m_component) : statusColor(std::nullopt);
 }
 
+QColor HalvanaJSONPluginComponentModel::progressTrackColor() const { return withAlpha(componentColor(), 0.3); }
+
+QColor HalvanaJSONPluginComponentModel::spinnerTrackColor() const { return withAlpha(componentColor(), 0.22); }
+
 bool HalvanaJSONPluginComponentModel::hasAction() const { return m_component && m_component->actionID.has_value(); }
 
 QString HalvanaJSONPluginComponentModel::helpText() const
@@ -397,6 +434,20 @@ double HalvanaJSONPluginComponentModel::labelTitleSize() const
 double HalvanaJSONPluginComponentModel::labelSpacing() const
 {
     return m_component ? roundedRectButtonLabel(*m_component, m_placement.buttonHeight).spacing : 0;
+}
+
+double HalvanaJSONPluginComponentModel::labelTitleMaxWidth() const
+{
+    if (!m_component)
+        return 0;
+    const auto label = roundedRectButtonLabel(*m_component, m_placement.buttonHeight);
+    const double icon = label.symbol ? label.symbolSize + label.spacing : 0;
+    return std::max(0.0, m_placement.buttonWidth - icon);
+}
+
+int HalvanaJSONPluginComponentModel::labelTitleMinimumSize() const
+{
+    return static_cast<int>(std::ceil(labelTitleSize() * 0.65));
 }
 
 QString HalvanaJSONPluginComponentModel::plainSymbolUrl() const

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -53,6 +54,28 @@ private:
 
 // True while the notch wears the liquid-glass style.
 bool isLiquidGlassNotch();
+
+// The round hit shape of circle and plain buttons: the circle inscribed in
+// the item (a containmentMask), so presses and hover outside it pass by.
+class HalvanaJSONPluginCircleHitShape : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY sizeChanged)
+    Q_PROPERTY(double height READ height WRITE setHeight NOTIFY sizeChanged)
+public:
+    explicit HalvanaJSONPluginCircleHitShape(QObject* parent = nullptr) : QObject(parent) {}
+    double width() const { return m_width; }
+    void setWidth(double width);
+    double height() const { return m_height; }
+    void setHeight(double height);
+    Q_INVOKABLE bool contains(const QPointF& point) const;
+signals:
+    void sizeChanged();
+
+private:
+    double m_width = 0;
+    double m_height = 0;
+};
 
 // One plug-in activity as the views see it: a fixed record, or the current
 // record of an identifier among the plug-in manager's records.
@@ -101,6 +124,8 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString glyphText READ glyphText NOTIFY changed)
     Q_PROPERTY(double glyphFontSize READ glyphFontSize NOTIFY changed)
+    // The glyph text shrinks to 0.7 of its size before it is cut.
+    Q_PROPERTY(int glyphMinimumFontSize READ glyphMinimumFontSize NOTIFY changed)
     Q_PROPERTY(QString timerText READ timerText NOTIFY timeChanged)
     Q_PROPERTY(bool countsDown READ countsDown NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
@@ -134,6 +159,9 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
     Q_PROPERTY(double ringLineWidth READ ringLineWidth NOTIFY changed)
     Q_PROPERTY(QColor componentColor READ componentColor NOTIFY changed)
+    // The ring's track (the colour at 0.3) and the spinner's circle (at 0.22).
+    Q_PROPERTY(QColor progressTrackColor READ progressTrackColor NOTIFY changed)
+    Q_PROPERTY(QColor spinnerTrackColor READ spinnerTrackColor NOTIFY changed)
     // Buttons.
     Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
     // 0 circle (also when absent), 1 rounded rectangle, 2 plain.
@@ -147,6 +175,12 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(QString labelTitle READ labelTitle NOTIFY changed)
     Q_PROPERTY(double labelTitleSize READ labelTitleSize NOTIFY changed)
     Q_PROPERTY(double labelSpacing READ labelSpacing NOTIFY changed)
+    // The room the title has beside the icon, and how far it may shrink (0.65).
+    Q_PROPERTY(double labelTitleMaxWidth READ labelTitleMaxWidth NOTIFY changed)
+    Q_PROPERTY(int labelTitleMinimumSize READ labelTitleMinimumSize NOTIFY changed)
+    // Circle and plain buttons: the halo's side (1.45 x size); the plain symbol's side (0.6 x size).
+    Q_PROPERTY(double haloSize READ haloSize NOTIFY changed)
+    Q_PROPERTY(double plainSymbolSide READ plainSymbolSide NOTIFY changed)
     Q_PROPERTY(QString plainSymbolUrl READ plainSymbolUrl NOTIFY changed)
     // Images.
     Q_PROPERTY(bool imageIsBitmap READ imageIsBitmap NOTIFY changed)
@@ -207,6 +241,7 @@ public:
     QString text() const;
     QString glyphText() const;
     double glyphFontSize() const { return ::glyphTextFontSize(m_placement.size); }
+    int glyphMinimumFontSize() const;
     QString timerText() const { return m_timerText; }
     bool countsDown() const;
     QColor textColor() const;
@@ -236,6 +271,8 @@ public:
     double progressFraction() const;
     double ringLineWidth() const { return progressRingLineWidth(m_placement.size); }
     QColor componentColor() const;
+    QColor progressTrackColor() const;
+    QColor spinnerTrackColor() const;
     bool hasAction() const;
     int buttonShape() const { return m_component ? static_cast<int>(pluginButtonShape(*m_component)) : 0; }
     QString helpText() const;
@@ -247,6 +284,10 @@ public:
     QString labelTitle() const;
     double labelTitleSize() const;
     double labelSpacing() const;
+    double labelTitleMaxWidth() const;
+    int labelTitleMinimumSize() const;
+    double haloSize() const { return 1.45 * m_placement.size; }
+    double plainSymbolSide() const { return 0.6 * m_placement.size; }
     QString plainSymbolUrl() const;
     bool imageIsBitmap() const { return m_image.bitmapUrl.has_value(); }
     QString imageUrl() const;

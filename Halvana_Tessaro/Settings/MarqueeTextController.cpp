@@ -98,6 +98,13 @@ double MarqueeTextController::contentWidth() const
     return m_isExplicit ? m_textWidth + badgeGap + badgeWidth : m_textWidth;
 }
 
+QColor MarqueeTextController::badgeColor() const
+{
+    QColor color = m_color;
+    color.setAlphaF(m_color.alphaF() * 0.8);
+    return color;
+}
+
 double MarqueeTextController::passDuration() const
 {
     return m_speed > 0 ? m_loopWidth / m_speed : 0;

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <cmath>
+
 class MarqueeTextController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,10 +53,16 @@ class MarqueeTextController : public QObject {
     Q_PROPERTY(double badgeX READ badgeX NOTIFY stateChanged)
     Q_PROPERTY(double badgeY READ badgeY NOTIFY stateChanged)
     Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY stateChanged)
+    // The badge square: the text colour at 80 % of its opacity.
+    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY inputsChanged)
     // The fade mask: fraction f of the width, and which edges fade.
     Q_PROPERTY(double fadeFraction READ fadeFraction NOTIFY stateChanged)
     Q_PROPERTY(bool fadesLeadingEdge READ fadesLeadingEdge NOTIFY stateChanged)
     Q_PROPERTY(bool fadesTrailingEdge READ fadesTrailingEdge NOTIFY stateChanged)
+    // Where the fully shown middle of the mask begins and ends (0...1).
+    Q_PROPERTY(double fadeInnerStart READ fadeInnerStart NOTIFY stateChanged)
+    Q_PROPERTY(double fadeInnerEnd READ fadeInnerEnd NOTIFY stateChanged)
+    Q_PROPERTY(int passDurationMilliseconds READ passDurationMilliseconds NOTIFY stateChanged)
     Q_PROPERTY(int layoutCount READ layoutCount NOTIFY stateChanged)
 
 public:
@@ -108,9 +116,13 @@ public:
     double badgeX() const { return m_textWidth + badgeGap; }
     double badgeY() const { return (m_viewHeight - badgeWidth) / 2 + badgeYOffset; }
     bool badgeVisible() const { return m_isExplicit; }
+    QColor badgeColor() const;
     double fadeFraction() const;
     bool fadesLeadingEdge() const { return m_isOverflowing && m_fadeScrolling; }
     bool fadesTrailingEdge() const { return m_isOverflowing; }
+    double fadeInnerStart() const { return fadesLeadingEdge() ? fadeFraction() : 0; }
+    double fadeInnerEnd() const { return fadesTrailingEdge() ? 1 - fadeFraction() : 1; }
+    int passDurationMilliseconds() const { return static_cast<int>(std::round(passDuration() * 1000)); }
     int layoutCount() const { return m_layoutCount; }
 
     // A font's text height: the ceiling of its ascender plus its descender.

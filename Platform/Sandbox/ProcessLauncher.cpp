@@ -217,9 +217,13 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     blockRead.reset();
     errorWrite.reset();
 
-    auto reapAfterFailure = [&](const std::string& why) -> std::variant<std::shared_ptr<Process>, std::string> {
-        blockWrite.reset();
+    // Kills before the hold is released: closing the block descriptor first
+    // would let bubblewrap go on and start the plug-in unrecorded.
+    auto reapAfterFailure = [&](const std::string& why, pid_t plugin = 0) -> std::variant<std::shared_ptr<Process>, std::string> {
         ::kill(child, SIGKILL);
+        if (plugin > 0 && plugin != child)
+            ::kill(plugin, SIGKILL);
+        blockWrite.reset();
         int raw = 0;
         waitFor(child, &raw);
         return why;
@@ -246,8 +250,9 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
         registerPid(pluginPid);
         const char go = 'g';
         if (::write(blockWrite.fd, &go, 1) != 1) {
+            const int err = errno;
             unregisterPid(pluginPid);
-            return reapAfterFailure(errnoText("could not release the plug-in", errno));
+            return reapAfterFailure(errnoText("could not release the plug-in", err), pluginPid);
         }
         blockWrite.reset();
     } else {

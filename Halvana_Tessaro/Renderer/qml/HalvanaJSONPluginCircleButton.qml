@@ -11,8 +11,8 @@ HalvanaJSONPluginPressEffect {
     width: size
     height: size
     hasHalo: true
-    haloWidth: 1.45 * size
-    haloHeight: 1.45 * size
+    haloWidth: item ? item.haloSize : 0
+    haloHeight: item ? item.haloSize : 0
     pressedScale: 0.8
     circularHitArea: true
     helpText: item ? item.helpText : ""

@@ -48,7 +48,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             maximumLineCount: 1
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.max(1, Math.floor(root.item.glyphFontSize * 0.7))
+            minimumPixelSize: root.item.glyphMinimumFontSize
         }
     }
     Component {

@@ -10,15 +10,16 @@ HalvanaJSONPluginPressEffect {
     width: size
     height: size
     hasHalo: true
-    haloWidth: 1.45 * size
-    haloHeight: 1.45 * size
+    haloWidth: item ? item.haloSize : 0
+    haloHeight: item ? item.haloSize : 0
     pressedScale: 0.8
     circularHitArea: true
     helpText: item ? item.helpText : ""
 
     Image {
         anchors.centerIn: parent
-        width: 0.6 * root.size
+        objectName: "plainSymbol"
+        width: root.item ? root.item.plainSymbolSide : 0
         height: width
         sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
         source: root.item ? root.item.plainSymbolUrl : ""

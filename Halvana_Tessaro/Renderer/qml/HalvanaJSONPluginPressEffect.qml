@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tessaro.Renderer
 
 // Pointer feedback of every plug-in button: a faint halo while hovered, a
 // springy shrink while held, the action on release (wherever the pointer is).
@@ -70,19 +71,15 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
-        function inside(x, y) {
-            if (!root.circularHitArea)
-                return true
-            const dx = x - width / 2, dy = y - height / 2, r = Math.min(width, height) / 2
-            return dx * dx + dy * dy <= r * r
+        containmentMask: root.circularHitArea ? circle : null
+        HalvanaJSONPluginCircleHitShape {
+            id: circle
+            width: area.width
+            height: area.height
         }
         onEntered: root.isHovered = true
         onExited: root.isHovered = false
-        onPressed: (mouse) => {
-            if (!inside(mouse.x, mouse.y)) {
-                mouse.accepted = false
-                return
-            }
+        onPressed: {
             if (!root.isHeld) {
                 root.isHeld = true
                 release.stop()
@@ -104,7 +101,21 @@ Item {
         }
     }
 
-    ToolTip.text: root.helpText
-    ToolTip.visible: root.isHovered && root.helpText.length > 0
-    ToolTip.delay: 800
+    // The help text is the plug-in's title: shown as plain text (the style's
+    // own tool tip would read markup in it).
+    ToolTip {
+        id: help
+        objectName: "pressHelp"
+        text: root.helpText
+        visible: root.isHovered && root.helpText.length > 0
+        delay: 800
+        contentItem: Text {
+            objectName: "pressHelpText"
+            text: help.text
+            textFormat: Text.PlainText
+            font: help.font
+            wrapMode: Text.Wrap
+            color: help.palette.toolTipText
+        }
+    }
 }

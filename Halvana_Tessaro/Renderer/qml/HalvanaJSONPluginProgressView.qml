@@ -17,8 +17,7 @@ Item {
         progress: root.item ? root.item.progressFraction : 0
         lineWidth: root.item ? root.item.ringLineWidth : 1.6
         foregroundColor: root.item ? root.item.componentColor : "white"
-        backgroundColor: root.item ? Qt.rgba(root.item.componentColor.r, root.item.componentColor.g,
-                                              root.item.componentColor.b, 0.3) : "transparent"
+        backgroundColor: root.item ? root.item.progressTrackColor : "transparent"
     }
 
     Item {
@@ -38,8 +37,7 @@ Item {
             layer.enabled: true
             layer.samples: 4
             ShapePath {
-                strokeColor: root.item ? Qt.rgba(root.item.componentColor.r, root.item.componentColor.g,
-                                                  root.item.componentColor.b, 0.22) : "transparent"
+                strokeColor: root.item ? root.item.spinnerTrackColor : "transparent"
                 strokeWidth: 2.2
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap

@@ -24,6 +24,7 @@ HalvanaJSONPluginPressEffect {
         border.color: root.item ? root.item.faceStrokeColor : "transparent"
     }
     Row {
+        objectName: "roundedRectLabel"
         anchors.centerIn: parent
         spacing: root.item ? root.item.labelSpacing : 0
         Image {
@@ -35,6 +36,7 @@ HalvanaJSONPluginPressEffect {
             source: visible ? root.item.labelSymbolUrl : ""
         }
         Text {
+            objectName: "roundedRectTitle"
             anchors.verticalCenter: parent.verticalCenter
             visible: root.item && root.item.labelTitle.length > 0
             text: root.item ? root.item.labelTitle : ""
@@ -44,8 +46,8 @@ HalvanaJSONPluginPressEffect {
             maximumLineCount: 1
             elide: Text.ElideRight
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.max(1, Math.floor((root.item ? root.item.labelTitleSize : 9) * 0.65))
-            width: Math.min(implicitWidth, root.width - 8)
+            minimumPixelSize: root.item ? root.item.labelTitleMinimumSize : 6
+            width: Math.min(implicitWidth, root.item ? root.item.labelTitleMaxWidth : 0)
         }
     }
 }

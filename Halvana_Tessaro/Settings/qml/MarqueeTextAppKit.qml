@@ -97,7 +97,7 @@ Item {
             id: badgeSquare
             anchors.fill: parent
             radius: 2
-            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * 0.8)
+            color: controller.badgeColor
             visible: false
         }
         Text {
@@ -124,8 +124,8 @@ Item {
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: controller.fadesLeadingEdge ? "transparent" : "black" }
-            GradientStop { position: controller.fadesLeadingEdge ? controller.fadeFraction : 0; color: "black" }
-            GradientStop { position: controller.fadesTrailingEdge ? 1 - controller.fadeFraction : 1; color: "black" }
+            GradientStop { position: controller.fadeInnerStart; color: "black" }
+            GradientStop { position: controller.fadeInnerEnd; color: "black" }
             GradientStop { position: 1; color: controller.fadesTrailingEdge ? "transparent" : "black" }
         }
     }
@@ -142,7 +142,7 @@ Item {
         property: "x"
         from: 0
         to: -controller.loopWidth
-        duration: controller.passDuration * 1000
+        duration: controller.passDurationMilliseconds
         easing.type: Easing.Linear
         property int number: 0
         onFinished: {

@@ -66,6 +66,8 @@ protected:
     }
     void start(const QString& notchOverride = {})
     {
+        // Keep the pointer off the notch: a hover grows it.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -137,11 +139,9 @@ TEST_F(Desktop, RightClickOnTheNotchOpensItsMenu)
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 }
 
-// Deltas reach the gesture handler as the platform delivers them (natural
-// scrolling applied by the platform). Without natural scrolling, as under
-// Xvfb, turning the wheel up (button 4) is the swipe that opens and turning
-// it down (button 5) the one that closes.
-TEST_F(Desktop, WheelOverTheNotchOpensTheExpandedPresentationAndTheOtherWayClosesIt)
+// Turning the wheel down (button 5) is the downward swipe that opens; up
+// (button 4) closes.
+TEST_F(Desktop, WheelDownOpensTheExpandedPresentationAndWheelUpClosesIt)
 {
     start();
     const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
@@ -150,11 +150,11 @@ TEST_F(Desktop, WheelOverTheNotchOpensTheExpandedPresentationAndTheOtherWayClose
     xdotool({QStringLiteral("mousemove"), QString::number(centre), QStringLiteral("10")});
     QTest::qWait(300); // the hover opens nothing on the empty notch
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"), QStringLiteral("--delay"),
-             QStringLiteral("15"), QStringLiteral("4")});
+             QStringLiteral("15"), QStringLiteral("5")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return qRed(pixel(centre, probeY)) < 40; }, 5000)) << "the lake did not open";
     QTest::qWait(400); // the wheel gesture ends 0.15 s after its last event
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"), QStringLiteral("--delay"),
-             QStringLiteral("15"), QStringLiteral("5")});
+             QStringLiteral("15"), QStringLiteral("4")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(centre, probeY) == qRgb(255, 255, 255); }, 5000))
         << "the lake did not close";
 }

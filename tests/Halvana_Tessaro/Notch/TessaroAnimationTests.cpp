@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -253,6 +254,37 @@ TEST_F(ManualClock, AssignmentFollowsTheInnermostTransaction)
     EXPECT_FALSE(value.isAnimating());
     EXPECT_EQ(value.value(), 20);
     EXPECT_FALSE(TessaroTransaction::current().has_value());
+}
+
+TEST_F(ManualClock, AssigningTheCurrentTargetLeavesAMotionInFlightAlone)
+{
+    // Re-assigning a property its own value is no change: the motion that runs
+    // neither snaps to the end nor takes on the new transaction's animation.
+    const TessaroAnimation closing = TessaroNotchAnimations::sneakPeekCloseResizeAnimation();
+    struct Case {
+        std::string name;
+        std::optional<TessaroAnimation> transaction;
+    } cases[] = {
+        {"without animation", std::nullopt},
+        {"with another animation", TessaroNotchAnimations::liveActivityResizeAnimation()},
+    };
+    for (const auto& c : cases) {
+        TessaroAnimatedReal value(0, nullptr);
+        TessaroTransaction::withAnimation(closing, [&] { value.assign(100); });
+        value.step(0.05);
+        const double position = value.value();
+        if (c.transaction)
+            TessaroTransaction::withAnimation(*c.transaction, [&] { value.assign(100); });
+        else
+            value.assign(100);
+        EXPECT_TRUE(value.isAnimating()) << c.name;
+        EXPECT_EQ(value.value(), position) << c.name;
+        EXPECT_EQ(value.animation(), closing) << c.name;
+        value.step(0.05);
+        const auto expected = tessaroSpringEvaluate(closing.mass(), closing.stiffness(), closing.damping(), -100,
+                                                    closing.initialVelocity() * 100, 0.1);
+        EXPECT_NEAR(value.value(), 100 + expected.displacement, 1e-9) << c.name;
+    }
 }
 
 TEST_F(ManualClock, DestroyedValueLeavesTheClock)

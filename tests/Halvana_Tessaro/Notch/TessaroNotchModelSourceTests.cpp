@@ -172,12 +172,16 @@ TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
     auto& m = make();
     EXPECT_FALSE(m.hasLiveActivitySource());
     EXPECT_EQ(m.viewWidth(), m.compactSize().width());
-    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::compactResizeAnimation());
 
     showPlugins({pluginRecord("a", P::normal, 1)});
     EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::liveActivityResizeAnimation());
     EXPECT_EQ(m.viewWidth(), m.currentSourcePanelSize().width());
     EXPECT_EQ(m.bottomCornerRadius(), m.currentSourceCompactBottomRadius());
+
+    showPlugins({});
+    EXPECT_FALSE(m.hasLiveActivitySource());
+    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
+    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::compactResizeAnimation());
 }
 
 TEST_F(NotchModelTest, OnlyTheFirstExtensionRecordIsACandidate)
@@ -345,7 +349,7 @@ TEST_F(NotchModelTest, SneakPeekClosesWhenTheNewSourceHasNone)
 
     showPlugins({pluginRecord("a", P::normal, 1, /*sneakPeek=*/true), pluginRecord("b", P::high, 1)});
     EXPECT_EQ(m.contentState(), TessaroNotchContentState::sneakPeek); // follows the new source's size
-    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::sneakPeekResizeAnimation());
+    EXPECT_EQ(m.animatedBottomCornerRadius()->animation(), TessaroNotchAnimations::sneakPeekResizeAnimation());
 
     showPlugins({pluginRecord("a", P::normal, 1), pluginRecord("b", P::high, 2, /*sneakPeek=*/false)});
     EXPECT_EQ(m.contentState(), TessaroNotchContentState::idle);

@@ -94,7 +94,7 @@ TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesEightyMillisecondsAfterTheHover
     scheduler.advanceSeconds(0.001);
     EXPECT_EQ(m.contentState(), State::idle);
     EXPECT_EQ(m.contentAnimation(), Anim::sneakPeekCloseAnimation());
-    EXPECT_EQ(m.animatedViewWidth()->animation(), Anim::sneakPeekCloseResizeAnimation());
+    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::sneakPeekCloseResizeAnimation());
     EXPECT_EQ(m.animatedNotchHoverScaleX()->animation(), Anim::hoverScaleResetAnimation());
 }
 
@@ -289,7 +289,9 @@ TEST_F(NotchModelTest, CloseReleasesTheRenderedContentAfterItsDelay)
         m.close(false);
         EXPECT_EQ(m.contentState(), State::idle);
         EXPECT_EQ(m.contentAnimation(), c.stateAnimation) << int(c.from);
-        EXPECT_EQ(m.animatedViewWidth()->animation(), c.geometryAnimation) << int(c.from);
+        if (c.from != State::idle) { // an idle notch keeps its geometry: nothing moves
+            EXPECT_EQ(m.animatedViewHeight()->animation(), c.geometryAnimation) << int(c.from);
+        }
         EXPECT_EQ(m.renderedContent(), rendered);
         scheduler.advanceSeconds(c.delay - 0.001);
         EXPECT_EQ(m.renderedContent(), rendered) << int(c.from);
@@ -310,6 +312,24 @@ TEST_F(NotchModelTest, OpeningWithinTheReleaseDelayKeepsTheNewContent)
     scheduler.advanceSeconds(1);
     EXPECT_EQ(m.renderedContent(), State::lake);
     EXPECT_TRUE(m.isContentPresented());
+}
+
+TEST_F(NotchModelTest, PlacingThePanelAgainDoesNotCutAClosingAnimationShort)
+{
+    auto& m = make();
+    m.applyScreen(externalScreen());
+    m.presentMusicLake();
+    TessaroAnimationClock::shared().settle();
+    m.close(false);
+    TessaroAnimationClock::shared().advance(0.05);
+    ASSERT_TRUE(m.animatedViewHeight()->isAnimating());
+    const double drawn = m.animatedViewHeight()->value();
+    m.applyScreen(externalScreen()); // the controller re-places the panel, no animation of its own
+    EXPECT_TRUE(m.animatedViewHeight()->isAnimating());
+    EXPECT_EQ(m.animatedViewHeight()->value(), drawn);
+    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::compactResizeAnimation());
+    TessaroAnimationClock::shared().settle();
+    EXPECT_EQ(m.animatedViewHeight()->value(), m.viewHeight());
 }
 
 TEST_F(NotchModelTest, ClosingAnIdleNotchStillResetsIt)

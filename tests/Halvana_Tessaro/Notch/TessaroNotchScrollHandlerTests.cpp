@@ -115,11 +115,13 @@ TEST_F(ScrollHandler, SqueezeReleasedBeforeTheThresholdBouncesBack)
 TEST_F(ScrollHandler, HorizontalSwipeResetsEffectsAndNeverActs)
 {
     send(trackpad(E::PhaseBegan, 3)); // squeeze 4.5, vertical lock
-    send(trackpad(E::PhaseEnded, 0));
+    send(trackpad(E::PhaseEnded, 0)); // settles with the bounce
     send(trackpad(E::PhaseBegan, 0.3, 0.6));
     send(trackpad(E::PhaseChanged, 0.2, 0.6)); // |x| 1.2 > 1 and > 1.25 × 0.5
     EXPECT_EQ(handler.lockedScrollAxis(), TessaroNotchScrollHandler::ScrollAxis::horizontal);
-    EXPECT_EQ(handler.animatedScrollSqueezeAmount()->animation(), TessaroAnimation::interactiveSpring(0.45, 0.78, 0.25));
+    // The effects are already 0: resetting them again leaves the bounce running.
+    EXPECT_TRUE(handler.animatedScrollSqueezeAmount()->isAnimating());
+    EXPECT_EQ(handler.animatedScrollSqueezeAmount()->animation(), TessaroAnimation::spring(0.4, 0.4));
     for (int i = 0; i < 10; ++i)
         send(trackpad(E::PhaseChanged, 30)); // turns vertical: ignored
     EXPECT_EQ(handler.scrollSqueezeAmount(), 0);
@@ -343,10 +345,13 @@ TEST(TessaroScrollEventFromWheel, PhasesAndLineDeltas)
         EXPECT_FALSE(e.hasPreciseScrollingDeltas);
         EXPECT_TRUE(e.isDirectionInvertedFromDevice);
     }
+    // Traditional scrolling: a wheel turned down gives a negative Qt delta,
+    // which becomes the handler's positive (downward) delta.
     QWheelEvent precise(QPointF(), QPointF(), QPoint(3, -7), QPoint(12, -28), Qt::NoButton, Qt::NoModifier,
                         Qt::ScrollUpdate, false);
     const E e = E::fromWheelEvent(precise);
     EXPECT_TRUE(e.hasPreciseScrollingDeltas);
-    EXPECT_EQ(e.scrollingDeltaY, -7);
-    EXPECT_EQ(e.deltaY, -28 / 120.0);
+    EXPECT_EQ(e.scrollingDeltaY, 7);
+    EXPECT_EQ(e.deltaY, 28 / 120.0);
+    EXPECT_FALSE(e.isDirectionInvertedFromDevice);
 }

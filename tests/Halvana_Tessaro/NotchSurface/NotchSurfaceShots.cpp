@@ -144,9 +144,9 @@ int main(int argc, char** argv)
     steps.push_back({2000, [&] { shot(QStringLiteral("hover-grown")); QCursor::setPos(100, 700); }});
     steps.push_back({600, [&] {
         send(R"({"schemaVersion":1,"type":"create","activityID":"tea","title":"Tea","priority":"high","size":"normal",
-          "surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"cup.and.saucer.fill","tint":"orange"},
+          "surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"timer","tint":"orange"},
                                             "rightSlot":{"type":"timer","startDate":")" + iso(-60) + R"(","endDate":")" + iso(180) + R"(","countsDown":true}},
-                      "sneakPeek":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"cup.and.saucer.fill","tint":"orange"},
+                      "sneakPeek":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"timer","tint":"orange"},
                                    "center":{"type":"text","text":"Green tea steeping"},
                                    "rightSlot":{"type":"button","systemImage":"pause.fill","actionID":"pause"}}}})");
     }});

@@ -89,8 +89,11 @@ TEST(BrokerPeers, SameUserProcessIsAcceptedAndIdentifiedFromTheRegistry)
     RelayProcess relay(runtime.socketPath, true);
     runtime.registry.setIdentity(relay.pid(), {"com.example.relay", "Relay Plugin", "/pkg", "/pkg/bin/relay"});
     relay.release();
-    ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount("plugin.com.example.relay") == 1; }));
-    EXPECT_TRUE(runtime.logs.contains("[HalvanaJSONPlugin] connected client=Relay Plugin trusted=true"));
+    // The log line is written after the client is recorded: wait for both.
+    ASSERT_TRUE(runtime.pump.until([&] {
+        return runtime.connectedCount("plugin.com.example.relay") == 1 &&
+               runtime.logs.contains("[HalvanaJSONPlugin] connected client=Relay Plugin trusted=true");
+    }));
     const auto& known = runtime.manager->knownClients().at("plugin.com.example.relay");
     EXPECT_EQ(known.displayName, "Relay Plugin");
     EXPECT_EQ(known.executablePath, "/pkg/bin/relay");
@@ -392,6 +395,50 @@ TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
     EXPECT_TRUE(runtime.pump.until([&] { return runtime.broker->connectionCount() == 0; }));
     EXPECT_TRUE(runtime.logs.contains("it does not read its messages"));
     EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; }));
+}
+
+TEST(BrokerReplies, APeerThatReadsLateStillGetsWhyItWasClosed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, SocketClient&)> provoke;
+        json last; // the final message before the end of the stream
+    };
+    const Case cases[] = {
+        {"damaged framing", [](Runtime&, SocketClient& client) { client.sendBytes(header(0)); },
+         json::parse(R"({"schemaVersion":1,"type":"error","ok":false,"error":"Frame length is invalid."})")},
+        {"gate rejection",
+         [](Runtime& runtime, SocketClient& client) {
+             runtime.install("com.example.self", "Self", HalvanaJSONPluginLakeSize::big, false);
+             client.sendJSON(dismissCommand("late"));
+         },
+         json::parse(R"({"schemaVersion":1,"type":"response","requestID":"late","activityID":"a","ok":false,
+                         "error":"Plugin is disabled."})")},
+    };
+    for (const auto& c : cases) {
+        Runtime runtime;
+        runtime.launchSelfAs("com.example.self", "Self");
+        auto client = runtime.connect();
+        const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
+        HalvanaJSONPluginResponse reply;
+        reply.ok = false;
+        reply.error = std::string(200000, 'p');
+        // More than the socket holds: most of it waits in the application.
+        for (int i = 0; i < 6; ++i)
+            runtime.broker->post(reply, id);
+        runtime.pump.settle();
+        c.provoke(runtime, *client);
+        ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; })) << c.name;
+        for (int i = 0; i < 6; ++i) {
+            auto message = client->read();
+            ASSERT_TRUE(message) << c.name << " " << i;
+            EXPECT_EQ((*message)["error"].get<std::string>().size(), 200000u) << c.name;
+        }
+        auto last = client->read();
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_EQ(*last, c.last) << c.name;
+        EXPECT_TRUE(client->waitClosed()) << c.name;
+    }
 }
 
 TEST(BrokerEndToEnd, ALaunchedPluginProcessDrivesEveryCommand)

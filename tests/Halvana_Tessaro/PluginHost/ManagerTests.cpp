@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace RuntimeTest;
 using nlohmann::json;
 
@@ -18,6 +21,18 @@ json command(const std::string& type, json fields = json::object())
 }
 
 json text(const std::string& value) { return {{"type", "text"}, {"text", value}}; }
+
+// Waits for the broker thread without running main-queue work.
+bool waitWithoutMainQueue(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class ManagerTest : public ::testing::Test {
 protected:
@@ -292,6 +307,45 @@ TEST_F(ManagerTest, OrderIsPriorityThenNewestThenIdentifierText)
     const auto* r = record("a");
     EXPECT_EQ(r->identifier(), runtime.selfStableID() + "#a#" + halvanaUUIDText(r->key.clientID));
     EXPECT_EQ(halvanaUUIDText(r->key.clientID).find_first_of("{}abcdef"), std::string::npos);
+}
+
+TEST(ManagerDisconnects, ACloseCountsOnceAndARefusedConnectionNotAtAll)
+{
+    struct Case {
+        const char* name;
+        bool launched;
+        int revisions;
+    };
+    const Case cases[] = {
+        {"stranger refused at connect, gone before the manager ran", false, 0},
+        {"command refused by the gate, close also seen by the broker", true, 1},
+    };
+    for (const auto& c : cases) {
+        Runtime runtime;
+        std::unique_ptr<SocketClient> client;
+        int before = runtime.manager->settingsRevision();
+        if (c.launched) {
+            runtime.launchSelfAs("com.example.self", "Self");
+            client = runtime.connect();
+            runtime.install("com.example.self", "Self", std::nullopt, false); // the next command is refused
+            runtime.pump.settle();
+            before = runtime.manager->settingsRevision();
+            client->sendJSON(createCommand("a"));
+        } else {
+            runtime.install("com.example.other", "Other", std::nullopt);
+            client = runtime.connectRaw();
+        }
+        client->close();
+        // The broker closes the connection itself before the manager has acted on it.
+        ASSERT_TRUE(waitWithoutMainQueue([&] {
+            return runtime.logs.contains("connected client=") && runtime.broker->connectionCount() == 0;
+        })) << c.name;
+        runtime.pump.settle();
+        EXPECT_TRUE(runtime.logs.contains("[HalvanaJSONPlugin] Tessaro rejected ")) << c.name;
+        EXPECT_EQ(runtime.manager->settingsRevision() - before, c.revisions) << c.name;
+        EXPECT_TRUE(runtime.manager->connectedClientIDsByStableID().empty()) << c.name;
+        EXPECT_TRUE(runtime.manager->activeActivityRecords().empty()) << c.name;
+    }
 }
 
 TEST(ManagerIdentity, StableIDAndDisplayName)

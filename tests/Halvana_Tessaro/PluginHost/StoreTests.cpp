@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,36 @@ TEST_F(StoreTest, UnreadableEntriesAreSkippedOneByOne)
 
 TEST_F(StoreTest, AMapThatCannotBeEncodedWritesNothing)
 {
-    saveJSONPluginConfigurations({{"plugin.a", {}}});
-    saveJSONPluginConfigurations({{"plugin.a", {true, true, HalvanaJSONPluginSizeLimit::small, std::nan("")}}});
-    EXPECT_EQ(loadJSONPluginConfigurations().at("plugin.a").sizeLimit, HalvanaJSONPluginSizeLimit::pluginChoice);
+    const std::string notUTF8 = "bad \xff\xfe";
+    HalvanaJSONPluginKnownClient plain;
+    plain.stableID = "plugin.a";
+    plain.displayName = "ok";
+    HalvanaJSONPluginKnownClient named = plain;
+    named.displayName = notUTF8;
+    struct Case {
+        const char* name;
+        const char* key;
+        std::function<void()> saveGood;
+        std::function<void()> saveBad;
+    };
+    const Case cases[] = {
+        {"rate that is not a number", HalvanaJSONPluginDefaultsKey::configurations,
+         [] { saveJSONPluginConfigurations({{"plugin.a", {}}}); },
+         [] { saveJSONPluginConfigurations({{"plugin.a", {true, true, HalvanaJSONPluginSizeLimit::small, std::nan("")}}}); }},
+        {"setting text that is not UTF-8", HalvanaJSONPluginDefaultsKey::customSettingValues,
+         [] { saveJSONPluginCustomSettingValues({{"plugin.a", {{"k", "ok"}}}}); },
+         [&] { saveJSONPluginCustomSettingValues({{"plugin.a", {{"k", notUTF8}}}}); }},
+        {"client name that is not UTF-8", HalvanaJSONPluginDefaultsKey::knownClients,
+         [&] { saveJSONPluginKnownClients({{"plugin.a", plain}}); },
+         [&] { saveJSONPluginKnownClients({{"plugin.a", named}}); }},
+    };
+    for (const auto& c : cases) {
+        c.saveGood();
+        const auto before = store->dataValue(c.key);
+        ASSERT_TRUE(before) << c.name;
+        EXPECT_NO_THROW(c.saveBad()) << c.name;
+        EXPECT_EQ(store->dataValue(c.key), before) << c.name;
+    }
 }
 
 TEST_F(StoreTest, MalformedDataReadsEmptyAndStaysUntilSaved)

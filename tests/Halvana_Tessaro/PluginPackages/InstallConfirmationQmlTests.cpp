@@ -2,6 +2,7 @@
 
 #include "../../support/QmlTestSupport.h"
 
+#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
 
 namespace {
 

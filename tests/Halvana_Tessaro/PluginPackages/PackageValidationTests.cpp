@@ -67,6 +67,14 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
          "Plugin path points outside the package: plugin.json"},
         {"manifest links inside", [](const fs::path& p) { fs::rename(p / "plugin.json", p / "real.json"); fs::create_symlink("real.json", p / "plugin.json"); },
          "plugin.json is not valid."},
+        {"deeply nested unknown key", [](const fs::path& p) {
+             const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+             writeFile(p / "plugin.json", manifestJSON("a.b.c", ",\"extra\":" + deep)); },
+         ""},
+        {"deeply nested settings", [](const fs::path& p) {
+             const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+             writeFile(p / "plugin.json", manifestJSON("a.b.c", ",\"settings\":" + deep)); },
+         "plugin.json is not valid."},
         {"manifest not JSON", [](const fs::path& p) { writeFile(p / "plugin.json", "{\"schemaVersion\":1,"); }, "plugin.json is not valid."},
         {"executable climbs out", [](const fs::path& p) { writeFile(p / "plugin.json", R"({"schemaVersion":1,"identifier":"a.b.c","name":"C","version":"1","executable":"../outside/run"})"); },
          "Plugin path is invalid: ../outside/run"},
@@ -99,6 +107,10 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
          ""},
         {"executable missing", [](const fs::path& p) { fs::remove(p / "bin/run"); }, "The plugin executable was not found."},
         {"executable is a folder", [](const fs::path& p) { fs::remove(p / "bin/run"); fs::create_directory(p / "bin/run"); }, "The plugin executable is not a file."},
+        {"executable is a FIFO", [](const fs::path& p) { fs::remove(p / "bin/run"); ::mkfifo((p / "bin/run").c_str(), 0755); },
+         "The plugin executable is not a file."},
+        {"icon is a FIFO", [](const fs::path& p) { writeFile(p / "plugin.json", manifestJSON("a.b.c", R"(,"icon":"i.png")")); ::mkfifo((p / "i.png").c_str(), 0644); },
+         "The plugin icon is not a file."},
         {"executable not runnable", [](const fs::path& p) { ::chmod((p / "bin/run").c_str(), 0644); }, "The plugin executable is not marked as runnable."},
         {"icon is a folder", [](const fs::path& p) { writeFile(p / "plugin.json", manifestJSON("a.b.c", R"(,"icon":"art")")); fs::create_directory(p / "art"); },
          "The plugin icon is not a file."},

@@ -122,12 +122,13 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_EQ(seen["package"], record.packagePath);
     EXPECT_EQ(seen["cwd"], record.packagePath);
     EXPECT_EQ(seen["greeting"], "Hi");
-    if (sandboxed)
+    if (sandboxed) {
         EXPECT_EQ(seen["decisionsWritable"], false);
+    }
     EXPECT_EQ(seen["features"], "numericText,presentSneakPeek,permissions,lake,lakeLayout,imageAssets");
-    EXPECT_EQ(json::parse(seen["settingsJSON"].get<std::string>()), json::parse(R"({"greeting":"Hi","exitCode":0.0})"));
+    EXPECT_EQ(json::parse(seen["settingsJSON"].get<std::string>()), json::parse(R"({"greeting":"Hi","leaveChild":false,"exitCode":0.0})"));
     EXPECT_EQ(json::parse(seen["settingsFile"].get<std::string>()),
-              json::parse(R"({"schemaVersion":1,"identifier":"com.example.sample","values":{"greeting":"Hi","exitCode":0.0}})"));
+              json::parse(R"({"schemaVersion":1,"identifier":"com.example.sample","values":{"greeting":"Hi","leaveChild":false,"exitCode":0.0}})"));
 
     // Stopped: the process goes, its pid is no longer trusted and its
     // connections are closed.
@@ -140,8 +141,10 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_NE(::kill(firstPid, 0), 0);
     spinUntil([&] { return runtime.connections() == 0; });
 
-    // Started again: a new process and a new activity.
+    // Started again: a new process and a new activity. This time the plug-in
+    // leaves a child behind that keeps its socket open.
     fs::remove(reports / "response.json");
+    packages->updateSettingValue(HalvanaJSONPluginSettingValue::boolean(true), "leaveChild", identifier);
     packages->startPlugin(identifier);
     const auto again = packages->runtimeStatus(identifier);
     ASSERT_TRUE(again.isRunning()) << again.detailText();
@@ -155,7 +158,10 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_EQ(packages->runtimeStatus(identifier).detailText(),
               "Plugin exited with code 3. Run the plugin executable from Terminal to see its output.");
     EXPECT_FALSE(runtime.registry.identity(again.pid));
-    spinUntil([&] { return runtime.connections() == 0 && !runtime.hasActivity(); });
+    // The child still holds the socket, but nothing of the ended plug-in is
+    // connected or shown any more.
+    EXPECT_EQ(runtime.connections(), 0u);
+    EXPECT_FALSE(runtime.hasActivity());
 
     // Uninstalled with its files, settings, decisions and client entry.
     const fs::path packageFolder = record.packagePath;

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Platform/Symbols/SymbolCatalog.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -166,6 +167,39 @@ TEST(ImageSources, FallbacksByTable)
     auto named = component(S::sfSymbol);
     named.systemImage = "bell.fill";
     EXPECT_EQ(resolvePluginImage(identity, named, nullptr).symbolName, QStringLiteral("bell.fill"));
+}
+
+TEST(ImageSources, AnAppIconTheThemeLacksFallsBackToTheSymbol)
+{
+    QTemporaryDir apps;
+    ASSERT_TRUE(apps.isValid());
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString red = apps.filePath(QStringLiteral("red.png"));
+    write(red, pngBytes({8, 8}, Qt::red));
+    write(apps.filePath(QStringLiteral("found.desktop")),
+                        "[Desktop Entry]\nExec=/opt/found/run\nIcon=" + red.toUtf8() + "\n");
+    write(apps.filePath(QStringLiteral("lacking.desktop")),
+                        "[Desktop Entry]\nExec=/opt/lacking/run\nIcon=no-such-icon-anywhere\n");
+    Platform::AppIconLookup::setApplicationFoldersForTesting({apps.path()});
+    HalvanaJSONPluginComponent c;
+    c.type = HalvanaJSONPluginComponentType::image;
+    c.source = HalvanaJSONPluginImageSource::appIcon;
+    struct Case {
+        const char* executable;
+        bool bitmap;
+    } cases[] = {{"/opt/found/run", true}, {"/opt/lacking/run", false}, {"/opt/unlisted/run", false}};
+    for (const auto& k : cases) {
+        HalvanaJSONPluginClientIdentity identity;
+        identity.executablePath = k.executable;
+        const auto content = resolvePluginImage(identity, c, nullptr);
+        EXPECT_EQ(content.bitmapUrl.has_value(), k.bitmap) << k.executable;
+        EXPECT_EQ(content.symbolName, QStringLiteral("app")) << k.executable;
+    }
+    Platform::AppIconLookup::setApplicationFoldersForTesting({});
 }
 
 } // namespace

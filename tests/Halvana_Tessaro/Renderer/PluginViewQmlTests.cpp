@@ -273,4 +273,53 @@ TEST_F(PluginViews, InlineImagesShowTheirBitmapAndBadFilesTheirFallback)
     EXPECT_TRUE(QQmlProperty::read(fallback, QStringLiteral("source")).toUrl().toString().startsWith(QStringLiteral("image://symbol/")));
 }
 
+TEST_F(PluginViews, ALongTitleBesideASymbolStaysInsideItsButton)
+{
+    auto w = show("HalvanaJSONPluginSneakPeekView",
+                  record(R"({"sneakPeek": {"rightSlot": {"type": "button", "actionID": "open", "shape": "roundedRect",
+                      "systemImage": "play.fill", "title": "Open the whole build log in the browser"}}})"));
+    ASSERT_TRUE(w);
+    auto* button = w->find("pluginRoundedRectButton");
+    auto* label = w->find("roundedRectLabel");
+    auto* title = w->find("roundedRectTitle");
+    ASSERT_TRUE(button && label && title);
+    EXPECT_DOUBLE_EQ(button->width(), 86) << "a long title caps the slot";
+    EXPECT_LE(label->width(), button->width());
+    const QRectF buttonRect = HalvanaTest::sceneRect(*button);
+    const QRectF titleRect = HalvanaTest::sceneRect(*title);
+    EXPECT_GE(titleRect.left(), buttonRect.left());
+    EXPECT_LE(titleRect.right(), buttonRect.right());
+}
+
+TEST_F(PluginViews, HelpTextIsShownAsPlainText)
+{
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView",
+                  record(R"({"compactLiveActivity": {"rightSlot": {"type": "button", "actionID": "stop", "shape": "roundedRect",
+                      "title": "<b>Stop</b> <img src=\"http://example.invalid/x.png\">"}}})"));
+    ASSERT_TRUE(w);
+    auto* button = w->find("pluginRoundedRectButton");
+    ASSERT_TRUE(button);
+    auto* help = button->findChild<QObject*>(QStringLiteral("pressHelp"));
+    ASSERT_TRUE(help);
+    auto* content = QQmlProperty::read(help, QStringLiteral("contentItem")).value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("textFormat")).toInt(), 0) << "Text.PlainText";
+    EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("text")).toString(),
+              QStringLiteral("<b>Stop</b> <img src=\"http://example.invalid/x.png\">"));
+}
+
+TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)
+{
+    auto w = show("HalvanaJSONPluginSneakPeekView",
+                  record(R"({"sneakPeek": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})"));
+    ASSERT_TRUE(w);
+    auto* button = w->find("pluginCircleButton");
+    ASSERT_TRUE(button);
+    const QRectF r = HalvanaTest::sceneRect(*button);
+    QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, (r.topLeft() + QPointF(1, 1)).toPoint());
+    EXPECT_TRUE(sent.empty()) << "the corner of the square is outside the circle";
+    click(*w, button);
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 } // namespace

@@ -172,4 +172,41 @@ TEST(SneakPeekModel, ThePanelSizeTheNotchGivesIsKept)
     EXPECT_FALSE(sneak.right()->present());
 }
 
+TEST(CircleHitShape, OnlyTheInscribedCircleIsHit)
+{
+    HalvanaJSONPluginCircleHitShape shape;
+    shape.setWidth(20);
+    shape.setHeight(20);
+    struct Case {
+        QPointF point;
+        bool hit;
+    } cases[] = {{{10, 10}, true}, {{0, 10}, true}, {{10, 20}, true}, {{1, 1}, false}, {{19, 19}, false}, {{21, 10}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shape.contains(c.point), c.hit) << c.point.x() << "," << c.point.y();
+    shape.setHeight(0);
+    EXPECT_FALSE(shape.contains({0, 0})) << "an empty item has no hit area";
+}
+
+// A rounded-rect button's title gets the room beside its icon, and may shrink to 0.65.
+TEST(ComponentModel, RoundedRectTitleRoomAndShrink)
+{
+    Model m;
+    Model::Placement placement;
+    placement.surface = HalvanaJSONPluginRenderSurface::sneakPeek;
+    placement.buttonWidth = 86;
+    placement.buttonHeight = 24;
+    struct Case {
+        const char* json;
+        double room;
+    } cases[] = {
+        {R"({"type": "button", "shape": "roundedRect", "title": "Open", "systemImage": "play.fill"})", 86 - (0.46 * 24 + 5)},
+        {R"({"type": "button", "shape": "roundedRect", "title": "Open"})", 86},
+    };
+    for (const auto& c : cases) {
+        m.update(record("{}"), component(c.json), placement);
+        EXPECT_DOUBLE_EQ(m.labelTitleMaxWidth(), c.room) << c.json;
+        EXPECT_EQ(m.labelTitleMinimumSize(), 8) << "0.65 x 10.8 = 7.02, not below";
+    }
+}
+
 } // namespace

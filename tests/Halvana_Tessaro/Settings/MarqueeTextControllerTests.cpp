@@ -37,6 +37,9 @@ TEST_F(Marquee, AnOverflowingTextScrollsOncePerPassAfterTheDelay)
     EXPECT_FALSE(m.isScrolling());
     EXPECT_TRUE(m.fadesLeadingEdge()) << "both edges fade once a pass is marked";
     EXPECT_DOUBLE_EQ(m.fadeFraction(), 0.1);
+    EXPECT_DOUBLE_EQ(m.fadeInnerStart(), 0.1);
+    EXPECT_DOUBLE_EQ(m.fadeInnerEnd(), 0.9);
+    EXPECT_EQ(m.passDurationMilliseconds(), 7250);
 
     clock.advanceSeconds(1.49);
     EXPECT_FALSE(m.isScrolling());
@@ -52,6 +55,8 @@ TEST_F(Marquee, AnOverflowingTextScrollsOncePerPassAfterTheDelay)
     EXPECT_FALSE(m.isAnimating());
     EXPECT_FALSE(m.fadesLeadingEdge());
     EXPECT_TRUE(m.fadesTrailingEdge()) << "at rest only the trailing edge fades";
+    EXPECT_DOUBLE_EQ(m.fadeInnerStart(), 0);
+    EXPECT_DOUBLE_EQ(m.fadeInnerEnd(), 0.9);
     clock.advanceSeconds(60);
     EXPECT_FALSE(m.isAnimating()) << "no new pass follows by itself";
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -159,6 +161,17 @@ int main()
     to_json(encoded, create);
     if (!sendFrame(fd, encoded.dump()))
         return 21;
+
+    if (env("HALVANA_SETTING_LEAVE_CHILD") == "1" && ::fork() == 0) {
+        // A child that keeps the plug-in's socket open after the plug-in has
+        // gone, and ignores the terminate request.
+        std::signal(SIGTERM, SIG_IGN);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        ::sleep(3);
+        ::_exit(0);
+    }
 
     std::string frame;
     if (readFrame(fd, frame)) {
