@@ -58,3 +58,24 @@ endfunction()
 if(NOT TARGET halvana-sanitize-tests)
   add_custom_target(halvana-sanitize-tests)
 endif()
+
+# Debian's Qt 6.4 ships Qt5Compat.GraphicalEffects.private without the
+# plugins.qmltypes its qmldir names, and qmllint warns in every module that
+# imports the effects. Sets `out_var` to an import folder for the QML tools
+# only (qt_add_qml_module IMPORT_PATH) holding a copy of that module with an
+# empty type description, which is what the tools assume when the file is
+# missing; the application and the tests still load the installed module.
+# Empty where the installed module is complete.
+function(halvana_qml_tooling_import_path out_var)
+  set(${out_var} "" PARENT_SCOPE)
+  set(installed "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}/Qt5Compat/GraphicalEffects/private")
+  if(NOT EXISTS "${installed}/qmldir" OR EXISTS "${installed}/plugins.qmltypes")
+    return()
+  endif()
+  set(base "${CMAKE_BINARY_DIR}/qml-tooling")
+  set(copy "${base}/Qt5Compat/GraphicalEffects/private")
+  file(GLOB files "${installed}/qmldir" "${installed}/*.qml")
+  file(COPY ${files} DESTINATION "${copy}")
+  file(CONFIGURE OUTPUT "${copy}/plugins.qmltypes" CONTENT "import QtQuick.tooling 1.2\nModule {}\n")
+  set(${out_var} "${base}" PARENT_SCOPE)
+endfunction()

@@ -68,8 +68,9 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
     TessaroAppDelegate delegate(engine);
-    QObject::connect(&instance, &Platform::SingleInstance::messageReceived, &delegate,
-                     [&delegate](const QString& path) { delegate.openFiles({path}); });
+    // The files of one later start are one list: only its first package is opened.
+    QObject::connect(&instance, &Platform::SingleInstance::messagesReceived, &delegate,
+                     [&delegate](const QStringList& paths) { delegate.openFiles(paths); });
     // Launching has finished once the event loop runs.
     QTimer::singleShot(0, &delegate, [&delegate, opened] {
         delegate.applicationDidFinishLaunching();

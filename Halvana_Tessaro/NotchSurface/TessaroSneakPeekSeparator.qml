@@ -26,7 +26,7 @@ Item {
     SequentialAnimation {
         id: grow
         PauseAnimation { duration: 400 }
-        ScriptAction { script: root.isExpanded = true }
+        PropertyAction { target: root; property: "isExpanded"; value: true }
     }
     onTargetWidthChanged: restart()
     Component.onCompleted: restart()

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -927,11 +928,32 @@ void HalvanaJSONPluginPackageManager::writeRuntimeSettingsFile(const HalvanaInst
     const fs::path target = settingsFileURL(record.identifier);
     const fs::path temporary = folder / ("." + record.identifier + "." + uuidText() + ".tmp");
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out)
-            throw fs::filesystem_error("cannot write", temporary, std::error_code(EIO, std::generic_category()));
+        // Private to the user (the values may hold keys), created fresh, and
+        // on disk before it replaces the old file.
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw fs::filesystem_error("cannot create", temporary, std::error_code(errno, std::generic_category()));
+        std::size_t written = 0;
+        int err = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                err = errno;
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        if (err == 0 && ::fsync(fd) != 0)
+            err = errno;
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+        if (err != 0) {
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+            throw fs::filesystem_error("cannot write", temporary, std::error_code(err, std::generic_category()));
+        }
     }
     std::error_code ec;
     fs::rename(temporary, target, ec);

@@ -121,6 +121,8 @@ public:
     void installSelectedPackage(const std::filesystem::path& location);
     std::filesystem::path stagePackageForConfirmation(const std::filesystem::path& source);
     static void copyPackageFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
+    // Called with each source entry after it has been looked at and before it is copied.
+    static void setCopyEntryHookForTesting(std::function<void(const std::filesystem::path&)> hook);
     void presentInstallConfirmation(const HalvanaJSONPluginPackageValidation& validation, const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
     void installConfirmedPackage(const std::filesystem::path& staged);

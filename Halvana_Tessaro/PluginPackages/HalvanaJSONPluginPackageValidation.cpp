@@ -17,6 +17,10 @@
 #include <set>
 #include <system_error>
 
+#include <climits>
+#include <functional>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -455,21 +459,38 @@ mode_t copiedMode(mode_t mode, bool folder)
     return folder ? (m | S_IRWXU) : (m | S_IRUSR | S_IWUSR);
 }
 
-void applyAttributes(const fs::path& target, const struct stat& source, bool folder)
+std::function<void(const fs::path&)> copyEntryHook;
+
+// The attributes go on through the open descriptor, never by path.
+void applyAttributes(int fd, const struct stat& source, bool folder)
 {
-    ::chmod(target.c_str(), copiedMode(source.st_mode, folder));
+    ::fchmod(fd, copiedMode(source.st_mode, folder));
     struct timespec times[2] = {source.st_atim, source.st_mtim};
     times[0].tv_nsec = UTIME_OMIT;
-    ::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::futimens(fd, times);
 }
 
-void copyFileContents(const fs::path& source, const fs::path& target, const struct stat& attributes)
+int openFolderAt(int parentFd, const std::string& name, const fs::path& path)
 {
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throwErrno("cannot open folder", path);
+    return fd;
+}
+
+void copyFileContents(int sourceFolder, int targetFolder, const std::string& name, const fs::path& source,
+                      const fs::path& target, const struct stat& attributes)
+{
+    const int out = ::openat(targetFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throwErrno("cannot create file", target, EIO);
     FileDescriptor outFd(out);
-    FileDescriptor inFd(openRegularFile(source, false));
+    FileDescriptor inFd(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (inFd.fd < 0)
+        throwErrno("cannot open", source);
+    if (::fstat(inFd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throwErrno("not a regular file", source, EINVAL);
     std::vector<char> buffer(chunkSize);
     for (;;) {
         const ssize_t n = ::read(inFd.fd, buffer.data(), buffer.size());
@@ -489,34 +510,63 @@ void copyFileContents(const fs::path& source, const fs::path& target, const stru
             written += static_cast<std::size_t>(w);
         }
     }
-    applyAttributes(target, attributes, false);
+    applyAttributes(outFd.fd, attributes, false);
 }
 
-void copyFolderContents(const fs::path& source, const fs::path& destination)
+// Works on open folders only: every entry is looked at, opened and created
+// relative to its folder's descriptor, and no link is followed, so a link
+// planted in the source (or the target) while we copy is never read through.
+void copyFolderContents(int sourceFolder, const fs::path& source, int targetFolder, const fs::path& destination)
 {
-    std::error_code ec;
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(it->path());
-    if (ec)
-        throw fs::filesystem_error("cannot list", source, ec);
-    for (const auto& entry : entries) {
-        const fs::path target = destination / entry.filename();
+    std::vector<std::string> names;
+    {
+        const int listFd = ::openat(sourceFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            throwErrno("cannot list", source);
+        }
+        errno = 0;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+            errno = 0;
+        }
+        const int err = errno;
+        ::closedir(dir);
+        if (err != 0)
+            throwErrno("cannot list", source, err);
+    }
+    for (const auto& name : names) {
+        const fs::path entry = source / name;
+        const fs::path target = destination / name;
         struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0)
+        if (::fstatat(sourceFolder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             throwErrno("cannot read attributes", entry);
+        if (copyEntryHook)
+            copyEntryHook(entry);
         if (S_ISLNK(st.st_mode)) {
-            const fs::path linkTarget = fs::read_symlink(entry); // throws
-            fs::create_symlink(linkTarget, target);             // throws
+            std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(st.st_size, PATH_MAX)) + 1);
+            const ssize_t n = ::readlinkat(sourceFolder, name.c_str(), text.data(), text.size());
+            if (n < 0)
+                throwErrno("cannot read link", entry);
+            if (static_cast<std::size_t>(n) >= text.size())
+                throwErrno("cannot read link", entry, ENAMETOOLONG);
+            if (::symlinkat(std::string(text.data(), static_cast<std::size_t>(n)).c_str(), targetFolder, name.c_str()) != 0)
+                throwErrno("cannot create link", target);
         } else if (S_ISDIR(st.st_mode)) {
-            if (::mkdir(target.c_str(), 0700) != 0)
+            if (::mkdirat(targetFolder, name.c_str(), 0700) != 0)
                 throwErrno("cannot create folder", target);
-            copyFolderContents(entry, target);
+            FileDescriptor sub(openFolderAt(sourceFolder, name, entry));
+            FileDescriptor targetSub(openFolderAt(targetFolder, name, target));
+            copyFolderContents(sub.fd, entry, targetSub.fd, target);
             // The folder's own mode only after its contents are in: a
             // read-only folder must not stop its own copy.
-            applyAttributes(target, st, true);
+            applyAttributes(targetSub.fd, st, true);
         } else if (S_ISREG(st.st_mode)) {
-            copyFileContents(entry, target, st);
+            copyFileContents(sourceFolder, targetFolder, name, entry, target, st);
         }
         // Sockets, pipes and devices are not part of a package.
     }
@@ -529,8 +579,19 @@ void HalvanaJSONPluginPackageManager::copyPackageFolder(const fs::path& source, 
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw Error(Error::Kind::invalidPackageExtension);
+    FileDescriptor sourceFd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sourceFd.fd < 0)
+        throwErrno("cannot open folder", source);
     if (::mkdir(destination.c_str(), 0700) != 0)
         throwErrno("cannot create folder", destination);
-    copyFolderContents(source, destination);
-    applyAttributes(destination, st, true);
+    FileDescriptor destinationFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (destinationFd.fd < 0)
+        throwErrno("cannot open folder", destination);
+    copyFolderContents(sourceFd.fd, source, destinationFd.fd, destination);
+    applyAttributes(destinationFd.fd, st, true);
+}
+
+void HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting(std::function<void(const fs::path&)> hook)
+{
+    copyEntryHook = std::move(hook);
 }

@@ -1,6 +1,9 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +30,9 @@ bool runProbe()
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        const char* argv[] = {bubblewrapPath, "--dev-bind", "/", "/", "--tmpfs", "/tmp", "--remount-ro", "/tmp",
-                              "--", "/bin/true", nullptr};
+        // The same kinds of mounts and namespace the launch asks for.
+        const char* argv[] = {bubblewrapPath, "--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc",
+                              "--tmpfs", "/tmp", "--remount-ro", "/tmp", "--", "/bin/true", nullptr};
         ::execv(bubblewrapPath, const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -72,6 +76,23 @@ const std::vector<std::string>& privateDataRelativePaths()
         ".cache/tracker3",
         "Mail",
         ".mail",
+        // The same programs packaged as snaps or flatpaks keep their profiles here.
+        "snap/firefox",
+        "snap/chromium",
+        "snap/thunderbird",
+        "snap/telegram-desktop",
+        "snap/signal-desktop",
+        ".var/app/org.mozilla.firefox",
+        ".var/app/org.mozilla.Thunderbird",
+        ".var/app/org.chromium.Chromium",
+        ".var/app/com.google.Chrome",
+        ".var/app/com.brave.Browser",
+        ".var/app/com.microsoft.Edge",
+        ".var/app/com.vivaldi.Vivaldi",
+        ".var/app/com.opera.Opera",
+        ".var/app/org.gnome.Evolution",
+        ".var/app/org.telegram.desktop",
+        ".var/app/org.signal.Signal",
     };
     return paths;
 }
@@ -97,7 +118,26 @@ Profile buildProfile(const std::filesystem::path& home, const std::vector<std::f
 std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::filesystem::path& workingDirectory,
                                              int infoFd, int blockFd)
 {
-    std::vector<std::string> args = {"--dev-bind", "/", "/"};
+    // A pid namespace with its own /proc: the host's /proc would let the
+    // plug-in reach every path hidden here through /proc/<pid>/root of any
+    // other process of the user. With --as-pid-1 the plug-in itself is the
+    // namespace's first process, so the pid on `infoFd` stays the plug-in's
+    // and matches its socket peer credentials.
+    std::vector<std::string> args = {"--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc"};
+    // Every folder above a read-only path is bound over itself (still
+    // writable): a mount point cannot be renamed, so the plug-in cannot move
+    // an ancestor aside and put a writable stand-in at the read-only path.
+    std::set<std::filesystem::path> ancestors;
+    for (const auto& path : profile.readOnlyPaths) {
+        for (auto p = path.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+            ancestors.insert(p);
+    }
+    std::vector<std::filesystem::path> outerFirst(ancestors.begin(), ancestors.end());
+    std::stable_sort(outerFirst.begin(), outerFirst.end(), [](const auto& a, const auto& b) {
+        return std::distance(a.begin(), a.end()) < std::distance(b.begin(), b.end());
+    });
+    for (const auto& path : outerFirst)
+        args.insert(args.end(), {"--bind", path.string(), path.string()});
     for (const auto& path : profile.hiddenPaths) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

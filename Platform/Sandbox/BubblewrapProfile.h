@@ -30,9 +30,11 @@ Profile buildProfile(const std::filesystem::path& home, const std::vector<std::f
 // bubblewrap's arguments up to and including "--", without the program.
 // The whole file system is bound as it is ("allow by default"), then each
 // hidden folder is covered by an empty read-only tmpfs and each hidden file by
-// /dev/null, and each read-only path is bound read-only over itself. No pid
-// namespace, so the pid reported on `infoFd` is the one the plug-in's socket
-// peer credentials show; no --die-with-parent, since plug-ins outlive us.
+// /dev/null, and each read-only path is bound read-only over itself, its
+// ancestors bound over themselves so that none can be renamed. The
+// plug-in runs as the first process of its own pid namespace (fresh /proc), so
+// the pid reported on `infoFd` is the one its socket peer credentials show; no
+// --die-with-parent, since plug-ins outlive us.
 std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::filesystem::path& workingDirectory,
                                              int infoFd, int blockFd);
 

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -92,6 +95,23 @@ std::optional<pid_t> readChildPid(int fd)
     return static_cast<pid_t>(value);
 }
 
+// Whether SIGTERM is neither caught nor ignored by the process, going by the
+// signal masks in /proc/<pid>/status.
+bool terminationWouldBeDropped(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    std::uint64_t masks = 0;
+    int found = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigCgt:", 0) == 0) {
+            masks |= std::stoull(line.substr(7), nullptr, 16);
+            ++found;
+        }
+    }
+    return found == 2 && (masks & (std::uint64_t{1} << (SIGTERM - 1))) == 0;
+}
+
 int decodeStatus(int raw)
 {
     if (WIFEXITED(raw))
@@ -137,6 +157,12 @@ void Process::signal(int sig)
     // seen it end, and we only signal until we have reaped that parent.
     if (!isRunning())
         return;
+    // Under bubblewrap the plug-in is the first process of its pid namespace,
+    // and the kernel drops a signal sent to such a process unless it has a
+    // handler for it. A terminate request to a plug-in that neither handles
+    // nor ignores it therefore gets what its default action would do.
+    if (sig == SIGTERM && isSandboxed() && terminationWouldBeDropped(m_pid))
+        sig = SIGKILL;
     ::kill(m_pid, sig);
 }
 

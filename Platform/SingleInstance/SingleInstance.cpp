@@ -75,23 +75,37 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* peer = m_server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
-        auto drain = [this, peer, buffer] {
-            buffer->append(peer->readAll());
-            if (buffer->size() > maximumMessageBytes) {
-                buffer->clear();
-                peer->abort();
+        auto messages = std::make_shared<QStringList>();
+        auto overflowed = std::make_shared<bool>(false);
+        auto drain = [peer, buffer, messages, overflowed] {
+            if (*overflowed)
                 return;
-            }
+            buffer->append(peer->readAll());
             qsizetype end;
             while ((end = buffer->indexOf('\n')) >= 0) {
                 const QString message = QString::fromUtf8(buffer->left(end));
                 buffer->remove(0, end + 1);
                 if (!message.isEmpty())
-                    emit messageReceived(message);
+                    messages->append(message);
+            }
+            qsizetype total = buffer->size();
+            for (const QString& m : *messages)
+                total += m.size();
+            if (total > maximumMessageBytes) {
+                // Too much from one peer: drop all of it.
+                *overflowed = true;
+                buffer->clear();
+                messages->clear();
+                peer->abort();
             }
         };
         connect(peer, &QLocalSocket::readyRead, this, drain);
-        connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+        connect(peer, &QLocalSocket::disconnected, this, [this, peer, messages, overflowed, drain] {
+            drain();
+            if (!*overflowed && !messages->isEmpty())
+                emit messagesReceived(*messages);
+            peer->deleteLater();
+        });
         drain();
     }
 }

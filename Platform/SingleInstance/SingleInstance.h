@@ -36,8 +36,8 @@ public:
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
 
 signals:
-    // On the primary, for every message a later start sent.
-    void messageReceived(const QString& message);
+    // On the primary, once per later start: all the messages it sent, in order.
+    void messagesReceived(const QStringList& messages);
 
 private:
     void acceptConnections();

@@ -9,6 +9,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
+
 namespace Platform::Workspace {
 namespace {
 std::mutex handlerMutex;
@@ -38,7 +40,15 @@ void revealFolder(const std::filesystem::path& folder)
         if (reply.type() == QDBusMessage::ReplyMessage)
             return;
     }
-    openURL(url);
+    // Only a real folder is handed to the default handler: what lies at the
+    // path may have been put there by a plug-in (a link to a script or a
+    // launcher file would be run or opened), so anything else opens the
+    // folder that holds it.
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        openURL(url);
+    else
+        openURL(QUrl::fromLocalFile(QString::fromStdString(folder.parent_path().string())));
 }
 
 void beep()

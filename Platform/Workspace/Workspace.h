@@ -12,7 +12,8 @@ bool openURL(const QUrl& url);
 
 // Shows the folder selected in a file manager window: through the
 // org.freedesktop.FileManager1 interface on the session bus, else by opening
-// the folder itself. Main thread.
+// the folder itself (the folder holding it when it is no real folder, e.g. a
+// link). Main thread.
 void revealFolder(const std::filesystem::path& folder);
 
 // The system alert sound (the X bell; nothing without a display).

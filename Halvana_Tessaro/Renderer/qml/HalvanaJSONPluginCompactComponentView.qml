@@ -15,8 +15,21 @@ Item {
     width: compact.geometry.sideSlotWidth
     height: compact.geometry.height
 
-    Loader {
+    HalvanaJSONPluginSlotLoader {
         anchors.fill: parent
+        compact: root.compact
+        slotModel: root.item
+        side: root.side
+        visualWidth: root.visualWidth
+        placedContent: {
+            switch (root.kind) {
+            case HalvanaJSONPluginComponentModel.CompactImage: return compactImage
+            case HalvanaJSONPluginComponentModel.CompactButton: return compactButton
+            case HalvanaJSONPluginComponentModel.CompactProgress: return compactProgress
+            default: return compactStatus
+            }
+        }
+        buttonContent: root.item && root.item.buttonShape === 1 ? roundedButton : circleButton
         sourceComponent: {
             switch (root.kind) {
             case HalvanaJSONPluginComponentModel.CompactText: return textSlot
@@ -33,103 +46,119 @@ Item {
     Component {
         id: textSlot
         LiveActivityCompactTextSlot {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             objectName: "compactText"
-            geometry: root.compact.geometry
-            side: root.side
-            text: root.item.text
-            fontSize: root.compact.textFontSize
-            weight: root.item.compactTextWeight
-            color: root.item.compactTextColor
+            geometry: host.compact.geometry
+            side: host.side
+            text: host.slotModel.text
+            fontSize: host.compact.textFontSize
+            weight: host.slotModel.compactTextWeight
+            color: host.slotModel.compactTextColor
             minimumScaleFactor: 0.82
             hasEdgePadding: false
             extraEdgePadding: 0
             countsDown: false
-            numericTransition: root.item.compactNumericTransition
+            numericTransition: host.slotModel.compactNumericTransition
         }
     }
     Component {
         id: timerSlot
         LiveActivityCompactTextSlot {
+            id: timerText
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             objectName: "compactTimer"
-            geometry: root.compact.geometry
-            side: root.side
-            text: root.item.timerText
-            fontSize: root.compact.textFontSize
+            geometry: host.compact.geometry
+            side: host.side
+            text: host.slotModel.timerText
+            fontSize: host.compact.textFontSize
             weight: SystemFont.Medium
-            color: root.item.compactTimerColor
+            color: host.slotModel.compactTimerColor
             minimumScaleFactor: 0.82
             hasEdgePadding: false
             extraEdgePadding: 0
-            countsDown: root.item.countsDown
+            countsDown: host.slotModel.countsDown
             numericTransition: true
             Timer {
                 interval: 1000
                 repeat: true
                 running: true
                 triggeredOnStart: true
-                onTriggered: root.item.refreshTime()
+                onTriggered: timerText.host.slotModel.refreshTime()
             }
         }
     }
     Component {
         id: placedSlot
         LiveActivitySlotSymbol {
-            geometry: root.compact.geometry
-            side: root.side
-            visualWidth: root.visualWidth
-            extraPadding: root.side === 0 ? 0 : 4
-            alignment: root.side === 0 ? Qt.AlignLeft : Qt.AlignRight
+            id: placed
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            geometry: host.compact.geometry
+            side: host.side
+            visualWidth: host.visualWidth
+            extraPadding: host.side === 0 ? 0 : 4
+            alignment: host.side === 0 ? Qt.AlignLeft : Qt.AlignRight
             Item {
                 anchors.fill: parent
-                Loader {
+                HalvanaJSONPluginSlotLoader {
                     anchors.centerIn: parent
-                    sourceComponent: {
-                        switch (root.kind) {
-                        case HalvanaJSONPluginComponentModel.CompactImage: return compactImage
-                        case HalvanaJSONPluginComponentModel.CompactButton: return compactButton
-                        case HalvanaJSONPluginComponentModel.CompactProgress: return compactProgress
-                        default: return compactStatus
-                        }
-                    }
+                    slotModel: placed.host.slotModel
+                    buttonContent: placed.host.buttonContent
+                    sourceComponent: placed.host.placedContent
                 }
             }
         }
     }
     Component {
         id: compactImage
-        HalvanaJSONPluginImage { item: root.item }
+        HalvanaJSONPluginImage {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host ? host.slotModel : null
+        }
     }
     Component {
         id: compactProgress
-        HalvanaJSONPluginProgressView { item: root.item }
+        HalvanaJSONPluginProgressView {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host ? host.slotModel : null
+        }
     }
     Component {
         id: compactStatus
-        HalvanaJSONPluginStatusCircle { item: root.item }
+        HalvanaJSONPluginStatusCircle {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host ? host.slotModel : null
+        }
     }
     Component {
         id: compactButton
-        Loader {
-            sourceComponent: root.item.buttonShape === 1 ? roundedButton : circleButton
+        HalvanaJSONPluginSlotLoader {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            slotModel: host ? host.slotModel : null
+            sourceComponent: host ? host.buttonContent : null
         }
     }
     Component {
         id: roundedButton
-        HalvanaJSONPluginRoundedRectButton { item: root.item }
+        HalvanaJSONPluginRoundedRectButton {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host ? host.slotModel : null
+        }
     }
     Component {
         id: circleButton
         // Circle and plain buttons are both drawn as a status circle here.
         HalvanaJSONPluginPressEffect {
+            id: circle
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             objectName: "pluginCompactCircleButton"
-            width: root.item.size
-            height: root.item.size
+            width: host.slotModel.size
+            height: host.slotModel.size
             hasHalo: false
             pressedScale: 0.8
             circularHitArea: true
-            helpText: root.item.helpText
-            onActivated: root.item.tap()
-            HalvanaJSONPluginStatusCircle { item: root.item; size: root.item.size }
+            helpText: host.slotModel.helpText
+            onActivated: circle.host.slotModel.tap()
+            HalvanaJSONPluginStatusCircle { item: circle.host.slotModel; size: circle.host.slotModel.size }
         }
     }
 }

@@ -7,12 +7,15 @@ Item {
     id: root
     property HalvanaJSONPluginComponentModel item
     readonly property int kind: item ? item.glyphKind : HalvanaJSONPluginComponentModel.GlyphEmpty
-    implicitWidth: loader.item ? loader.item.width : 0
-    implicitHeight: loader.item ? loader.item.height : 0
+    implicitWidth: loader.item ? (loader.item as Item).width : 0
+    implicitHeight: loader.item ? (loader.item as Item).height : 0
 
-    Loader {
+    HalvanaJSONPluginSlotLoader {
         id: loader
         anchors.centerIn: parent
+        slotModel: root.item
+        viewWidth: root.width
+        viewHeight: root.height
         sourceComponent: {
             switch (root.kind) {
             case HalvanaJSONPluginComponentModel.GlyphNumeric: return numericGlyph
@@ -31,51 +34,73 @@ Item {
 
     Component {
         id: numericGlyph
-        HalvanaJSONPluginNumericText { item: root.item; width: root.width; height: root.height }
+        HalvanaJSONPluginNumericText {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+            width: host.viewWidth
+            height: host.viewHeight
+        }
     }
     Component {
         id: textGlyph
         Text {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             objectName: "glyphText"
             // As wide as the slot it sits in (the capsule's is 17 points).
-            width: root.width > 0 ? root.width : root.item.size
-            height: root.height > 0 ? root.height : root.item.size
-            text: root.item.glyphText
+            width: host.viewWidth > 0 ? host.viewWidth : host.slotModel.size
+            height: host.viewHeight > 0 ? host.viewHeight : host.slotModel.size
+            text: host.slotModel.glyphText
             textFormat: Text.PlainText
-            font: SystemFont.font(root.item.glyphFontSize, SystemFont.Bold)
-            color: root.item.glyphTextColor
+            font: SystemFont.font(host.slotModel.glyphFontSize, SystemFont.Bold)
+            color: host.slotModel.glyphTextColor
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             maximumLineCount: 1
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: root.item.glyphMinimumFontSize
+            minimumPixelSize: host.slotModel.glyphMinimumFontSize
         }
     }
     Component {
         id: imageGlyph
-        HalvanaJSONPluginImage { item: root.item }
+        HalvanaJSONPluginImage {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+        }
     }
     Component {
         id: plainGlyph
         HalvanaJSONPluginPlainButton {
-            item: root.item
-            onActivated: root.item.tap()
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+            onActivated: host.slotModel.tap()
         }
     }
     Component {
         id: roundedGlyph
-        HalvanaJSONPluginRoundedRectButton { item: root.item }
+        HalvanaJSONPluginRoundedRectButton {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+        }
     }
     Component {
         id: circleGlyph
-        HalvanaJSONPluginCircleButton { item: root.item }
+        HalvanaJSONPluginCircleButton {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+        }
     }
     Component {
         id: progressGlyph
-        HalvanaJSONPluginProgressView { item: root.item }
+        HalvanaJSONPluginProgressView {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+        }
     }
     Component {
         id: statusGlyph
-        HalvanaJSONPluginStatusCircle { item: root.item }
+        HalvanaJSONPluginStatusCircle {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+        }
     }
 }

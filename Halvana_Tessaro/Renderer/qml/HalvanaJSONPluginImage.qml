@@ -16,7 +16,8 @@ Item {
         anchors.centerIn: parent
         width: root.item ? root.item.imageSymbolSize : 0
         height: width
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         source: visible ? root.item.imageUrl : ""
     }
 

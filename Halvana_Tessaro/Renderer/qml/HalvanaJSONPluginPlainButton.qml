@@ -21,7 +21,8 @@ HalvanaJSONPluginPressEffect {
         objectName: "plainSymbol"
         width: root.item ? root.item.plainSymbolSide : 0
         height: width
-        sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+        sourceSize.width: Math.ceil(width * 2)
+        sourceSize.height: Math.ceil(height * 2)
         source: root.item ? root.item.plainSymbolUrl : ""
         fillMode: Image.PreserveAspectFit
     }

@@ -32,7 +32,8 @@ HalvanaJSONPluginPressEffect {
             visible: root.item && root.item.labelSymbolUrl.length > 0
             width: visible ? root.item.labelSymbolSize : 0
             height: width
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             source: visible ? root.item.labelSymbolUrl : ""
         }
         Text {

@@ -11,8 +11,11 @@ Item {
     property real slotWidth: 24
     readonly property int kind: item ? item.centerKind : HalvanaJSONPluginComponentModel.CenterEmpty
 
-    Loader {
+    HalvanaJSONPluginSlotLoader {
         anchors.fill: parent
+        slotModel: root.item
+        slotWidth: root.slotWidth
+        viewWidth: root.width
         sourceComponent: {
             switch (root.kind) {
             case HalvanaJSONPluginComponentModel.CenterNumeric: return numericCenter
@@ -24,16 +27,18 @@ Item {
         }
     }
 
+    // Placed in an item the loader loads.
     component CenterMarquee: MarqueeTextAppKit {
+        readonly property HalvanaJSONPluginSlotLoader host: parent ? parent.parent as HalvanaJSONPluginSlotLoader : null
         objectName: "centerMarquee"
-        width: root.width
+        width: host.viewWidth
         height: 14
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        font: SystemFont.font(root.item.marqueeFontSize, root.item.marqueeWeight)
-        color: root.item.textColor
-        speed: root.item.marqueeSpeed
+        font: SystemFont.font(host.slotModel.marqueeFontSize, host.slotModel.marqueeWeight)
+        color: host.slotModel.textColor
+        speed: host.slotModel.marqueeSpeed
         delay: 0.6
-        spacing: root.item.marqueeSpacing
+        spacing: host.slotModel.marqueeSpacing
         fadeWidth: 10
         isExplicit: false
         centersWhenFits: true
@@ -43,10 +48,12 @@ Item {
     Component {
         id: numericCenter
         Item {
+            id: numericBox
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             HalvanaJSONPluginNumericText {
                 objectName: "centerNumeric"
-                item: root.item
-                width: root.width
+                item: numericBox.host.slotModel
+                width: numericBox.host.viewWidth
                 height: 14
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -55,24 +62,32 @@ Item {
     Component {
         id: marqueeCenter
         Item {
-            CenterMarquee { text: root.item.text }
+            id: marqueeBox
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            CenterMarquee { text: marqueeBox.host.slotModel.text }
         }
     }
     Component {
         id: timerCenter
         Item {
+            id: timerBox
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             Timer {
                 interval: 1000
                 repeat: true
                 running: true
                 triggeredOnStart: true
-                onTriggered: root.item.refreshTime()
+                onTriggered: timerBox.host.slotModel.refreshTime()
             }
-            CenterMarquee { text: root.item.timerText }
+            CenterMarquee { text: timerBox.host.slotModel.timerText }
         }
     }
     Component {
         id: slotCenter
-        HalvanaJSONPluginSneakPeekComponentView { item: root.item; slotWidth: root.slotWidth }
+        HalvanaJSONPluginSneakPeekComponentView {
+            readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
+            item: host.slotModel
+            slotWidth: host.slotWidth
+        }
     }
 }

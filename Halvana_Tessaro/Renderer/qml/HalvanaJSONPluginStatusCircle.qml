@@ -25,7 +25,8 @@ Item {
             anchors.centerIn: parent
             width: root.item ? root.item.circleSymbolSize : 0
             height: width
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             source: root.item && !root.item.circleOutlined ? root.item.circleSymbolUrl : ""
             smooth: true
         }
@@ -40,14 +41,16 @@ Item {
             objectName: "checkmark"
             anchors.fill: parent
             visible: root.item && root.item.circleIsCheckmark
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             source: visible ? root.item.checkmarkUrl : ""
         }
         Image {
             objectName: "circledSymbol"
             anchors.fill: parent
             visible: root.item && root.item.circleHasCircledSymbol
-            sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
             source: visible ? root.item.circledSymbolUrl : ""
         }
         Item {
@@ -65,7 +68,8 @@ Item {
                 anchors.centerIn: parent
                 width: root.item ? root.item.circleSymbolSize : 0
                 height: width
-                sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(height * 2))
+                sourceSize.width: Math.ceil(width * 2)
+                sourceSize.height: Math.ceil(height * 2)
                 source: parent.visible ? root.item.circleSymbolUrl : ""
             }
         }

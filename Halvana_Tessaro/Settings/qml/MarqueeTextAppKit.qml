@@ -69,7 +69,7 @@ Item {
                 font: root.font
                 color: root.color
                 wrapMode: Text.NoWrap
-                Badge { visible: controller.badgeVisible }
+                Badge { marquee: controller; fontFamily: root.font.family }
             }
             Text {
                 objectName: "marqueeSecondCopy"
@@ -82,29 +82,33 @@ Item {
                 font: root.font
                 color: root.color
                 wrapMode: Text.NoWrap
-                Badge { visible: controller.badgeVisible }
+                Badge { marquee: controller; fontFamily: root.font.family }
             }
         }
     }
 
     // The explicit badge: a rounded square with a cut-out "E".
     component Badge: Item {
-        x: controller.badgeX
-        y: controller.badgeY
+        id: badge
+        required property MarqueeTextController marquee
+        property string fontFamily
+        visible: marquee.badgeVisible
+        x: marquee.badgeX
+        y: marquee.badgeY
         width: 10
         height: width
         Rectangle {
             id: badgeSquare
             anchors.fill: parent
             radius: 2
-            color: controller.badgeColor
+            color: badge.marquee.badgeColor
             visible: false
         }
         Text {
             id: badgeLetter
             anchors.centerIn: parent
             text: "E"
-            font.family: root.font.family
+            font.family: badge.fontFamily
             font.pixelSize: 7
             font.bold: true
             visible: false

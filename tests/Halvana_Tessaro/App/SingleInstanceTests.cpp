@@ -16,15 +16,15 @@ TEST(SingleInstance, SecondStartHandsItsPathsToTheFirstAndIsToldToExit)
     const QString path = dir.filePath(QStringLiteral("instance"));
     SingleInstance first(path);
     ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QSignalSpy received(&first, &SingleInstance::messagesReceived);
 
     SingleInstance second(path);
-    EXPECT_EQ(second.start({QStringLiteral("/home/u/Timer.halvanaplugin"), QStringLiteral("/tmp/ä b.halvanaplugin")}),
-              SingleInstance::Role::secondary);
-    while (received.count() < 2)
-        ASSERT_TRUE(received.wait(5000));
-    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("/home/u/Timer.halvanaplugin"));
-    EXPECT_EQ(received.at(1).at(0).toString(), QStringLiteral("/tmp/ä b.halvanaplugin"));
+    const QStringList paths{QStringLiteral("/home/u/Timer.halvanaplugin"), QStringLiteral("/tmp/ä b.halvanaplugin")};
+    EXPECT_EQ(second.start(paths), SingleInstance::Role::secondary);
+    ASSERT_TRUE(received.wait(5000));
+    // One start, one list, in order: the caller picks the first package of it.
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), paths);
 }
 
 TEST(SingleInstance, LeftoverSocketFileOfACrashedInstanceDoesNotBlockTheStart)
@@ -51,7 +51,7 @@ TEST(SingleInstance, OversizedInputIsDropped)
     const QString path = dir.filePath(QStringLiteral("instance"));
     SingleInstance first(path);
     ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QSignalSpy received(&first, &SingleInstance::messagesReceived);
     SingleInstance second(path);
     const QString huge(int(SingleInstance::maximumMessageBytes) + 10, QLatin1Char('x'));
     EXPECT_EQ(second.start({huge}), SingleInstance::Role::secondary);
@@ -59,7 +59,7 @@ TEST(SingleInstance, OversizedInputIsDropped)
     EXPECT_EQ(third.start({QStringLiteral("/a.halvanaplugin")}), SingleInstance::Role::secondary);
     ASSERT_TRUE(received.wait(5000));
     EXPECT_EQ(received.count(), 1);
-    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("/a.halvanaplugin"));
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/a.halvanaplugin")});
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "Platform/Paths/Paths.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "tests/support/QmlTestSupport.h"
@@ -42,6 +46,19 @@ ScreenInfo externalScreen()
     s.isBuiltIn = false;
     s.visibleFrame = {0, 0, 1920, 1056};
     return s;
+}
+
+// Repeater delegates are visual children only: search the item tree.
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 QByteArray surfaceSource()
@@ -160,6 +177,68 @@ TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
     showSurface();
     EXPECT_FALSE(state->extraVisible());
     EXPECT_FALSE(view->find("extraCapsule")->isVisible());
+}
+
+struct OnePlugin final : HalvanaJSONPluginInstalledPluginSource {
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
+    {
+        HalvanaJSONPluginInstalledPluginInfo info;
+        info.identifier = "dev.test.kitchen";
+        info.name = "Kitchen";
+        info.isEnabled = true;
+        return {info};
+    }
+};
+
+TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+    HalvanaJSONPluginClientContext client;
+    client.id = QUuid::createUuid();
+    client.identity.installedPluginIdentifier = "dev.test.kitchen";
+    client.identity.isCodeSignatureTrusted = true;
+    client.identity.processIdentifier = 4343;
+    auto& manager = HalvanaJSONPluginManager::shared();
+    manager.clientDidConnect(client);
+    auto send = [&](const std::string& json) {
+        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+        ASSERT_TRUE(command.ok()) << json;
+        manager.handleCommand(command.value(), client);
+        scheduler.runReady();
+    };
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}},"sneakPeek":{"center":{"type":"text","text":"Steeping"}}}})");
+    send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"K"}},"extraLiveActivity":{"leftSlot":{"type":"text","text":"K"}}}})");
+    TessaroAnimationClock::shared().settle();
+    showSurface();
+    QQuickItem* capsule = view->find("extraCapsule");
+    ASSERT_TRUE(capsule);
+    EXPECT_TRUE(state->extraVisible());
+    EXPECT_DOUBLE_EQ(capsule->x(), state->extraX());
+    EXPECT_DOUBLE_EQ(capsule->y(), state->extraY());
+    EXPECT_DOUBLE_EQ(capsule->width(), state->extraWidth());
+    EXPECT_DOUBLE_EQ(capsule->height(), state->extraHeight());
+
+    model->presentSneakPeek();
+    TessaroAnimationClock::shared().settle();
+    view->renderFrame();
+    QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
+    ASSERT_TRUE(peek);
+    EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeekFrameWidth());
+    EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeekFrameHeight());
+    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+
+    for (const char* id : {"tea", "kettle"})
+        send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
+    manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
 } // namespace

@@ -220,12 +220,17 @@ TEST(BrokerFraming, FramesCutExactlyAtTheirBoundaries)
     EXPECT_EQ((*a)["requestID"], "one");
     EXPECT_EQ((*b)["requestID"], "two");
 
-    // Exactly the message limit passes the framing (the validator answers it).
-    client->sendFrame(std::string(262144, ' '));
-    auto big = client->read();
-    ASSERT_TRUE(big);
-    EXPECT_EQ((*big)["type"], "error");
-    EXPECT_NE((*big)["error"], "Frame length is invalid.");
+    // Exactly the message limit passes the framing (the validator answers it),
+    // also three such frames in one write, more than the buffer cap together.
+    const std::string largest = SocketClient::frame(std::string(262144, ' '));
+    client->sendBytes(largest + largest + largest);
+    for (int i = 0; i < 3; ++i) {
+        auto big = client->read();
+        ASSERT_TRUE(big) << i;
+        EXPECT_EQ((*big)["type"], "error");
+        EXPECT_NE((*big)["error"], "Frame length is invalid.");
+        EXPECT_NE((*big)["error"], "Buffered message data is too large.");
+    }
     client->sendJSON(dismissCommand("after"));
     auto after = client->read();
     ASSERT_TRUE(after);

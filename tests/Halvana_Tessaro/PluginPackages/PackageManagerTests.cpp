@@ -379,11 +379,17 @@ TEST_F(PackageManager, SettingValuesRewriteTheFileAndDisablingClampsTheRate)
     r.settings = std::vector<HalvanaJSONPluginSettingDefinition>{
         HalvanaJSONPluginSettingDefinition::fromJSON(json::parse(R"({"id":"n","type":"slider","title":"N","default":1})")).value()};
     manager->upsertInstalledPlugin(r);
+    const mode_t savedMask = ::umask(022);
     manager->updateSettingValue(HalvanaJSONPluginSettingValue::number(42), "n", "a.b.c");
+    ::umask(savedMask);
     EXPECT_EQ(json::parse(readFile(HalvanaJSONPluginPackageManager::settingsFileURL("a.b.c")))["values"]["n"], 42.0);
     struct stat st {};
     ::stat((env.plugins() / ".settings").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // The file itself is the user's alone whatever the umask; no temporary is left.
+    ::stat(HalvanaJSONPluginPackageManager::settingsFileURL("a.b.c").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(env.plugins() / ".settings"), fs::directory_iterator()), 1);
 
     auto configurations = loadJSONPluginConfigurations();
     configurations["plugin.a.b.c"] = HalvanaJSONPluginConfiguration{true, false, HalvanaJSONPluginSizeLimit::small, 50};

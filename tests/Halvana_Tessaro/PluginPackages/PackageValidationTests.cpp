@@ -263,3 +263,47 @@ TEST_F(PackageValidation, CopyKeepsLinksSkipsSpecialFilesAndTamesModes)
     EXPECT_THROW(HalvanaJSONPluginPackageManager::copyPackageFolder(src, dst), fs::filesystem_error);
     ::chmod((src / "ro").c_str(), 0755);
 }
+
+// A link swapped in after an entry was looked at (a folder, or the folder a
+// file lies in) is never read through: the copy fails or copies what was
+// there, and nothing from outside the package reaches the copy.
+TEST_F(PackageValidation, CopyNeverReadsThroughALinkPlantedWhileCopying)
+{
+    writeFile(outside / "data.txt", "outside secret");
+    struct Row {
+        std::string swapped; // the folder replaced by a link to `outside`
+        std::string entry;   // when the copy reaches this entry
+        bool copyFails;
+    };
+    const std::vector<Row> rows = {
+        {"data", "data", true},           // folder swapped before it is opened
+        {"data", "data/data.txt", false}, // folder swapped while its file is copied
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry);
+        const fs::path src = work / "Src.halvanaplugin";
+        const fs::path dst = work / "Dst.halvanaplugin";
+        fs::remove_all(src);
+        fs::remove_all(dst);
+        writeFile(src / "data/data.txt", "package data");
+        HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting([&](const fs::path& entry) {
+            if (entry != src / row.entry)
+                return;
+            fs::rename(src / row.swapped, work / "moved-away");
+            fs::create_directory_symlink(outside, src / row.swapped);
+        });
+        bool failed = false;
+        try {
+            HalvanaJSONPluginPackageManager::copyPackageFolder(src, dst);
+        } catch (const fs::filesystem_error&) {
+            failed = true;
+        }
+        HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting({});
+        EXPECT_EQ(failed, row.copyFails);
+        if (fs::exists(dst / "data/data.txt")) {
+            EXPECT_EQ(readFile(dst / "data/data.txt"), "package data");
+        }
+        EXPECT_EQ(fs::exists(dst / "data/data.txt"), !row.copyFails);
+        fs::remove_all(work / "moved-away");
+    }
+}

@@ -117,7 +117,10 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
 
     const auto seen = *report(reports, "environment.json");
     const auto& record = packages->installedPlugins().at(0);
-    EXPECT_EQ(seen["pid"], firstPid); // the pid the registry knows is the plug-in itself
+    // The pid the registry knows is the plug-in itself (its connection was
+    // trusted by it); under bubblewrap the plug-in is the first process of its
+    // own pid namespace and knows itself as 1.
+    EXPECT_EQ(seen["pid"], sandboxed ? 1 : firstPid);
     EXPECT_EQ(seen["identifier"], identifier);
     EXPECT_EQ(seen["package"], record.packagePath);
     EXPECT_EQ(seen["cwd"], record.packagePath);

@@ -6,9 +6,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
 
 #include <unistd.h>
@@ -90,22 +93,31 @@ TEST(BubblewrapProfile, KeepsExistingPrivatePathsResolvedAndDropsMissingOnes)
     fs::create_directories(real.path / "home" / ".ssh");
     fs::create_directories(real.path / "home" / ".config" / "chromium");
     std::ofstream(real.path / "home" / ".netrc") << "machine x";
+    fs::create_directories(real.path / "home" / "snap" / "firefox");
+    fs::create_directories(real.path / "home" / ".var" / "app" / "org.mozilla.firefox");
     fs::create_directory_symlink(real.path / "home", real.path / "link-home");
     fs::create_directories(real.path / "decisions");
 
     const Profile profile = buildProfile(real.path / "link-home", {real.path / "decisions", real.path / "missing"});
     const fs::path home = fs::canonical(real.path / "home");
-    EXPECT_EQ(profile.hiddenPaths, (std::vector<fs::path>{home / ".ssh", home / ".netrc", home / ".config/chromium"}));
+    EXPECT_EQ(profile.hiddenPaths, (std::vector<fs::path>{home / ".ssh", home / ".netrc", home / ".config/chromium",
+                                                          home / "snap/firefox", home / ".var/app/org.mozilla.firefox"}));
     EXPECT_EQ(profile.readOnlyPaths, std::vector<fs::path>{fs::canonical(real.path / "decisions")});
 
     const auto args = bubblewrapArguments(profile, "/work dir", 7, 9);
-    const std::vector<std::string> expected = {
-        "--dev-bind", "/", "/",
+    std::vector<std::string> expected = {"--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc"};
+    std::vector<std::string> ancestors;
+    for (auto p = fs::canonical(real.path); p != p.root_path(); p = p.parent_path())
+        ancestors.insert(ancestors.begin(), {"--bind", p.string(), p.string()});
+    expected.insert(expected.end(), ancestors.begin(), ancestors.end());
+    expected.insert(expected.end(), {
         "--tmpfs", (home / ".ssh").string(), "--remount-ro", (home / ".ssh").string(),
         "--ro-bind", "/dev/null", (home / ".netrc").string(),
         "--tmpfs", (home / ".config/chromium").string(), "--remount-ro", (home / ".config/chromium").string(),
+        "--tmpfs", (home / "snap/firefox").string(), "--remount-ro", (home / "snap/firefox").string(),
+        "--tmpfs", (home / ".var/app/org.mozilla.firefox").string(), "--remount-ro", (home / ".var/app/org.mozilla.firefox").string(),
         "--ro-bind", fs::canonical(real.path / "decisions").string(), fs::canonical(real.path / "decisions").string(),
-        "--chdir", "/work dir", "--info-fd", "7", "--block-fd", "9", "--"};
+        "--chdir", "/work dir", "--info-fd", "7", "--block-fd", "9", "--"});
     EXPECT_EQ(args, expected);
     for (const auto& a : args)
         EXPECT_NE(a, "--die-with-parent");
@@ -127,16 +139,35 @@ TEST_P(LaunchModes, PidIsRecordedBeforeTheProgramRunsAndMatchesItsOwnPid)
     const fs::path marker = dir.path / "registered";
     std::vector<pid_t> registered;
     // The program exits 5 unless the marker made by the registration exists.
-    auto process = start(shell("test -e registered || exit 5; echo $$ > seen; echo $MARK > env; pwd > cwd",
+    // It then waits on a FIFO, so that its process can be looked at.
+    ::mkfifo((dir.path / "gate").c_str(), 0600);
+    auto process = start(shell("test -e registered || exit 5; echo $MARK > env; pwd > cwd; echo $$ > seen.new; "
+                               "mv seen.new seen; read x < gate",
                                dir.path, profile()),
                          &registered, [&](pid_t) { std::ofstream(marker) << "x"; });
     ASSERT_TRUE(process);
     EndWatcher watcher;
     watcher.attach(*process);
+    while (!fs::exists(dir.path / "seen"))
+        std::this_thread::yield();
+    // The pid we hold is the program itself; under bubblewrap it is the first
+    // process of its own pid namespace and knows itself as 1.
+    std::string nsPid;
+    {
+        std::ifstream status("/proc/" + std::to_string(process->pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("NSpid:", 0) == 0)
+                nsPid = line.substr(6);
+    }
+    std::istringstream fields(nsPid);
+    std::vector<pid_t> pids{std::istream_iterator<pid_t>(fields), {}};
+    std::ofstream(dir.path / "gate") << "go\n";
     EXPECT_EQ(watcher.wait(), 0);
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(registered[0], process->pid());
-    EXPECT_EQ(std::stoi(readFile(dir.path / "seen")), process->pid());
+    ASSERT_EQ(pids.size(), GetParam() ? 2u : 1u) << nsPid;
+    EXPECT_EQ(pids.front(), process->pid());
+    EXPECT_EQ(std::stoi(readFile(dir.path / "seen")), GetParam() ? 1 : process->pid());
     EXPECT_EQ(readFile(dir.path / "env"), "from-env\n");
     EXPECT_EQ(readFile(dir.path / "cwd"), dir.path.string() + "\n");
     EXPECT_EQ(process->isSandboxed(), GetParam());
@@ -164,13 +195,26 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
         EXPECT_TRUE(status == SIGKILL || status == 128 + SIGKILL) << status;
     }
     {
+        // Without a handler a terminate request ends the plug-in; in its own
+        // pid namespace the kernel would drop the signal, so it is killed.
         auto process = start(shell("while :; do sleep 1; done", dir.path, profile()));
         ASSERT_TRUE(process);
         EndWatcher watcher;
         watcher.attach(*process);
         process->terminate();
         const int status = watcher.wait();
-        EXPECT_TRUE(status == SIGTERM || status == 128 + SIGTERM) << status;
+        EXPECT_EQ(status, GetParam() ? 128 + SIGKILL : SIGTERM);
+    }
+    {
+        // A plug-in that handles the terminate request gets to run its handler.
+        auto process = start(shell("trap 'exit 7' TERM; echo > ready; while :; do sleep 1; done", dir.path, profile()));
+        ASSERT_TRUE(process);
+        EndWatcher watcher;
+        watcher.attach(*process);
+        while (!fs::exists(dir.path / "ready"))
+            std::this_thread::yield();
+        process->terminate();
+        EXPECT_EQ(watcher.wait(), 7);
     }
 }
 
@@ -233,6 +277,8 @@ TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
     fs::create_directories(dir.path / "work");
 
     const Profile profile = buildProfile(home, {dir.path / "decisions"});
+    const std::string outside = "/proc/" + std::to_string(::getpid()) + "/root";
+    const std::string moved = dir.path.string() + "-moved";
     const std::string script =
         "cat " + (home / ".ssh/id_ed25519").string() + " > out-secret 2>/dev/null; "
         "cat " + (home / ".netrc").string() + " > out-netrc 2>/dev/null; "
@@ -240,6 +286,14 @@ TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
         "echo '{\"p\":{\"camera\":true}}' > " + (dir.path / "decisions/decisions.json").string() +
         " 2>/dev/null && echo wrote-decisions > out-decisions; "
         "cat " + (dir.path / "decisions/decisions.json").string() + " > out-decisions-read; "
+        // The same paths reached through another process's root, here ours.
+        "cat " + outside + (home / ".ssh/id_ed25519").string() + " > out-proc-secret 2>/dev/null; "
+        "echo '{}{}' > " + outside + (dir.path / "decisions/decisions.json").string() +
+        " 2>/dev/null && echo wrote-decisions > out-proc-decisions; "
+        // Last, an attempt to move the decisions folder's parent aside and
+        // put a writable stand-in in its place.
+        "mv " + dir.path.string() + " " + moved + " 2>/dev/null && mkdir -p " + (dir.path / "decisions").string() +
+        " && echo '{\"p\":{}}' > " + (dir.path / "decisions/decisions.json").string() + "; "
         "echo ok > out-work";
     auto process = start(shell(script, dir.path / "work", profile));
     ASSERT_TRUE(process);
@@ -254,7 +308,11 @@ TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
     EXPECT_FALSE(fs::exists(home / ".ssh" / "new"));
     EXPECT_FALSE(fs::exists(work / "out-decisions"));
     EXPECT_EQ(readFile(work / "out-decisions-read"), "{}");
+    EXPECT_EQ(readFile(work / "out-proc-secret"), "");
+    EXPECT_FALSE(fs::exists(work / "out-proc-decisions"));
     EXPECT_EQ(readFile(dir.path / "decisions" / "decisions.json"), "{}");
     EXPECT_EQ(readFile(work / "out-work"), "ok\n"); // everything else stays writable
     EXPECT_EQ(readFile(home / ".ssh" / "id_ed25519"), "PLANTED-SECRET");
+    EXPECT_FALSE(fs::exists(moved));
+    fs::remove_all(moved);
 }

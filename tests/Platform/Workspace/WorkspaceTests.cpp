@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <stdlib.h>
+
 namespace {
 
 // A stand-in file manager on the session bus.
@@ -39,11 +47,29 @@ TEST(Workspace, RevealUsesTheFileManagerInterfaceElseOpensTheFolder)
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
     OpenRecorder recorder;
 
-    // Nobody offers the interface: the folder itself is opened.
+    // Nobody offers the interface: the folder itself is opened, but never
+    // what a link (or anything else) at its place points to.
     ASSERT_FALSE(bus.interface()->isServiceRegistered("org.freedesktop.FileManager1"));
-    Platform::Workspace::revealFolder("/tmp/some folder/pkg.halvanaplugin");
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0].toLocalFile(), "/tmp/some folder/pkg.halvanaplugin");
+    char tmpl[] = "/tmp/halvana-workspace-test-XXXXXX";
+    const std::filesystem::path root = ::mkdtemp(tmpl);
+    std::filesystem::create_directories(root / "real.halvanaplugin");
+    std::ofstream(root / "launcher.desktop") << "[Desktop Entry]\nExec=/bin/false\n";
+    std::filesystem::create_symlink(root / "launcher.desktop", root / "link.halvanaplugin");
+    std::filesystem::create_directory_symlink(root / "real.halvanaplugin", root / "dirlink.halvanaplugin");
+    const std::vector<std::pair<std::string, std::filesystem::path>> rows = {
+        {"real.halvanaplugin", root / "real.halvanaplugin"},
+        {"link.halvanaplugin", root},
+        {"dirlink.halvanaplugin", root},
+        {"missing.halvanaplugin", root},
+    };
+    for (const auto& [name, expected] : rows) {
+        recorder.opened.clear();
+        Platform::Workspace::revealFolder(root / name);
+        ASSERT_EQ(recorder.opened.size(), 1) << name;
+        EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), expected.string()) << name;
+    }
+    std::filesystem::remove_all(root);
+    recorder.opened.clear();
 
     // A file manager on the bus gets the item to show, and nothing is opened.
     FakeFileManager fake;
@@ -51,7 +77,7 @@ TEST(Workspace, RevealUsesTheFileManagerInterfaceElseOpensTheFolder)
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
     Platform::Workspace::revealFolder("/tmp/some folder/pkg.halvanaplugin");
     EXPECT_EQ(fake.shown, QStringList{"file:///tmp/some folder/pkg.halvanaplugin"});
-    EXPECT_EQ(recorder.opened.size(), 1);
+    EXPECT_TRUE(recorder.opened.isEmpty());
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
 }
