@@ -105,8 +105,9 @@ constexpr auto keys(Keys... k)
 
 // ----- field rules -----
 
-std::optional<std::string> textField(const json* value, std::string_view key, const Path& path, std::size_t maxLength,
-                                     bool required, CharacterSet set)
+// The trimmed text of a string field: absent or empty-when-required is a
+// missing field, anything but a string an invalid one.
+std::optional<std::string_view> trimmedTextField(const json* value, std::string_view key, const Path& path, bool required)
 {
     if (!value) {
         if (required)
@@ -118,6 +119,16 @@ std::optional<std::string> textField(const json* value, std::string_view key, co
     const std::string_view text = HalvanaJSONPluginText::trimmed(*value->get_ptr<const std::string*>());
     if (text.empty() && required)
         missing(key, path);
+    return text;
+}
+
+std::optional<std::string> textField(const json* value, std::string_view key, const Path& path, std::size_t maxLength,
+                                     bool required, CharacterSet set)
+{
+    const auto trimmed = trimmedTextField(value, key, path, required);
+    if (!trimmed)
+        return std::nullopt;
+    const std::string_view text = *trimmed;
     if (HalvanaJSONPluginText::longerThan(text, maxLength) || HalvanaJSONPluginText::containsControl(text, false)
         || !HalvanaJSONPluginText::isInSet(text, set))
         invalid(key, path);
@@ -210,16 +221,10 @@ std::optional<HalvanaJSONPluginBytes> imageDataField(const json* value, std::str
 
 std::optional<std::string> fileNameField(const json* value, std::string_view key, const Path& path, bool required)
 {
-    if (!value) {
-        if (required)
-            missing(key, path);
+    const auto trimmed = trimmedTextField(value, key, path, required);
+    if (!trimmed)
         return std::nullopt;
-    }
-    if (!value->is_string())
-        invalid(key, path);
-    const std::string_view name = HalvanaJSONPluginText::trimmed(*value->get_ptr<const std::string*>());
-    if (name.empty() && required)
-        missing(key, path);
+    const std::string_view name = *trimmed;
     if (HalvanaJSONPluginText::longerThan(name, 160) || HalvanaJSONPluginText::containsControl(name, false)
         || !HalvanaJSONPluginText::isInSet(name, CharacterSet::fileName) || name.starts_with('.')
         || name.find("..") != std::string_view::npos || name.find_first_of("/\\") != std::string_view::npos)
