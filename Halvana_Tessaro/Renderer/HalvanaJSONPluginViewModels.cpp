@@ -479,6 +479,22 @@ void followScreens(QObject* owner, std::function<void()> rebuild)
     QObject::connect(app, &QGuiApplication::screenAdded, owner, rebuild);
     QObject::connect(app, &QGuiApplication::screenRemoved, owner, rebuild);
 }
+
+// Points a view model at another activity and follows its record changes.
+// False when it already follows that activity.
+template <typename Model>
+bool followActivity(Model* model, void (Model::*rebuild)(), QPointer<HalvanaJSONPluginActivity>& field,
+                    QMetaObject::Connection& connection, HalvanaJSONPluginActivity* activity)
+{
+    if (field == activity)
+        return false;
+    if (connection)
+        QObject::disconnect(connection);
+    field = activity;
+    if (activity)
+        connection = QObject::connect(activity, &HalvanaJSONPluginActivity::recordChanged, model, rebuild);
+    return true;
+}
 } // namespace
 
 HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
@@ -492,13 +508,8 @@ HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
 
 void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activity)
 {
-    if (m_activity == activity)
+    if (!followActivity(this, &HalvanaJSONPluginCompactModel::rebuild, m_activity, m_connection, activity))
         return;
-    if (m_connection)
-        disconnect(m_connection);
-    m_activity = activity;
-    if (activity)
-        m_connection = connect(activity, &HalvanaJSONPluginActivity::recordChanged, this, &HalvanaJSONPluginCompactModel::rebuild);
     emit activityChanged();
     rebuild();
 }
@@ -582,14 +593,8 @@ SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivityS
 
 void HalvanaJSONPluginSneakPeekModel::setActivity(HalvanaJSONPluginActivity* activity)
 {
-    if (m_activity == activity)
+    if (!followActivity(this, &HalvanaJSONPluginSneakPeekModel::rebuild, m_activity, m_connection, activity))
         return;
-    if (m_connection)
-        disconnect(m_connection);
-    m_activity = activity;
-    if (activity)
-        m_connection =
-            connect(activity, &HalvanaJSONPluginActivity::recordChanged, this, &HalvanaJSONPluginSneakPeekModel::rebuild);
     emit activityChanged();
     rebuild();
 }
@@ -673,13 +678,8 @@ HalvanaJSONPluginExtraModel::HalvanaJSONPluginExtraModel(QObject* parent)
 
 void HalvanaJSONPluginExtraModel::setActivity(HalvanaJSONPluginActivity* activity)
 {
-    if (m_activity == activity)
+    if (!followActivity(this, &HalvanaJSONPluginExtraModel::rebuild, m_activity, m_connection, activity))
         return;
-    if (m_connection)
-        disconnect(m_connection);
-    m_activity = activity;
-    if (activity)
-        m_connection = connect(activity, &HalvanaJSONPluginActivity::recordChanged, this, &HalvanaJSONPluginExtraModel::rebuild);
     emit activityChanged();
     rebuild();
 }
