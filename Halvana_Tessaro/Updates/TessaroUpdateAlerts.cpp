@@ -1,0 +1,69 @@
+#include "Halvana_Tessaro/Updates/TessaroUpdateAlerts.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info)
+{
+    TessaroAlert alert;
+    alert.message = QStringLiteral("Halvana Tessaro Update Available");
+    QString text = QStringLiteral("A new version of Halvana Tessaro is available.\n\nYour version: ") + info.currentVersion +
+                   QStringLiteral("\nNew version: ") + info.latestVersion;
+    if (!info.changelog.isEmpty())
+        text += QStringLiteral("\n\n") + info.changelog;
+    if (info.downloadURL)
+        text += QStringLiteral("\n\nDownload from ") + info.downloadURL->host() + QLatin1Char('.');
+    else
+        text += QStringLiteral("\n\nDownload link is not configured yet.");
+    alert.informativeText = text;
+    alert.buttons = {info.downloadURL ? QStringLiteral("Download") : QStringLiteral("OK"), QStringLiteral("Later")};
+    alert.abovePanel = true;
+    return alert;
+}
+
+TessaroAlert tessaroUpToDateAlert(const QString& version)
+{
+    return {TessaroAlert::Style::informational, QStringLiteral("You're Up To Date"),
+            QStringLiteral("You're running the latest version of Halvana Tessaro.\n\nVersion: ") + version,
+            {QStringLiteral("OK")}, false};
+}
+
+TessaroAlert tessaroCheckFailedAlert(const QString& message)
+{
+    return {TessaroAlert::Style::warning, QStringLiteral("Couldn't Check For Updates"), message, {QStringLiteral("OK")}, false};
+}
+
+void showUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroAlertPresenter& present,
+                              const std::function<void(const QUrl&)>& open)
+{
+    if (present(tessaroUpdateAvailableAlert(info)) == 0 && info.downloadURL)
+        open(*info.downloadURL);
+}
+
+void showUpToDateAlert(const QString& version, const TessaroAlertPresenter& present) { present(tessaroUpToDateAlert(version)); }
+
+void showCheckFailedAlert(const QString& message, const TessaroAlertPresenter& present)
+{
+    present(tessaroCheckFailedAlert(message));
+}
+
+int runTessaroMessageBox(const TessaroAlert& alert)
+{
+    // Texts from the network are escaped: a message box guesses rich text.
+    const auto html = [](const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")); };
+    QMessageBox box(alert.style == TessaroAlert::Style::warning ? QMessageBox::Warning : QMessageBox::Information,
+                    alert.message, QString());
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b>") + html(alert.message) + QStringLiteral("</b>"));
+    box.setInformativeText(html(alert.informativeText));
+    if (alert.abovePanel)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < alert.buttons.size(); ++i)
+        buttons << box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}

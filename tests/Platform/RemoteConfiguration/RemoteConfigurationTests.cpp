@@ -1,0 +1,153 @@
+// The HTTP client of the remote configuration against a server on loopback:
+// values and defaults, status and size checks, the total deadline.
+#include "Platform/RemoteConfiguration/RemoteConfiguration.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every request with one canned response; `dribble` sends the body
+// a byte every 50 ms and never ends.
+class Server {
+public:
+    QByteArray response;
+    bool dribble = false;
+    int requests = 0;
+
+    Server()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    ++requests;
+                    if (!dribble) {
+                        socket->write(response);
+                        socket->disconnectFromHost();
+                        return;
+                    }
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{");
+                    auto* timer = new QTimer(socket);
+                    QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                    timer->start(50);
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/config.json").arg(m_server.serverPort()); }
+
+    static QByteArray ok(const QByteArray& body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+QString resource(QTemporaryDir& dir, const QString& endpoint)
+{
+    const QString path = dir.filePath(QStringLiteral("TessaroRemoteConfiguration.json"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QStringLiteral("{\"endpoint\": \"%1\"}").arg(endpoint).toUtf8());
+    return path;
+}
+
+std::optional<std::optional<std::string>> fetch(Platform::RemoteConfigurationClient& client)
+{
+    std::optional<std::optional<std::string>> outcome;
+    client.fetchAndActivate([&](std::optional<std::string> error) { outcome = error; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 10000);
+    return outcome;
+}
+
+} // namespace
+
+TEST(RemoteConfiguration, EndpointsMustBeHttpsOrLoopback)
+{
+    using Platform::HttpRemoteConfiguration;
+    EXPECT_TRUE(HttpRemoteConfiguration::isAcceptableEndpoint(QStringLiteral("https://example.org/c.json")));
+    EXPECT_TRUE(HttpRemoteConfiguration::isAcceptableEndpoint(QStringLiteral("http://127.0.0.1:8080/c.json")));
+    EXPECT_TRUE(HttpRemoteConfiguration::isAcceptableEndpoint(QStringLiteral("http://localhost/c.json")));
+    EXPECT_FALSE(HttpRemoteConfiguration::isAcceptableEndpoint(QStringLiteral("http://example.org/c.json")));
+    EXPECT_FALSE(HttpRemoteConfiguration::isAcceptableEndpoint(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(HttpRemoteConfiguration::isAcceptableEndpoint(QString()));
+
+    QTemporaryDir dir;
+    HttpRemoteConfiguration client;
+    EXPECT_FALSE(client.configure(dir.filePath(QStringLiteral("absent.json"))));
+    EXPECT_FALSE(client.configure(resource(dir, QStringLiteral("ftp://example.org/x"))));
+    EXPECT_FALSE(client.isConfigured());
+}
+
+TEST(RemoteConfiguration, FetchedTextsReplaceTheDefaults)
+{
+    Server server;
+    server.response = Server::ok(R"({"tessaro_latest_version": "1.4", "tessaro_changelog": "New.", "other": 3})");
+    QTemporaryDir dir;
+    Platform::HttpRemoteConfiguration client;
+    ASSERT_TRUE(client.configure(resource(dir, server.url())));
+    client.setDefaults({{"tessaro_latest_version", "1.0"}, {"tessaro_update_url", "u"}});
+    EXPECT_EQ(client.value("tessaro_latest_version"), "1.0");
+    const auto outcome = fetch(client);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(*outcome);
+    EXPECT_EQ(client.value("tessaro_latest_version"), "1.4");
+    EXPECT_EQ(client.value("tessaro_changelog"), "New.");
+    EXPECT_EQ(client.value("tessaro_update_url"), "u");
+    EXPECT_EQ(client.value("other"), "3");
+
+    // A minimum interval of zero goes to the service every time.
+    fetch(client);
+    EXPECT_EQ(server.requests, 2);
+}
+
+TEST(RemoteConfiguration, BadAnswersAreErrorsAndKeepTheActiveValues)
+{
+    struct Row {
+        const char* name;
+        QByteArray response;
+    };
+    const Row rows[] = {
+        {"404", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+        {"not JSON", Server::ok("<html>")},
+        {"not an object", Server::ok("[1]")},
+        {"too large", Server::ok("{\"a\": \"" + QByteArray(300 * 1024, 'x') + "\"}")},
+    };
+    for (const auto& row : rows) {
+        Server server;
+        server.response = row.response;
+        QTemporaryDir dir;
+        Platform::HttpRemoteConfiguration client;
+        ASSERT_TRUE(client.configure(resource(dir, server.url())));
+        client.setDefaults({{"k", "default"}});
+        const auto outcome = fetch(client);
+        ASSERT_TRUE(outcome) << row.name;
+        EXPECT_TRUE(*outcome) << row.name;
+        EXPECT_EQ(client.value("k"), "default") << row.name;
+    }
+}
+
+TEST(RemoteConfiguration, AServiceThatNeverFinishesFailsAtTheDeadline)
+{
+    Server server;
+    server.dribble = true;
+    QTemporaryDir dir;
+    Platform::HttpRemoteConfiguration client({0.5, 256 * 1024});
+    ASSERT_TRUE(client.configure(resource(dir, server.url())));
+    const auto outcome = fetch(client);
+    ASSERT_TRUE(outcome);
+    ASSERT_TRUE(*outcome);
+    EXPECT_EQ(**outcome, "The remote configuration service did not answer in time.");
+}
