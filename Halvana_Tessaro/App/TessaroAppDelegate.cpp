@@ -6,10 +6,14 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "Halvana_Tessaro/Onboarding/TessaroOnboardingWindowController.h"
+#include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/PanelWindow/PanelWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -78,6 +82,10 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QO
     connect(m_model.get(), &TessaroNotchModel::glassStyleChanged, controller, &TessaroNotchController::glassStyleDidChange);
     connect(m_model.get(), &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
+
+    m_updates = std::make_unique<TessaroUpdateService>();
+    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, Platform::DefaultsStore::standard(),
+                                                                       [] { return Platform::PanelWindow::hasCompositor(); });
 }
 
 TessaroAppDelegate::~TessaroAppDelegate()
@@ -87,15 +95,23 @@ TessaroAppDelegate::~TessaroAppDelegate()
         m_model->targetScreen = nullptr;
     }
     // The panel refers to the model: the controller (and its panel) go first.
+    m_onboarding.reset();
     m_controller.reset();
     m_model.reset();
 }
 
 void TessaroAppDelegate::applicationDidFinishLaunching()
 {
+    m_updates->manager().configureBackendIfNeeded();
     m_controller->start();
     followScreens();
     setUpTray();
+    // Queued before the update check, so the welcome is decided first.
+    Platform::MainQueue::async([this] {
+        if (m_onboarding->shouldShow())
+            m_onboarding->show();
+    });
+    m_updates->checkSoonAfterLaunch();
 }
 
 void TessaroAppDelegate::followScreens()

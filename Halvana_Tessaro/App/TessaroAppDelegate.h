@@ -10,6 +10,8 @@ class QQmlEngine;
 class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
+class TessaroOnboardingWindowController;
+class TessaroUpdateService;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -19,9 +21,10 @@ public:
     explicit TessaroAppDelegate(QQmlEngine& engine, QObject* parent = nullptr);
     ~TessaroAppDelegate() override;
 
-    // Start-up: the notch controller starts (placing the panel, following the
-    // screens and bringing up the plug-in runtime). The remote configuration,
-    // onboarding and update check steps come with their own windows later.
+    // Start-up: the remote configuration is set up, the notch controller
+    // starts (placing the panel, following the screens and bringing up the
+    // plug-in runtime), then the welcome window on a first launch and the
+    // update check 2 s later.
     void applicationDidFinishLaunching();
     // Hands the first plug-in package among `paths` to the package manager.
     void openFiles(const QStringList& paths);
@@ -41,4 +44,6 @@ private:
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<TessaroUpdateService> m_updates;
+    std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
 };

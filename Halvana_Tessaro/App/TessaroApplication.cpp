@@ -21,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_OnboardingPlugin)
 
 #ifndef HALVANA_APP_VERSION
 #define HALVANA_APP_VERSION ""

@@ -1,8 +1,12 @@
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 
+#include "Halvana_Tessaro/Log/Logi.h"
+#include "Halvana_Tessaro/Updates/TessaroUpdateAlerts.h"
 #include "Halvana_Tessaro/Updates/TessaroVersion.h"
+#include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Workspace/Workspace.h"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 
 namespace {
 
@@ -117,5 +121,25 @@ void TessaroUpdateManager::check(std::function<void(TessaroUpdateResult)> done)
             break;
         }
         done({TessaroUpdateResult::UpToDate{running}});
+    });
+}
+
+TessaroUpdateService::TessaroUpdateService()
+    : m_client(std::make_unique<Platform::HttpRemoteConfiguration>()),
+      m_manager({*m_client, [] { return Platform::remoteConfigurationResourcePath(); },
+                 QCoreApplication::applicationVersion(), [](std::string_view line) { consoleLine(line); }})
+{
+}
+
+TessaroUpdateService::~TessaroUpdateService() = default;
+
+void TessaroUpdateService::checkSoonAfterLaunch()
+{
+    Platform::MainQueue::asyncAfter(Platform::seconds(2.0), [this] {
+        m_manager.check([](TessaroUpdateResult result) {
+            if (const auto* available = std::get_if<TessaroUpdateResult::Available>(&result.value))
+                showUpdateAvailableAlert(available->info, runTessaroMessageBox,
+                                         [](const QUrl& url) { Platform::Workspace::openURL(url); });
+        });
     });
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -69,4 +70,20 @@ private:
 
     Environment m_environment;
     bool m_isChecking = false;
+};
+
+// The update check of the running application: the HTTPS client with the
+// resource installed beside the program, the console, and the alerts.
+class TessaroUpdateService {
+public:
+    TessaroUpdateService();
+    ~TessaroUpdateService();
+
+    TessaroUpdateManager& manager() { return m_manager; }
+    // Start-up: a check 2 s from now that tells the user only of an update.
+    void checkSoonAfterLaunch();
+
+private:
+    std::unique_ptr<Platform::HttpRemoteConfiguration> m_client;
+    TessaroUpdateManager m_manager;
 };

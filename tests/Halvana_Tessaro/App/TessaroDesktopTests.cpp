@@ -1,6 +1,8 @@
 // The application on a real X display: where its panel sits, which clicks
 // it takes and which it lets through, its context menu, the wheel, and the
 // notch override. Runs the program itself and drives it with xdotool.
+#include "Platform/Defaults/DefaultsStore.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -71,6 +73,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        // Past the first launch: no welcome window over the desktop.
+        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+            .setBool("tessaroOnboardingCompletedKey", true);
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         QDir(home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

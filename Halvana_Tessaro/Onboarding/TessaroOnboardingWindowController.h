@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+#include "Halvana_Tessaro/Onboarding/TessaroOnboardingView.h"
+
+#include <functional>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace Platform {
+class DefaultsStore;
+}
+
+// The welcome window of the first launch. Done records that onboarding is
+// complete; any other close does not, so the window comes back next launch.
+class TessaroOnboardingWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* completedKey = "tessaroOnboardingCompletedKey";
+
+    TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults,
+                                      std::function<bool()> hasCompositor, QObject* parent = nullptr);
+    ~TessaroOnboardingWindowController() override;
+
+    // Whether start-up should show the window (the key is false or absent).
+    bool shouldShow() const;
+    // Builds the window once; later calls only bring it forward.
+    void show();
+    void completeOnboarding();
+
+    QQuickWindow* window() const { return m_window; }
+    TessaroOnboardingView* view() const { return m_view; }
+
+private:
+    void windowWillClose(QObject* closing);
+
+    QQmlEngine& m_engine;
+    Platform::DefaultsStore& m_defaults;
+    std::function<bool()> m_hasCompositor;
+    QPointer<QQuickWindow> m_window;
+    QPointer<TessaroOnboardingView> m_view;
+};

@@ -1,0 +1,170 @@
+// What a launch shows besides the notch: the welcome window on a first
+// launch, and the update alert about 2 s after launch when the remote
+// configuration announces a newer version. Runs the program under the test's
+// X display, with the remote configuration served from this process.
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString windowTree()
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The geometry of the top-level window with this title, "400x500+760+290".
+QString windowGeometry(const QString& title)
+{
+    const QRegularExpression line(QStringLiteral("\"%1\": \\(\"halvana-tessaro\"[^)]*\\)\\s+(\\d+x\\d+\\S*)")
+                                      .arg(QRegularExpression::escape(title)));
+    QStringList found;
+    for (auto it = line.globalMatch(windowTree()); it.hasNext();)
+        found << it.next().captured(1);
+    found.removeIf([](const QString& g) { return g.startsWith(QLatin1String("988x")); }); // the notch panel
+    return found.isEmpty() ? QString() : found.first();
+}
+
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+}
+
+// Serves one JSON document to every request.
+class ConfigurationServer {
+public:
+    QByteArray body;
+    explicit ConfigurationServer(QByteArray json) : body(std::move(json))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/configuration.json").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("1000")});
+    }
+    void TearDown() override { stop(); }
+    void stop()
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+    void markOnboardingDone()
+    {
+        Platform::DefaultsStore defaults(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
+        defaults.setBool("tessaroOnboardingCompletedKey", true);
+    }
+    void start(const QString& remoteEndpoint = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        if (!remoteEndpoint.isEmpty()) {
+            const QString resource = home.filePath(QStringLiteral("TessaroRemoteConfiguration.json"));
+            QFile file(resource);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("{\"endpoint\": \"%1\"}").arg(remoteEndpoint).toUtf8());
+            file.close();
+            env.insert(QStringLiteral("HALVANA_TESSARO_REMOTE_CONFIGURATION"), resource);
+        } else {
+            env.insert(QStringLiteral("HALVANA_TESSARO_REMOTE_CONFIGURATION"), home.filePath(QStringLiteral("absent.json")));
+        }
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("988x524")); }, 15000)) << "no panel";
+    }
+};
+
+} // namespace
+
+TEST_F(Startup, AFirstLaunchShowsTheWelcomeAndDoneKeepsItAway)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([] { return windowGeometry(QStringLiteral("Halvana Tessaro")).startsWith("400x500"); }, 5000));
+    const QString geometry = windowGeometry(QStringLiteral("Halvana Tessaro"));
+    const QRegularExpression parts(QStringLiteral("400x500\\+(\\d+)\\+(\\d+)"));
+    const auto match = parts.match(geometry);
+    ASSERT_TRUE(match.hasMatch()) << geometry.toStdString();
+    QTest::qWait(1500); // the entrance
+    // Done spans the stack's width near the bottom of the window.
+    const int x = match.captured(1).toInt() + 200, y = match.captured(2).toInt() + 431;
+    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([] { return windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty(); }, 3000));
+
+    stop();
+    start();
+    QTest::qWait(1500);
+    EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty());
+}
+
+TEST_F(Startup, ANewerVersionIsAnnouncedAboutTwoSecondsAfterLaunch)
+{
+    markOnboardingDone();
+    ConfigurationServer server(R"({"tessaro_latest_version": "9.9.9", "tessaro_download_url": "https://example.org/get"})");
+    QElapsedTimer clock;
+    clock.start();
+    start(server.url());
+    const QString title = QStringLiteral("Halvana Tessaro Update Available");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowGeometry(title).isEmpty(); }, 8000));
+    EXPECT_GE(clock.elapsed(), 2000);
+}
+
+TEST_F(Startup, TheRunningVersionAnnouncesNothing)
+{
+    markOnboardingDone();
+    ConfigurationServer server(R"({"tessaro_latest_version": "1.0"})");
+    start(server.url());
+    QTest::qWait(4000);
+    EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro Update Available")).isEmpty());
+    EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty()); // nor the welcome
+}
