@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // The welcome window: icon, name, one line and Done, entering with a spring.
 // Frameless and translucent where a compositor draws its rounded corners.
 import QtQuick
@@ -18,9 +19,9 @@ Window {
     minimumHeight: 500
     maximumHeight: 500
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
-    color: view.translucent ? "transparent" : "#1c1c1e"
-    x: screen ? (screen.width - width) / 2 + screen.virtualX : 0
-    y: screen ? (screen.height - height) / 2 + screen.virtualY : 0
+    color: window.view.translucent ? "transparent" : "#1c1c1e"
+    x: (Screen.width - width) / 2 + Screen.virtualX
+    y: (Screen.height - height) / 2 + Screen.virtualY
 
     Rectangle {
         id: background
@@ -35,6 +36,17 @@ Window {
         }
     }
 
+    FastBlur {
+        anchors.fill: stack
+        source: stack
+        radius: 14
+        transparentBorder: true
+        transformOrigin: Item.Center
+        scale: stack.scale
+        opacity: Math.max(0, 1 - window.view.presentation.value) * stack.opacity
+        visible: window.view.presentation.value < 0.999
+    }
+
     Column {
         id: stack
         objectName: "stack"
@@ -44,12 +56,6 @@ Window {
         transformOrigin: Item.Center
         scale: 0.1 + 0.9 * window.view.presentation.value
         opacity: 0.2 + 0.8 * Math.min(1, Math.max(0, window.view.presentation.value))
-        layer.enabled: window.view.presentation.value < 0.999
-        layer.effect: FastBlur {
-            radius: 14
-            transparentBorder: true
-            opacity: Math.max(0, 1 - window.view.presentation.value)
-        }
         Component.onCompleted: window.view.appeared()
 
         Image {
@@ -57,7 +63,8 @@ Window {
             width: 230
             height: 230
             source: "qrc:/qt/qml/Tessaro/Onboarding/HalvanaTessaroIcon.svg"
-            sourceSize: Qt.size(460, 460)
+            sourceSize.width: 460
+            sourceSize.height: 460
             smooth: true
             layer.enabled: true
             layer.effect: DropShadow {
