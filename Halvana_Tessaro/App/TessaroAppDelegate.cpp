@@ -6,8 +6,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -25,10 +24,9 @@
 
 namespace {
 
-void startJSONPluginRuntime()
+void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins)
 {
-    HalvanaJSONPluginManager::shared();
-    HalvanaJSONPluginBroker::shared().start();
+    plugins.broker().start();
     auto& packages = HalvanaJSONPluginPackageManager::shared();
     if (packages.didStart)
         return;
@@ -55,7 +53,8 @@ QIcon trayIcon()
 
 } // namespace
 
-TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins, QObject* parent)
+    : QObject(parent), m_engine(engine), m_plugins(plugins ? *plugins : HalvanaJSONPluginRuntime::process())
 {
     m_model = std::make_unique<TessaroNotchModel>();
     TessaroNotchController::Hooks hooks;
@@ -68,7 +67,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QO
         return std::make_unique<TessaroNotchPanel>(*m_model, screen, m_engine, actions);
     };
     hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
-    hooks.startJSONPluginRuntime = [] { startJSONPluginRuntime(); };
+    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
     TessaroNotchController::setShared(m_controller.get());
 
