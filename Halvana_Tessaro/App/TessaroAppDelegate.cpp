@@ -7,9 +7,8 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingWindowController.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
@@ -29,10 +28,9 @@
 
 namespace {
 
-void startJSONPluginRuntime()
+void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins)
 {
-    HalvanaJSONPluginManager::shared();
-    HalvanaJSONPluginBroker::shared().start();
+    plugins.broker().start();
     auto& packages = HalvanaJSONPluginPackageManager::shared();
     if (packages.didStart)
         return;
@@ -59,7 +57,8 @@ QIcon trayIcon()
 
 } // namespace
 
-TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins, QObject* parent)
+    : QObject(parent), m_engine(engine), m_plugins(plugins ? *plugins : HalvanaJSONPluginRuntime::process())
 {
     m_model = std::make_unique<TessaroNotchModel>();
     TessaroNotchController::Hooks hooks;
@@ -72,7 +71,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QO
         return std::make_unique<TessaroNotchPanel>(*m_model, screen, m_engine, actions);
     };
     hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
-    hooks.startJSONPluginRuntime = [] { startJSONPluginRuntime(); };
+    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
     TessaroNotchController::setShared(m_controller.get());
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class HalvanaJSONPluginRuntime;
+
 class QQmlEngine;
 class QSystemTrayIcon;
 class TessaroNotchController;
@@ -18,7 +20,8 @@ class TessaroUpdateService;
 class TessaroAppDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit TessaroAppDelegate(QQmlEngine& engine, QObject* parent = nullptr);
+    // `plugins`: the plug-in runtime the application made; the process's one when none.
+    explicit TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins = nullptr, QObject* parent = nullptr);
     ~TessaroAppDelegate() override;
 
     // Start-up: the remote configuration is set up, the notch controller
@@ -41,6 +44,7 @@ private:
     void setUpTray();
 
     QQmlEngine& m_engine;
+    HalvanaJSONPluginRuntime& m_plugins;
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;

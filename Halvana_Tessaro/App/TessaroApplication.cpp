@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/SingleInstance/SingleInstance.h"
@@ -68,7 +69,9 @@ int runTessaroApplication(int argc, char** argv)
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
-    TessaroAppDelegate delegate(engine);
+    // The plug-in runtime of the process, handed to what uses it.
+    HalvanaJSONPluginRuntime& plugins = HalvanaJSONPluginRuntime::process();
+    TessaroAppDelegate delegate(engine, &plugins);
     // The files of one later start are one list: only its first package is opened.
     QObject::connect(&instance, &Platform::SingleInstance::messagesReceived, &delegate,
                      [&delegate](const QStringList& paths) { delegate.openFiles(paths); });

@@ -69,6 +69,21 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
     return n;
 }
 
+// The code point of a valid sequence when it is a C1 control or a
+// bidirectional control (which reorders what a reader sees), else 0.
+char32_t invisibleControl(std::string_view s, std::size_t i, std::size_t n)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    if (n == 2 && byte(0) == 0xC2 && byte(1) < 0xA0)
+        return static_cast<char32_t>(byte(1));
+    if (n == 3 && byte(0) == 0xE2) {
+        const char32_t code = 0x2000 | (char32_t(byte(1) & 0x3f) << 6) | char32_t(byte(2) & 0x3f);
+        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) || code == 0x200E || code == 0x200F)
+            return code;
+    }
+    return 0;
+}
+
 } // namespace
 
 Logi& Logi::shared()
@@ -116,18 +131,36 @@ std::string Logi::timeStamp(std::chrono::system_clock::time_point when, const ch
 
 std::string Logi::lineText(std::string_view message)
 {
+    static constexpr char hex[] = "0123456789abcdef";
     std::string text;
     text.reserve(message.size());
     for (std::size_t i = 0; i < message.size();) {
-        const char c = message[i];
+        const auto c = static_cast<unsigned char>(message[i]);
         if (c == '\n') {
             text += "\\n";
             ++i;
         } else if (c == '\r') {
             text += "\\r";
             ++i;
+        } else if (c == '\t') {
+            text += "\\t";
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            // Peers' texts reach the log and the console: no byte of theirs
+            // may drive a terminal.
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 0xf];
+            ++i;
         } else if (const std::size_t n = utf8SequenceLength(message, i)) {
-            text.append(message, i, n);
+            if (const char32_t code = invisibleControl(message, i, n)) {
+                text += "\\u{";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    text += hex[(code >> shift) & 0xf];
+                text += "}";
+            } else {
+                text.append(message, i, n);
+            }
             i += n;
         } else {
             text += "\xEF\xBF\xBD";
@@ -176,9 +209,10 @@ void Logi::append(const std::string& line)
 
 void consoleLine(std::string_view line)
 {
+    const std::string text = Logi::lineText(line);
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }

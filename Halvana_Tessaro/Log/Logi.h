@@ -36,8 +36,10 @@ public:
     // (the user's when none is named) and a time zone (the user's when none).
     static std::string timeStamp(std::chrono::system_clock::time_point when, const char* localeName = nullptr,
                                  const char* timeZone = nullptr);
-    // The message as it is written: line breaks escaped, and bytes that are
-    // not UTF-8 replaced by U+FFFD so that the file stays UTF-8.
+    // The message as it is written: line breaks, tabs and other control
+    // characters escaped ("\n", "\x1b", "\u{202e}" for C1 and bidirectional
+    // controls), and bytes that are not UTF-8 replaced by U+FFFD so that the
+    // file stays UTF-8.
     static std::string lineText(std::string_view message);
 
 private:
@@ -51,7 +53,8 @@ private:
     std::mutex m_queue;
 };
 
-// One line on the console (standard output), whole even when threads race.
+// One line on the console (standard output), whole even when threads race,
+// escaped as the log file's lines are.
 void consoleLine(std::string_view line);
 
 // The tagged event lines of the plug-in runtime and the package manager go to

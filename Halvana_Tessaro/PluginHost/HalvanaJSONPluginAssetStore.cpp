@@ -1,13 +1,13 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 HalvanaJSONPluginAssetStore& HalvanaJSONPluginAssetStore::shared()
 {
-    return *HalvanaJSONPluginHost::processServices().assetStore;
+    return HalvanaJSONPluginRuntime::process().assets();
 }
 
 HalvanaJSONPluginAssetStore::HalvanaJSONPluginAssetStore(QObject* parent) : QObject(parent) {}

@@ -1,32 +1,24 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 
-#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/ReadSource.h"
 #include "Platform/Sockets/PeerIdentity.h"
 
 #include <QHashFunctions>
-#include <QSocketNotifier>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::size_t scratchSize = 4096;
-// Reads per readiness event, so that one busy peer cannot hold the queue.
-constexpr int maxReadsPerEvent = 32;
-constexpr std::size_t maxMessageBytes = static_cast<std::size_t>(HalvanaJSONPluginProtocol::maxMessageBytes);
 
 // The text of an error as the log shows it: its domain, code and description.
 std::string posixErrorText(int code, const std::string& description)
@@ -43,381 +35,11 @@ std::string operationErrorText(const char* operation, const std::string& path, i
 
 std::string plainErrorText(int code) { return posixErrorText(code, std::strerror(code)); }
 
-std::string encodeMessage(const HalvanaJSONPluginOutboundMessage& message)
-{
-    return std::visit([](const auto& m) { return encodeHalvanaJSONPluginMessage(m); }, message);
-}
+bool outOfDescriptors(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
 
 } // namespace
 
 std::size_t QUuidHash::operator()(const QUuid& id) const noexcept { return qHash(id); }
-
-bool HalvanaJSONPluginRateLimiter::take(Platform::MonotonicClock::time_point now, double configuredRate)
-{
-    double rate = configuredRate;
-    if (!(rate > 1)) // also catches NaN
-        rate = 1;
-    else
-        rate = std::min(rate, 30.0);
-    const double capacity = std::max(2 * rate, 2.0);
-    double elapsed = std::chrono::duration<double>(now - lastRefill).count();
-    if (elapsed < 0)
-        elapsed = 0;
-    tokens = std::min(tokens + elapsed * rate, capacity);
-    lastRefill = now;
-    if (tokens >= 1) {
-        tokens -= 1;
-        return true;
-    }
-    return false;
-}
-
-// One accepted peer. Lives on the broker queue only.
-class HalvanaJSONPluginBrokerConnection : public std::enable_shared_from_this<HalvanaJSONPluginBrokerConnection> {
-public:
-    HalvanaJSONPluginBrokerConnection(int fd, HalvanaJSONPluginClientContext client, HalvanaJSONPluginBroker* broker,
-                                      std::weak_ptr<bool> brokerAlive, Platform::MonotonicClock::time_point acceptedAt)
-        : fd(fd), client(std::move(client)), broker(broker), brokerAlive(std::move(brokerAlive))
-    {
-        rateLimiter.lastRefill = acceptedAt;
-    }
-
-    ~HalvanaJSONPluginBrokerConnection()
-    {
-        releaseSources();
-        if (lingering)
-            ::close(fd);
-    }
-
-    void startReading()
-    {
-        std::weak_ptr<HalvanaJSONPluginBrokerConnection> weak = weak_from_this();
-        const int descriptor = fd;
-        source = std::make_shared<Platform::ReadSource>(
-            fd,
-            [weak] {
-                if (auto connection = weak.lock())
-                    connection->readAvailable();
-            },
-            [descriptor, closes = closesOnCancel] {
-                if (*closes)
-                    ::close(descriptor);
-            });
-    }
-
-    void readAvailable()
-    {
-        char scratch[scratchSize];
-        for (int i = 0; i < maxReadsPerEvent && !isClosed; ++i) {
-            const ssize_t n = ::read(fd, scratch, sizeof scratch);
-            if (n > 0) {
-                buffer.append(scratch, static_cast<std::size_t>(n));
-                // Frames are cut as they arrive, so the cap applies to the
-                // unfinished frame only.
-                processFrames();
-                if (isClosed)
-                    return;
-                if (bufferedBytes() > HalvanaJSONPluginBroker::maxBufferedBytes) {
-                    sendError("Buffered message data is too large.");
-                    close(true);
-                    return;
-                }
-                // A short read drained the socket; the source fires again for
-                // anything (or the end) that follows.
-                if (static_cast<std::size_t>(n) < sizeof scratch)
-                    return;
-                continue;
-            }
-            if (n == 0) {
-                // Complete frames sent just before the end still count.
-                processFrames();
-                close(true);
-                return;
-            }
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                processFrames();
-                return;
-            }
-            close(true);
-            return;
-        }
-    }
-
-    void processFrames()
-    {
-        while (!isClosed) {
-            if (!expectedLength) {
-                if (bufferedBytes() < 4)
-                    return;
-                const auto* p = reinterpret_cast<const unsigned char*>(buffer.data() + consumed);
-                const std::uint32_t length = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16)
-                    | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-                consume(4);
-                if (length == 0 || length > maxMessageBytes) {
-                    sendError("Frame length is invalid.");
-                    close(true);
-                    return;
-                }
-                expectedLength = length;
-            }
-            if (bufferedBytes() < *expectedLength)
-                return;
-            const std::string_view payload(buffer.data() + consumed, *expectedLength);
-            const std::size_t length = *expectedLength;
-            expectedLength.reset();
-
-            if (!passesRateCheck()) {
-                consume(length);
-                sendError("Update rate limit exceeded.");
-                continue;
-            }
-            auto result = HalvanaJSONPluginValidator::decodeCommand(payload);
-            consume(length);
-            if (!result.ok()) {
-                sendError(result.error().errorDescription());
-                continue;
-            }
-            auto alive = brokerAlive.lock();
-            if (!alive || !*alive)
-                continue;
-            HalvanaJSONPluginServices* services = broker->m_services;
-            Platform::MainQueue::async([services, command = std::move(result).value(), context = client]() {
-                if (services->manager)
-                    services->manager->handleCommand(command, context);
-            });
-        }
-    }
-
-    bool passesRateCheck()
-    {
-        const std::string stableID = client.identity.stableID();
-        const auto configurations = loadJSONPluginConfigurations();
-        auto it = configurations.find(stableID);
-        const double rate = it == configurations.end() ? 10.0 : it->second.updatesPerSecond;
-        return rateLimiter.take(Platform::Scheduler::main().now(), rate);
-    }
-
-    void sendError(const std::string& text)
-    {
-        HalvanaJSONPluginResponse response;
-        response.schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
-        response.type = HalvanaJSONPluginOutboundType::error;
-        response.ok = false;
-        response.error = text;
-        sendMessage(response);
-    }
-
-    void sendMessage(const HalvanaJSONPluginOutboundMessage& message)
-    {
-        if (isClosed)
-            return;
-        std::string json;
-        try {
-            json = encodeMessage(message);
-        } catch (const std::exception& error) {
-            HalvanaJSONPluginLog::console(std::string("[HalvanaJSONPlugin] failed to encode response: ") + error.what());
-            return;
-        }
-        if (json.size() > maxMessageBytes)
-            return;
-        sendFrame(json);
-    }
-
-    void sendFrame(const std::string& payload)
-    {
-        std::string frame;
-        frame.reserve(payload.size() + 4);
-        const auto length = static_cast<std::uint32_t>(payload.size());
-        frame.push_back(static_cast<char>((length >> 24) & 0xff));
-        frame.push_back(static_cast<char>((length >> 16) & 0xff));
-        frame.push_back(static_cast<char>((length >> 8) & 0xff));
-        frame.push_back(static_cast<char>(length & 0xff));
-        frame.append(payload);
-        writeAll(std::move(frame));
-    }
-
-    // Whole frames, in order: what the socket cannot take now waits in
-    // `pending` and goes out when the socket is writable again.
-    void writeAll(std::string bytes)
-    {
-        if (isClosed)
-            return;
-        if (!pending.empty()) {
-            enqueue(std::move(bytes), 0);
-            return;
-        }
-        std::size_t offset = 0;
-        while (offset < bytes.size()) {
-            const ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-            if (n > 0) {
-                offset += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                enqueue(std::move(bytes), offset);
-                return;
-            }
-            return; // the read side sees the peer's end
-        }
-    }
-
-    void enqueue(std::string bytes, std::size_t offset)
-    {
-        pendingBytes += bytes.size() - offset;
-        if (pending.empty())
-            pendingOffset = offset;
-        else if (offset != 0)
-            bytes.erase(0, offset);
-        pending.push_back(std::move(bytes));
-        if (pendingBytes > HalvanaJSONPluginBroker::maxUnsentBytes) {
-            HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] closed client=" + client.identity.displayName()
-                                      + ": it does not read its messages");
-            pending.clear();
-            pendingBytes = 0;
-            pendingOffset = 0;
-            close(true);
-            return;
-        }
-        if (!writeNotifier) {
-            writeNotifier = std::make_shared<QSocketNotifier>(fd, QSocketNotifier::Write);
-            std::weak_ptr<HalvanaJSONPluginBrokerConnection> weak = weak_from_this();
-            QObject::connect(writeNotifier.get(), &QSocketNotifier::activated, writeNotifier.get(), [weak] {
-                if (auto connection = weak.lock())
-                    connection->flushPending();
-            });
-        }
-        writeNotifier->setEnabled(true);
-    }
-
-    void flushPending()
-    {
-        while ((!isClosed || lingering) && !pending.empty()) {
-            std::string& front = pending.front();
-            const ssize_t n = ::send(fd, front.data() + pendingOffset, front.size() - pendingOffset, MSG_NOSIGNAL);
-            if (n > 0) {
-                pendingOffset += static_cast<std::size_t>(n);
-                pendingBytes -= static_cast<std::size_t>(n);
-                if (pendingOffset == front.size()) {
-                    pending.pop_front();
-                    pendingOffset = 0;
-                }
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            pending.clear();
-            pendingBytes = 0;
-            pendingOffset = 0;
-            break;
-        }
-        if (lingering && pending.empty()) {
-            finishLingering();
-            return;
-        }
-        if (writeNotifier && pending.empty())
-            writeNotifier->setEnabled(false);
-    }
-
-    void close(bool notify)
-    {
-        if (isClosed)
-            return;
-        isClosed = true;
-        auto alive = brokerAlive.lock();
-        if (!pending.empty() && writeNotifier && alive && *alive)
-            startLingering();
-        else
-            releaseSources();
-        if (notify && alive && *alive)
-            broker->connectionDidClose(*this, true);
-    }
-
-    // Frames queued before the close (the error that explains it among them)
-    // still go out whole; the descriptor closes once they have, or once the
-    // peer is gone. Nothing more is read or queued meanwhile.
-    void startLingering()
-    {
-        lingering = true;
-        *closesOnCancel = false;
-        ::shutdown(fd, SHUT_RD); // a peer blocked writing to us gets EPIPE instead of waiting
-        auto read = std::move(source);
-        if (read) {
-            read->cancel();
-            broker->m_queue.async([read]() mutable { read.reset(); });
-        }
-        broker->m_lingering.insert(shared_from_this());
-        writeNotifier->setEnabled(true);
-    }
-
-    void finishLingering()
-    {
-        lingering = false;
-        releaseSources();
-        ::close(fd);
-        auto keep = shared_from_this();
-        auto alive = brokerAlive.lock();
-        if (alive && *alive) {
-            broker->m_lingering.erase(keep);
-            broker->m_queue.async([keep] {});
-        }
-    }
-
-    // Stops both notifiers and closes the descriptor; the notifier objects
-    // are released on a later turn of the queue, never inside their own event.
-    void releaseSources()
-    {
-        pending.clear();
-        pendingBytes = 0;
-        auto write = std::move(writeNotifier);
-        if (write)
-            write->setEnabled(false);
-        auto read = std::move(source);
-        if (read)
-            read->cancel();
-        if ((write || read) && broker) {
-            auto alive = brokerAlive.lock();
-            if (alive && *alive)
-                broker->m_queue.async([write, read]() mutable {
-                    write.reset();
-                    read.reset();
-                });
-        }
-    }
-
-    std::size_t bufferedBytes() const { return buffer.size() - consumed; }
-    void consume(std::size_t n)
-    {
-        consumed += n;
-        if (consumed == buffer.size()) {
-            buffer.clear();
-            consumed = 0;
-        } else if (consumed > 65536 && consumed * 2 > buffer.size()) {
-            buffer.erase(0, consumed);
-            consumed = 0;
-        }
-    }
-
-    int fd;
-    HalvanaJSONPluginClientContext client;
-    HalvanaJSONPluginBroker* broker;
-    std::weak_ptr<bool> brokerAlive;
-    std::shared_ptr<Platform::ReadSource> source;
-    std::string buffer;
-    std::size_t consumed = 0;
-    std::optional<std::size_t> expectedLength;
-    HalvanaJSONPluginRateLimiter rateLimiter;
-    bool isClosed = false;
-    bool lingering = false;
-    std::shared_ptr<bool> closesOnCancel = std::make_shared<bool>(true);
-    std::deque<std::string> pending;
-    std::size_t pendingOffset = 0;
-    std::size_t pendingBytes = 0;
-    std::shared_ptr<QSocketNotifier> writeNotifier;
-};
 
 const std::string& HalvanaJSONPluginBroker::socketPath()
 {
@@ -425,37 +47,53 @@ const std::string& HalvanaJSONPluginBroker::socketPath()
     return path;
 }
 
-HalvanaJSONPluginBroker& HalvanaJSONPluginBroker::shared()
+std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 {
-    return *HalvanaJSONPluginHost::processServices().broker;
+    // The runtime folder is this user's alone (0700, owned by them); without
+    // one, a fresh folder of our own in /tmp serves the same purpose.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        struct stat info {};
+        if (::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0077) == 0)
+            return std::string(runtime) + "/hvts-json.sock";
+    }
+    std::string folder = "/tmp/hvts-json-" + std::to_string(getuid()) + "-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return std::nullopt;
+    return folder + "/json.sock";
 }
 
-HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginServices& services, std::string socketPath)
-    : m_services(&services), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"), m_socketPath(std::move(socketPath))
+HalvanaJSONPluginBroker& HalvanaJSONPluginBroker::shared() { return HalvanaJSONPluginRuntime::process().broker(); }
+
+HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
+                                                 std::string socketPath, FallbackPath fallbackPath)
+    : m_inbox(inbox), m_registry(registry), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
+      m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {
 }
 
 HalvanaJSONPluginBroker::~HalvanaJSONPluginBroker()
 {
     m_queue.sync([this] {
-        for (auto& [id, connection] : m_connections) {
-            connection->releaseSources();
-            connection->isClosed = true;
-        }
-        for (const auto& connection : m_lingering) {
-            connection->lingering = false;
-            connection->releaseSources();
-            ::close(connection->fd);
-        }
         *m_alive = false;
+        m_acceptResume.cancel();
+        for (auto& [id, connection] : m_connections)
+            connection->abandon();
+        for (const auto& connection : m_lingering)
+            connection->abandon();
         m_connections.clear();
         m_lingering.clear();
         if (m_source) {
             m_source->cancel();
             m_source.reset();
         }
-        m_listenFD = -1;
+        m_listenFD.reset();
     });
+}
+
+std::string HalvanaJSONPluginBroker::path() const
+{
+    std::lock_guard lock(m_pathLock);
+    return m_listeningPath;
 }
 
 void HalvanaJSONPluginBroker::start()
@@ -468,116 +106,148 @@ void HalvanaJSONPluginBroker::start()
     });
 }
 
-bool HalvanaJSONPluginBroker::removeStaleSocket(std::string& error)
+bool HalvanaJSONPluginBroker::removeStaleSocket(const std::string& path, std::string& error, bool& heldByAnotherUser)
 {
     struct stat info {};
-    if (::lstat(m_socketPath.c_str(), &info) != 0) {
+    if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT)
             return true;
         error = plainErrorText(validErrno(errno));
         return false;
     }
     if (info.st_uid == getuid() && S_ISSOCK(info.st_mode)) {
-        ::unlink(m_socketPath.c_str());
+        ::unlink(path.c_str());
         return true;
     }
+    heldByAnotherUser = info.st_uid != getuid();
     error = plainErrorText(EACCES);
     return false;
 }
 
 void HalvanaJSONPluginBroker::startListening()
 {
-    if (m_listenFD >= 0)
+    if (m_listenFD)
         return;
+    bool heldByAnotherUser = false;
+    if (listenAt(m_preferredPath, heldByAnotherUser))
+        return;
+    // Someone else took the shared path: a private one serves the plug-ins
+    // this application launches (they are told where in their environment).
+    if (!heldByAnotherUser || !m_fallbackPath)
+        return;
+    if (auto fallback = m_fallbackPath()) {
+        bool ignored = false;
+        listenAt(*fallback, ignored);
+    }
+}
+
+bool HalvanaJSONPluginBroker::listenAt(const std::string& path, bool& heldByAnotherUser)
+{
     std::string error;
     bool removeFile = true;
     auto fail = [&] {
-        if (m_listenFD >= 0)
-            ::close(m_listenFD);
-        m_listenFD = -1;
+        m_listenFD.reset();
         if (removeFile)
-            ::unlink(m_socketPath.c_str());
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to start broker at " + m_socketPath + ": " + error);
+            ::unlink(path.c_str());
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to start broker at " + path + ": " + error);
+        return false;
     };
 
-    if (!removeStaleSocket(error)) {
+    if (!removeStaleSocket(path, error, heldByAnotherUser)) {
         removeFile = false; // never remove what is not this user's own socket
-        fail();
-        return;
+        return fail();
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) {
-        error = operationErrorText("socket", m_socketPath, validErrno(errno));
-        fail();
-        return;
+    m_listenFD.reset(::socket(AF_UNIX, SOCK_STREAM, 0));
+    if (!m_listenFD) {
+        error = operationErrorText("socket", path, validErrno(errno));
+        return fail();
     }
-    m_listenFD = fd;
+    const int fd = m_listenFD.get();
     if (int code = Platform::Sockets::setCloseOnExecAndNonBlocking(fd)) {
         error = plainErrorText(validErrno(code));
-        fail();
-        return;
+        return fail();
     }
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
-    if (m_socketPath.size() > 103) {
+    if (path.size() > 103) {
         error = plainErrorText(ENAMETOOLONG);
-        fail();
-        return;
+        return fail();
     }
-    std::memcpy(address.sun_path, m_socketPath.data(), m_socketPath.size());
-    address.sun_path[m_socketPath.size()] = '\0';
-    const auto length = static_cast<socklen_t>(m_socketPath.size() + 2);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    address.sun_path[path.size()] = '\0';
+    const auto length = static_cast<socklen_t>(path.size() + 2);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        error = operationErrorText("bind", m_socketPath, validErrno(errno));
-        fail();
-        return;
+        error = operationErrorText("bind", path, validErrno(errno));
+        return fail();
     }
-    ::chmod(m_socketPath.c_str(), 0600);
+    ::chmod(path.c_str(), 0600);
     if (::listen(fd, 16) != 0) {
-        error = operationErrorText("listen", m_socketPath, validErrno(errno));
-        fail();
-        return;
+        error = operationErrorText("listen", path, validErrno(errno));
+        return fail();
+    }
+    {
+        std::lock_guard lock(m_pathLock);
+        m_listeningPath = path;
+    }
+    startAccepting();
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] listening at " + path);
+    return true;
+}
+
+void HalvanaJSONPluginBroker::startAccepting()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    m_source = std::make_unique<Platform::ReadSource>(m_listenFD.get(), [this, alive] {
+        auto a = alive.lock();
+        if (a && *a)
+            acceptPendingClients();
+    });
+}
+
+// Out of descriptors, accept fails at once for as long as the peer waits:
+// stop watching the socket for a moment instead of spinning.
+void HalvanaJSONPluginBroker::backOffAccepting()
+{
+    if (m_source) {
+        m_source->cancel();
+        m_queue.async([source = std::shared_ptr<Platform::ReadSource>(std::move(m_source))] {});
     }
     std::weak_ptr<bool> alive = m_alive;
-    m_source = std::make_unique<Platform::ReadSource>(
-        fd,
-        [this, alive] {
-            auto a = alive.lock();
-            if (a && *a)
-                acceptPendingClients();
-        },
-        [fd] { ::close(fd); });
-    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] listening at " + m_socketPath);
+    m_acceptResume = m_queue.asyncAfter(acceptBackoff, [this, alive] {
+        auto a = alive.lock();
+        if (a && *a && m_listenFD && !m_source)
+            startAccepting();
+    });
 }
 
 void HalvanaJSONPluginBroker::acceptPendingClients()
 {
+    const auto now = Platform::Scheduler::main().now();
+    m_allowances.prune(now);
     for (;;) {
-        const int fd = ::accept(m_listenFD, nullptr, nullptr);
-        if (fd < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] accept failed errno=" + std::to_string(errno));
+        Platform::UniqueFd fd(::accept(m_listenFD.get(), nullptr, nullptr));
+        if (!fd) {
+            const int code = errno;
+            if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)
+                return;
+            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] accept failed errno=" + std::to_string(code));
+            if (outOfDescriptors(code))
+                backOffAccepting();
             return;
         }
-        if (int code = Platform::Sockets::setCloseOnExecAndNonBlocking(fd)) {
-            ::close(fd);
-            HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to accept client: " + plainErrorText(validErrno(code)));
+        if (int code = Platform::Sockets::setCloseOnExecAndNonBlocking(fd.get())) {
+            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] failed to accept client: " + plainErrorText(validErrno(code)));
             continue;
         }
-        auto context = verifyPeer(fd);
-        if (!context) {
-            ::close(fd);
+        auto context = verifyPeer(fd.get());
+        if (!context)
             continue;
-        }
-        auto connection = std::make_shared<HalvanaJSONPluginBrokerConnection>(fd, *context, this, m_alive,
-                                                                              Platform::Scheduler::main().now());
+        auto allowance = m_allowances.enter(context->identity.stableID(), now);
+        auto connection = std::make_shared<HalvanaJSONPluginBrokerConnection>(
+            std::move(fd), *context, std::move(allowance), static_cast<HalvanaJSONPluginBrokerConnection::Owner&>(*this));
         m_connections.emplace(context->id, connection);
         connection->startReading();
-        HalvanaJSONPluginServices* services = m_services;
-        Platform::MainQueue::async([services, client = *context] {
-            if (services->manager)
-                services->manager->clientDidConnect(client);
-        });
+        Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
                                   + (HalvanaJSONPluginManager::isTrusted(context->identity) ? "true" : "false"));
     }
@@ -587,16 +257,14 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
 {
     auto credentials = Platform::Sockets::peerCredentials(fd);
     if (!credentials || credentials->uid != getuid()) {
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] rejected client with non-matching uid");
+        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] rejected client with non-matching uid");
         return std::nullopt;
     }
     if (credentials->pid <= 0) {
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] rejected client without peer pid");
+        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] rejected client without peer pid");
         return std::nullopt;
     }
-    HalvanaJSONPluginLaunchedPluginRegistry& registry =
-        m_services->registry ? *m_services->registry : HalvanaJSONPluginLaunchedPluginRegistry::shared();
-    const auto launched = registry.identity(credentials->pid);
+    const auto launched = m_registry.identity(credentials->pid);
     const auto signing = Platform::Sockets::codeSigningInfo(credentials->pid);
 
     HalvanaJSONPluginClientIdentity identity;
@@ -611,23 +279,75 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
         identity.installedPluginIdentifier = launched->identifier;
         identity.installedPluginDisplayName = launched->displayName;
     }
+    // Only a process this application launched can ever pass the manager's
+    // gate: refuse the rest here, with the gate's words, so that a flood of
+    // strangers never reaches the main thread.
+    if (!launched) {
+        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] connected client=" + identity.displayName() + " trusted=false");
+        if (auto reason = halvanaJSONPluginClientRejectionReason(identity, {}))
+            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] Tessaro rejected client: " + *reason);
+        return std::nullopt;
+    }
     return HalvanaJSONPluginClientContext{QUuid::createUuid(), std::move(identity)};
 }
 
-void HalvanaJSONPluginBroker::connectionDidClose(HalvanaJSONPluginBrokerConnection& connection, bool notify)
+double HalvanaJSONPluginBroker::updatesPerSecond(const std::string& stableID)
 {
-    if (!notify)
-        return;
-    HalvanaJSONPluginClientContext client = connection.client;
-    // Keep the record alive until this call returns: erasing may drop the last reference.
-    auto keep = connection.shared_from_this();
-    m_connections.erase(client.id);
-    HalvanaJSONPluginServices* services = m_services;
-    Platform::MainQueue::async([services, client] {
-        if (services->manager)
-            services->manager->clientDidDisconnect(client);
+    const auto configurations = loadJSONPluginConfigurations();
+    auto it = configurations.find(stableID);
+    return it == configurations.end() ? 10.0 : it->second.updatesPerSecond;
+}
+
+bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJSONPluginBrokerConnection& from)
+{
+    auto inFlight = from.inFlight();
+    const int mine = ++inFlight->count;
+    const int all = ++*m_commandsInFlight;
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<HalvanaJSONPluginBrokerConnection> weak = from.weak_from_this();
+    Platform::MainQueue::async([this, alive, weak, inFlight, total = m_commandsInFlight, inbox = &m_inbox,
+                                command = std::move(command), client = from.client()] {
+        inbox->handleCommand(command, client);
+        --*total;
+        if (--inFlight->count <= resumeReadingAt && inFlight->readingPaused.exchange(false)) {
+            auto a = alive.lock();
+            if (a && *a)
+                m_queue.async([alive, weak] {
+                    auto stillAlive = alive.lock();
+                    auto connection = weak.lock();
+                    if (stillAlive && *stillAlive && connection)
+                        connection->resumeReading();
+                });
+        }
     });
-    m_queue.async([keep] {});
+    return mine < maxCommandsInFlightPerConnection && all < maxCommandsInFlight;
+}
+
+void HalvanaJSONPluginBroker::forget(const std::shared_ptr<HalvanaJSONPluginBrokerConnection>& connection)
+{
+    m_allowances.leave(connection->client().identity.stableID());
+    // Keep the record alive past this turn: erasing may drop the last reference.
+    m_queue.async([connection] {});
+}
+
+void HalvanaJSONPluginBroker::connectionDidClose(HalvanaJSONPluginBrokerConnection& connection)
+{
+    auto keep = connection.shared_from_this();
+    const HalvanaJSONPluginClientContext client = connection.client();
+    if (m_connections.erase(client.id))
+        forget(keep);
+    Platform::MainQueue::async([inbox = &m_inbox, client] { inbox->clientDidDisconnect(client); });
+}
+
+void HalvanaJSONPluginBroker::connectionLingers(std::shared_ptr<HalvanaJSONPluginBrokerConnection> connection)
+{
+    m_lingering.insert(std::move(connection));
+}
+
+void HalvanaJSONPluginBroker::connectionFinishedLingering(const std::shared_ptr<HalvanaJSONPluginBrokerConnection>& connection)
+{
+    if (m_lingering.erase(connection))
+        m_queue.async([connection] {});
 }
 
 void HalvanaJSONPluginBroker::disconnect(const QUuid& clientID)
@@ -642,6 +362,7 @@ void HalvanaJSONPluginBroker::disconnect(const QUuid& clientID)
             return;
         auto connection = it->second;
         m_connections.erase(it);
+        forget(connection);
         connection->close(false);
     });
 }
@@ -668,7 +389,7 @@ void HalvanaJSONPluginBroker::post(HalvanaJSONPluginOutboundMessage message, con
 bool HalvanaJSONPluginBroker::isListening()
 {
     bool listening = false;
-    m_queue.sync([&] { listening = m_listenFD >= 0; });
+    m_queue.sync([&] { listening = m_listenFD.isValid(); });
     return listening;
 }
 

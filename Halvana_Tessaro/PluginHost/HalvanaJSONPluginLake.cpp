@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -32,15 +33,16 @@ HalvanaJSONPluginLakeGeometry halvanaJSONPluginLakeGeometry(HalvanaJSONPluginLak
 
 HalvanaJSONPluginLakeManager& HalvanaJSONPluginLakeManager::shared()
 {
-    return *HalvanaJSONPluginHost::processServices().lakeManager;
+    return HalvanaJSONPluginRuntime::process().lakes();
 }
 
-HalvanaJSONPluginLakeManager::HalvanaJSONPluginLakeManager(HalvanaJSONPluginServices& services, QObject* parent)
-    : QObject(parent), m_services(&services)
+HalvanaJSONPluginLakeManager::HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,
+                                                           HalvanaJSONPluginInstalledPluginSource& installed,
+                                                           HalvanaJSONPluginNotchHost& notch, QObject* parent)
+    : QObject(parent), m_manager(manager), m_outbox(outbox), m_installed(installed), m_notch(notch)
 {
-    if (m_services->manager)
-        connect(m_services->manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this,
-                &HalvanaJSONPluginLakeManager::scheduleAvailabilityCheck);
+    connect(&m_manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this,
+            &HalvanaJSONPluginLakeManager::scheduleAvailabilityCheck);
     scheduleAvailabilityCheck();
 }
 
@@ -52,9 +54,7 @@ const HalvanaJSONPluginLakeSurface* HalvanaJSONPluginLakeManager::content(const 
 
 std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginLakeManager::installedPlugins() const
 {
-    if (!m_services->installedPlugins)
-        return {};
-    return m_services->installedPlugins->installedPluginInfos();
+    return m_installed.installedPluginInfos();
 }
 
 std::optional<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginLakeManager::clientPlugin(const HalvanaJSONPluginClientContext& client) const
@@ -123,10 +123,9 @@ std::optional<std::string> HalvanaJSONPluginLakeManager::handleLakePatch(
 
 void HalvanaJSONPluginLakeManager::handleCloseLake(const HalvanaJSONPluginClientContext& client)
 {
-    HalvanaJSONPluginNotchHost* notch = m_services->notch;
-    if (m_presentedLake && prefixed(m_presentedLake->plugin.identifier) == client.identity.stableID() && notch
-        && notch->isShowingPluginLake())
-        notch->close(false);
+    if (m_presentedLake && prefixed(m_presentedLake->plugin.identifier) == client.identity.stableID()
+        && m_notch.isShowingPluginLake())
+        m_notch.close(false);
 }
 
 void HalvanaJSONPluginLakeManager::removeLakeContent(const std::string& stableID)
@@ -161,8 +160,7 @@ bool HalvanaJSONPluginLakeManager::openLakeForActivity(const HalvanaJSONPluginAc
 
 bool HalvanaJSONPluginLakeManager::isShowingLake(const std::string& pluginIdentifier) const
 {
-    return m_services->notch && m_services->notch->isShowingPluginLake() && m_presentedLake
-        && m_presentedLake->plugin.identifier == pluginIdentifier;
+    return m_notch.isShowingPluginLake() && m_presentedLake && m_presentedLake->plugin.identifier == pluginIdentifier;
 }
 
 bool HalvanaJSONPluginLakeManager::presentLake(const std::string& pluginIdentifier, HalvanaJSONPluginLakeTrigger trigger,
@@ -189,8 +187,7 @@ bool HalvanaJSONPluginLakeManager::presentLake(const std::string& pluginIdentifi
     m_presentedLake = HalvanaJSONPluginPresentedLake{*lake, *lake->lakeSize, trigger, activityID};
     emit presentedLakeChanged();
     const auto geometry = halvanaJSONPluginLakeGeometry(*lake->lakeSize);
-    if (m_services->notch)
-        m_services->notch->presentPluginLake(geometry.width, geometry.height, geometry.cornerRadius);
+    m_notch.presentPluginLake(geometry.width, geometry.height, geometry.cornerRadius);
     lakeOpenedIdentifier = pluginIdentifier;
     if (glanceVisibleIdentifier != pluginIdentifier) {
         HalvanaJSONPluginLakeEvent event;
@@ -221,14 +218,18 @@ void HalvanaJSONPluginLakeManager::lakeDidClose(const std::string& pluginIdentif
 
 void HalvanaJSONPluginLakeManager::sendLakeEvent(const HalvanaJSONPluginLakeEvent& event, const std::string& pluginIdentifier)
 {
-    if (!m_services->manager || !m_services->broker)
-        return;
-    const auto& connected = m_services->manager->connectedClientIDsByStableID();
+    postToPlugin(event, pluginIdentifier);
+}
+
+// Every open connection of the plug-in hears it.
+void HalvanaJSONPluginLakeManager::postToPlugin(const HalvanaJSONPluginOutboundMessage& message, const std::string& pluginIdentifier)
+{
+    const auto& connected = m_manager.connectedClientIDsByStableID();
     auto it = connected.find(prefixed(pluginIdentifier));
     if (it == connected.end())
         return;
     for (const QUuid& id : it->second)
-        m_services->broker->post(event, id);
+        m_outbox.post(message, id);
 }
 
 void HalvanaJSONPluginLakeManager::sendLakeAction(const HalvanaJSONPluginInstalledPluginInfo& plugin,
@@ -247,14 +248,7 @@ void HalvanaJSONPluginLakeManager::sendLakeAction(const HalvanaJSONPluginInstall
     callback.componentID = component.id;
     callback.surface = std::string("lake");
     callback.value = value;
-    if (!m_services->manager || !m_services->broker)
-        return;
-    const auto& connected = m_services->manager->connectedClientIDsByStableID();
-    auto it = connected.find(prefixed(plugin.identifier));
-    if (it == connected.end())
-        return;
-    for (const QUuid& id : it->second)
-        m_services->broker->post(callback, id);
+    postToPlugin(callback, plugin.identifier);
 }
 
 std::optional<QImage> HalvanaJSONPluginLakeManager::iconImage(const HalvanaJSONPluginInstalledPluginInfo& plugin)
@@ -302,12 +296,11 @@ void HalvanaJSONPluginLakeManager::scheduleAvailabilityCheck()
 
 void HalvanaJSONPluginLakeManager::closeLakeIfUnavailable()
 {
-    HalvanaJSONPluginNotchHost* notch = m_services->notch;
-    if (!m_presentedLake || !notch || !notch->isShowingPluginLake())
+    if (!m_presentedLake || !m_notch.isShowingPluginLake())
         return;
     const auto plugins = lakePlugins();
     const bool available = std::any_of(plugins.begin(), plugins.end(),
                                        [&](const auto& plugin) { return plugin.identifier == m_presentedLake->plugin.identifier; });
-    if (!available && notch->isShowingPluginLake())
-        notch->close(false);
+    if (!available && m_notch.isShowingPluginLake())
+        m_notch.close(false);
 }

@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 
 #include <QImage>
 #include <QObject>
@@ -13,6 +13,7 @@
 #include <vector>
 
 struct HalvanaJSONPluginActivityRecord;
+class HalvanaJSONPluginManager;
 
 // The plug-in lake on screen.
 struct HalvanaJSONPluginPresentedLake {
@@ -37,8 +38,11 @@ class HalvanaJSONPluginLakeManager : public QObject {
     Q_OBJECT
 
 public:
+    // The process's lake manager (the application's runtime); only start-up calls it.
     static HalvanaJSONPluginLakeManager& shared();
-    explicit HalvanaJSONPluginLakeManager(HalvanaJSONPluginServices& services, QObject* parent = nullptr);
+    HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,
+                                 HalvanaJSONPluginInstalledPluginSource& installed, HalvanaJSONPluginNotchHost& notch,
+                                 QObject* parent = nullptr);
 
     // Published.
     const std::optional<HalvanaJSONPluginPresentedLake>& presentedLake() const { return m_presentedLake; }
@@ -90,10 +94,14 @@ private:
     std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPlugins() const;
     std::optional<HalvanaJSONPluginInstalledPluginInfo> clientPlugin(const HalvanaJSONPluginClientContext& client) const;
     void sendLakeEvent(const HalvanaJSONPluginLakeEvent& event, const std::string& pluginIdentifier);
+    void postToPlugin(const HalvanaJSONPluginOutboundMessage& message, const std::string& pluginIdentifier);
     void scheduleAvailabilityCheck();
     void closeLakeIfUnavailable();
 
-    HalvanaJSONPluginServices* m_services;
+    HalvanaJSONPluginManager& m_manager;
+    HalvanaJSONPluginOutbox& m_outbox;
+    HalvanaJSONPluginInstalledPluginSource& m_installed;
+    HalvanaJSONPluginNotchHost& m_notch;
     std::optional<HalvanaJSONPluginPresentedLake> m_presentedLake;
     std::map<std::string, HalvanaJSONPluginLakeSurface> m_contents;
 };

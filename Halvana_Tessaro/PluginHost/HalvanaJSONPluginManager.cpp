@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QHashFunctions>
@@ -80,18 +81,43 @@ std::size_t std::hash<HalvanaJSONPluginActivityKey>::operator()(const HalvanaJSO
     return seed;
 }
 
-std::string HalvanaJSONPluginActivityRecord::identifier() const
+std::string HalvanaJSONPluginActivityKey::text() const
 {
-    return key.clientIdentityID + "#" + key.activityIdentifier + "#" + halvanaUUIDText(key.clientID);
+    return clientIdentityID + "#" + activityIdentifier + "#" + halvanaUUIDText(clientID);
+}
+
+const std::string& HalvanaJSONPluginActivityRecord::identifier() const
+{
+    if (m_identityText.empty())
+        m_identityText = key.text();
+    return m_identityText;
+}
+
+bool HalvanaJSONPluginActivityRecord::operator==(const HalvanaJSONPluginActivityRecord& other) const
+{
+    return key == other.key && client == other.client && title == other.title && priority == other.priority
+        && size == other.size && surfaces == other.surfaces && updatedAt == other.updatedAt;
 }
 
 bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surfaces.sneakPeek.has_value(); }
 
-HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return *HalvanaJSONPluginHost::processServices().manager; }
+HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return HalvanaJSONPluginRuntime::process().manager(); }
 
-HalvanaJSONPluginManager::HalvanaJSONPluginManager(HalvanaJSONPluginServices& services, QObject* parent)
-    : QObject(parent), m_services(&services), m_knownClients(loadJSONPluginKnownClients())
+HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
+    : QObject(parent), m_links(links), m_knownClients(loadJSONPluginKnownClients())
 {
+}
+
+void HalvanaJSONPluginManager::recordsDidChange()
+{
+    m_orderedRecords.reset();
+    emit activeActivityRecordsChanged();
+}
+
+std::size_t HalvanaJSONPluginManager::activityCount(const std::string& stableID) const
+{
+    return static_cast<std::size_t>(std::count_if(m_activeActivityRecords.begin(), m_activeActivityRecords.end(),
+                                                  [&](const auto& entry) { return entry.first.clientIdentityID == stableID; }));
 }
 
 void HalvanaJSONPluginManager::incrementSettingsRevision()
@@ -102,17 +128,14 @@ void HalvanaJSONPluginManager::incrementSettingsRevision()
 
 std::optional<std::string> HalvanaJSONPluginManager::rejectionReason(const HalvanaJSONPluginClientIdentity& identity) const
 {
-    if (m_services->installedPlugins)
-        return m_services->installedPlugins->clientRejectionReason(identity);
-    return halvanaJSONPluginClientRejectionReason(identity, {});
+    return m_links.installed.clientRejectionReason(identity);
 }
 
 void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientContext& client)
 {
     if (auto reason = rejectionReason(client.identity)) {
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Tessaro rejected client: " + *reason);
-        if (m_services->broker)
-            m_services->broker->disconnect(client.id);
+        m_links.outbox.disconnect(client.id);
         return;
     }
     const std::string stableID = client.identity.stableID();
@@ -157,10 +180,8 @@ void HalvanaJSONPluginManager::clientDidDisconnect(const HalvanaJSONPluginClient
     }
     if (it->second.empty()) {
         m_connectedClientIDsByStableID.erase(it);
-        if (m_services->lakeManager)
-            m_services->lakeManager->removeLakeContent(stableID);
-        if (m_services->assetStore)
-            m_services->assetStore->removeImages(stableID);
+        m_links.lakes.removeLakeContent(stableID);
+        m_links.assets.removeImages(stableID);
     }
     incrementSettingsRevision();
     removeConnectionRecords(client.id);
@@ -181,8 +202,7 @@ void HalvanaJSONPluginManager::removeConnectionRecords(const QUuid& clientID)
 // report that close, so its clean-up runs here.
 void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientContext& client)
 {
-    if (m_services->broker)
-        m_services->broker->disconnect(client.id);
+    m_links.outbox.disconnect(client.id);
     const std::string stableID = client.identity.stableID();
     auto it = m_connectedClientIDsByStableID.find(stableID);
     if (it == m_connectedClientIDsByStableID.end() || !it->second.count(client.id)) {
@@ -230,7 +250,7 @@ void HalvanaJSONPluginManager::applyConfiguration(const std::string& stableID)
         }
     }
     if (changed)
-        emit activeActivityRecordsChanged();
+        recordsDidChange();
 }
 
 void HalvanaJSONPluginManager::forgetClient(const std::string& stableID)
@@ -295,35 +315,24 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
     case HalvanaJSONPluginCommandType::requestPermission:
     case HalvanaJSONPluginCommandType::permissionStatus:
     case HalvanaJSONPluginCommandType::getLocation:
-        if (m_services->permissionManager)
-            m_services->permissionManager->handlePermissionCommand(command, client);
+        m_links.permissions.handlePermissionCommand(command, client);
         return;
-    case HalvanaJSONPluginCommandType::lake: {
-        auto error = m_services->lakeManager ? m_services->lakeManager->handleLake(command.lake, client)
-                                             : std::optional<std::string>("This plugin has no lake. Declare \"lake\" in plugin.json and reinstall.");
-        reply(command, client, std::nullopt, std::move(error));
+    case HalvanaJSONPluginCommandType::lake:
+        reply(command, client, std::nullopt, m_links.lakes.handleLake(command.lake, client));
         return;
-    }
-    case HalvanaJSONPluginCommandType::lakePatch: {
-        auto error = m_services->lakeManager ? m_services->lakeManager->handleLakePatch(command.components, client)
-                                             : std::optional<std::string>("This plugin has no lake. Declare \"lake\" in plugin.json and reinstall.");
-        reply(command, client, std::nullopt, std::move(error));
+    case HalvanaJSONPluginCommandType::lakePatch:
+        reply(command, client, std::nullopt, m_links.lakes.handleLakePatch(command.components, client));
         return;
-    }
     case HalvanaJSONPluginCommandType::asset: {
         if (!command.asset) {
             reply(command, client, std::nullopt, std::string("asset command requires asset."));
             return;
         }
-        std::optional<std::string> error;
-        if (m_services->assetStore)
-            error = m_services->assetStore->storeAsset(*command.asset, client.identity.stableID());
-        reply(command, client, std::nullopt, std::move(error));
+        reply(command, client, std::nullopt, m_links.assets.storeAsset(*command.asset, client.identity.stableID()));
         return;
     }
     case HalvanaJSONPluginCommandType::closeLake:
-        if (m_services->lakeManager)
-            m_services->lakeManager->handleCloseLake(client);
+        m_links.lakes.handleCloseLake(client);
         reply(command, client, std::nullopt, std::nullopt);
         return;
     }
@@ -341,6 +350,11 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     const HalvanaJSONPluginActivityRecord* previous = nullptr;
     if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
         previous = &it->second;
+    // Each record costs every later change its share: a client keeps a bounded number.
+    if (!previous && activityCount(stableID) >= maxActivitiesPerClient) {
+        reply(command, client, command.activityID, std::string(tooManyActivitiesText));
+        return;
+    }
 
     HalvanaJSONPluginActivityRecord record;
     record.key = key;
@@ -354,7 +368,7 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
-    emit activeActivityRecordsChanged();
+    recordsDidChange();
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -388,7 +402,7 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = wallNow();
-    emit activeActivityRecordsChanged();
+    recordsDidChange();
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -406,7 +420,7 @@ void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey
 {
     const bool wasActive = m_activeActivityKey && *m_activeActivityKey == key;
     if (m_activeActivityRecords.erase(key))
-        emit activeActivityRecordsChanged();
+        recordsDidChange();
     if (wasActive) {
         m_activeActivityKey.reset();
         emit activeActivityChanged();
@@ -427,8 +441,7 @@ void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPlug
     Platform::MainQueue::async([self, key, seconds] {
         if (!self)
             return;
-        HalvanaJSONPluginNotchHost* notch = self->m_services->notch;
-        const bool shown = notch && notch->presentJSONPluginSneakPeek(key, seconds);
+        const bool shown = self->m_links.notch.presentJSONPluginSneakPeek(key, seconds);
         if (!shown && self)
             HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presentSneakPeek skipped for " + key.activityIdentifier
                                       + ": activity isn't visible");
@@ -437,27 +450,28 @@ void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPlug
 
 void HalvanaJSONPluginManager::sendResponse(const HalvanaJSONPluginResponse& response, const HalvanaJSONPluginClientContext& client)
 {
-    if (m_services->broker)
-        m_services->broker->post(response, client.id);
+    m_links.outbox.post(response, client.id);
 }
 
-std::vector<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginManager::orderedActivityRecords() const
+const std::vector<HalvanaJSONPluginActivityRecord>& HalvanaJSONPluginManager::orderedActivityRecords() const
 {
-    std::vector<std::pair<std::string, const HalvanaJSONPluginActivityRecord*>> keyed;
-    keyed.reserve(m_activeActivityRecords.size());
+    if (m_orderedRecords)
+        return *m_orderedRecords;
+    std::vector<const HalvanaJSONPluginActivityRecord*> ordered;
+    ordered.reserve(m_activeActivityRecords.size());
     for (const auto& [key, record] : m_activeActivityRecords)
-        keyed.emplace_back(record.identifier(), &record);
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.second->priority != b.second->priority)
-            return a.second->priority.rawValue() > b.second->priority.rawValue();
-        if (a.second->updatedAt != b.second->updatedAt)
-            return a.second->updatedAt > b.second->updatedAt;
-        return a.first < b.first; // UTF-8 bytes order as code points do
+        ordered.push_back(&record);
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
+        if (a->priority != b->priority)
+            return a->priority.rawValue() > b->priority.rawValue();
+        if (a->updatedAt != b->updatedAt)
+            return a->updatedAt > b->updatedAt;
+        return a->identifier() < b->identifier(); // UTF-8 bytes order as code points do
     });
-    std::vector<HalvanaJSONPluginActivityRecord> records;
-    records.reserve(keyed.size());
-    for (const auto& entry : keyed)
-        records.push_back(*entry.second);
+    auto& records = m_orderedRecords.emplace();
+    records.reserve(ordered.size());
+    for (const auto* record : ordered)
+        records.push_back(*record);
     return records;
 }
 
@@ -488,8 +502,7 @@ void HalvanaJSONPluginManager::sendAction(const HalvanaJSONPluginActivityKey& ke
     callback.actionID = actionID;
     callback.componentID = componentID;
     callback.surface = surface;
-    if (m_services->broker)
-        m_services->broker->post(callback, record.client.id);
+    m_links.outbox.post(callback, record.client.id);
 }
 
 double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
@@ -522,15 +535,15 @@ QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginN
 
 double currentLiveActivityPanelRadius(LiveActivitySize size)
 {
-    return currentLiveActivityPanelRadius(size, HalvanaJSONPluginHost::processServices().notch);
+    return currentLiveActivityPanelRadius(size, &HalvanaJSONPluginRuntime::process().notch());
 }
 
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size)
 {
-    return currentLiveActivityPanelSize(size, HalvanaJSONPluginHost::processServices().notch);
+    return currentLiveActivityPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
 }
 
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size)
 {
-    return currentSneakPeekPanelSize(size, HalvanaJSONPluginHost::processServices().notch);
+    return currentSneakPeekPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
 }

@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 
 #include <QObject>
@@ -17,6 +17,12 @@
 #include <unordered_map>
 #include <vector>
 
+class HalvanaJSONPluginAssetStore;
+class HalvanaJSONPluginInstalledPluginSource;
+class HalvanaJSONPluginLakeManager;
+class HalvanaJSONPluginNotchHost;
+class HalvanaJSONPluginPermissionManager;
+
 // One plug-in live activity is named by its connection, stable client ID and
 // the plug-in's activity ID.
 struct HalvanaJSONPluginActivityKey {
@@ -25,6 +31,9 @@ struct HalvanaJSONPluginActivityKey {
     std::string activityIdentifier;
 
     bool operator==(const HalvanaJSONPluginActivityKey&) const = default;
+    // "<clientIdentityID>#<activityIdentifier>#<CLIENT-UUID>": the one identity
+    // text of an activity (its order among equals, its view identities).
+    std::string text() const;
 };
 
 template <>
@@ -41,10 +50,14 @@ struct HalvanaJSONPluginActivityRecord {
     HalvanaJSONPluginSurfaces surfaces;
     std::chrono::system_clock::time_point updatedAt;
 
-    bool operator==(const HalvanaJSONPluginActivityRecord&) const = default;
+    bool operator==(const HalvanaJSONPluginActivityRecord& other) const;
 
-    // clientIdentityID#activityIdentifier#CLIENT-UUID
-    std::string identifier() const;
+    // key.text(), made once per record (the key never changes once read).
+    const std::string& identifier() const;
+
+private:
+    mutable std::string m_identityText;
+public:
     bool supportsSneakPeek() const;
 };
 
@@ -60,14 +73,31 @@ struct HalvanaJSONPluginSettingsItem {
 
 // The single owner of what the application knows about plug-in clients and
 // their live activities. Main thread only.
-class HalvanaJSONPluginManager : public QObject {
+class HalvanaJSONPluginManager : public QObject, public HalvanaJSONPluginInbox {
     Q_OBJECT
     Q_PROPERTY(int settingsRevision READ settingsRevision NOTIFY settingsRevisionChanged)
     Q_PROPERTY(QUuid activeActivityPresentationID READ activeActivityPresentationID NOTIFY activeActivityChanged)
 
 public:
+    // What the manager speaks to; every one is there for the manager's life.
+    struct Links {
+        HalvanaJSONPluginOutbox& outbox;
+        HalvanaJSONPluginLakeManager& lakes;
+        HalvanaJSONPluginAssetStore& assets;
+        HalvanaJSONPluginPermissionManager& permissions;
+        HalvanaJSONPluginInstalledPluginSource& installed;
+        HalvanaJSONPluginNotchHost& notch;
+    };
+
+    // Live activities one client may keep at once; past it, create is refused.
+    static constexpr std::size_t maxActivitiesPerClient = 64;
+    static constexpr const char* tooManyActivitiesText =
+        "Too many live activities; dismiss one before creating another.";
+
+    // The process's manager (the application's runtime); only start-up calls it.
     static HalvanaJSONPluginManager& shared();
-    explicit HalvanaJSONPluginManager(HalvanaJSONPluginServices& services, QObject* parent = nullptr);
+    // Only stores the links: they may still be under construction.
+    explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
 
     // Published state.
     const std::optional<HalvanaJSONPluginActivityKey>& activeActivityKey() const { return m_activeActivityKey; }
@@ -85,9 +115,9 @@ public:
     }
 
     // From the broker (posted to the main queue).
-    void clientDidConnect(const HalvanaJSONPluginClientContext& client);
-    void clientDidDisconnect(const HalvanaJSONPluginClientContext& client);
-    void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    void clientDidConnect(const HalvanaJSONPluginClientContext& client) override;
+    void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override;
+    void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
     // Any thread (the broker asks it on its queue for its log line).
     static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity);
 
@@ -101,7 +131,9 @@ public:
     // Records.
     void removeActivity(const HalvanaJSONPluginActivityKey& key);
     static LiveActivitySize applySizeLimit(LiveActivitySize size, const std::string& stableID);
-    std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const;
+    // Highest priority first, then the latest update, then identity text;
+    // worked out once per change of the records and kept until the next.
+    const std::vector<HalvanaJSONPluginActivityRecord>& orderedActivityRecords() const;
     bool activateActivity(const HalvanaJSONPluginActivityKey& key);
 
     // Replies and action callbacks go to the broker's queue.
@@ -128,21 +160,25 @@ private:
     void dropConnection(const HalvanaJSONPluginClientContext& client);
     void removeConnectionRecords(const QUuid& clientID);
 
-    HalvanaJSONPluginServices* m_services;
+    void recordsDidChange();
+    std::size_t activityCount(const std::string& stableID) const;
+
+    Links m_links;
     std::optional<HalvanaJSONPluginActivityKey> m_activeActivityKey;
     QUuid m_activeActivityPresentationID = QUuid::createUuid();
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;
     HalvanaJSONPluginKnownClientMap m_knownClients;
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
+    mutable std::optional<std::vector<HalvanaJSONPluginActivityRecord>> m_orderedRecords;
 };
 
-// A live activity's panel on the notch's target screen (pill on external displays).
+// A live activity's panel on the notch's target screen (pill on external
+// displays), through the process's runtime.
 double currentLiveActivityPanelRadius(LiveActivitySize size);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size);
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size);
 // The same for a given notch (none: no target screen).
-class HalvanaJSONPluginNotchHost;
 double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);

@@ -1,7 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Privacy/PrivacyBackend.h"
@@ -69,7 +69,7 @@ std::optional<HalvanaJSONPluginPermissionDecisions> decodeDecisions(const std::s
 
 HalvanaJSONPluginPermissionManager& HalvanaJSONPluginPermissionManager::shared()
 {
-    return *HalvanaJSONPluginHost::processServices().permissionManager;
+    return HalvanaJSONPluginRuntime::process().permissions();
 }
 
 std::filesystem::path HalvanaJSONPluginPermissionManager::defaultDecisionsFile()
@@ -78,10 +78,10 @@ std::filesystem::path HalvanaJSONPluginPermissionManager::defaultDecisionsFile()
         / "decisions.json";
 }
 
-HalvanaJSONPluginPermissionManager::HalvanaJSONPluginPermissionManager(HalvanaJSONPluginServices& services,
+HalvanaJSONPluginPermissionManager::HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,
                                                                        std::optional<std::filesystem::path> decisionsFile,
                                                                        Platform::Privacy::Backend* backend, QObject* parent)
-    : QObject(parent), m_services(&services), m_decisionsFile(decisionsFile ? *decisionsFile : defaultDecisionsFile()),
+    : QObject(parent), m_outbox(outbox), m_decisionsFile(decisionsFile ? *decisionsFile : defaultDecisionsFile()),
       m_backend(backend ? backend : &Platform::Privacy::Backend::system())
 {
 }
@@ -199,6 +199,5 @@ void HalvanaJSONPluginPermissionManager::handlePermissionCommand(const HalvanaJS
     response.ok = false;
     response.error = std::string(refusalText);
     response.permission = command.permission;
-    if (m_services->manager)
-        m_services->manager->sendResponse(response, client);
+    m_outbox.post(response, client.id);
 }

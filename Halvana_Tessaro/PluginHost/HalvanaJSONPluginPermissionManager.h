@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 
 #include <QObject>
 
@@ -25,10 +25,11 @@ class HalvanaJSONPluginPermissionManager : public QObject {
     Q_OBJECT
 
 public:
+    // The process's permission manager (the application's runtime); only start-up calls it.
     static HalvanaJSONPluginPermissionManager& shared();
     // `decisionsFile` defaults to <plug-ins folder>/.permissions/decisions.json;
-    // `backend` defaults to the system's.
-    HalvanaJSONPluginPermissionManager(HalvanaJSONPluginServices& services,
+    // `backend` defaults to the system's. Replies go to `outbox`.
+    HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,
                                        std::optional<std::filesystem::path> decisionsFile = std::nullopt,
                                        Platform::Privacy::Backend* backend = nullptr, QObject* parent = nullptr);
 
@@ -50,7 +51,7 @@ public:
     void handlePermissionCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
 
 private:
-    HalvanaJSONPluginServices* m_services;
+    HalvanaJSONPluginOutbox& m_outbox;
     std::filesystem::path m_decisionsFile;
     Platform::Privacy::Backend* m_backend;
     std::optional<HalvanaJSONPluginPermissionDecisions> m_decisions;

@@ -1,45 +1,28 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
 namespace HalvanaJSONPluginHost {
 namespace {
-HalvanaJSONPluginServices* processSet = nullptr;
-}
-
-HalvanaJSONPluginServices& processServices()
+HalvanaJSONPluginServices& view()
 {
-    if (processSet)
-        return *processSet;
-    // Kept for the life of the process. Each service is entered before the
-    // next is made, so constructors may reach the ones made before them.
-    processSet = new HalvanaJSONPluginServices();
-    processSet->registry = &HalvanaJSONPluginLaunchedPluginRegistry::shared();
-    processSet->assetStore = new HalvanaJSONPluginAssetStore();
-    processSet->manager = new HalvanaJSONPluginManager(*processSet);
-    processSet->permissionManager = new HalvanaJSONPluginPermissionManager(*processSet);
-    processSet->broker = new HalvanaJSONPluginBroker(*processSet, HalvanaJSONPluginBroker::socketPath());
-    processSet->lakeManager = new HalvanaJSONPluginLakeManager(*processSet);
-    return *processSet;
+    static HalvanaJSONPluginServices services = HalvanaJSONPluginRuntime::process().services();
+    return services;
 }
+} // namespace
+
+HalvanaJSONPluginServices& processServices() { return view(); }
 
 void setInstalledPluginSource(HalvanaJSONPluginInstalledPluginSource* source)
 {
-    processServices().installedPlugins = source;
-    processServices().lakeManager->installedPluginsDidChange();
+    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(source);
+    view().installedPlugins = source;
 }
 
-void setNotchHost(HalvanaJSONPluginNotchHost* notch) { processServices().notch = notch; }
-
-void startBroker()
+void setNotchHost(HalvanaJSONPluginNotchHost* notch)
 {
-    auto& services = processServices();
-    services.broker->start();
+    HalvanaJSONPluginRuntime::process().attachNotch(notch);
+    view().notch = notch;
 }
 
 } // namespace HalvanaJSONPluginHost

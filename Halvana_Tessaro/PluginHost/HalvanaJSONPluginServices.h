@@ -9,10 +9,9 @@ class HalvanaJSONPluginLaunchedPluginRegistry;
 class HalvanaJSONPluginInstalledPluginSource;
 class HalvanaJSONPluginNotchHost;
 
-// The services of the plug-in runtime, as each of them reaches the others.
-// The process has one set (the shared instances); tests build their own set
-// with fakes. A missing installed-plug-in source counts as nothing installed,
-// a missing notch as a notch that shows nothing.
+// The plug-in runtime seen as pointers, for code outside the plug-in host
+// that still takes it this way (HalvanaJSONPluginRuntime::services()). The
+// plug-in host itself is wired through HalvanaJSONPluginRuntime.
 struct HalvanaJSONPluginServices {
     HalvanaJSONPluginBroker* broker = nullptr;
     HalvanaJSONPluginManager* manager = nullptr;
@@ -24,12 +23,11 @@ struct HalvanaJSONPluginServices {
     HalvanaJSONPluginNotchHost* notch = nullptr;
 };
 
+// The process's runtime, for the code that has not been handed it yet.
 namespace HalvanaJSONPluginHost {
-// The process-wide set; creates every shared service on first use (main thread).
+// The process runtime's pointers (kept up to date by the two setters below).
 HalvanaJSONPluginServices& processServices();
-// Set by the package manager and the notch model (main thread).
+// Attach the package manager's list and the notch to the process runtime (main thread).
 void setInstalledPluginSource(HalvanaJSONPluginInstalledPluginSource* source);
 void setNotchHost(HalvanaJSONPluginNotchHost* notch);
-// Creates the manager and the broker (the manager first) and starts the broker.
-void startBroker();
 } // namespace HalvanaJSONPluginHost

@@ -2,7 +2,6 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <algorithm>
@@ -257,24 +256,16 @@ HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stable
     return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
 }
 
-std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginServices& services)
+std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
+                                  const HalvanaJSONPluginManager& manager)
 {
-    if (services.installedPlugins) {
-        for (const auto& plugin : services.installedPlugins->installedPluginInfos()) {
-            if ("plugin." + plugin.identifier == stableID)
-                return plugin.name;
-        }
+    for (const auto& plugin : installed.installedPluginInfos()) {
+        if ("plugin." + plugin.identifier == stableID)
+            return plugin.name;
     }
-    if (services.manager) {
-        if (auto item = services.manager->settingsItem(stableID))
-            return item->knownClient.displayName;
-    }
+    if (auto item = manager.settingsItem(stableID))
+        return item->knownClient.displayName;
     return "JSON Plugin";
-}
-
-std::string jsonPluginDisplayName(const std::string& stableID)
-{
-    return jsonPluginDisplayName(stableID, HalvanaJSONPluginHost::processServices());
 }
 
 void forgetJSONPluginClient(const std::string& stableID)

@@ -70,9 +70,10 @@ void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValue
 // The stored configuration of a client, else the default one.
 HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID);
 // The installed plug-in's name, else the known client's name, else "JSON Plugin".
-std::string jsonPluginDisplayName(const std::string& stableID);
-struct HalvanaJSONPluginServices;
-std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginServices& services);
+class HalvanaJSONPluginInstalledPluginSource;
+class HalvanaJSONPluginManager;
+std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
+                                  const HalvanaJSONPluginManager& manager);
 // Removes the client from the known clients, configurations and custom values.
 void forgetJSONPluginClient(const std::string& stableID);
 std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID);

@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <QTemporaryDir>
@@ -36,26 +37,15 @@ struct Installed : HalvanaJSONPluginInstalledPluginSource {
 };
 
 struct Runtime {
-    Runtime()
+    Runtime() : plugins(makeRuntime())
     {
-        HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
-        socketPath = directory.path().toStdString() + "/b.sock";
-        defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
-        Platform::DefaultsStore::setStandardForTesting(defaults.get());
-        registry.setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
-        services.registry = &registry;
-        services.installedPlugins = &installed;
-        assetStore = std::make_unique<HalvanaJSONPluginAssetStore>();
-        services.assetStore = assetStore.get();
-        manager = std::make_unique<HalvanaJSONPluginManager>(services);
-        services.manager = manager.get();
-        broker = std::make_unique<HalvanaJSONPluginBroker>(services, socketPath);
-        services.broker = broker.get();
-        broker->start();
+        plugins->attachInstalledPlugins(&installed);
+        plugins->broker().start();
     }
     ~Runtime()
     {
-        broker.reset();
+        plugins->attachInstalledPlugins(nullptr);
+        plugins.reset();
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
 
@@ -63,11 +53,24 @@ struct Runtime {
     std::unique_ptr<Platform::DefaultsStore> defaults;
     Installed installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
-    HalvanaJSONPluginServices services;
-    std::unique_ptr<HalvanaJSONPluginAssetStore> assetStore;
-    std::unique_ptr<HalvanaJSONPluginManager> manager;
-    std::unique_ptr<HalvanaJSONPluginBroker> broker;
-    std::string socketPath;
+    std::string socketPath = directory.path().toStdString() + "/b.sock";
+    std::unique_ptr<HalvanaJSONPluginRuntime> plugins;
+    HalvanaJSONPluginManager* manager = &plugins->manager();
+    HalvanaJSONPluginBroker* broker = &plugins->broker();
+
+private:
+    std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime()
+    {
+        HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
+        defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
+        Platform::DefaultsStore::setStandardForTesting(defaults.get());
+        registry.setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
+        HalvanaJSONPluginRuntime::Options options;
+        options.socketPath = socketPath;
+        options.fallbackSocketPath = {};
+        options.decisionsFile = std::filesystem::path(directory.path().toStdString()) / "decisions.json";
+        return std::make_unique<HalvanaJSONPluginRuntime>(registry, std::move(options));
+    }
 };
 
 inline int connectTo(const std::string& path)

@@ -189,3 +189,21 @@ TEST(LogiShared, WritesToHalvanaOneInApplicationSupportAndLogsTaggedLinesTwice)
 }
 
 } // namespace
+
+TEST_F(LogiTest, ControlCharactersFromPeersAreWrittenAsEscapes)
+{
+    // A peer's program name or text must not drive the terminal or reorder what a reader sees.
+    const std::pair<std::string, std::string> cases[] = {
+        {"tab\there", "tab\\there"},
+        {"bell\x07", "bell\\x07"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xC2\x9B", "c1 \\u{009b}"},
+        {"bidi \xE2\x80\xAEtxt.exe", "bidi \\u{202e}txt.exe"},
+        {"isolate \xE2\x81\xA6x\xE2\x81\xA9", "isolate \\u{2066}x\\u{2069}"},
+        {"no-break\xC2\xA0space \xE2\x80\x94 dash", "no-break\xC2\xA0space \xE2\x80\x94 dash"},
+    };
+    for (const auto& [message, written] : cases)
+        EXPECT_EQ(Logi::lineText(message), written) << written;
+}

@@ -68,8 +68,9 @@ TEST(BrokerListening, StaleSocketOfThisUserIsReplacedOtherFilesAreLeftAlone)
         Platform::ManualScheduler scheduler;
         Platform::ScopedMainScheduler scoped(scheduler);
         LogCapture logs;
-        HalvanaJSONPluginServices services;
-        HalvanaJSONPluginBroker broker(services, path);
+        FakeInbox inbox;
+        HalvanaJSONPluginLaunchedPluginRegistry registry;
+        HalvanaJSONPluginBroker broker(inbox, registry, path);
         broker.start();
         Pump(scheduler).until([&] { return broker.isListening() || logs.contains("failed to start broker"); });
         EXPECT_EQ(broker.isListening(), c.listens) << c.name;

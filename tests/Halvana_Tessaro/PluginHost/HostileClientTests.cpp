@@ -29,6 +29,9 @@ std::string mutate(std::string bytes, std::mt19937& random)
 
 void expectGoodClientAnswered(Runtime& runtime)
 {
+    // The rate limit is the plug-in's across all its connections: the
+    // flooding ones used up its bucket, which refills within two seconds.
+    runtime.scheduler.advanceSeconds(2);
     auto good = runtime.connect();
     good->sendJSON(createCommand("good", "good-request"));
     std::optional<json> reply;

@@ -295,38 +295,40 @@ bool RelayProcess::waitEnded(Pump& pump, double seconds)
         seconds);
 }
 
-Runtime::Runtime()
+namespace {
+std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::optional<std::string> fallback)
 {
-    socketPath = directory.path().toStdString() + "/s.sock";
-    defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
-    Platform::DefaultsStore::setStandardForTesting(defaults.get());
-    services.registry = &registry;
-    services.installedPlugins = &installed;
-    services.notch = &notch;
-    assetStore = std::make_unique<HalvanaJSONPluginAssetStore>();
-    services.assetStore = assetStore.get();
-    manager = std::make_unique<HalvanaJSONPluginManager>(services);
-    services.manager = manager.get();
-    permissionManager = std::make_unique<HalvanaJSONPluginPermissionManager>(
-        services, std::filesystem::path(directory.path().toStdString()) / ".permissions" / "decisions.json", &privacy);
-    services.permissionManager = permissionManager.get();
-    lakeManager = std::make_unique<HalvanaJSONPluginLakeManager>(services);
-    services.lakeManager = lakeManager.get();
-    broker = std::make_unique<HalvanaJSONPluginBroker>(services, socketPath);
-    services.broker = broker.get();
+    // The defaults domain is in place before the manager reads its known clients.
+    test.defaults = std::make_unique<Platform::DefaultsStore>(test.directory.path() + "/defaults.conf");
+    Platform::DefaultsStore::setStandardForTesting(test.defaults.get());
+    HalvanaJSONPluginRuntime::Options options;
+    options.socketPath = test.socketPath;
+    options.fallbackSocketPath = {};
+    if (fallback)
+        options.fallbackSocketPath = [fallback] { return fallback; };
+    options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
+    options.privacy = &test.privacy;
+    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, std::move(options));
+    runtime->attachInstalledPlugins(&test.installed);
+    runtime->attachNotch(&test.notch);
+    return runtime;
+}
+} // namespace
+
+Runtime::Runtime(std::optional<std::string> fallbackSocketPath) : runtime(makeRuntime(*this, std::move(fallbackSocketPath)))
+{
     broker->start();
     pump.until([&] { return broker->isListening(); });
 }
 
 Runtime::~Runtime()
 {
-    broker.reset();
-    services.broker = nullptr;
+    runtime->attachNotch(nullptr);
+    runtime->attachInstalledPlugins(nullptr);
+    // What the broker posted runs before the manager goes.
+    runtime->broker().queue().sync([] {});
     scheduler.runReady();
-    lakeManager.reset();
-    permissionManager.reset();
-    manager.reset();
-    assetStore.reset();
+    runtime.reset();
     Platform::DefaultsStore::setStandardForTesting(nullptr);
 }
 

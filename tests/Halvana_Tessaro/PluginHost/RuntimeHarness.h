@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Privacy/PrivacyBackend.h"
@@ -151,9 +152,46 @@ private:
     bool m_eof = false;
 };
 
+// A member of the runtime under test, reached as through a pointer.
+template <class T>
+class Part {
+public:
+    explicit Part(T& part) : m_part(&part) {}
+    T* operator->() const { return m_part; }
+    T& operator*() const { return *m_part; }
+    T* get() const { return m_part; }
+
+private:
+    T* m_part;
+};
+
+// Answers nothing and closes nothing; records what the manager sends.
+struct FakeOutbox : HalvanaJSONPluginOutbox {
+    std::vector<std::pair<HalvanaJSONPluginOutboundMessage, QUuid>> posted;
+    std::vector<QUuid> disconnected;
+    void post(HalvanaJSONPluginOutboundMessage message, const QUuid& clientID) override
+    {
+        posted.emplace_back(std::move(message), clientID);
+    }
+    void disconnect(const QUuid& clientID) override { disconnected.push_back(clientID); }
+};
+
+// Records what the broker hands on.
+struct FakeInbox : HalvanaJSONPluginInbox {
+    std::vector<HalvanaJSONPluginClientContext> connected, disconnected;
+    std::vector<HalvanaJSONPluginCommand> commands;
+    void clientDidConnect(const HalvanaJSONPluginClientContext& client) override { connected.push_back(client); }
+    void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override { disconnected.push_back(client); }
+    void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext&) override
+    {
+        commands.push_back(command);
+    }
+};
+
 class Runtime {
 public:
-    Runtime();
+    // `fallbackSocketPath`: where the broker listens when another user holds the path.
+    explicit Runtime(std::optional<std::string> fallbackSocketPath = std::nullopt);
     ~Runtime();
 
     // Makes the test process (and its in-process clients) the installed,
@@ -179,13 +217,13 @@ public:
     FakeNotch notch;
     FakePrivacy privacy;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
-    HalvanaJSONPluginServices services;
-    std::unique_ptr<HalvanaJSONPluginAssetStore> assetStore;
-    std::unique_ptr<HalvanaJSONPluginManager> manager;
-    std::unique_ptr<HalvanaJSONPluginPermissionManager> permissionManager;
-    std::unique_ptr<HalvanaJSONPluginLakeManager> lakeManager;
-    std::unique_ptr<HalvanaJSONPluginBroker> broker;
-    std::string socketPath;
+    std::string socketPath = directory.path().toStdString() + "/s.sock";
+    std::unique_ptr<HalvanaJSONPluginRuntime> runtime;
+    Part<HalvanaJSONPluginAssetStore> assetStore{runtime->assets()};
+    Part<HalvanaJSONPluginManager> manager{runtime->manager()};
+    Part<HalvanaJSONPluginPermissionManager> permissionManager{runtime->permissions()};
+    Part<HalvanaJSONPluginLakeManager> lakeManager{runtime->lakes()};
+    Part<HalvanaJSONPluginBroker> broker{runtime->broker()};
 
 private:
     std::string m_selfIdentifier = "com.example.self";

@@ -11,6 +11,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
@@ -41,28 +43,24 @@ std::optional<json> report(const fs::path& dir, const std::string& name)
     return json::parse(readFile(dir / name), nullptr, false);
 }
 
-struct Runtime {
-    HalvanaJSONPluginServices services;
-    HalvanaJSONPluginLaunchedPluginRegistry registry;
-    std::unique_ptr<HalvanaJSONPluginManager> manager;
-    std::unique_ptr<HalvanaJSONPluginBroker> broker;
-    std::unique_ptr<HalvanaJSONPluginLakeManager> lakes;
-    std::unique_ptr<HalvanaJSONPluginAssetStore> assets;
-    std::unique_ptr<HalvanaJSONPluginPermissionManager> permissions;
+HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
+{
+    HalvanaJSONPluginRuntime::Options options;
+    options.socketPath = socket.string();
+    options.fallbackSocketPath = {};
+    return options;
+}
 
-    explicit Runtime(const fs::path& socket)
+struct Runtime {
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    HalvanaJSONPluginRuntime plugins;
+    HalvanaJSONPluginServices services = plugins.services();
+    HalvanaJSONPluginManager* manager = &plugins.manager();
+    HalvanaJSONPluginBroker* broker = &plugins.broker();
+    HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
+
+    explicit Runtime(const fs::path& socket) : plugins(registry, runtimeOptions(socket))
     {
-        services.registry = &registry;
-        manager = std::make_unique<HalvanaJSONPluginManager>(services);
-        services.manager = manager.get();
-        lakes = std::make_unique<HalvanaJSONPluginLakeManager>(services);
-        services.lakeManager = lakes.get();
-        assets = std::make_unique<HalvanaJSONPluginAssetStore>();
-        services.assetStore = assets.get();
-        permissions = std::make_unique<HalvanaJSONPluginPermissionManager>(services);
-        services.permissionManager = permissions.get();
-        broker = std::make_unique<HalvanaJSONPluginBroker>(services, socket.string());
-        services.broker = broker.get();
         broker->start();
         spinUntil([&] { return broker->isListening(); });
     }
@@ -93,7 +91,7 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
 
     Runtime runtime(env.root.path / "hvts-json.sock");
     RecordingManager packages(&runtime.services);
-    runtime.services.installedPlugins = packages.manager.get();
+    runtime.plugins.attachInstalledPlugins(packages.manager.get());
     runtime.permissions->saveDecisions({{identifier, {{"camera", false}}}, {"com.example.other", {{"camera", true}}}});
 
     // Validate and install; the test answers the confirmation.

@@ -1,0 +1,122 @@
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+
+#include "HalvanaKit/LiveActivity/LiveActivitySize.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+
+namespace {
+HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot, HalvanaJSONPluginInbox& inbox,
+                                    HalvanaJSONPluginLaunchedPluginRegistry& registry, HalvanaJSONPluginRuntime::Options& options)
+{
+    return slot.emplace(inbox, registry, std::move(options.socketPath), std::move(options.fallbackSocketPath));
+}
+} // namespace
+
+HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options)
+    : m_registry(registry),
+      m_permissions(makeBroker(m_broker, m_inbox, m_registry, options), options.decisionsFile, options.privacy),
+      m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch}),
+      m_lakes(m_manager, *m_broker, m_installed, m_notch)
+{
+    m_inbox.manager = &m_manager;
+}
+
+HalvanaJSONPluginRuntime::~HalvanaJSONPluginRuntime()
+{
+    // No more commands once the broker is gone; what it posted already finds no manager.
+    m_broker.reset();
+    m_inbox.manager = nullptr;
+}
+
+HalvanaJSONPluginRuntime& HalvanaJSONPluginRuntime::process()
+{
+    // Kept for the life of the process: late work of other threads still finds it.
+    static auto* runtime = new HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry::shared(), Options{});
+    return *runtime;
+}
+
+void HalvanaJSONPluginRuntime::attachInstalledPlugins(HalvanaJSONPluginInstalledPluginSource* installed)
+{
+    m_installed.target = installed;
+    m_lakes.installedPluginsDidChange();
+}
+
+void HalvanaJSONPluginRuntime::attachNotch(HalvanaJSONPluginNotchHost* notch) { m_notch.target = notch; }
+
+HalvanaJSONPluginServices HalvanaJSONPluginRuntime::services()
+{
+    HalvanaJSONPluginServices services;
+    services.broker = &*m_broker;
+    services.manager = &m_manager;
+    services.lakeManager = &m_lakes;
+    services.assetStore = &m_assets;
+    services.permissionManager = &m_permissions;
+    services.registry = &m_registry;
+    services.installedPlugins = m_installed.target;
+    services.notch = m_notch.target;
+    return services;
+}
+
+std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginRuntime::AttachedInstalledPlugins::installedPluginInfos() const
+{
+    return target ? target->installedPluginInfos() : std::vector<HalvanaJSONPluginInstalledPluginInfo>{};
+}
+
+std::optional<std::string> HalvanaJSONPluginRuntime::AttachedInstalledPlugins::clientRejectionReason(
+    const HalvanaJSONPluginClientIdentity& identity) const
+{
+    return target ? target->clientRejectionReason(identity) : halvanaJSONPluginClientRejectionReason(identity, {});
+}
+
+bool HalvanaJSONPluginRuntime::AttachedNotch::presentJSONPluginSneakPeek(const HalvanaJSONPluginActivityKey& key, double seconds)
+{
+    return target && target->presentJSONPluginSneakPeek(key, seconds);
+}
+
+bool HalvanaJSONPluginRuntime::AttachedNotch::isShowingPluginLake() const { return target && target->isShowingPluginLake(); }
+
+void HalvanaJSONPluginRuntime::AttachedNotch::presentPluginLake(double width, double height, double cornerRadius)
+{
+    if (target)
+        target->presentPluginLake(width, height, cornerRadius);
+}
+
+void HalvanaJSONPluginRuntime::AttachedNotch::close(bool suppressHoverOpenUntilPointerExit)
+{
+    if (target)
+        target->close(suppressHoverOpenUntilPointerExit);
+}
+
+bool HalvanaJSONPluginRuntime::AttachedNotch::isPillMode() const { return target && target->isPillMode(); }
+
+QSizeF HalvanaJSONPluginRuntime::AttachedNotch::liveActivityPanelSize(LiveActivitySize size) const
+{
+    if (target)
+        return target->liveActivityPanelSize(size);
+    const Halvana::Size fallback = size.defaultTotalSize();
+    return QSizeF(fallback.width, fallback.height);
+}
+
+double HalvanaJSONPluginRuntime::AttachedNotch::liveActivityPanelRadius(bool pill, LiveActivitySize size) const
+{
+    return target ? target->liveActivityPanelRadius(pill, size) : LiveActivitySize::panelRadius();
+}
+
+void HalvanaJSONPluginRuntime::ManagerInbox::clientDidConnect(const HalvanaJSONPluginClientContext& client)
+{
+    if (manager)
+        manager->clientDidConnect(client);
+}
+
+void HalvanaJSONPluginRuntime::ManagerInbox::clientDidDisconnect(const HalvanaJSONPluginClientContext& client)
+{
+    if (manager)
+        manager->clientDidDisconnect(client);
+}
+
+void HalvanaJSONPluginRuntime::ManagerInbox::handleCommand(const HalvanaJSONPluginCommand& command,
+                                                           const HalvanaJSONPluginClientContext& client)
+{
+    if (manager)
+        manager->handleCommand(command, client);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+class HalvanaJSONPluginLaunchedPluginRegistry;
+struct HalvanaJSONPluginServices;
+
+// The whole plug-in runtime: broker, manager, lakes, assets and permissions,
+// wired to each other once. The application makes the process's one (its
+// start-up calls process()); tests make their own with fakes.
+// Main thread; destroy it after the main queue has run what the broker posted.
+class HalvanaJSONPluginRuntime {
+public:
+    struct Options {
+        std::string socketPath = HalvanaJSONPluginBroker::socketPath();
+        // Asked when another user holds socketPath; none: no fallback.
+        HalvanaJSONPluginBroker::FallbackPath fallbackSocketPath = &HalvanaJSONPluginBroker::privateSocketPath;
+        std::optional<std::filesystem::path> decisionsFile;
+        Platform::Privacy::Backend* privacy = nullptr; // the system's when none
+    };
+
+    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options);
+    ~HalvanaJSONPluginRuntime();
+    HalvanaJSONPluginRuntime(const HalvanaJSONPluginRuntime&) = delete;
+    HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;
+
+    // The process's runtime over the shared registry, made on first use and
+    // kept for the life of the process. Only the application's start-up (and
+    // the shared() accessors it still offers) call it.
+    static HalvanaJSONPluginRuntime& process();
+
+    // The installed plug-ins and the notch join once they exist; until then
+    // (and after a detach with nullptr) nothing is installed and no notch shows.
+    void attachInstalledPlugins(HalvanaJSONPluginInstalledPluginSource* installed);
+    void attachNotch(HalvanaJSONPluginNotchHost* notch);
+
+    HalvanaJSONPluginBroker& broker() { return *m_broker; }
+    HalvanaJSONPluginManager& manager() { return m_manager; }
+    HalvanaJSONPluginLakeManager& lakes() { return m_lakes; }
+    HalvanaJSONPluginAssetStore& assets() { return m_assets; }
+    HalvanaJSONPluginPermissionManager& permissions() { return m_permissions; }
+    HalvanaJSONPluginLaunchedPluginRegistry& registry() { return m_registry; }
+    // What the manager and lakes see of the installed plug-ins and the notch.
+    const HalvanaJSONPluginInstalledPluginSource& installedPlugins() const { return m_installed; }
+    HalvanaJSONPluginNotchHost& notch() { return m_notch; }
+
+    // The runtime as a set of pointers, for code that has not moved to it yet.
+    HalvanaJSONPluginServices services();
+
+private:
+    // The attached installed list, else an empty one.
+    class AttachedInstalledPlugins final : public HalvanaJSONPluginInstalledPluginSource {
+    public:
+        HalvanaJSONPluginInstalledPluginSource* target = nullptr;
+        std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override;
+        std::optional<std::string> clientRejectionReason(const HalvanaJSONPluginClientIdentity& identity) const override;
+    };
+    // The attached notch, else one without a screen that shows nothing.
+    class AttachedNotch final : public HalvanaJSONPluginNotchHost {
+    public:
+        HalvanaJSONPluginNotchHost* target = nullptr;
+        bool presentJSONPluginSneakPeek(const HalvanaJSONPluginActivityKey& key, double seconds) override;
+        bool isShowingPluginLake() const override;
+        void presentPluginLake(double width, double height, double cornerRadius) override;
+        void close(bool suppressHoverOpenUntilPointerExit) override;
+        bool isPillMode() const override;
+        QSizeF liveActivityPanelSize(LiveActivitySize size) const override;
+        double liveActivityPanelRadius(bool pill, LiveActivitySize size) const override;
+    };
+    // The broker is made before the manager it hands commands to, and goes first.
+    class ManagerInbox final : public HalvanaJSONPluginInbox {
+    public:
+        HalvanaJSONPluginManager* manager = nullptr;
+        void clientDidConnect(const HalvanaJSONPluginClientContext& client) override;
+        void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override;
+        void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
+    };
+
+    HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    AttachedInstalledPlugins m_installed;
+    AttachedNotch m_notch;
+    ManagerInbox m_inbox;
+    HalvanaJSONPluginAssetStore m_assets;
+    std::optional<HalvanaJSONPluginBroker> m_broker;
+    HalvanaJSONPluginPermissionManager m_permissions;
+    // The manager only stores its link to the lake manager made after it.
+    HalvanaJSONPluginManager m_manager;
+    HalvanaJSONPluginLakeManager m_lakes;
+};
