@@ -7,7 +7,11 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -57,7 +61,10 @@ QIcon trayIcon()
 
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
 {
-    m_model = std::make_unique<TessaroNotchModel>();
+    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(HalvanaJSONPluginHost::processServices());
+    m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
+        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
+        TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {

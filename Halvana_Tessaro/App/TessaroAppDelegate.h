@@ -10,6 +10,7 @@ class QQmlEngine;
 class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
+class TessaroNotchPluginServicesRuntime;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -38,6 +39,7 @@ private:
     void setUpTray();
 
     QQmlEngine& m_engine;
+    std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;
