@@ -6,6 +6,8 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingWindowController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
@@ -60,7 +62,10 @@ QIcon trayIcon()
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins, QObject* parent)
     : QObject(parent), m_engine(engine), m_plugins(plugins ? *plugins : HalvanaJSONPluginRuntime::process())
 {
-    m_model = std::make_unique<TessaroNotchModel>();
+    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_plugins);
+    m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
+        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
+        TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {

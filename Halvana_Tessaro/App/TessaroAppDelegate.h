@@ -12,6 +12,7 @@ class QQmlEngine;
 class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
+class TessaroNotchPluginServicesRuntime;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
 
@@ -45,6 +46,7 @@ private:
 
     QQmlEngine& m_engine;
     HalvanaJSONPluginRuntime& m_plugins;
+    std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;

@@ -3,18 +3,14 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
-#include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginNotchHost.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
-#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QPointer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -25,42 +21,6 @@ const QColor kClear(0, 0, 0, 0);
 QColor blackAt(double opacity)
 {
     return QColor::fromRgbF(0, 0, 0, float(opacity));
-}
-
-// Rounded half away from zero, at least 1.
-double roundedAtLeastOne(double value)
-{
-    return std::max(std::round(value), 1.0);
-}
-
-QSizeF toQSize(const Halvana::Size& size)
-{
-    return {size.width, size.height};
-}
-
-QSizeF pillScaled(QSizeF size)
-{
-    return {roundedAtLeastOne(size.width() * 0.6), roundedAtLeastOne(size.height() * 0.8)};
-}
-
-// A stored object read as a Boolean the way the user defaults read one: a
-// number is true when not zero, a text when it says yes, true or a non-zero
-// number; anything else is false.
-bool storedBool(const Platform::DefaultsStore& defaults, const char* key)
-{
-    if (const auto b = defaults.boolValue(key))
-        return *b;
-    if (const auto n = defaults.numberValue(key))
-        return *n != 0;
-    if (const auto text = defaults.stringValue(key)) {
-        const QString t = QString::fromStdString(*text).trimmed().toLower();
-        if (t == QLatin1String("yes") || t == QLatin1String("true"))
-            return true;
-        bool ok = false;
-        const long long n = t.toLongLong(&ok);
-        return ok && n != 0;
-    }
-    return false;
 }
 
 const TessaroAnimation& defaultHoverScaleReset()
@@ -87,177 +47,25 @@ void withoutAnimation(F&& body)
     TessaroTransaction::withoutAnimation(std::forward<F>(body));
 }
 
-int priorityRank(const TessaroLiveActivitySource& s)
-{
-    switch (s.kind) {
-    case TessaroLiveActivitySource::Kind::extensionActivity: return s.extensionRecord->priority.rawValue();
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return s.pluginRecord->priority.rawValue();
-    case TessaroLiveActivitySource::Kind::music: break;
-    }
-    return LiveActivityPriority(LiveActivityPriority::normal).rawValue();
-}
-
-int kindRank(const TessaroLiveActivitySource& s)
-{
-    switch (s.kind) {
-    case TessaroLiveActivitySource::Kind::music: return 0;
-    case TessaroLiveActivitySource::Kind::extensionActivity: return 1;
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return 2;
-    }
-    return 3;
-}
-
-std::string pluginIdentityText(const HalvanaJSONPluginActivityRecord& r)
-{
-    return r.key.clientIdentityID + "#" + r.key.activityIdentifier + "#" + halvanaUUIDText(r.key.clientID);
-}
-
-// The runtime of the process, over its shared manager and lake manager.
-class ProcessPluginRuntime final : public TessaroNotchPluginRuntime {
-public:
-    QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) override
-    {
-        return QObject::connect(manager(), &HalvanaJSONPluginManager::activeActivityRecordsChanged, context,
-                                std::move(onChange));
-    }
-    std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const override
-    {
-        return manager()->orderedActivityRecords();
-    }
-    bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) override
-    {
-        return lakeManager()->openLakeForActivity(record);
-    }
-    std::optional<std::string> lakeOpenedIdentifier() const override { return lakeManager()->lakeOpenedIdentifier; }
-    void setLakeOpenedIdentifier(std::optional<std::string> identifier) override
-    {
-        lakeManager()->lakeOpenedIdentifier = std::move(identifier);
-    }
-    void lakeDidClose(const std::string& pluginIdentifier) override { lakeManager()->lakeDidClose(pluginIdentifier); }
-
-private:
-    static HalvanaJSONPluginManager* manager() { return HalvanaJSONPluginHost::processServices().manager; }
-    static HalvanaJSONPluginLakeManager* lakeManager() { return HalvanaJSONPluginHost::processServices().lakeManager; }
-};
-
 } // namespace
 
-// The model as the plug-in runtime's notch.
-class TessaroNotchModel::PluginNotchHost final : public HalvanaJSONPluginNotchHost {
-public:
-    explicit PluginNotchHost(TessaroNotchModel& model) : m_model(model) {}
-    bool presentJSONPluginSneakPeek(const HalvanaJSONPluginActivityKey& key, double seconds) override
-    {
-        return m_model.presentJSONPluginSneakPeek(key, seconds);
-    }
-    bool isShowingPluginLake() const override { return m_model.contentState() == TessaroNotchContentState::pluginLake; }
-    void presentPluginLake(double width, double height, double cornerRadius) override
-    {
-        m_model.presentPluginLake(width, height, cornerRadius);
-    }
-    void close(bool suppress) override { m_model.close(suppress); }
-    bool isPillMode() const override
-    {
-        return m_model.usesPill(m_model.targetScreen ? m_model.targetScreen() : std::nullopt);
-    }
-    QSizeF liveActivityPanelSize(LiveActivitySize size) const override
-    {
-        return toQSize(TessaroScreen::liveActivityPanelSize(m_model.targetScreen ? m_model.targetScreen() : std::nullopt, size));
-    }
-    double liveActivityPanelRadius(bool pill, LiveActivitySize size) const override
-    {
-        return TessaroScreen::liveActivityPanelRadius(m_model.targetScreen ? m_model.targetScreen() : std::nullopt, pill, size);
-    }
-
-private:
-    TessaroNotchModel& m_model;
-};
-
-TessaroNotchPluginRuntime& TessaroNotchPluginRuntime::process()
+HalvanaJSONPluginNotchHost& TessaroNotchModel::pluginNotchHost()
 {
-    static auto* runtime = new ProcessPluginRuntime;
-    return *runtime;
-}
-
-TessaroLiveActivitySource TessaroLiveActivitySource::extensionActivity(TessaroExtensionActivityRecord record)
-{
-    TessaroLiveActivitySource s;
-    s.kind = Kind::extensionActivity;
-    s.extensionRecord = std::move(record);
-    return s;
-}
-
-TessaroLiveActivitySource TessaroLiveActivitySource::jsonPluginActivity(HalvanaJSONPluginActivityRecord record)
-{
-    TessaroLiveActivitySource s;
-    s.kind = Kind::jsonPluginActivity;
-    s.pluginRecord = std::move(record);
-    return s;
-}
-
-TessaroLiveActivitySource TessaroLiveActivitySource::music()
-{
-    return TessaroLiveActivitySource();
-}
-
-std::string TessaroNotchModel::liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
-{
-    if (!source)
-        return "none";
-    switch (source->kind) {
-    case TessaroLiveActivitySource::Kind::music:
-        return "music";
-    case TessaroLiveActivitySource::Kind::extensionActivity: {
-        const auto& r = *source->extensionRecord;
-        return "extension(" + r.key.bundleIdentifier + ", priority=" + std::to_string(r.priority.rawValue())
-            + ", size=" + std::string(r.size.rawValue()) + ")";
-    }
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: {
-        const auto& r = *source->pluginRecord;
-        return "plugin(" + r.client.identity.displayName() + ", priority=" + std::to_string(r.priority.rawValue())
-            + ", size=" + std::string(r.size.rawValue()) + ")";
-    }
-    }
-    return "none";
-}
-
-bool tessaroLiveActivitySourcePrecedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b)
-{
-    const int pa = priorityRank(a), pb = priorityRank(b);
-    if (pa != pb)
-        return pa > pb;
-    const int ka = kindRank(a), kb = kindRank(b);
-    if (ka != kb)
-        return ka < kb;
-    if (a.kind == TessaroLiveActivitySource::Kind::extensionActivity) {
-        const auto& ra = *a.extensionRecord;
-        const auto& rb = *b.extensionRecord;
-        if (ra.updatedAt != rb.updatedAt)
-            return ra.updatedAt > rb.updatedAt;
-        // UTF-8 bytes compare in code-point order.
-        return ra.key.id() < rb.key.id();
-    }
-    if (a.kind == TessaroLiveActivitySource::Kind::jsonPluginActivity) {
-        const auto& ra = *a.pluginRecord;
-        const auto& rb = *b.pluginRecord;
-        if (ra.updatedAt != rb.updatedAt)
-            return ra.updatedAt > rb.updatedAt;
-        return pluginIdentityText(ra) < pluginIdentityText(rb);
-    }
-    return false;
+    return *m_pluginNotchHost;
 }
 
 // Creation ----------------------------------------------------------------
 
-TessaroNotchModel::TessaroNotchModel(QObject* parent) : TessaroNotchModel(Services{}, parent)
-{
-    m_pluginNotchHost = std::make_unique<PluginNotchHost>(*this);
-    HalvanaJSONPluginHost::setNotchHost(m_pluginNotchHost.get());
-}
-
 TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     : QObject(parent)
     , m_services(services)
+    , m_settings(services.defaults)
+    , m_records(services.plugins, services.extensions)
+    , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
+               [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },
+               [this] { hoverPointerLeft(); }})
+    , m_musicGrace([this] { selectLiveActivitySource(); })
+    , m_pluginNotchHost(std::make_unique<TessaroNotchPluginNotchHost>(*this))
     , m_animatedViewWidth(170, this)
     , m_animatedViewHeight(32, this)
     , m_animatedTopCornerRadius(10, this)
@@ -267,26 +75,19 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     , m_animatedShadowOpacity(0, this)
     , m_animatedShadowRadius(0, this)
 {
-    if (!m_services.music)
-        m_services.music = &TessaroMusicModel::shared();
-    if (!m_services.extensions)
-        m_services.extensions = &TessaroExtensionsManager::shared();
-    if (!m_services.plugins)
-        m_services.plugins = &TessaroNotchPluginRuntime::process();
-    if (!m_services.scrollHandler)
-        m_services.scrollHandler = &TessaroNotchScrollHandler::shared();
-
     const Halvana::Size small = LiveActivitySize(LiveActivitySize::small).defaultTotalSize();
-    m_liveActivityPanelSize = QSizeF(small.width, small.height);
-    m_liveActivityPanelRadius = LiveActivitySize::panelRadius();
+    m_metrics.liveActivityPanelSize = QSizeF(small.width, small.height);
+    m_metrics.liveActivityPanelRadius = LiveActivitySize::panelRadius();
+    m_liveActivityPanelSize.setValueBypassingBindings(m_metrics.liveActivityPanelSize);
+    m_liveActivityPanelRadius.setValueBypassingBindings(m_metrics.liveActivityPanelRadius);
+    m_services.plugins.attachNotch(m_pluginNotchHost.get());
     start();
 }
 
 TessaroNotchModel::~TessaroNotchModel()
 {
-    cancelMusicGraceEnd();
-    if (m_pluginNotchHost)
-        HalvanaJSONPluginHost::setNotchHost(nullptr);
+    m_musicGrace.end();
+    m_services.plugins.attachNotch(nullptr);
 }
 
 void TessaroNotchModel::start()
@@ -298,25 +99,25 @@ void TessaroNotchModel::start()
 
 void TessaroNotchModel::readSettings()
 {
-    auto& defaults = Platform::DefaultsStore::standard();
-    if (const auto text = defaults.stringValue(glassStyleKey)) {
-        if (const auto style = tessaroGlassStyleFromText(*text))
-            setGlassStyle(*style);
-    }
     // Only a stored value is applied (and written back); an absent key keeps
     // the default and writes nothing.
-    if (defaults.contains(externalPillKey))
-        setIsPillEnabledOnExternalDisplays(storedBool(defaults, externalPillKey));
-    if (defaults.contains(opensMusicLakeOnHoverKey))
-        setOpensMusicLakeOnHover(storedBool(defaults, opensMusicLakeOnHoverKey));
-    if (defaults.contains(musicLiveActivityKey))
-        setIsMusicLiveActivityEnabled(storedBool(defaults, musicLiveActivityKey));
+    const TessaroNotchSettings::Stored stored = m_settings.read();
+    if (stored.glassStyle)
+        setGlassStyle(*stored.glassStyle);
+    if (stored.isPillEnabledOnExternalDisplays)
+        setIsPillEnabledOnExternalDisplays(*stored.isPillEnabledOnExternalDisplays);
+    if (stored.opensMusicLakeOnHover)
+        setOpensMusicLakeOnHover(*stored.opensMusicLakeOnHover);
+    if (stored.isMusicLiveActivityEnabled)
+        setIsMusicLiveActivityEnabled(*stored.isMusicLiveActivityEnabled);
 }
 
 void TessaroNotchModel::subscribe()
 {
     // Producers publish before their values settle: each delivery defers its
     // work to its own main-thread task, which reads the state after the change.
+    // What the notch read of the producer is dropped at once, so no read sees
+    // records of before the change.
     QPointer<TessaroNotchModel> self(this);
     auto deferred = [self](void (TessaroNotchModel::*operation)()) {
         return [self, operation]() {
@@ -328,11 +129,36 @@ void TessaroNotchModel::subscribe()
     };
     const auto music = deferred(&TessaroNotchModel::updateMusicLiveActivity);
     const auto select = deferred(&TessaroNotchModel::selectLiveActivitySource);
-    m_cancellables.push_back(connect(m_services.music, &TessaroMusicModel::hasUsableTrackChanged, this, music));
-    m_cancellables.push_back(connect(m_services.music, &TessaroMusicModel::isPlayingChanged, this, music));
+    auto musicChanged = [this, music] {
+        extraInputsDidChange();
+        music();
+    };
+    auto extensionsChanged = [this, select] {
+        m_records.extensionRecordsDidChange();
+        extraInputsDidChange();
+        select();
+    };
+    auto pluginsChanged = [this, select] {
+        m_records.pluginRecordsDidChange();
+        extraInputsDidChange();
+        select();
+    };
+    // The installed list and the disabled set change which records are visible.
+    auto visibilityChanged = [this] {
+        m_records.extensionRecordsDidChange();
+        extraInputsDidChange();
+        publishExtraLiveActivity();
+    };
+    auto& music_ = m_services.music;
+    auto& extensions = m_services.extensions;
+    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::hasUsableTrackChanged, this, musicChanged));
+    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::isPlayingChanged, this, musicChanged));
     m_cancellables.push_back(
-        connect(m_services.extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, select));
-    m_cancellables.push_back(m_services.plugins->subscribeToActivityRecords(this, select));
+        connect(&extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, extensionsChanged));
+    m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::extensionsChanged, this, visibilityChanged));
+    m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
+                                     this, visibilityChanged));
+    m_cancellables.push_back(m_services.plugins.subscribeToActivityRecords(this, pluginsChanged));
     // Subscribing delivers the current values once.
     music();
     select();
@@ -343,45 +169,34 @@ void TessaroNotchModel::subscribe()
 
 void TessaroNotchModel::setGlassStyle(TessaroNotchGlassStyle style)
 {
-    const bool changed = m_glassStyle != style;
     m_glassStyle = style;
-    if (changed)
-        emit glassStyleChanged();
     persistGlassStyle();
 }
 
 void TessaroNotchModel::persistGlassStyle()
 {
-    Platform::DefaultsStore::standard().setString(glassStyleKey, std::string(tessaroText(m_glassStyle)));
+    m_settings.writeGlassStyle(m_glassStyle);
 }
 
 void TessaroNotchModel::setIsPillEnabledOnExternalDisplays(bool enabled)
 {
-    const bool changed = m_isPillEnabledOnExternalDisplays != enabled;
     m_isPillEnabledOnExternalDisplays = enabled;
-    if (changed)
-        emit isPillEnabledOnExternalDisplaysChanged();
-    Platform::DefaultsStore::standard().setBool(externalPillKey, enabled);
+    m_settings.writeIsPillEnabledOnExternalDisplays(enabled);
     if (layoutDidChange)
         layoutDidChange();
 }
 
 void TessaroNotchModel::setOpensMusicLakeOnHover(bool enabled)
 {
-    const bool changed = m_opensMusicLakeOnHover != enabled;
     m_opensMusicLakeOnHover = enabled;
-    if (changed)
-        emit opensMusicLakeOnHoverChanged();
-    Platform::DefaultsStore::standard().setBool(opensMusicLakeOnHoverKey, enabled);
+    m_settings.writeOpensMusicLakeOnHover(enabled);
 }
 
 void TessaroNotchModel::setIsMusicLiveActivityEnabled(bool enabled)
 {
-    const bool changed = m_isMusicLiveActivityEnabled != enabled;
     m_isMusicLiveActivityEnabled = enabled;
-    if (changed)
-        emit isMusicLiveActivityEnabledChanged();
-    Platform::DefaultsStore::standard().setBool(musicLiveActivityKey, enabled);
+    m_settings.writeIsMusicLiveActivityEnabled(enabled);
+    extraInputsDidChange();
     updateMusicLiveActivity();
 }
 
@@ -390,10 +205,8 @@ void TessaroNotchModel::setIsMusicLiveActivityEnabled(bool enabled)
 void TessaroNotchModel::setContentState(TessaroNotchContentState state)
 {
     const TessaroNotchContentState previous = m_contentState;
-    m_contentState = state;
     noteContentAnimation();
-    if (previous != state)
-        emit contentStateChanged();
+    m_contentState = state;
     contentStateDidChange(previous);
 }
 
@@ -401,12 +214,12 @@ void TessaroNotchModel::contentStateDidChange(TessaroNotchContentState previous)
 {
     if (previous != TessaroNotchContentState::pluginLake || m_contentState == TessaroNotchContentState::pluginLake)
         return;
-    const auto identifier = m_services.plugins->lakeOpenedIdentifier();
+    const auto identifier = m_services.plugins.lakeOpenedIdentifier();
     if (!identifier)
         return;
     // Cleared first, so a second change cannot send a second event.
-    m_services.plugins->setLakeOpenedIdentifier(std::nullopt);
-    m_services.plugins->lakeDidClose(*identifier);
+    m_services.plugins.setLakeOpenedIdentifier(std::nullopt);
+    m_services.plugins.lakeDidClose(*identifier);
 }
 
 TessaroNotchModel::SourceKind TessaroNotchModel::liveActivitySourceKind() const
@@ -425,39 +238,45 @@ TessaroNotchModel::SourceKind TessaroNotchModel::liveActivitySourceKind() const
 
 bool TessaroNotchModel::usesPill(const std::optional<Platform::ScreenInfo>& screen) const
 {
-    return screen && m_isPillEnabledOnExternalDisplays && !TessaroScreen::isBuiltIn(*screen);
+    return TessaroNotchGeometry::usesPill(screen, m_isPillEnabledOnExternalDisplays);
+}
+
+std::optional<Platform::ScreenInfo> TessaroNotchModel::currentTargetScreen() const
+{
+    return targetScreen ? targetScreen() : std::nullopt;
 }
 
 void TessaroNotchModel::applyScreen(const std::optional<Platform::ScreenInfo>& screen)
 {
     m_activeScreen = screen;
-    const bool pill = usesPill(screen);
-    const TessaroIdleNotchMetrics metrics = TessaroScreen::idleNotchMetrics(screen, pill);
-    m_compactSize = toQSize(metrics.size);
-    m_compactTopRadius = metrics.topCornerRadius;
-    m_compactBottomRadius = metrics.bottomCornerRadius;
-    m_compactMenuBarHeight = metrics.menuBarHeight;
-
-    QSizeF panel = toQSize(TessaroScreen::liveActivityPanelSize(screen, LiveActivitySize::small));
-    if (pill)
-        panel = pillScaled(panel);
-    setLiveActivityPanelSize(panel);
-    setLiveActivityPanelRadius(TessaroScreen::liveActivityPanelRadius(screen, pill, LiveActivitySize::small));
+    m_metrics = TessaroNotchGeometry::measure(screen, usesPill(screen));
+    m_liveActivityPanelSize = m_metrics.liveActivityPanelSize;
+    m_liveActivityPanelRadius = m_metrics.liveActivityPanelRadius;
     if (m_contentState == TessaroNotchContentState::idle)
         applyIdleGeometry();
 }
 
 QSizeF TessaroNotchModel::currentLiveActivityPanelSize(LiveActivitySize size) const
 {
-    const auto screen = targetScreen ? targetScreen() : std::nullopt;
-    QSizeF panel = toQSize(TessaroScreen::liveActivityPanelSize(screen, size));
-    return usesPill(screen) ? pillScaled(panel) : panel;
+    return TessaroNotchGeometry::pluginPanelSize(currentTargetScreen(), m_isPillEnabledOnExternalDisplays, size);
 }
 
 double TessaroNotchModel::currentLiveActivityPanelRadius(LiveActivitySize size) const
 {
-    const auto screen = targetScreen ? targetScreen() : std::nullopt;
-    return TessaroScreen::liveActivityPanelRadius(screen, usesPill(screen), size);
+    return TessaroNotchGeometry::pluginPanelRadius(currentTargetScreen(), m_isPillEnabledOnExternalDisplays, size);
+}
+
+TessaroNotchSourceGeometry TessaroNotchModel::sourceGeometry() const
+{
+    // The kept panel values are the published ones, as the surface reads them.
+    TessaroNotchScreenMetrics metrics = m_metrics;
+    metrics.liveActivityPanelSize = m_liveActivityPanelSize;
+    metrics.liveActivityPanelRadius = m_liveActivityPanelRadius;
+    const auto target = m_liveActivitySource && m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity
+                            ? currentTargetScreen()
+                            : std::nullopt;
+    return TessaroNotchGeometry::ofSource(m_liveActivitySource, m_activeScreen, target, m_isPillEnabledOnExternalDisplays,
+                                          metrics);
 }
 
 bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
@@ -472,175 +291,116 @@ bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
     return false;
 }
 
-QSizeF TessaroNotchModel::currentSourcePanelSize() const
-{
-    if (!m_liveActivitySource || m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::music)
-        return m_liveActivityPanelSize;
-    if (m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity)
-        return currentLiveActivityPanelSize(m_liveActivitySource->pluginRecord->size);
-    QSizeF panel = toQSize(TessaroScreen::liveActivityPanelSize(m_activeScreen, m_liveActivitySource->extensionRecord->size));
-    return usesPill(m_activeScreen) ? pillScaled(panel) : panel;
-}
+QSizeF TessaroNotchModel::currentSourcePanelSize() const { return sourceGeometry().panelSize; }
+double TessaroNotchModel::currentSourceCompactBottomRadius() const { return sourceGeometry().compactBottomRadius; }
+double TessaroNotchModel::sneakPeekBottomRadius() const { return sourceGeometry().sneakPeekBottomRadius; }
+double TessaroNotchModel::sneakPeekPanelWidth() const { return sourceGeometry().sneakPeekPanelWidth; }
 
-double TessaroNotchModel::currentSourceCompactBottomRadius() const
+void TessaroNotchModel::applyShape(const TessaroNotchShapeValues& shape)
 {
-    if (!m_liveActivitySource || m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::music)
-        return m_liveActivityPanelRadius;
-    if (m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity)
-        return currentLiveActivityPanelRadius(m_liveActivitySource->pluginRecord->size);
-    return extensionActivityPanelRadius(m_liveActivitySource->extensionRecord->size, m_activeScreen, usesPill(m_activeScreen));
-}
-
-double TessaroNotchModel::sneakPeekBottomRadius() const
-{
-    if (!m_liveActivitySource || m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::music)
-        return m_liveActivityPanelRadius + 10;
-    if (m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity)
-        return currentLiveActivityPanelRadius(m_liveActivitySource->pluginRecord->size) + 10;
-    return extensionActivityOuterRadius(m_liveActivitySource->extensionRecord->size, m_activeScreen, usesPill(m_activeScreen));
-}
-
-double TessaroNotchModel::sneakPeekPanelWidth() const
-{
-    const double width = currentSourcePanelSize().width();
-    return usesPill(m_activeScreen) ? roundedAtLeastOne(width * 1.5) : width;
+    m_animatedViewWidth.assign(shape.width);
+    m_viewWidth = shape.width;
+    m_animatedViewHeight.assign(shape.height);
+    m_viewHeight = shape.height;
+    m_animatedTopCornerRadius.assign(shape.topCornerRadius);
+    m_topCornerRadius = shape.topCornerRadius;
+    m_animatedBottomCornerRadius.assign(shape.bottomCornerRadius);
+    m_bottomCornerRadius = shape.bottomCornerRadius;
 }
 
 void TessaroNotchModel::applyIdleGeometry()
 {
-    if (m_liveActivitySource) {
-        const QSizeF panel = currentSourcePanelSize();
-        setViewWidth(panel.width());
-        setViewHeight(panel.height());
-        setTopCornerRadius(m_compactTopRadius);
-        setBottomCornerRadius(currentSourceCompactBottomRadius());
-    } else {
-        setViewWidth(m_compactSize.width());
-        setViewHeight(m_compactSize.height());
-        setTopCornerRadius(m_compactTopRadius);
-        setBottomCornerRadius(m_compactBottomRadius);
-    }
+    applyShape(TessaroNotchGeometry::idle(m_liveActivitySource.has_value(), sourceGeometry(), m_metrics));
 }
 
 void TessaroNotchModel::applyExpandedGeometry(double width, double height, double bottomRadius)
 {
-    setViewWidth(std::max(1.0, width));
-    setViewHeight(std::max(1.0, height));
-    const bool compactRadius = bottomRadius == currentSourceCompactBottomRadius() || bottomRadius == sneakPeekBottomRadius();
-    setTopCornerRadius(compactRadius ? m_compactTopRadius : 34);
-    // The same radius again is nudged so the shape still animates.
-    setBottomCornerRadius(m_bottomCornerRadius == bottomRadius ? bottomRadius - 0.1 : bottomRadius);
+    applyShape(TessaroNotchGeometry::expanded(width, height, bottomRadius, m_bottomCornerRadius, sourceGeometry(),
+                                              m_metrics.compactTopRadius));
 }
 
 double TessaroNotchModel::menuBarCenteringOffset(const std::optional<Platform::ScreenInfo>& screen) const
 {
-    if (!screen)
-        return 0;
-    if (screen->safeAreaTopInset > 0)
-        return 0;
-    double menuBarHeight = screen->frame.maxY() - screen->visibleFrame.maxY();
-    if (!(menuBarHeight > 0))
-        menuBarHeight = m_compactMenuBarHeight;
-    return std::max((menuBarHeight - m_viewHeight) * 0.5, 0.0);
+    return TessaroNotchGeometry::menuBarCenteringOffset(screen, m_metrics.compactMenuBarHeight, m_viewHeight);
 }
 
 // Source selection -----------------------------------------------------------
 
 bool TessaroNotchModel::isMusicEligible() const
 {
-    return m_isMusicLiveActivityEnabled && m_services.music->hasUsableTrack() && m_services.music->isPlaying();
-}
-
-void TessaroNotchModel::cancelMusicGraceEnd()
-{
-    m_musicLiveActivityDismissWorkItem.cancel();
+    return m_isMusicLiveActivityEnabled && m_services.music.hasUsableTrack() && m_services.music.isPlaying();
 }
 
 void TessaroNotchModel::updateMusicLiveActivity()
 {
-    if (isMusicEligible() || !m_isMusicLiveActivityEnabled) {
-        cancelMusicGraceEnd();
-        m_isMusicLiveActivityGraceActive = false;
-    } else if ((m_liveActivitySource && m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::music)
-               || m_isMusicLiveActivityGraceActive) {
-        startMusicGrace();
-    } else {
-        cancelMusicGraceEnd();
-        m_isMusicLiveActivityGraceActive = false;
-    }
+    m_musicGrace.update(isMusicEligible(), m_isMusicLiveActivityEnabled,
+                        m_liveActivitySource && m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::music);
     selectLiveActivitySource();
 }
 
 void TessaroNotchModel::startMusicGrace()
 {
-    if (!m_isMusicLiveActivityEnabled) {
-        cancelMusicGraceEnd();
-        m_isMusicLiveActivityGraceActive = false;
-        return;
-    }
-    m_isMusicLiveActivityGraceActive = true;
-    // A running grace keeps the end it was given.
-    if (m_musicLiveActivityDismissWorkItem.isActive())
-        return;
-    m_musicLiveActivityDismissWorkItem.start(Platform::seconds(musicGraceDuration), [this]() {
-        // The end goes through one more main-thread task, held in the same
-        // field: a grace cancelled in between cancels it too, so a stale end
-        // can never close a grace that was started again.
-        m_musicLiveActivityDismissWorkItem.start(Platform::Duration::zero(), [this]() {
-            m_isMusicLiveActivityGraceActive = false;
-            selectLiveActivitySource();
-        });
-    });
+    m_musicGrace.start(m_isMusicLiveActivityEnabled);
 }
 
 std::optional<TessaroLiveActivitySource> TessaroNotchModel::liveActivityCandidates() const
 {
-    std::vector<TessaroLiveActivitySource> candidates;
-    if (isMusicEligible() || (m_isMusicLiveActivityEnabled && m_isMusicLiveActivityGraceActive))
-        candidates.push_back(TessaroLiveActivitySource::music());
-    const auto extensions = m_services.extensions->visibleActivityRecords();
+    TessaroLiveActivityCandidates candidates;
+    candidates.music = isMusicEligible() || (m_isMusicLiveActivityEnabled && m_musicGrace.isActive());
+    const auto& extensions = m_records.visibleExtensionRecords();
     if (!extensions.empty())
-        candidates.push_back(TessaroLiveActivitySource::extensionActivity(extensions.front()));
-    for (auto& record : m_services.plugins->orderedActivityRecords())
-        candidates.push_back(TessaroLiveActivitySource::jsonPluginActivity(std::move(record)));
-    if (candidates.empty())
-        return std::nullopt;
-    return *std::min_element(candidates.begin(), candidates.end(), tessaroLiveActivitySourcePrecedes);
+        candidates.firstExtension = &extensions.front();
+    // In the plug-in order its first record would do; the selection does not
+    // rely on any order.
+    candidates.plugins = m_records.orderedPluginRecords();
+    return TessaroLiveActivitySourceSelection::winner(candidates);
 }
 
 void TessaroNotchModel::selectLiveActivitySource()
 {
     std::optional<TessaroLiveActivitySource> best = liveActivityCandidates();
     if (best != m_liveActivitySource) {
-        setLiveActivitySource(best);
         tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + liveActivitySourceDescription(best));
+        setLiveActivitySource(std::move(best));
     }
     switch (m_contentState) {
     case TessaroNotchContentState::sneakPeek:
         if (!currentSourceSupportsSneakPeek()) {
             close(false);
-            return;
+            break;
         }
         withAnimation(Anim::sneakPeekResizeAnimation(), [&] { applySneakPeekGeometry(); });
         break;
     case TessaroNotchContentState::idle:
-        withAnimation(best ? Anim::liveActivityResizeAnimation() : Anim::compactResizeAnimation(),
+        withAnimation(m_liveActivitySource ? Anim::liveActivityResizeAnimation() : Anim::compactResizeAnimation(),
                       [&] { applyIdleGeometry(); });
         break;
     case TessaroNotchContentState::lake:
     case TessaroNotchContentState::pluginLake:
         break;
     }
+    publishExtraLiveActivity();
+}
+
+const TessaroExtraLiveActivity& TessaroNotchModel::extraLiveActivity() const
+{
+    if (!m_extraIsCurrent) {
+        m_extra = TessaroExtraLiveActivity::choose(m_records.orderedPluginRecords(), m_records.visibleExtensionRecords(),
+                                                   m_liveActivitySource, isMusicEligible());
+        m_extraIsCurrent = true;
+    }
+    return m_extra;
+}
+
+void TessaroNotchModel::publishExtraLiveActivity()
+{
+    if (extraLiveActivity() == m_publishedExtra)
+        return;
+    m_publishedExtra = extraLiveActivity();
+    emit extraLiveActivityChanged();
 }
 
 // Transitions ----------------------------------------------------------------
-
-void TessaroNotchModel::cancelHoverTasks()
-{
-    m_hoverOpenTask.cancel();
-    m_hoverCloseTask.cancel();
-    m_hoverContainmentTask.cancel();
-}
 
 void TessaroNotchModel::resetHoverScale(const std::optional<TessaroAnimation>& animation)
 {
@@ -663,7 +423,7 @@ void TessaroNotchModel::presentMusicLake()
 {
     cancelHoverTasks();
     m_contentReleaseTask.cancel();
-    withoutAnimation([&] { setRenderedContent(TessaroNotchContentState::lake); });
+    withoutAnimation([&] { m_renderedContent = TessaroNotchContentState::lake; });
     withAnimation(Anim::lakeOpenAnimation(), [&] {
         setContentState(TessaroNotchContentState::lake);
         setIsContentPresented(true);
@@ -677,10 +437,10 @@ void TessaroNotchModel::presentPluginLake(double width, double height, double ra
 {
     cancelHoverTasks();
     m_contentReleaseTask.cancel();
-    setPluginLakeSize(QSizeF(width, height));
+    m_pluginLakeSize = QSizeF(width, height);
     m_pluginLakeRadius = radius;
-    setPluginLakeBottomHeightValue(0);
-    withoutAnimation([&] { setRenderedContent(TessaroNotchContentState::pluginLake); });
+    m_pluginLakeBottomHeight = 0;
+    withoutAnimation([&] { m_renderedContent = TessaroNotchContentState::pluginLake; });
     withAnimation(Anim::lakeOpenAnimation(), [&] {
         setContentState(TessaroNotchContentState::pluginLake);
         setIsContentPresented(true);
@@ -694,9 +454,9 @@ void TessaroNotchModel::setPluginLakeBottomHeight(double height)
 {
     if (m_contentState != TessaroNotchContentState::pluginLake || height == m_pluginLakeBottomHeight)
         return;
-    setPluginLakeBottomHeightValue(height);
+    m_pluginLakeBottomHeight = height;
     withAnimation(Anim::sneakPeekResizeAnimation(), [&] {
-        applyExpandedGeometry(m_pluginLakeSize.width(), m_pluginLakeSize.height() + height, m_pluginLakeRadius);
+        applyExpandedGeometry(m_pluginLakeSize.value().width(), m_pluginLakeSize.value().height() + height, m_pluginLakeRadius);
     });
 }
 
@@ -708,7 +468,7 @@ void TessaroNotchModel::presentSneakPeek()
         return;
     }
     m_contentReleaseTask.cancel();
-    setRenderedContent(TessaroNotchContentState::idle);
+    m_renderedContent = TessaroNotchContentState::idle;
     withAnimation(Anim::sneakPeekOpenAnimation(), [&] {
         setContentState(TessaroNotchContentState::sneakPeek);
         setIsContentPresented(true);
@@ -759,7 +519,7 @@ void TessaroNotchModel::close(bool suppressHoverOpenUntilPointerExit)
     if (suppressHoverOpenUntilPointerExit)
         m_suppressHoverOpenUntilPointerExit = true;
     cancelHoverTasks();
-    setIsHovering(false);
+    m_isHovering = false;
     m_isHoverPresentedContent = false;
 
     TessaroAnimation stateAnimation = TessaroAnimation::easeOut(0.15);
@@ -795,7 +555,7 @@ void TessaroNotchModel::scheduleContentRelease(double delay)
     m_contentReleaseTask.start(Platform::seconds(delay), [this]() {
         if (m_contentState != TessaroNotchContentState::idle)
             return;
-        withoutAnimation([&] { setRenderedContent(TessaroNotchContentState::idle); });
+        withoutAnimation([&] { m_renderedContent = TessaroNotchContentState::idle; });
         withAnimation(TessaroAnimation::easeOut(0.12), [&] { setIsContentPresented(false); });
     });
 }
@@ -810,7 +570,7 @@ void TessaroNotchModel::handleTap()
         openFromGesture();
         break;
     case TessaroNotchContentState::sneakPeek:
-        setIsHovering(false);
+        m_isHovering = false;
         m_isHoverPresentedContent = false;
         openFromGesture();
         break;
@@ -825,7 +585,7 @@ void TessaroNotchModel::openFromGesture()
 {
     if (m_liveActivitySource && m_liveActivitySource->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity) {
         // When it agrees, the lake manager presents the plug-in lake itself.
-        if (m_services.plugins->openLakeForActivity(*m_liveActivitySource->pluginRecord))
+        if (m_services.plugins.openLakeForActivity(*m_liveActivitySource->pluginRecord))
             return;
     }
     presentMusicLake();
@@ -848,10 +608,10 @@ void TessaroNotchModel::beginHover()
 {
     if (m_suppressHoverOpenUntilPointerExit)
         return;
-    setIsHovering(true);
+    m_isHovering = true;
     animateHoverFeedback();
-    startHoverContainmentCheck();
-    m_hoverOpenTask.start(Platform::seconds(hoverOpenDelay), [this]() { hoverOpenDidFire(); });
+    m_hover.startContainmentCheck();
+    m_hover.scheduleOpen();
 }
 
 void TessaroNotchModel::animateHoverFeedback()
@@ -883,37 +643,25 @@ void TessaroNotchModel::hoverOpenDidFire()
     }
 }
 
-void TessaroNotchModel::startHoverContainmentCheck()
+void TessaroNotchModel::hoverPointerLeft()
 {
-    m_hoverContainmentTask.start(Platform::seconds(hoverContainmentInterval), [this]() { hoverContainmentPass(); });
-}
-
-void TessaroNotchModel::hoverContainmentPass()
-{
-    if (!m_isHovering)
-        return;
-    if (cursorInsideVisualNotch && !cursorInsideVisualNotch()) {
-        m_suppressHoverOpenUntilPointerExit = false;
-        if (m_isHovering) {
-            m_services.scrollHandler->resetGesture();
-            endHover();
-        }
-        return;
+    m_suppressHoverOpenUntilPointerExit = false;
+    if (m_isHovering) {
+        m_services.scrollHandler.resetGesture();
+        endHover();
     }
-    m_hoverContainmentTask.start(Platform::seconds(hoverContainmentInterval), [this]() { hoverContainmentPass(); });
 }
 
 void TessaroNotchModel::endHover()
 {
     m_suppressHoverOpenUntilPointerExit = false;
-    setIsHovering(false);
+    m_isHovering = false;
     cancelHoverTasks();
-    m_hoverCloseTask.start(Platform::seconds(hoverCloseDelay), [this]() { hoverCloseDidFire(); });
+    m_hover.scheduleClose();
 }
 
 void TessaroNotchModel::hoverCloseDidFire()
 {
-    m_hoverCloseTask.cancel();
     if (m_contentState == TessaroNotchContentState::sneakPeek)
         resetHoverScale(Anim::hoverScaleResetAnimation());
     else
@@ -928,136 +676,34 @@ void TessaroNotchModel::hoverCloseDidFire()
 
 void TessaroNotchModel::noteContentAnimation()
 {
-    const TessaroAnimation animation = TessaroTransaction::current().value_or(TessaroAnimation());
-    if (m_contentAnimation == animation)
-        return;
-    m_contentAnimation = animation;
-    emit contentAnimationChanged();
-}
-
-void TessaroNotchModel::setRenderedContent(TessaroNotchContentState content)
-{
-    if (m_renderedContent == content)
-        return;
-    m_renderedContent = content;
-    emit renderedContentChanged();
+    m_contentAnimation = TessaroTransaction::current().value_or(TessaroAnimation());
 }
 
 void TessaroNotchModel::setIsContentPresented(bool presented)
 {
     noteContentAnimation();
-    if (m_isContentPresented == presented)
-        return;
     m_isContentPresented = presented;
-    emit isContentPresentedChanged();
-}
-
-void TessaroNotchModel::setIsHovering(bool hovering)
-{
-    if (m_isHovering == hovering)
-        return;
-    m_isHovering = hovering;
-    emit isHoveringChanged();
 }
 
 void TessaroNotchModel::setLiveActivitySource(std::optional<TessaroLiveActivitySource> source)
 {
     m_liveActivitySource = std::move(source);
+    extraInputsDidChange();
     emit liveActivitySourceChanged();
-}
-
-void TessaroNotchModel::setPluginLakeSize(QSizeF size)
-{
-    if (m_pluginLakeSize == size)
-        return;
-    m_pluginLakeSize = size;
-    emit pluginLakeSizeChanged();
-}
-
-void TessaroNotchModel::setPluginLakeBottomHeightValue(double height)
-{
-    if (m_pluginLakeBottomHeight == height)
-        return;
-    m_pluginLakeBottomHeight = height;
-    emit pluginLakeBottomHeightChanged();
-}
-
-void TessaroNotchModel::setViewWidth(double value)
-{
-    m_animatedViewWidth.assign(value);
-    if (m_viewWidth == value)
-        return;
-    m_viewWidth = value;
-    emit viewWidthChanged();
-}
-
-void TessaroNotchModel::setViewHeight(double value)
-{
-    m_animatedViewHeight.assign(value);
-    if (m_viewHeight == value)
-        return;
-    m_viewHeight = value;
-    emit viewHeightChanged();
-}
-
-void TessaroNotchModel::setTopCornerRadius(double value)
-{
-    m_animatedTopCornerRadius.assign(value);
-    if (m_topCornerRadius == value)
-        return;
-    m_topCornerRadius = value;
-    emit topCornerRadiusChanged();
-}
-
-void TessaroNotchModel::setBottomCornerRadius(double value)
-{
-    m_animatedBottomCornerRadius.assign(value);
-    if (m_bottomCornerRadius == value)
-        return;
-    m_bottomCornerRadius = value;
-    emit bottomCornerRadiusChanged();
 }
 
 void TessaroNotchModel::setHoverScale(double x, double y)
 {
     m_animatedNotchHoverScaleX.assign(x);
     m_animatedNotchHoverScaleY.assign(y);
-    if (m_notchHoverScaleX != x) {
-        m_notchHoverScaleX = x;
-        emit notchHoverScaleXChanged();
-    }
-    if (m_notchHoverScaleY != y) {
-        m_notchHoverScaleY = y;
-        emit notchHoverScaleYChanged();
-    }
+    m_notchHoverScaleX = x;
+    m_notchHoverScaleY = y;
 }
 
 void TessaroNotchModel::setShadow(const QColor& color, double radius)
 {
     m_animatedShadowOpacity.assign(color.alphaF());
     m_animatedShadowRadius.assign(radius);
-    if (m_shadowColor != color) {
-        m_shadowColor = color;
-        emit shadowColorChanged();
-    }
-    if (m_shadowRadius != radius) {
-        m_shadowRadius = radius;
-        emit shadowRadiusChanged();
-    }
-}
-
-void TessaroNotchModel::setLiveActivityPanelSize(QSizeF size)
-{
-    if (m_liveActivityPanelSize == size)
-        return;
-    m_liveActivityPanelSize = size;
-    emit liveActivityPanelSizeChanged();
-}
-
-void TessaroNotchModel::setLiveActivityPanelRadius(double radius)
-{
-    if (m_liveActivityPanelRadius == radius)
-        return;
-    m_liveActivityPanelRadius = radius;
-    emit liveActivityPanelRadiusChanged();
+    m_shadowColor = color;
+    m_shadowRadius = radius;
 }

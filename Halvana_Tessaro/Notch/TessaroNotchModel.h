@@ -1,8 +1,16 @@
 #pragma once
 
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroExtraLiveActivity.h"
+#include "Halvana_Tessaro/Notch/TessaroLiveActivityRecords.h"
+#include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelection.h"
+#include "Halvana_Tessaro/Notch/TessaroMusicLiveActivityGrace.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchGeometry.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchHoverController.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchSettings.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -12,6 +20,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QProperty>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,44 +31,10 @@
 #include <vector>
 
 class TessaroMusicModel;
-
-// What the compact strip shows: an extension record, a plug-in record, or
-// music (whose content the music model supplies). Equal when of the same kind
-// with equal records, so a record changed in any field is another source.
-struct TessaroLiveActivitySource {
-    enum class Kind { extensionActivity, jsonPluginActivity, music };
-
-    Kind kind = Kind::music;
-    std::optional<TessaroExtensionActivityRecord> extensionRecord;
-    std::optional<HalvanaJSONPluginActivityRecord> pluginRecord;
-
-    static TessaroLiveActivitySource extensionActivity(TessaroExtensionActivityRecord record);
-    static TessaroLiveActivitySource jsonPluginActivity(HalvanaJSONPluginActivityRecord record);
-    static TessaroLiveActivitySource music();
-
-    bool operator==(const TessaroLiveActivitySource&) const = default;
-};
-
-// The candidate order: priority (music counts as normal), then music before
-// extension before plug-in, then the newer record, then the identity text.
-bool tessaroLiveActivitySourcePrecedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b);
-
-// What the notch reads of the JSON plug-in runtime.
-class TessaroNotchPluginRuntime {
-public:
-    virtual ~TessaroNotchPluginRuntime() = default;
-    // Calls `onChange` (in `context`) on every change of the activity records.
-    virtual QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) = 0;
-    virtual std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const = 0;
-    // Opens the record's plug-in lake; false, changing nothing, when no installed plug-in matches.
-    virtual bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) = 0;
-    virtual std::optional<std::string> lakeOpenedIdentifier() const = 0;
-    virtual void setLakeOpenedIdentifier(std::optional<std::string> identifier) = 0;
-    virtual void lakeDidClose(const std::string& pluginIdentifier) = 0;
-
-    // The process's runtime: its shared plug-in manager and lake manager.
-    static TessaroNotchPluginRuntime& process();
-};
+class TessaroNotchPluginNotchHost;
+namespace Platform {
+class DefaultsStore;
+}
 
 // The one state object behind the notch panel: settings, content state,
 // live-activity source, visual geometry and timers. Main thread only.
@@ -106,30 +81,29 @@ public:
     enum class SourceKind { noSource, extensionActivity, jsonPluginActivity, music };
     Q_ENUM(SourceKind)
 
-    static constexpr const char* glassStyleKey = "HalvanaTessaro.notchGlassStyle";
-    static constexpr const char* externalPillKey = "HalvanaTessaro.externalPill";
-    static constexpr const char* opensMusicLakeOnHoverKey = "HalvanaTessaro.opensMusicLakeOnHover";
-    static constexpr const char* musicLiveActivityKey = "HalvanaTessaro.musicLiveActivity";
+    static constexpr const char* glassStyleKey = TessaroNotchSettings::glassStyleKey;
+    static constexpr const char* externalPillKey = TessaroNotchSettings::externalPillKey;
+    static constexpr const char* opensMusicLakeOnHoverKey = TessaroNotchSettings::opensMusicLakeOnHoverKey;
+    static constexpr const char* musicLiveActivityKey = TessaroNotchSettings::musicLiveActivityKey;
 
-    static constexpr double hoverOpenDelay = 0.08;
-    static constexpr double hoverCloseDelay = 0.08;
-    static constexpr double hoverContainmentInterval = 0.05;
+    static constexpr double hoverOpenDelay = TessaroNotchHoverController::openDelay;
+    static constexpr double hoverCloseDelay = TessaroNotchHoverController::closeDelay;
+    static constexpr double hoverContainmentInterval = TessaroNotchHoverController::containmentInterval;
     static constexpr double sneakPeekReleaseDelay = 0.2;
     static constexpr double idleReleaseDelay = 0.2;
     static constexpr double lakeReleaseDelay = 0.07;
-    static constexpr double musicGraceDuration = 3.0;
+    static constexpr double musicGraceDuration = TessaroMusicLiveActivityGrace::duration;
 
-    // What the model reads and drives; none means the process's shared instance.
+    // What the model reads and drives; each outlives the model.
     struct Services {
-        TessaroMusicModel* music = nullptr;
-        TessaroExtensionsManager* extensions = nullptr;
-        TessaroNotchPluginRuntime* plugins = nullptr;
-        TessaroNotchScrollHandler* scrollHandler = nullptr;
+        TessaroMusicModel& music;
+        TessaroExtensionsManager& extensions;
+        TessaroNotchPluginRuntime& plugins;
+        TessaroNotchScrollHandler& scrollHandler;
+        Platform::DefaultsStore& defaults;
     };
 
-    // With the process's shared services; the model also becomes the plug-in
-    // runtime's notch.
-    explicit TessaroNotchModel(QObject* parent = nullptr);
+    // The model attaches itself as the plug-in runtime's notch for its life.
     explicit TessaroNotchModel(const Services& services, QObject* parent = nullptr);
     ~TessaroNotchModel() override;
 
@@ -181,10 +155,10 @@ public:
     TessaroAnimatedReal* animatedShadowRadius() { return &m_animatedShadowRadius; }
 
     // Compact metrics of the screen the panel stands on.
-    QSizeF compactSize() const { return m_compactSize; }
-    double compactTopRadius() const { return m_compactTopRadius; }
-    double compactBottomRadius() const { return m_compactBottomRadius; }
-    double compactMenuBarHeight() const { return m_compactMenuBarHeight; }
+    QSizeF compactSize() const { return m_metrics.compactSize; }
+    double compactTopRadius() const { return m_metrics.compactTopRadius; }
+    double compactBottomRadius() const { return m_metrics.compactBottomRadius; }
+    double compactMenuBarHeight() const { return m_metrics.compactMenuBarHeight; }
     const std::optional<Platform::ScreenInfo>& activeScreen() const { return m_activeScreen; }
 
     // Set by the notch controller: re-place the panel (with animation).
@@ -214,11 +188,19 @@ public:
     bool isMusicEligible() const;
     void updateMusicLiveActivity();
     void startMusicGrace();
-    bool isMusicLiveActivityGraceActive() const { return m_isMusicLiveActivityGraceActive; }
+    bool isMusicLiveActivityGraceActive() const { return m_musicGrace.isActive(); }
     std::optional<TessaroLiveActivitySource> liveActivityCandidates() const;
     void selectLiveActivitySource();
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
-    static std::string liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source);
+    static std::string liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
+    {
+        return TessaroLiveActivitySourceSelection::description(source);
+    }
+    // The records as the notch reads them, once per change.
+    const std::vector<const HalvanaJSONPluginActivityRecord*>& orderedPluginRecords() { return m_records.orderedPluginRecords(); }
+    // The extra capsule's choice, worked out once per change of its inputs;
+    // extraLiveActivityChanged tells when it became another one.
+    const TessaroExtraLiveActivity& extraLiveActivity() const;
 
     // Transitions.
     enum class HoverPhase { active, ended };
@@ -239,13 +221,15 @@ public:
     bool suppressHoverOpenUntilPointerExit() const { return m_suppressHoverOpenUntilPointerExit; }
 
     // Pending timers, for the surface and tests.
-    bool hasPendingHoverOpen() const { return m_hoverOpenTask.isActive(); }
-    bool hasPendingHoverClose() const { return m_hoverCloseTask.isActive(); }
+    bool hasPendingHoverOpen() const { return m_hover.hasPendingOpen(); }
+    bool hasPendingHoverClose() const { return m_hover.hasPendingClose(); }
     bool hasPendingSneakPeekClose() const { return m_presentedSneakPeekCloseTask.isActive(); }
     bool hasPendingContentRelease() const { return m_contentReleaseTask.isActive(); }
-    bool hasPendingMusicGraceEnd() const { return m_musicLiveActivityDismissWorkItem.isActive(); }
+    bool hasPendingMusicGraceEnd() const { return m_musicGrace.hasPendingEnd(); }
 
     TessaroNotchContentState gestureContentState() const override { return m_contentState; }
+    // What the plug-in runtime calls of the notch.
+    HalvanaJSONPluginNotchHost& pluginNotchHost();
 
 signals:
     void glassStyleChanged();
@@ -270,83 +254,94 @@ signals:
     void liveActivityPanelSizeChanged();
     void liveActivityPanelRadiusChanged();
     void contentAnimationChanged();
+    void extraLiveActivityChanged();
 
 private:
-    class PluginNotchHost;
-
     void start();
     void readSettings();
     void subscribe();
     void contentStateDidChange(TessaroNotchContentState previous);
     void beginHover();
-    void cancelHoverTasks();
+    void cancelHoverTasks() { m_hover.cancel(); }
     void resetHoverScale(const std::optional<TessaroAnimation>& animation);
     void animateHoverFeedback();
-    void startHoverContainmentCheck();
-    void hoverContainmentPass();
+    void hoverPointerLeft();
     void hoverOpenDidFire();
     void hoverCloseDidFire();
     void fadeShadow();
     void setLakeShadow();
-    void cancelMusicGraceEnd();
+    void extraInputsDidChange() { m_extraIsCurrent = false; }
+    void publishExtraLiveActivity();
+    std::optional<Platform::ScreenInfo> currentTargetScreen() const;
+    TessaroNotchSourceGeometry sourceGeometry() const;
+    void applyShape(const TessaroNotchShapeValues& shape);
 
-    void setRenderedContent(TessaroNotchContentState content);
     void setIsContentPresented(bool presented);
-    void setIsHovering(bool hovering);
     void setLiveActivitySource(std::optional<TessaroLiveActivitySource> source);
-    void setPluginLakeSize(QSizeF size);
-    void setPluginLakeBottomHeightValue(double height);
-    void setViewWidth(double value);
-    void setViewHeight(double value);
-    void setTopCornerRadius(double value);
-    void setBottomCornerRadius(double value);
     void setHoverScale(double x, double y);
     void setShadow(const QColor& color, double radius);
-    void setLiveActivityPanelSize(QSizeF size);
-    void setLiveActivityPanelRadius(double radius);
     void noteContentAnimation();
 
     Services m_services;
-    std::unique_ptr<PluginNotchHost> m_pluginNotchHost;
+    TessaroNotchSettings m_settings;
+    mutable TessaroLiveActivityRecords m_records;
+    TessaroNotchHoverController m_hover;
+    TessaroMusicLiveActivityGrace m_musicGrace;
+    std::unique_ptr<TessaroNotchPluginNotchHost> m_pluginNotchHost;
 
-    TessaroNotchGlassStyle m_glassStyle = TessaroNotchGlassStyle::black;
-    bool m_isPillEnabledOnExternalDisplays = true;
-    bool m_opensMusicLakeOnHover = false;
-    TessaroNotchContentState m_contentState = TessaroNotchContentState::idle;
-    QSizeF m_pluginLakeSize{410, 192};
-    double m_pluginLakeBottomHeight = 0;
+    // Published values emit their signal only when they change.
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, TessaroNotchGlassStyle, m_glassStyle,
+                                         TessaroNotchGlassStyle::black, &TessaroNotchModel::glassStyleChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, bool, m_isPillEnabledOnExternalDisplays, true,
+                                         &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, bool, m_opensMusicLakeOnHover, false,
+                                         &TessaroNotchModel::opensMusicLakeOnHoverChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, TessaroNotchContentState, m_contentState,
+                                         TessaroNotchContentState::idle, &TessaroNotchModel::contentStateChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, QSizeF, m_pluginLakeSize, QSizeF(410, 192),
+                                         &TessaroNotchModel::pluginLakeSizeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_pluginLakeBottomHeight, 0,
+                                         &TessaroNotchModel::pluginLakeBottomHeightChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, TessaroNotchContentState, m_renderedContent,
+                                         TessaroNotchContentState::idle, &TessaroNotchModel::renderedContentChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, bool, m_isContentPresented, false,
+                                         &TessaroNotchModel::isContentPresentedChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, bool, m_isHovering, false,
+                                         &TessaroNotchModel::isHoveringChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, bool, m_isMusicLiveActivityEnabled, true,
+                                         &TessaroNotchModel::isMusicLiveActivityEnabledChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_viewWidth, 170, &TessaroNotchModel::viewWidthChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_viewHeight, 32, &TessaroNotchModel::viewHeightChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_topCornerRadius, 10,
+                                         &TessaroNotchModel::topCornerRadiusChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_bottomCornerRadius, 17,
+                                         &TessaroNotchModel::bottomCornerRadiusChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_notchHoverScaleX, 1,
+                                         &TessaroNotchModel::notchHoverScaleXChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_notchHoverScaleY, 1,
+                                         &TessaroNotchModel::notchHoverScaleYChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, QColor, m_shadowColor, QColor(0, 0, 0, 0),
+                                         &TessaroNotchModel::shadowColorChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_shadowRadius, 0, &TessaroNotchModel::shadowRadiusChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(TessaroNotchModel, QSizeF, m_liveActivityPanelSize, &TessaroNotchModel::liveActivityPanelSizeChanged)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchModel, double, m_liveActivityPanelRadius, 0,
+                                         &TessaroNotchModel::liveActivityPanelRadiusChanged)
+    Q_OBJECT_BINDABLE_PROPERTY(TessaroNotchModel, TessaroAnimation, m_contentAnimation, &TessaroNotchModel::contentAnimationChanged)
+
     double m_pluginLakeRadius = 64;
-    TessaroNotchContentState m_renderedContent = TessaroNotchContentState::idle;
-    bool m_isContentPresented = false;
-    bool m_isHovering = false;
     std::optional<TessaroLiveActivitySource> m_liveActivitySource;
-    bool m_isMusicLiveActivityEnabled = true;
-    double m_viewWidth = 170;
-    double m_viewHeight = 32;
-    double m_topCornerRadius = 10;
-    double m_bottomCornerRadius = 17;
-    double m_notchHoverScaleX = 1;
-    double m_notchHoverScaleY = 1;
-    QColor m_shadowColor = QColor(0, 0, 0, 0);
-    double m_shadowRadius = 0;
-    QSizeF m_liveActivityPanelSize;
-    double m_liveActivityPanelRadius = 0;
-    QSizeF m_compactSize{170, 32};
-    double m_compactTopRadius = 10;
-    double m_compactBottomRadius = 17;
-    double m_compactMenuBarHeight = 32;
-    Platform::OwnedTask m_hoverOpenTask;
-    Platform::OwnedTask m_hoverCloseTask;
+    TessaroNotchScreenMetrics m_metrics;
+    std::optional<Platform::ScreenInfo> m_activeScreen;
     Platform::OwnedTask m_presentedSneakPeekCloseTask;
     Platform::OwnedTask m_contentReleaseTask;
-    Platform::OwnedTask m_hoverContainmentTask;
-    Platform::OwnedTask m_musicLiveActivityDismissWorkItem;
-    bool m_isMusicLiveActivityGraceActive = false;
     std::vector<QMetaObject::Connection> m_cancellables;
     bool m_isHoverPresentedContent = false;
     bool m_suppressHoverOpenUntilPointerExit = false;
-    std::optional<Platform::ScreenInfo> m_activeScreen;
-    TessaroAnimation m_contentAnimation;
+
+    mutable TessaroExtraLiveActivity m_extra;
+    mutable bool m_extraIsCurrent = false;
+    TessaroExtraLiveActivity m_publishedExtra;
+    bool m_extraPublishPending = false;
 
     TessaroAnimatedReal m_animatedViewWidth;
     TessaroAnimatedReal m_animatedViewHeight;

@@ -24,18 +24,12 @@ std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces)
 
 Halvana::Size toSize(const QSizeF& s) { return {s.width(), s.height()}; }
 
-bool sameKey(const HalvanaJSONPluginActivityKey& a, const HalvanaJSONPluginActivityKey& b)
-{
-    return a.clientID == b.clientID && a.clientIdentityID == b.clientIdentityID &&
-           a.activityIdentifier == b.activityIdentifier;
-}
-
 } // namespace
 
 struct TessaroNotchSurfaceState::ExtraChoice {
     Kind kind = Kind::none;
-    std::optional<HalvanaJSONPluginActivityRecord> plugin;
-    std::optional<TessaroExtensionActivityRecord> extension;
+    const HalvanaJSONPluginActivityRecord* plugin = nullptr;
+    const TessaroExtensionActivityRecord* extension = nullptr;
 };
 
 TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QObject* parent)
@@ -69,7 +63,8 @@ void TessaroNotchSurfaceState::connectInputs()
                             &TessaroNotchModel::isContentPresentedChanged, &TessaroNotchModel::liveActivitySourceChanged,
                             &TessaroNotchModel::isMusicLiveActivityEnabledChanged,
                             &TessaroNotchModel::pluginLakeSizeChanged, &TessaroNotchModel::pluginLakeBottomHeightChanged,
-                            &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged})
+                            &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged,
+                            &TessaroNotchModel::extraLiveActivityChanged})
             connect(m_model, signal, this, state);
     }
     for (TessaroAnimatedReal* value : {m_scroll->animatedScrollSqueezeAmount(), m_scroll->animatedSqueezeDownEffect(),
@@ -328,33 +323,19 @@ V::SneakPeekFrames TessaroNotchSurfaceState::sneakPeekFrames() const
 
 TessaroNotchSurfaceState::ExtraChoice TessaroNotchSurfaceState::chooseExtra() const
 {
+    // The model works the choice out once per change; this only reads it.
     ExtraChoice choice;
     if (!m_model)
         return choice;
-    const auto& source = m_model->liveActivitySource();
-    for (const auto& record : m_plugins->orderedActivityRecords()) {
-        if (!record.surfaces.extraLiveActivity)
-            continue;
-        const bool isSource = source && source->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity &&
-                              sameKey(source->pluginRecord->key, record.key);
-        if (!isSource) {
-            choice.kind = Kind::plugin;
-            choice.plugin = record;
-            return choice;
-        }
+    const TessaroExtraLiveActivity& extra = m_model->extraLiveActivity();
+    switch (extra.kind) {
+    case TessaroExtraLiveActivity::Kind::plugin: choice.kind = Kind::plugin; break;
+    case TessaroExtraLiveActivity::Kind::extension: choice.kind = Kind::extension; break;
+    case TessaroExtraLiveActivity::Kind::music: choice.kind = Kind::music; break;
+    case TessaroExtraLiveActivity::Kind::none: break;
     }
-    for (const auto& record : m_extensions->visibleActivityRecords()) {
-        const bool isSource = source && source->kind == TessaroLiveActivitySource::Kind::extensionActivity &&
-                              source->extensionRecord->key == record.key;
-        if (!isSource) {
-            choice.kind = Kind::extension;
-            choice.extension = record;
-            return choice;
-        }
-    }
-    const bool sourceIsMusic = source && source->kind == TessaroLiveActivitySource::Kind::music;
-    if (!sourceIsMusic && m_model->isMusicLiveActivityEnabled() && m_music->hasUsableTrack() && m_music->isPlaying())
-        choice.kind = Kind::music;
+    choice.plugin = extra.plugin ? &*extra.plugin : nullptr;
+    choice.extension = extra.extension ? &*extra.extension : nullptr;
     return choice;
 }
 

@@ -20,6 +20,8 @@
 struct FakePluginRuntime : TessaroNotchPluginRuntime {
     std::vector<HalvanaJSONPluginActivityRecord> records;
     std::vector<std::function<void()>> subscribers;
+    HalvanaJSONPluginNotchHost* notch = nullptr;
+    mutable int reads = 0;
     std::optional<std::string> opened;
     std::vector<std::string> lakeCloseEvents;
     std::vector<std::optional<std::string>> openedAtLakeClose;
@@ -31,7 +33,14 @@ struct FakePluginRuntime : TessaroNotchPluginRuntime {
         subscribers.push_back(std::move(onChange));
         return {};
     }
-    std::vector<HalvanaJSONPluginActivityRecord> orderedActivityRecords() const override { return records; }
+    std::vector<const HalvanaJSONPluginActivityRecord*> activityRecords() const override
+    {
+        ++reads;
+        std::vector<const HalvanaJSONPluginActivityRecord*> out;
+        for (const auto& r : records)
+            out.push_back(&r);
+        return out;
+    }
     bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) override
     {
         lakeRequests.push_back(record);
@@ -39,6 +48,7 @@ struct FakePluginRuntime : TessaroNotchPluginRuntime {
     }
     std::optional<std::string> lakeOpenedIdentifier() const override { return opened; }
     void setLakeOpenedIdentifier(std::optional<std::string> identifier) override { opened = std::move(identifier); }
+    void attachNotch(HalvanaJSONPluginNotchHost* n) override { notch = n; }
     void lakeDidClose(const std::string& identifier) override
     {
         lakeCloseEvents.push_back(identifier);
@@ -141,12 +151,8 @@ protected:
     TessaroNotchModel& make()
     {
         model.reset();
-        TessaroNotchModel::Services services;
-        services.music = &music;
-        services.extensions = &extensions;
-        services.plugins = &plugins;
-        services.scrollHandler = &scrollHandler;
-        model = std::make_unique<TessaroNotchModel>(services);
+        model = std::make_unique<TessaroNotchModel>(
+            TessaroNotchModel::Services{music, extensions, plugins, scrollHandler, *store});
         scheduler.runReady();
         return *model;
     }

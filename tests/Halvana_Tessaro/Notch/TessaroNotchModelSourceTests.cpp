@@ -139,7 +139,7 @@ TEST(TessaroLiveActivitySourceDescription, LogTexts)
 
 TEST_F(NotchModelTest, CreationSchedulesOneSelectionPerSubscription)
 {
-    TessaroNotchModel::Services services{&music, &extensions, &plugins, &scrollHandler};
+    TessaroNotchModel::Services services{music, extensions, plugins, scrollHandler, *store};
     model = std::make_unique<TessaroNotchModel>(services);
     EXPECT_EQ(scheduler.pendingCount(), 3u);
     scheduler.runReady();

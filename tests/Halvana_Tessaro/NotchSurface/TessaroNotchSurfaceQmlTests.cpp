@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
@@ -85,7 +86,7 @@ protected:
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         TessaroAnimationClock::shared().setManual(true);
         screens.list = {builtInScreen()};
-        model = std::make_unique<TessaroNotchModel>();
+        model = makeNotchModelOverProcessServices();
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{model.get()});
     }

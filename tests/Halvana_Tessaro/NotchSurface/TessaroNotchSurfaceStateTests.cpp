@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
@@ -48,7 +49,7 @@ protected:
         screen.displayNumber = 1;
         screen.isBuiltIn = true;
         screens.list = {screen};
-        model = std::make_unique<TessaroNotchModel>();
+        model = makeNotchModelOverProcessServices();
         model->targetScreen = [screen] { return std::optional<Platform::ScreenInfo>(screen); };
         model->applyScreen(screen);
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{model.get()});

@@ -1,0 +1,146 @@
+#include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelection.h"
+
+namespace {
+
+using Kind = TessaroLiveActivitySource::Kind;
+
+// A candidate without its record copied.
+struct Candidate {
+    Kind kind = Kind::music;
+    const TessaroExtensionActivityRecord* extension = nullptr;
+    const HalvanaJSONPluginActivityRecord* plugin = nullptr;
+};
+
+Candidate view(const TessaroLiveActivitySource& s)
+{
+    return {s.kind, s.extensionRecord ? &*s.extensionRecord : nullptr, s.pluginRecord ? &*s.pluginRecord : nullptr};
+}
+
+int priorityRank(const Candidate& c)
+{
+    switch (c.kind) {
+    case Kind::extensionActivity: return c.extension->priority.rawValue();
+    case Kind::jsonPluginActivity: return c.plugin->priority.rawValue();
+    case Kind::music: break;
+    }
+    return LiveActivityPriority(LiveActivityPriority::normal).rawValue();
+}
+
+int kindRank(Kind kind)
+{
+    switch (kind) {
+    case Kind::music: return 0;
+    case Kind::extensionActivity: return 1;
+    case Kind::jsonPluginActivity: return 2;
+    }
+    return 3;
+}
+
+// Newer first, then the identity text; the text is built only on a tie of times.
+bool newerOrSmallerIdentity(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
+{
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    // UTF-8 bytes compare in code-point order.
+    return a.identifier() < b.identifier();
+}
+
+bool precedes(const Candidate& a, const Candidate& b)
+{
+    const int pa = priorityRank(a), pb = priorityRank(b);
+    if (pa != pb)
+        return pa > pb;
+    const int ka = kindRank(a.kind), kb = kindRank(b.kind);
+    if (ka != kb)
+        return ka < kb;
+    if (a.kind == Kind::extensionActivity) {
+        if (a.extension->updatedAt != b.extension->updatedAt)
+            return a.extension->updatedAt > b.extension->updatedAt;
+        return a.extension->key.id() < b.extension->key.id();
+    }
+    if (a.kind == Kind::jsonPluginActivity)
+        return newerOrSmallerIdentity(*a.plugin, *b.plugin);
+    return false;
+}
+
+} // namespace
+
+TessaroLiveActivitySource TessaroLiveActivitySource::extensionActivity(TessaroExtensionActivityRecord record)
+{
+    TessaroLiveActivitySource s;
+    s.kind = Kind::extensionActivity;
+    s.extensionRecord = std::move(record);
+    return s;
+}
+
+TessaroLiveActivitySource TessaroLiveActivitySource::jsonPluginActivity(HalvanaJSONPluginActivityRecord record)
+{
+    TessaroLiveActivitySource s;
+    s.kind = Kind::jsonPluginActivity;
+    s.pluginRecord = std::move(record);
+    return s;
+}
+
+TessaroLiveActivitySource TessaroLiveActivitySource::music()
+{
+    return TessaroLiveActivitySource();
+}
+
+std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::winner(const TessaroLiveActivityCandidates& candidates)
+{
+    // The order is total over distinct candidates, so the first one is the
+    // same whatever order the records come in: no sort is needed.
+    std::optional<Candidate> best;
+    auto consider = [&](const Candidate& c) {
+        if (!best || ::precedes(c, *best))
+            best = c;
+    };
+    if (candidates.music)
+        consider({Kind::music, nullptr, nullptr});
+    if (candidates.firstExtension)
+        consider({Kind::extensionActivity, candidates.firstExtension, nullptr});
+    for (const HalvanaJSONPluginActivityRecord* record : candidates.plugins)
+        consider({Kind::jsonPluginActivity, nullptr, record});
+    if (!best)
+        return std::nullopt;
+    switch (best->kind) {
+    case Kind::extensionActivity: return TessaroLiveActivitySource::extensionActivity(*best->extension);
+    case Kind::jsonPluginActivity: return TessaroLiveActivitySource::jsonPluginActivity(*best->plugin);
+    case Kind::music: break;
+    }
+    return TessaroLiveActivitySource::music();
+}
+
+bool TessaroLiveActivitySourceSelection::precedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b)
+{
+    return ::precedes(view(a), view(b));
+}
+
+bool TessaroLiveActivitySourceSelection::pluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a,
+                                                             const HalvanaJSONPluginActivityRecord& b)
+{
+    if (a.priority != b.priority)
+        return a.priority.rawValue() > b.priority.rawValue();
+    return newerOrSmallerIdentity(a, b);
+}
+
+std::string TessaroLiveActivitySourceSelection::description(const std::optional<TessaroLiveActivitySource>& source)
+{
+    if (!source)
+        return "none";
+    switch (source->kind) {
+    case Kind::music:
+        return "music";
+    case Kind::extensionActivity: {
+        const auto& r = *source->extensionRecord;
+        return "extension(" + r.key.bundleIdentifier + ", priority=" + std::to_string(r.priority.rawValue())
+            + ", size=" + std::string(r.size.rawValue()) + ")";
+    }
+    case Kind::jsonPluginActivity: {
+        const auto& r = *source->pluginRecord;
+        return "plugin(" + r.client.identity.displayName() + ", priority=" + std::to_string(r.priority.rawValue())
+            + ", size=" + std::string(r.size.rawValue()) + ")";
+    }
+    }
+    return "none";
+}

@@ -1,0 +1,141 @@
+// What a change costs downstream: the producers are read once per change, and
+// a change that shows nothing new signals nothing.
+#include "NotchModelFixture.h"
+
+#include <QMetaMethod>
+
+#include <iterator>
+#include <map>
+
+namespace {
+
+using P = LiveActivityPriority;
+
+HalvanaJSONPluginActivityRecord withExtra(HalvanaJSONPluginActivityRecord record)
+{
+    record.surfaces.extraLiveActivity = HalvanaJSONPluginCompactSurface{};
+    return record;
+}
+
+// Counts every signal of the model by name.
+struct SignalCounter {
+    std::map<std::string, int> counts;
+
+    explicit SignalCounter(TessaroNotchModel& model)
+    {
+        using M = TessaroNotchModel;
+        const std::pair<const char*, void (M::*)()> all[] = {
+            {"glassStyleChanged", &M::glassStyleChanged},
+            {"isPillEnabledOnExternalDisplaysChanged", &M::isPillEnabledOnExternalDisplaysChanged},
+            {"opensMusicLakeOnHoverChanged", &M::opensMusicLakeOnHoverChanged},
+            {"contentStateChanged", &M::contentStateChanged},
+            {"pluginLakeSizeChanged", &M::pluginLakeSizeChanged},
+            {"pluginLakeBottomHeightChanged", &M::pluginLakeBottomHeightChanged},
+            {"renderedContentChanged", &M::renderedContentChanged},
+            {"isContentPresentedChanged", &M::isContentPresentedChanged},
+            {"isHoveringChanged", &M::isHoveringChanged},
+            {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
+            {"isMusicLiveActivityEnabledChanged", &M::isMusicLiveActivityEnabledChanged},
+            {"viewWidthChanged", &M::viewWidthChanged},
+            {"viewHeightChanged", &M::viewHeightChanged},
+            {"topCornerRadiusChanged", &M::topCornerRadiusChanged},
+            {"bottomCornerRadiusChanged", &M::bottomCornerRadiusChanged},
+            {"notchHoverScaleXChanged", &M::notchHoverScaleXChanged},
+            {"notchHoverScaleYChanged", &M::notchHoverScaleYChanged},
+            {"shadowColorChanged", &M::shadowColorChanged},
+            {"shadowRadiusChanged", &M::shadowRadiusChanged},
+            {"liveActivityPanelSizeChanged", &M::liveActivityPanelSizeChanged},
+            {"liveActivityPanelRadiusChanged", &M::liveActivityPanelRadiusChanged},
+            {"contentAnimationChanged", &M::contentAnimationChanged},
+            {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
+        };
+        for (const auto& [name, signal] : all) {
+            counts[name] = 0;
+            QObject::connect(&model, signal, [this, key = std::string(name)] { ++counts[key]; });
+        }
+        // Every signal of the model is in the list.
+        const QMetaObject* meta = model.metaObject();
+        int declared = 0;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            declared += meta->method(i).methodType() == QMetaMethod::Signal;
+        EXPECT_EQ(declared, int(std::size(all)));
+    }
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [name, count] : counts)
+            n += count;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(NotchModelTest, TheRecordsAreReadOncePerChangeHoweverOftenTheyAreRead)
+{
+    auto& m = make();
+    showPlugins({pluginRecord("a", P::normal, 1), withExtra(pluginRecord("b", P::low, 2))});
+    plugins.reads = 0;
+    showPlugins({pluginRecord("a", P::normal, 3), withExtra(pluginRecord("b", P::low, 2))});
+    for (int i = 0; i < 5; ++i) {
+        (void)m.extraLiveActivity();
+        (void)m.liveActivityCandidates();
+        (void)m.orderedPluginRecords();
+    }
+    EXPECT_EQ(plugins.reads, 1);
+    EXPECT_EQ(m.extraLiveActivity().kind, TessaroExtraLiveActivity::Kind::plugin);
+}
+
+TEST_F(NotchModelTest, AChangeThatShowsNothingNewSignalsNothing)
+{
+    auto& m = make();
+    const auto shown = pluginRecord("shown", P::high, 1);
+    const auto capsule = withExtra(pluginRecord("capsule", P::normal, 1));
+    showPlugins({shown, capsule, pluginRecord("hidden", P::low, 1)});
+    ASSERT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "shown");
+    SignalCounter seen(m);
+
+    // A record that is neither the source nor the extra changes.
+    showPlugins({shown, capsule, pluginRecord("hidden", P::low, 9)});
+    // The same records again.
+    showPlugins({shown, capsule, pluginRecord("hidden", P::low, 9)});
+    EXPECT_EQ(seen.total(), 0);
+
+    // The extra's record changes: only the extra is signalled.
+    auto changedCapsule = capsule;
+    changedCapsule.title = "Now";
+    showPlugins({shown, changedCapsule, pluginRecord("hidden", P::low, 9)});
+    EXPECT_EQ(seen.counts["extraLiveActivityChanged"], 1);
+    EXPECT_EQ(seen.total(), 1);
+
+    // The source's record changes: the source is signalled once.
+    auto changedShown = shown;
+    changedShown.updatedAt = at(5);
+    showPlugins({changedShown, changedCapsule, pluginRecord("hidden", P::low, 9)});
+    EXPECT_EQ(seen.counts["liveActivitySourceChanged"], 1);
+    EXPECT_EQ(seen.counts["extraLiveActivityChanged"], 1);
+    EXPECT_EQ(seen.total(), 2);
+}
+
+TEST_F(NotchModelTest, TheExtraFollowsItsInputsAfterEachChange)
+{
+    auto& m = make();
+    using X = TessaroExtraLiveActivity::Kind;
+    const auto shown = pluginRecord("shown", P::high, 1);
+    showPlugins({shown});
+    EXPECT_EQ(m.extraLiveActivity().kind, X::none);
+
+    int changes = 0;
+    QObject::connect(&m, &TessaroNotchModel::extraLiveActivityChanged, [&] { ++changes; });
+    playMusic();
+    EXPECT_EQ(m.extraLiveActivity().kind, X::music);
+    installExtensions({extensionRecord("com.example.ext", "a", P::low, 1)});
+    EXPECT_EQ(m.extraLiveActivity().kind, X::extension);
+    // Turning the extension off (uninstalling it) hides its record at once.
+    extensions.setExtensions({});
+    EXPECT_EQ(m.extraLiveActivity().kind, X::music);
+    m.setIsMusicLiveActivityEnabled(false);
+    scheduler.runReady();
+    EXPECT_EQ(m.extraLiveActivity().kind, X::none);
+    EXPECT_EQ(changes, 4);
+}
