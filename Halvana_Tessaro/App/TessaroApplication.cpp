@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
@@ -67,6 +68,7 @@ int runTessaroApplication(int argc, char** argv)
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
     // The plug-in runtime of the process, handed to what uses it.

@@ -4,6 +4,7 @@ import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects
 import Tessaro.Notch
 import Tessaro.NotchSurface
+import Tessaro.Music
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
@@ -64,7 +65,16 @@ Item {
                     source: active ? "TessaroPluginExtraPresentation.qml" : ""
                     onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
                 }
-                // Extension scenes and the music tile come with their own views.
+                Loader {
+                    objectName: "extraMusic"
+                    anchors.centerIn: parent
+                    active: root.surface.extraKind === 3
+                    sourceComponent: TessaroMusicExtraLiveActivityView {
+                        capsuleWidth: root.surface.extraWidth
+                        capsuleHeight: root.surface.extraHeight
+                    }
+                }
+                // Extension scenes come with their own views.
             }
         }
         MouseArea {
@@ -165,8 +175,46 @@ Item {
                             source: active ? "TessaroPluginCompactPresentation.qml" : ""
                             onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
                         }
-                        // Music views, hosted extension scenes, the music lake and
-                        // the plug-in lake come with their own views.
+                        Loader {
+                            objectName: "compactMusic"
+                            active: root.surface.renderedContent === 0 && root.surface.sourceKind === 3
+                            x: (parent.width - width) / 2
+                            // The music-compact fade: 0.02 s late, blurred by 12 from 94 %.
+                            TessaroDelayedBlurFade {
+                                id: musicFade
+                                isActive: root.surface.renderedContent === 0 && root.surface.sourceKind === 3
+                                resetID: root.contentIdentity
+                                delay: 0.02; exitDelay: 0; duration: 0.14; blurRadius: 12; verticalOffset: 0
+                                scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.2
+                                opacityHideDelay: 0.04; opacityHideDuration: 0.04
+                            }
+                            scale: root.surface.compactPillScale * musicFade.scaleFactor.value
+                            opacity: musicFade.opacity.value
+                            layer.enabled: musicFade.blur.value > 0.05
+                            layer.effect: FastBlur { radius: musicFade.blur.value * 2 }
+                            sourceComponent: TessaroMusicLiveActivityView {
+                                geometry: root.surface.musicSlotGeometry
+                            }
+                        }
+                        Loader {
+                            objectName: "musicLake"
+                            active: root.surface.renderedContent === 1
+                            x: (parent.width - 410) / 2
+                            width: 410
+                            height: 192
+                            TessaroDelayedBlurFade {
+                                id: lakeFade
+                                isActive: root.surface.renderedContent === 1 && root.surface.isContentPresented
+                                resetID: "musicLake"
+                                delay: 0.04; exitDelay: 0; duration: 0.28; blurRadius: 18; verticalOffset: 0
+                                scale: 0.7; exitScale: 0.8; blurHideDuration: 0.28; hideDuration: 0.3
+                                opacityHideDelay: 0.04; opacityHideDuration: 0.08
+                            }
+                            scale: lakeFade.scaleFactor.value
+                            opacity: lakeFade.opacity.value
+                            sourceComponent: TessaroMirelMusicView {}
+                        }
+                        // Hosted extension scenes and the plug-in lake come with their own views.
                     }
                 }
 
@@ -209,6 +257,23 @@ Item {
                                             item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
                                             item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
                                             item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
+                                        }
+                                    }
+                                    Loader {
+                                        objectName: "sneakPeekMusic"
+                                        active: root.surface.sneakPeekKind === 3
+                                        x: (parent.width - width) / 2
+                                        width: root.surface.sneakPeekRowWidth
+                                        height: root.surface.sneakPeekContentHeight
+                                        scale: root.surface.sneakPeekPillScale
+                                        sourceComponent: TessaroMusicSneakPeekView {
+                                            songName: TessaroMusicModel.songName
+                                            artistName: TessaroMusicModel.artistName
+                                            isPlaying: TessaroMusicModel.isPlaying
+                                            isLive: TessaroMusicModel.isLive
+                                            slotGeometry: root.surface.musicSlotGeometry
+                                            usesExternalPill: root.surface.usesExternalPill
+                                            onTogglePlay: TessaroMusicModel.togglePlayPause()
                                         }
                                     }
                                     TessaroSneakPeekSeparator {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
+#include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 #include "Platform/Interfaces/ScreenInfo.h"
@@ -64,6 +65,8 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(double compactWidth READ compactWidth NOTIFY stateChanged)
     Q_PROPERTY(double compactHeight READ compactHeight NOTIFY stateChanged)
     Q_PROPERTY(double compactPillScale READ compactPillScale NOTIFY stateChanged)
+    // The music views' compact geometry on this screen.
+    Q_PROPERTY(HalvanaSlotGeometry musicSlotGeometry READ musicSlotGeometry NOTIFY stateChanged)
 
     // Sneak peek: 1 extension, 2 plug-in, 3 music.
     Q_PROPERTY(int sneakPeekKind READ sneakPeekKind NOTIFY stateChanged)
@@ -192,6 +195,7 @@ public:
     Halvana::Size compactPanelSize() const;
     // The compact geometry of the music source on this screen.
     LiveActivityGeometry musicLiveActivityGeometry() const;
+    HalvanaSlotGeometry musicSlotGeometry() const { return HalvanaSlotGeometry(musicLiveActivityGeometry()); }
 
 signals:
     void geometryChanged();

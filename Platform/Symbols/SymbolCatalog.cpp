@@ -51,6 +51,7 @@ const QHash<QString, QString>& symbolTable()
         {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
         {QStringLiteral("waveform"), QStringLiteral("soundwave")},
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("broadcast")},
+        {QStringLiteral("dot.radiowaves.left.and.right"), QStringLiteral("broadcast")},
         {QStringLiteral("hourglass"), QStringLiteral("hourglass-split")},
         {QStringLiteral("sparkles"), QStringLiteral("stars")},
         {QStringLiteral("flame.fill"), QStringLiteral("fire")},

@@ -1,0 +1,107 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import HalvanaKit
+import HalvanaKit.SlotViews
+import Tessaro.Settings
+import Tessaro.Music
+
+// The music sneak peek: title and artist in the centre, a play button on the right.
+Item {
+    id: root
+    property string songName
+    property string artistName
+    property bool isPlaying
+    property bool isLive
+    property halvanaSlotGeometry slotGeometry
+    property bool usesExternalPill
+    property real textHeight: 14
+    property real playButtonSize: 24
+    property real playButtonCircleSize: 17
+    property real playButtonIconSize: 8
+    signal togglePlay()
+    readonly property string displayText: TessaroMusicViewValues.sneakPeekText(songName, artistName)
+
+    implicitWidth: layoutModel.geometryWidth
+    implicitHeight: layoutModel.geometryHeight
+    opacity: 0.8
+
+    TessaroMusicSneakPeekLayout {
+        id: layoutModel
+        slotGeometry: root.slotGeometry
+        usesExternalPill: root.usesExternalPill
+        playButtonSize: root.playButtonSize
+    }
+    FontMetrics {
+        id: metrics
+        font.pixelSize: 11
+        font.bold: true
+    }
+
+    SneakPeekSlotLayout {
+        anchors.fill: parent
+        layout: layoutModel
+        centerSlot: Item {
+            id: centre
+            objectName: "sneakPeekCentre"
+            implicitHeight: root.textHeight
+            readonly property real textWidth: TessaroMusicViewValues.sneakPeekTextWidth(metrics.advanceWidth(root.displayText))
+            Repeater {
+                // A new text starts a new marquee from its beginning.
+                model: [root.displayText]
+                delegate: MarqueeTextAppKit {
+                    required property string modelData
+                    objectName: "sneakPeekText"
+                    anchors.centerIn: parent
+                    width: Math.min(centre.width, centre.textWidth)
+                    height: root.textHeight
+                    text: modelData
+                    font: metrics.font
+                    color: Qt.rgba(0.75, 0.75, 0.75, root.isPlaying ? 1.0 : 0.6)
+                    speed: 34
+                    delay: 0.5
+                    spacing: 40
+                    fadeWidth: 10
+                    isExplicit: false
+                    centersWhenFits: false
+                    externalHover: false
+                }
+            }
+        }
+        rightSlot: Item {
+            id: button
+            objectName: "sneakPeekPlay"
+            implicitWidth: root.playButtonSize
+            implicitHeight: root.playButtonSize
+            scale: press.pressed && press.containsMouse ? 0.8 : 1.0
+            Behavior on scale { SpringAnimation { spring: 6; damping: 0.5; epsilon: 0.002 } }
+            Rectangle {
+                anchors.centerIn: parent
+                width: root.playButtonCircleSize
+                height: width
+                radius: width / 2
+                color: Qt.rgba(1, 1, 1, 0.2)
+            }
+            Image {
+                objectName: "sneakPeekPlaySymbol"
+                readonly property string symbol: TessaroMusicViewValues.playSymbol(root.isPlaying, root.isLive)
+                anchors.centerIn: parent
+                anchors.horizontalCenterOffset: symbol === "play.fill" ? -0.4 : 0
+                width: root.playButtonIconSize
+                height: width
+                sourceSize.width: Math.ceil(width * 3)
+                sourceSize.height: Math.ceil(height * 3)
+                source: TessaroMusicViewValues.symbolUrl(symbol, Qt.rgba(1, 1, 1, 0.85))
+                smooth: true
+            }
+            MouseArea {
+                id: press
+                objectName: "sneakPeekPlayPress"
+                anchors.fill: parent
+                hoverEnabled: true
+                // Only a release on the button plays or pauses.
+                onClicked: root.togglePlay()
+            }
+            TessaroMusicToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
+        }
+    }
+}

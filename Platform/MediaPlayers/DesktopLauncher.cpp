@@ -1,0 +1,29 @@
+#include "Platform/MediaPlayers/DesktopLauncher.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace Platform {
+
+QString DesktopLauncher::locate(const QString& desktopEntryId)
+{
+    if (desktopEntryId.isEmpty() || desktopEntryId.contains(QLatin1Char('/')) || desktopEntryId.startsWith(QLatin1Char('.')))
+        return {};
+    return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopEntryId);
+}
+
+bool GioDesktopLauncher::launch(const QString& desktopEntryId)
+{
+    const QString path = locate(desktopEntryId);
+    if (path.isEmpty()) {
+        std::fprintf(stdout, "[Halvana Tessaro][MusicObserver] cannot open player, no desktop entry %s\n",
+                     desktopEntryId.toUtf8().constData());
+        std::fflush(stdout);
+        return false;
+    }
+    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path});
+}
+
+} // namespace Platform
