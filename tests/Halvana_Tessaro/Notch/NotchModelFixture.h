@@ -8,6 +8,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 // The plug-in runtime as the notch sees it, driven by the test.
 struct FakePluginRuntime : TessaroNotchPluginRuntime {
     std::vector<HalvanaJSONPluginActivityRecord> records;
-    std::vector<std::function<void()>> subscribers;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> subscribers;
     HalvanaJSONPluginNotchHost* notch = nullptr;
     mutable int reads = 0;
     std::optional<std::string> opened;
@@ -28,9 +29,10 @@ struct FakePluginRuntime : TessaroNotchPluginRuntime {
     std::vector<HalvanaJSONPluginActivityRecord> lakeRequests;
     std::function<bool(const HalvanaJSONPluginActivityRecord&)> onOpenLake;
 
-    QMetaObject::Connection subscribeToActivityRecords(QObject*, std::function<void()> onChange) override
+    // As a Qt connection does, a subscription ends with its context object.
+    QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) override
     {
-        subscribers.push_back(std::move(onChange));
+        subscribers.push_back({QPointer<QObject>(context), std::move(onChange)});
         return {};
     }
     std::vector<const HalvanaJSONPluginActivityRecord*> activityRecords() const override
@@ -58,8 +60,9 @@ struct FakePluginRuntime : TessaroNotchPluginRuntime {
     void publish(std::vector<HalvanaJSONPluginActivityRecord> next)
     {
         records = std::move(next);
-        for (auto& s : subscribers)
-            s();
+        for (auto& [context, onChange] : subscribers)
+            if (context)
+                onChange();
     }
 };
 
