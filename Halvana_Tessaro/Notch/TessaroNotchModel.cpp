@@ -350,9 +350,7 @@ std::optional<TessaroLiveActivitySource> TessaroNotchModel::liveActivityCandidat
     const auto& extensions = m_records.visibleExtensionRecords();
     if (!extensions.empty())
         candidates.firstExtension = &extensions.front();
-    // In the plug-in order its first record would do; the selection does not
-    // rely on any order.
-    candidates.plugins = m_records.orderedPluginRecords();
+    candidates.plugins = m_records.pluginRecords();
     return TessaroLiveActivitySourceSelection::winner(candidates);
 }
 
@@ -385,7 +383,7 @@ void TessaroNotchModel::selectLiveActivitySource()
 const TessaroExtraLiveActivity& TessaroNotchModel::extraLiveActivity() const
 {
     if (!m_extraIsCurrent) {
-        m_extra = TessaroExtraLiveActivity::choose(m_records.orderedPluginRecords(), m_records.visibleExtensionRecords(),
+        m_extra = TessaroExtraLiveActivity::choose(m_records.pluginRecords(), m_records.visibleExtensionRecords(),
                                                    m_liveActivitySource, isMusicEligible());
         m_extraIsCurrent = true;
     }
