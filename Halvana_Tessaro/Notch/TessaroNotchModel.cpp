@@ -129,25 +129,33 @@ void TessaroNotchModel::subscribe()
     };
     const auto music = deferred(&TessaroNotchModel::updateMusicLiveActivity);
     const auto select = deferred(&TessaroNotchModel::selectLiveActivitySource);
-    auto musicChanged = [this, music] {
-        extraInputsDidChange();
+    // A producer may outlive the model and still call its subscriber.
+    auto musicChanged = [self, music] {
+        if (self)
+            self->extraInputsDidChange();
         music();
     };
-    auto extensionsChanged = [this, select] {
-        m_records.extensionRecordsDidChange();
-        extraInputsDidChange();
+    auto extensionsChanged = [self, select] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
         select();
     };
-    auto pluginsChanged = [this, select] {
-        m_records.pluginRecordsDidChange();
-        extraInputsDidChange();
+    auto pluginsChanged = [self, select] {
+        if (!self)
+            return;
+        self->m_records.pluginRecordsDidChange();
+        self->extraInputsDidChange();
         select();
     };
     // The installed list and the disabled set change which records are visible.
-    auto visibilityChanged = [this] {
-        m_records.extensionRecordsDidChange();
-        extraInputsDidChange();
-        publishExtraLiveActivity();
+    auto visibilityChanged = [self] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
+        self->publishExtraLiveActivity();
     };
     auto& music_ = m_services.music;
     auto& extensions = m_services.extensions;
