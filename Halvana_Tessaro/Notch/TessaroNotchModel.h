@@ -341,7 +341,6 @@ private:
     mutable TessaroExtraLiveActivity m_extra;
     mutable bool m_extraIsCurrent = false;
     TessaroExtraLiveActivity m_publishedExtra;
-    bool m_extraPublishPending = false;
 
     TessaroAnimatedReal m_animatedViewWidth;
     TessaroAnimatedReal m_animatedViewHeight;
