@@ -96,6 +96,16 @@ TessaroLiveActivitySource TessaroLiveActivitySource::music()
     return TessaroLiveActivitySource();
 }
 
+bool TessaroLiveActivitySource::supportsSneakPeek() const
+{
+    switch (kind) {
+    case Kind::music: return true;
+    case Kind::jsonPluginActivity: return pluginRecord->supportsSneakPeek();
+    case Kind::extensionActivity: return extensionRecord->supportsSneakPeek;
+    }
+    return false;
+}
+
 std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::winner(const TessaroLiveActivityCandidates& candidates)
 {
     // The order is total over distinct candidates, so the first one is the

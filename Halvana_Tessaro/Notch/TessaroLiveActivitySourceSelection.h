@@ -22,6 +22,9 @@ struct TessaroLiveActivitySource {
     static TessaroLiveActivitySource jsonPluginActivity(HalvanaJSONPluginActivityRecord record);
     static TessaroLiveActivitySource music();
 
+    // Music always has one; a record when its surfaces carry one.
+    bool supportsSneakPeek() const;
+
     bool operator==(const TessaroLiveActivitySource&) const = default;
 };
 

@@ -289,14 +289,7 @@ TessaroNotchSourceGeometry TessaroNotchModel::sourceGeometry() const
 
 bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
 {
-    if (!m_liveActivitySource)
-        return false;
-    switch (m_liveActivitySource->kind) {
-    case TessaroLiveActivitySource::Kind::music: return true;
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return m_liveActivitySource->pluginRecord->supportsSneakPeek();
-    case TessaroLiveActivitySource::Kind::extensionActivity: return m_liveActivitySource->extensionRecord->supportsSneakPeek;
-    }
-    return false;
+    return m_liveActivitySource && m_liveActivitySource->supportsSneakPeek();
 }
 
 QSizeF TessaroNotchModel::currentSourcePanelSize() const { return sourceGeometry().panelSize; }
