@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroExtraLiveActivity.h"
 
-TessaroExtraLiveActivity TessaroExtraLiveActivity::choose(const std::vector<const HalvanaJSONPluginActivityRecord*>& plugins,
+TessaroExtraLiveActivity TessaroExtraLiveActivity::choose(std::span<const TessaroPluginActivityEntry> plugins,
                                                           const std::vector<TessaroExtensionActivityRecord>& extensions,
                                                           const std::optional<TessaroLiveActivitySource>& source,
                                                           bool musicPlays)
@@ -8,13 +8,19 @@ TessaroExtraLiveActivity TessaroExtraLiveActivity::choose(const std::vector<cons
     using SourceKind = TessaroLiveActivitySource::Kind;
     TessaroExtraLiveActivity choice;
     const bool sourceIsPlugin = source && source->kind == SourceKind::jsonPluginActivity;
-    for (const HalvanaJSONPluginActivityRecord* record : plugins) {
-        if (!record->surfaces.extraLiveActivity)
+    // The first in order without sorting: one pass.
+    const TessaroPluginActivityEntry* first = nullptr;
+    for (const TessaroPluginActivityEntry& entry : plugins) {
+        if (!entry.record->surfaces.extraLiveActivity)
             continue;
-        if (sourceIsPlugin && source->pluginRecord->key == record->key)
+        if (sourceIsPlugin && source->pluginRecord->key == entry.record->key)
             continue;
+        if (!first || TessaroLiveActivitySourceSelection::pluginEntryPrecedes(entry, *first))
+            first = &entry;
+    }
+    if (first) {
         choice.kind = Kind::plugin;
-        choice.plugin = *record;
+        choice.plugin = *first->record;
         return choice;
     }
     const bool sourceIsExtension = source && source->kind == SourceKind::extensionActivity;

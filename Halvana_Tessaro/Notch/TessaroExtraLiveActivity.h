@@ -18,8 +18,9 @@ struct TessaroExtraLiveActivity {
 
     bool operator==(const TessaroExtraLiveActivity&) const = default;
 
-    // `plugins` in the plug-in order, `extensions` in the extensions manager's.
-    static TessaroExtraLiveActivity choose(const std::vector<const HalvanaJSONPluginActivityRecord*>& plugins,
+    // `plugins` in any order (the first in the plug-in order counts),
+    // `extensions` in the extensions manager's order.
+    static TessaroExtraLiveActivity choose(std::span<const TessaroPluginActivityEntry> plugins,
                                            const std::vector<TessaroExtensionActivityRecord>& extensions,
                                            const std::optional<TessaroLiveActivitySource>& source, bool musicPlays);
 };

@@ -1,6 +1,5 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivityRecords.h"
 
-#include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelection.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 
 #include <algorithm>
@@ -10,16 +9,40 @@ TessaroLiveActivityRecords::TessaroLiveActivityRecords(TessaroNotchPluginRuntime
 {
 }
 
-const std::vector<const HalvanaJSONPluginActivityRecord*>& TessaroLiveActivityRecords::orderedPluginRecords()
+const std::vector<TessaroPluginActivityEntry>& TessaroLiveActivityRecords::pluginRecords()
 {
-    if (!m_pluginsRead) {
-        m_pluginRecords = m_plugins.activityRecords();
-        std::sort(m_pluginRecords.begin(), m_pluginRecords.end(), [](const auto* a, const auto* b) {
-            return TessaroLiveActivitySourceSelection::pluginRecordPrecedes(*a, *b);
-        });
-        m_pluginsRead = true;
+    if (m_pluginsRead)
+        return m_pluginRecords;
+    const std::vector<const HalvanaJSONPluginActivityRecord*> records = m_plugins.activityRecords();
+    // Texts of records that are gone are dropped once they outnumber the rest.
+    if (m_identities.size() > 2 * records.size() + 16) {
+        std::unordered_map<const HalvanaJSONPluginActivityRecord*, Identity> kept;
+        for (const auto* record : records)
+            if (auto it = m_identities.find(record); it != m_identities.end())
+                kept.emplace(record, std::move(it->second));
+        m_identities = std::move(kept);
     }
+    m_pluginRecords.clear();
+    m_pluginRecords.reserve(records.size());
+    for (const auto* record : records) {
+        auto [it, added] = m_identities.try_emplace(record);
+        if (added || !(it->second.key == record->key))
+            it->second = {record->key, record->identifier()};
+        m_pluginRecords.push_back({record, &it->second.text});
+    }
+    m_pluginsRead = true;
     return m_pluginRecords;
+}
+
+const std::vector<TessaroPluginActivityEntry>& TessaroLiveActivityRecords::orderedPluginRecords()
+{
+    if (!m_pluginsOrdered) {
+        m_orderedPluginRecords = pluginRecords();
+        std::sort(m_orderedPluginRecords.begin(), m_orderedPluginRecords.end(),
+                  TessaroLiveActivitySourceSelection::pluginEntryPrecedes);
+        m_pluginsOrdered = true;
+    }
+    return m_orderedPluginRecords;
 }
 
 const std::vector<TessaroExtensionActivityRecord>& TessaroLiveActivityRecords::visibleExtensionRecords()

@@ -4,16 +4,23 @@ namespace {
 
 using Kind = TessaroLiveActivitySource::Kind;
 
-// A candidate without its record copied.
+// A candidate without its record copied; the plug-in identity text, when
+// not known, is built only on a tie of times.
 struct Candidate {
     Kind kind = Kind::music;
     const TessaroExtensionActivityRecord* extension = nullptr;
     const HalvanaJSONPluginActivityRecord* plugin = nullptr;
+    const std::string* identity = nullptr;
 };
 
 Candidate view(const TessaroLiveActivitySource& s)
 {
     return {s.kind, s.extensionRecord ? &*s.extensionRecord : nullptr, s.pluginRecord ? &*s.pluginRecord : nullptr};
+}
+
+std::string identityOf(const HalvanaJSONPluginActivityRecord& r, const std::string* known)
+{
+    return known ? *known : r.identifier();
 }
 
 int priorityRank(const Candidate& c)
@@ -36,13 +43,16 @@ int kindRank(Kind kind)
     return 3;
 }
 
-// Newer first, then the identity text; the text is built only on a tie of times.
-bool newerOrSmallerIdentity(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
+// Newer first, then the identity text.
+bool newerOrSmallerIdentity(const HalvanaJSONPluginActivityRecord& a, const std::string* aIdentity,
+                            const HalvanaJSONPluginActivityRecord& b, const std::string* bIdentity)
 {
     if (a.updatedAt != b.updatedAt)
         return a.updatedAt > b.updatedAt;
     // UTF-8 bytes compare in code-point order.
-    return a.identifier() < b.identifier();
+    if (aIdentity && bIdentity)
+        return *aIdentity < *bIdentity;
+    return identityOf(a, aIdentity) < identityOf(b, bIdentity);
 }
 
 bool precedes(const Candidate& a, const Candidate& b)
@@ -59,7 +69,7 @@ bool precedes(const Candidate& a, const Candidate& b)
         return a.extension->key.id() < b.extension->key.id();
     }
     if (a.kind == Kind::jsonPluginActivity)
-        return newerOrSmallerIdentity(*a.plugin, *b.plugin);
+        return newerOrSmallerIdentity(*a.plugin, a.identity, *b.plugin, b.identity);
     return false;
 }
 
@@ -86,6 +96,16 @@ TessaroLiveActivitySource TessaroLiveActivitySource::music()
     return TessaroLiveActivitySource();
 }
 
+bool TessaroLiveActivitySource::supportsSneakPeek() const
+{
+    switch (kind) {
+    case Kind::music: return true;
+    case Kind::jsonPluginActivity: return pluginRecord->supportsSneakPeek();
+    case Kind::extensionActivity: return extensionRecord->supportsSneakPeek;
+    }
+    return false;
+}
+
 std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::winner(const TessaroLiveActivityCandidates& candidates)
 {
     // The order is total over distinct candidates, so the first one is the
@@ -96,11 +116,11 @@ std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::win
             best = c;
     };
     if (candidates.music)
-        consider({Kind::music, nullptr, nullptr});
+        consider({Kind::music, nullptr, nullptr, nullptr});
     if (candidates.firstExtension)
-        consider({Kind::extensionActivity, candidates.firstExtension, nullptr});
-    for (const HalvanaJSONPluginActivityRecord* record : candidates.plugins)
-        consider({Kind::jsonPluginActivity, nullptr, record});
+        consider({Kind::extensionActivity, candidates.firstExtension, nullptr, nullptr});
+    for (const TessaroPluginActivityEntry& entry : candidates.plugins)
+        consider({Kind::jsonPluginActivity, nullptr, entry.record, entry.identity});
     if (!best)
         return std::nullopt;
     switch (best->kind) {
@@ -119,9 +139,15 @@ bool TessaroLiveActivitySourceSelection::precedes(const TessaroLiveActivitySourc
 bool TessaroLiveActivitySourceSelection::pluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a,
                                                              const HalvanaJSONPluginActivityRecord& b)
 {
-    if (a.priority != b.priority)
-        return a.priority.rawValue() > b.priority.rawValue();
-    return newerOrSmallerIdentity(a, b);
+    return pluginEntryPrecedes({&a, nullptr}, {&b, nullptr});
+}
+
+bool TessaroLiveActivitySourceSelection::pluginEntryPrecedes(const TessaroPluginActivityEntry& a,
+                                                            const TessaroPluginActivityEntry& b)
+{
+    if (a.record->priority != b.record->priority)
+        return a.record->priority.rawValue() > b.record->priority.rawValue();
+    return newerOrSmallerIdentity(*a.record, a.identity, *b.record, b.identity);
 }
 
 std::string TessaroLiveActivitySourceSelection::description(const std::optional<TessaroLiveActivitySource>& source)

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,17 @@ struct TessaroLiveActivitySource {
     static TessaroLiveActivitySource jsonPluginActivity(HalvanaJSONPluginActivityRecord record);
     static TessaroLiveActivitySource music();
 
+    // Music always has one; a record when its surfaces carry one.
+    bool supportsSneakPeek() const;
+
     bool operator==(const TessaroLiveActivitySource&) const = default;
+};
+
+// A plug-in record as the notch reads it: borrowed, with its identity text
+// (clientIdentityID#activityIdentifier#CLIENT-UUID) worked out once.
+struct TessaroPluginActivityEntry {
+    const HalvanaJSONPluginActivityRecord* record = nullptr;
+    const std::string* identity = nullptr;
 };
 
 // The candidates of one decision, read from the producers: the records are
@@ -30,7 +41,7 @@ struct TessaroLiveActivityCandidates {
     bool music = false;
     const TessaroExtensionActivityRecord* firstExtension = nullptr;
     // Every plug-in record, in any order.
-    std::vector<const HalvanaJSONPluginActivityRecord*> plugins;
+    std::span<const TessaroPluginActivityEntry> plugins;
 };
 
 // Which live activity the compact strip shows: a pure function of the candidates.
@@ -43,6 +54,7 @@ public:
     static bool precedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b);
     // Two plug-in records in that order (the manager's order of its records).
     static bool pluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b);
+    static bool pluginEntryPrecedes(const TessaroPluginActivityEntry& a, const TessaroPluginActivityEntry& b);
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
     static std::string description(const std::optional<TessaroLiveActivitySource>& source);
 };

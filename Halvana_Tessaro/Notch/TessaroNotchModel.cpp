@@ -129,25 +129,33 @@ void TessaroNotchModel::subscribe()
     };
     const auto music = deferred(&TessaroNotchModel::updateMusicLiveActivity);
     const auto select = deferred(&TessaroNotchModel::selectLiveActivitySource);
-    auto musicChanged = [this, music] {
-        extraInputsDidChange();
+    // A producer may outlive the model and still call its subscriber.
+    auto musicChanged = [self, music] {
+        if (self)
+            self->extraInputsDidChange();
         music();
     };
-    auto extensionsChanged = [this, select] {
-        m_records.extensionRecordsDidChange();
-        extraInputsDidChange();
+    auto extensionsChanged = [self, select] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
         select();
     };
-    auto pluginsChanged = [this, select] {
-        m_records.pluginRecordsDidChange();
-        extraInputsDidChange();
+    auto pluginsChanged = [self, select] {
+        if (!self)
+            return;
+        self->m_records.pluginRecordsDidChange();
+        self->extraInputsDidChange();
         select();
     };
     // The installed list and the disabled set change which records are visible.
-    auto visibilityChanged = [this] {
-        m_records.extensionRecordsDidChange();
-        extraInputsDidChange();
-        publishExtraLiveActivity();
+    auto visibilityChanged = [self] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
+        self->publishExtraLiveActivity();
     };
     auto& music_ = m_services.music;
     auto& extensions = m_services.extensions;
@@ -281,14 +289,7 @@ TessaroNotchSourceGeometry TessaroNotchModel::sourceGeometry() const
 
 bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
 {
-    if (!m_liveActivitySource)
-        return false;
-    switch (m_liveActivitySource->kind) {
-    case TessaroLiveActivitySource::Kind::music: return true;
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return m_liveActivitySource->pluginRecord->supportsSneakPeek();
-    case TessaroLiveActivitySource::Kind::extensionActivity: return m_liveActivitySource->extensionRecord->supportsSneakPeek;
-    }
-    return false;
+    return m_liveActivitySource && m_liveActivitySource->supportsSneakPeek();
 }
 
 QSizeF TessaroNotchModel::currentSourcePanelSize() const { return sourceGeometry().panelSize; }
@@ -350,9 +351,7 @@ std::optional<TessaroLiveActivitySource> TessaroNotchModel::liveActivityCandidat
     const auto& extensions = m_records.visibleExtensionRecords();
     if (!extensions.empty())
         candidates.firstExtension = &extensions.front();
-    // In the plug-in order its first record would do; the selection does not
-    // rely on any order.
-    candidates.plugins = m_records.orderedPluginRecords();
+    candidates.plugins = m_records.pluginRecords();
     return TessaroLiveActivitySourceSelection::winner(candidates);
 }
 
@@ -385,7 +384,7 @@ void TessaroNotchModel::selectLiveActivitySource()
 const TessaroExtraLiveActivity& TessaroNotchModel::extraLiveActivity() const
 {
     if (!m_extraIsCurrent) {
-        m_extra = TessaroExtraLiveActivity::choose(m_records.orderedPluginRecords(), m_records.visibleExtensionRecords(),
+        m_extra = TessaroExtraLiveActivity::choose(m_records.pluginRecords(), m_records.visibleExtensionRecords(),
                                                    m_liveActivitySource, isMusicEligible());
         m_extraIsCurrent = true;
     }

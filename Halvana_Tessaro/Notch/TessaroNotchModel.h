@@ -197,7 +197,7 @@ public:
         return TessaroLiveActivitySourceSelection::description(source);
     }
     // The records as the notch reads them, once per change.
-    const std::vector<const HalvanaJSONPluginActivityRecord*>& orderedPluginRecords() { return m_records.orderedPluginRecords(); }
+    const std::vector<TessaroPluginActivityEntry>& orderedPluginRecords() { return m_records.orderedPluginRecords(); }
     // The extra capsule's choice, worked out once per change of its inputs;
     // extraLiveActivityChanged tells when it became another one.
     const TessaroExtraLiveActivity& extraLiveActivity() const;
@@ -341,7 +341,6 @@ private:
     mutable TessaroExtraLiveActivity m_extra;
     mutable bool m_extraIsCurrent = false;
     TessaroExtraLiveActivity m_publishedExtra;
-    bool m_extraPublishPending = false;
 
     TessaroAnimatedReal m_animatedViewWidth;
     TessaroAnimatedReal m_animatedViewHeight;

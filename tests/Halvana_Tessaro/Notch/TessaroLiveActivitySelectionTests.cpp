@@ -13,13 +13,20 @@ using P = LiveActivityPriority;
 using Kind = TessaroLiveActivitySource::Kind;
 using Selection = TessaroLiveActivitySourceSelection;
 
-std::vector<const HalvanaJSONPluginActivityRecord*> pointers(const std::vector<HalvanaJSONPluginActivityRecord>& records)
-{
-    std::vector<const HalvanaJSONPluginActivityRecord*> out;
-    for (const auto& r : records)
-        out.push_back(&r);
-    return out;
-}
+// The entries of records; half of them without a known identity text, which
+// is then built where it is needed.
+struct Entries {
+    std::vector<std::string> identities;
+    std::vector<TessaroPluginActivityEntry> entries;
+    explicit Entries(const std::vector<HalvanaJSONPluginActivityRecord>& records)
+    {
+        identities.reserve(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            identities.push_back(records[i].identifier());
+            entries.push_back({&records[i], i % 2 ? &identities.back() : nullptr});
+        }
+    }
+};
 
 HalvanaJSONPluginActivityRecord withExtra(HalvanaJSONPluginActivityRecord record)
 {
@@ -56,8 +63,11 @@ TEST(TessaroLiveActivitySourceSelection, WinnerOfEachCandidateSet)
         TessaroLiveActivityCandidates candidates;
         candidates.music = c.music;
         candidates.firstExtension = c.extension;
-        if (c.plugins)
-            candidates.plugins = pointers(*c.plugins);
+        std::optional<Entries> entries;
+        if (c.plugins) {
+            entries.emplace(*c.plugins);
+            candidates.plugins = entries->entries;
+        }
         const auto winner = Selection::winner(candidates);
         ASSERT_EQ(winner.has_value(), c.kind.has_value()) << c.name;
         if (!winner)
@@ -77,8 +87,10 @@ TEST(TessaroLiveActivitySourceSelection, TheWinnerDoesNotDependOnTheOrderOfTheRe
     std::vector<HalvanaJSONPluginActivityRecord> records = {
         pluginRecord("b", P::normal, 3), pluginRecord("a", P::normal, 3), pluginRecord("c", P::normal, 2),
         pluginRecord("d", P::low, 9)};
-    std::vector<const HalvanaJSONPluginActivityRecord*> order = pointers(records);
-    std::sort(order.begin(), order.end());
+    Entries entries(records);
+    std::vector<TessaroPluginActivityEntry> order = entries.entries;
+    auto byAddress = [](const auto& a, const auto& b) { return a.record < b.record; };
+    std::sort(order.begin(), order.end(), byAddress);
     do {
         TessaroLiveActivityCandidates candidates;
         candidates.plugins = order;
@@ -86,7 +98,7 @@ TEST(TessaroLiveActivitySourceSelection, TheWinnerDoesNotDependOnTheOrderOfTheRe
         ASSERT_TRUE(winner);
         // Equal times: the smaller identity text wins; the copy is the whole record.
         EXPECT_EQ(*winner->pluginRecord, records[1]);
-    } while (std::next_permutation(order.begin(), order.end()));
+    } while (std::next_permutation(order.begin(), order.end(), byAddress));
 }
 
 TEST(TessaroLiveActivitySourceSelection, PluginRecordOrderIsPriorityThenNewestThenIdentity)
@@ -136,7 +148,11 @@ TEST(TessaroExtraLiveActivity, ChoiceOfTheCapsule)
         {"nothing else", plainOnly, none, std::nullopt, false, X::none, ""},
     };
     for (const auto& c : cases) {
-        const auto extra = TessaroExtraLiveActivity::choose(pointers(c.plugins), c.extensions, c.source, c.musicPlays);
+        Entries entries(c.plugins);
+        const auto extra = TessaroExtraLiveActivity::choose(entries.entries, c.extensions, c.source, c.musicPlays);
+        // The choice does not depend on the order of the records.
+        std::vector<TessaroPluginActivityEntry> reversed(entries.entries.rbegin(), entries.entries.rend());
+        EXPECT_EQ(TessaroExtraLiveActivity::choose(reversed, c.extensions, c.source, c.musicPlays), extra) << c.name;
         EXPECT_EQ(extra.kind, c.kind) << c.name;
         if (extra.plugin) {
             EXPECT_EQ(extra.plugin->key.activityIdentifier, c.identity) << c.name;

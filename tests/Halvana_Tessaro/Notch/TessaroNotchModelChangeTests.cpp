@@ -84,6 +84,11 @@ TEST_F(NotchModelTest, TheRecordsAreReadOncePerChangeHoweverOftenTheyAreRead)
     }
     EXPECT_EQ(plugins.reads, 1);
     EXPECT_EQ(m.extraLiveActivity().kind, TessaroExtraLiveActivity::Kind::plugin);
+    std::vector<std::string> order;
+    for (const auto& entry : m.orderedPluginRecords())
+        order.push_back(*entry.identity);
+    EXPECT_EQ(order, (std::vector<std::string>{pluginRecord("a", P::normal, 3).identifier(),
+                                               pluginRecord("b", P::low, 2).identifier()}));
 }
 
 TEST_F(NotchModelTest, AChangeThatShowsNothingNewSignalsNothing)

@@ -1,0 +1,312 @@
+#pragma once
+
+// The application under measurement, built in this process as its start-up
+// builds it (delegate, notch panel, QML views, plug-in runtime on its socket),
+// and a bare Qt Quick program that answers the same frames, for comparison.
+// The process is the one installed, launched plug-in, so every connection it
+// makes is trusted.
+
+#include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Paths/Paths.h"
+#include "Platform/Screens/QtScreenProvider.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+#include "Platform/Text/QtTextMeasurer.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
+Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
+
+namespace AppBenchmark {
+
+using Clock = std::chrono::steady_clock;
+
+inline std::string frame(const std::string& payload)
+{
+    std::string out(4, '\0');
+    const auto n = static_cast<std::uint32_t>(payload.size());
+    out[0] = char(n >> 24);
+    out[1] = char(n >> 16);
+    out[2] = char(n >> 8);
+    out[3] = char(n);
+    return out + payload;
+}
+
+inline bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0)
+            return false;
+        offset += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Cuts complete frames off `buffer`.
+template <class F>
+void takeFrames(std::string& buffer, F&& onPayload)
+{
+    std::size_t at = 0;
+    while (buffer.size() - at >= 4) {
+        const auto* p = reinterpret_cast<const unsigned char*>(buffer.data() + at);
+        const std::size_t length = (std::size_t(p[0]) << 24) | (std::size_t(p[1]) << 16) | (std::size_t(p[2]) << 8) | p[3];
+        if (buffer.size() - at - 4 < length)
+            break;
+        onPayload(std::string_view(buffer.data() + at + 4, length));
+        at += 4 + length;
+    }
+    buffer.erase(0, at);
+}
+
+inline int connectTo(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A create whose compact strip shows `text` (what changes on screen).
+inline std::string createMessage(const std::string& activityID, const std::string& text, long request)
+{
+    return R"({"schemaVersion":1,"requestID":"r)" + std::to_string(request) + R"(","type":"create","activityID":")"
+        + activityID + R"(","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"},"rightSlot":{"type":"text","text":")"
+        + text + R"(","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
+}
+
+struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
+    {
+        HalvanaJSONPluginInstalledPluginInfo info;
+        info.identifier = "com.example.bench";
+        info.name = "Bench";
+        info.isEnabled = true;
+        return {info};
+    }
+};
+
+// Where either program listens, and what it has on screen.
+class Program {
+public:
+    virtual ~Program() = default;
+    virtual std::string socketPath() const = 0;
+    // The screen area that shows the updated text (root window coordinates).
+    virtual QRect watchedArea() const = 0;
+};
+
+// The real application: its delegate, panel, QML views and plug-in runtime.
+class RealApplication final : public Program {
+public:
+    RealApplication()
+    {
+        Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(m_home.path().toStdString()));
+        m_defaults = std::make_unique<Platform::DefaultsStore>(m_home.filePath(QStringLiteral("defaults.conf")));
+        Platform::DefaultsStore::setStandardForTesting(m_defaults.get());
+        Platform::installQtScreenProvider();
+        Platform::installQtTextMeasurer();
+        m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
+        m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
+                                  new Platform::SymbolImageProvider);
+        HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&m_engine);
+        m_delegate = std::make_unique<TessaroAppDelegate>(m_engine);
+        m_delegate->applicationDidFinishLaunching();
+        auto& services = HalvanaJSONPluginHost::processServices();
+        services.registry->setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
+        HalvanaJSONPluginHost::setInstalledPluginSource(&m_installed);
+    }
+    ~RealApplication() override { HalvanaJSONPluginHost::setInstalledPluginSource(nullptr); }
+
+    std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
+    QRect watchedArea() const override
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return {screen.center().x() - 200, 0, 400, 44};
+    }
+    bool isListening() const { return HalvanaJSONPluginHost::processServices().broker->isListening(); }
+    TessaroAppDelegate& delegate() { return *m_delegate; }
+
+private:
+    QTemporaryDir m_home{QStringLiteral("/tmp/hvapp-XXXXXX")};
+    std::unique_ptr<Platform::DefaultsStore> m_defaults;
+    QQmlEngine m_engine;
+    BenchInstalled m_installed;
+    std::unique_ptr<TessaroAppDelegate> m_delegate;
+};
+
+// A bare Qt Quick window at the top centre with one text, and a socket thread
+// that hands each frame to the main thread, which parses it, shows its text
+// and answers {"ok":true}.
+class BareApplication final : public Program {
+public:
+    BareApplication()
+    {
+        m_path = m_dir.path().toStdString() + "/bare.sock";
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, m_path.data(), m_path.size());
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 256);
+        ::fcntl(m_listener, F_SETFL, O_NONBLOCK);
+        ::pipe(m_wake);
+        ::fcntl(m_wake[0], F_SETFL, O_NONBLOCK);
+
+        m_view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        m_view.setColor(Qt::black);
+        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+        QFile qml(m_dir.filePath(QStringLiteral("Bare.qml")));
+        qml.open(QIODevice::WriteOnly);
+        qml.write(R"(import QtQuick
+Rectangle { color: "black"; property alias text: label.text
+  Text { id: label; anchors.centerIn: parent; color: "white"; font.pixelSize: 20; text: "" } })");
+        qml.close();
+        m_view.setSource(QUrl::fromLocalFile(qml.fileName()));
+        const QRect area = watchedArea();
+        m_view.setGeometry(area);
+        m_view.show();
+        m_thread = std::thread([this] { run(); });
+    }
+    ~BareApplication() override
+    {
+        m_running = false;
+        ::write(m_wake[1], "x", 1);
+        m_thread.join();
+        for (const auto& c : m_clients)
+            ::close(c.fd);
+        ::close(m_listener);
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+
+    std::string socketPath() const override { return m_path; }
+    QRect watchedArea() const override
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return {screen.center().x() - 200, 0, 400, 44};
+    }
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::string inbox;
+    };
+
+    void handle(int id, std::string payload)
+    {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, id, payload = std::move(payload)] {
+                const auto json = nlohmann::json::parse(payload, nullptr, false);
+                std::string requestID;
+                if (json.is_object()) {
+                    requestID = json.value("requestID", "");
+                    const auto& slot = json["surfaces"]["compactLiveActivity"]["rightSlot"];
+                    if (slot.is_object() && slot.contains("text"))
+                        m_view.rootObject()->setProperty("text", QString::fromStdString(slot["text"].get<std::string>()));
+                }
+                nlohmann::json reply = {{"schemaVersion", 1}, {"type", "response"}, {"requestID", requestID}, {"ok", true}};
+                {
+                    std::lock_guard lock(m_outMutex);
+                    m_out.emplace_back(id, frame(reply.dump()));
+                }
+                ::write(m_wake[1], "x", 1);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        while (m_running) {
+            std::vector<pollfd> fds{{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            for (const auto& c : m_clients)
+                fds.push_back({c.fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), 100);
+            if (fds[0].revents & POLLIN) {
+                for (int fd; (fd = ::accept(m_listener, nullptr, nullptr)) >= 0;) {
+                    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+                    m_clients.push_back({fd, {}});
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                char drain[256];
+                while (::read(m_wake[0], drain, sizeof drain) > 0) {
+                }
+                std::deque<std::pair<int, std::string>> out;
+                {
+                    std::lock_guard lock(m_outMutex);
+                    out.swap(m_out);
+                }
+                for (auto& [id, bytes] : out)
+                    writeAll(m_clients[std::size_t(id)].fd, bytes);
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!(fds[i].revents & POLLIN))
+                    continue;
+                Connection& c = m_clients[i - 2];
+                char buffer[65536];
+                for (ssize_t n; (n = ::read(c.fd, buffer, sizeof buffer)) > 0;)
+                    c.inbox.append(buffer, std::size_t(n));
+                takeFrames(c.inbox, [&](std::string_view payload) { handle(int(i - 2), std::string(payload)); });
+            }
+        }
+    }
+
+    QTemporaryDir m_dir{QStringLiteral("/tmp/hvbare-XXXXXX")};
+    std::string m_path;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    QQuickView m_view;
+    std::vector<Connection> m_clients;
+    std::mutex m_outMutex;
+    std::deque<std::pair<int, std::string>> m_out;
+    std::atomic<bool> m_running{true};
+    std::thread m_thread;
+};
+
+} // namespace AppBenchmark

@@ -1,0 +1,289 @@
+// The whole application under plug-in load, beside a bare Qt Quick program
+// answering the same frames. Usage:
+//   halvana-app-load app|bare load [seconds=30] [clients=200]
+//   halvana-app-load app|bare latency [samples=300]
+// load: every client sends a create at its permitted rate (10 a second);
+// reports lost replies, reply latency, main-thread lag, main-thread CPU per
+// update and resident memory. latency: one activity's text changes every
+// 110 ms; reports the time from the write to the first screen change.
+#include "AppHarness.h"
+#include "ScreenWatcher.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <fstream>
+#include <memory>
+
+using namespace AppBenchmark;
+
+namespace {
+
+struct Client {
+    int fd = -1;
+    std::string id;
+    std::string inbox;
+    Clock::time_point nextSend;
+    std::deque<Clock::time_point> pending;
+    long sent = 0;
+    long ok = 0;
+    long errors = 0;
+};
+
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(double(v.size()) * p))];
+}
+
+// Runs the event loop until `done` holds (or `limit` passes).
+template <class F>
+void spinUntil(F&& done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    while (!done() && Clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int runLoad(QApplication& app, Program& program, double seconds, int clientCount)
+{
+    const int threads = 4;
+    std::vector<std::vector<Client>> groups(threads);
+    const auto start = Clock::now() + std::chrono::seconds(1);
+    for (int i = 0; i < clientCount; ++i) {
+        Client client;
+        client.fd = connectTo(program.socketPath());
+        if (client.fd < 0) {
+            std::fprintf(stderr, "connect failed\n");
+            return 1;
+        }
+        ::fcntl(client.fd, F_SETFL, ::fcntl(client.fd, F_GETFL) | O_NONBLOCK);
+        client.id = "c" + std::to_string(i);
+        client.nextSend = start + std::chrono::microseconds(100000 * i / clientCount);
+        groups[std::size_t(i % threads)].push_back(std::move(client));
+    }
+
+    std::atomic<bool> sending{true};
+    std::atomic<bool> running{true};
+    std::vector<std::vector<double>> replyMillis(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            auto& group = groups[std::size_t(t)];
+            auto& samples = replyMillis[std::size_t(t)];
+            std::vector<pollfd> fds(group.size());
+            while (running.load()) {
+                const auto now = Clock::now();
+                auto wake = now + std::chrono::milliseconds(10);
+                for (auto& c : group) {
+                    if (sending.load() && now >= c.nextSend) {
+                        writeAll(c.fd, frame(createMessage(c.id, std::to_string(c.sent % 100) + "%", c.sent)));
+                        c.pending.push_back(Clock::now());
+                        ++c.sent;
+                        c.nextSend += std::chrono::milliseconds(100);
+                    }
+                    wake = std::min(wake, c.nextSend);
+                }
+                for (std::size_t i = 0; i < group.size(); ++i)
+                    fds[i] = {group[i].fd, POLLIN, 0};
+                const int timeout = int(std::max<long>(
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
+                ::poll(fds.data(), fds.size(), timeout);
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    if (!(fds[i].revents & POLLIN))
+                        continue;
+                    Client& c = group[i];
+                    char buffer[65536];
+                    for (ssize_t n; (n = ::read(c.fd, buffer, sizeof buffer)) > 0;)
+                        c.inbox.append(buffer, std::size_t(n));
+                    const auto at = Clock::now();
+                    takeFrames(c.inbox, [&](std::string_view payload) {
+                        if (payload.find("\"ok\":true") != std::string_view::npos)
+                            ++c.ok;
+                        else
+                            ++c.errors;
+                        if (!c.pending.empty()) {
+                            samples.push_back(std::chrono::duration<double, std::milli>(at - c.pending.front()).count());
+                            c.pending.pop_front();
+                        }
+                    });
+                }
+            }
+        });
+    }
+
+    // Main-thread lag: a probe posted every 10 ms.
+    std::mutex lagMutex;
+    std::vector<double> lags;
+    std::thread probe([&] {
+        while (running.load()) {
+            const auto posted = Clock::now();
+            QMetaObject::invokeMethod(
+                &app,
+                [posted, &lagMutex, &lags] {
+                    std::lock_guard lock(lagMutex);
+                    lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    // The run is timed off the main thread: a main thread that falls behind
+    // must not stretch the run it is measured by.
+    clockid_t mainClock{};
+    pthread_getcpuclockid(pthread_self(), &mainClock);
+    auto mainCpuMilliseconds = [mainClock] {
+        timespec t{};
+        clock_gettime(mainClock, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    std::vector<long> memory; // one sample a second from the start of sending
+    double cpuAtStart = 0, cpuAtEnd = 0;
+    auto report = [&] {
+        long sent = 0, ok = 0, errors = 0;
+        std::vector<double> replies;
+        for (auto& group : groups)
+            for (auto& c : group) {
+                sent += c.sent;
+                ok += c.ok;
+                errors += c.errors;
+                ::close(c.fd);
+            }
+        for (auto& s : replyMillis)
+            replies.insert(replies.end(), s.begin(), s.end());
+        const auto rssAt = [&](std::size_t second) { return memory.size() >= second ? memory[second - 1] : 0L; };
+        std::printf("clients=%d seconds=%.0f sent=%ld ok=%ld errors=%ld lost=%ld\n", clientCount, seconds, sent, ok, errors,
+                    sent - ok - errors);
+        std::printf("reply ms: p50=%.3f p99=%.3f max=%.3f\n", percentile(replies, 0.5), percentile(replies, 0.99),
+                    percentile(replies, 1.0));
+        std::printf("main-thread lag ms: p50=%.3f p99=%.3f max=%.3f (probes=%zu)\n", percentile(lags, 0.5),
+                    percentile(lags, 0.99), percentile(lags, 1.0), lags.size());
+        std::printf("main-thread CPU per answered update: %.4f ms (%.0f ms over %ld)\n",
+                    ok ? (cpuAtEnd - cpuAtStart) / double(ok) : 0.0, cpuAtEnd - cpuAtStart, ok);
+        std::printf("resident MiB: at 10 s=%.1f at %zu s=%.1f growth=%.1f\n", double(rssAt(10)) / 1024, memory.size(),
+                    double(memory.empty() ? 0 : memory.back()) / 1024,
+                    double((memory.empty() ? 0 : memory.back()) - rssAt(10)) / 1024);
+        std::fflush(stdout);
+        // The application's objects may still hold a backlog; the figures are out.
+        std::_Exit(sent - ok - errors == 0 ? 0 : 2);
+    };
+    std::thread control([&] {
+        std::this_thread::sleep_until(start);
+        cpuAtStart = mainCpuMilliseconds();
+        for (int second = 1; second <= int(seconds); ++second) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(second));
+            memory.push_back(residentKilobytes());
+        }
+        sending = false;
+        // Replies still owed after 2 s count as lost.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(long(seconds * 1000) + 2000));
+        cpuAtEnd = mainCpuMilliseconds();
+        running = false;
+        for (auto& w : workers)
+            w.join();
+        probe.join();
+        report();
+    });
+    app.exec();
+    control.join();
+    return 0;
+}
+
+int runLatency(Program& program, int samples)
+{
+    ScreenWatcher watcher;
+    const int fd = connectTo(program.socketPath());
+    if (fd < 0) {
+        std::fprintf(stderr, "connect failed\n");
+        return 1;
+    }
+    std::thread drain([fd] {
+        char buffer[65536];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+    });
+    const QRect area = program.watchedArea();
+    auto showText = [&](const std::string& text, long request) {
+        writeAll(fd, frame(createMessage("latency", text, request)));
+    };
+    // Let the activity settle on screen first.
+    showText("50%", 0);
+    spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+    std::vector<double> millis;
+    int missed = 0;
+    std::atomic<bool> done{false};
+    std::thread measure([&] {
+        for (int i = 1; i <= samples; ++i) {
+            const std::uint64_t before = watcher.sample(area);
+            const auto sent = Clock::now();
+            showText(i % 2 ? "11%" : "88%", i);
+            bool changed = false;
+            while (Clock::now() - sent < std::chrono::milliseconds(500)) {
+                if (watcher.sample(area) != before) {
+                    changed = true;
+                    break;
+                }
+            }
+            if (changed)
+                millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            else
+                ++missed;
+            // Off the 60 Hz grid, and the screen settles before the next one.
+            std::this_thread::sleep_until(sent + std::chrono::milliseconds(110 + (i % 7)));
+        }
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, std::chrono::minutes(5));
+    measure.join();
+    ::shutdown(fd, SHUT_RDWR);
+    drain.join();
+    ::close(fd);
+    std::printf("update to first changed frame ms: p50=%.2f p90=%.2f p99=%.2f max=%.2f (samples=%zu, no change=%d)\n",
+                percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99), percentile(millis, 1.0),
+                millis.size(), missed);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s app|bare load [seconds] [clients] | latency [samples]\n", argv[0]);
+        return 64;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::string which = argv[1], mode = argv[2];
+    std::unique_ptr<Program> program;
+    if (which == "bare") {
+        program = std::make_unique<BareApplication>();
+    } else {
+        auto real = std::make_unique<RealApplication>();
+        spinUntil([&] { return real->isListening(); }, std::chrono::seconds(5));
+        program = std::move(real);
+    }
+    // The first frames and the broker's start.
+    spinUntil([] { return false; }, std::chrono::milliseconds(800));
+    if (mode == "latency")
+        return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 300);
+    return runLoad(app, *program, argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 ? std::atoi(argv[4]) : 200);
+}
