@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -84,7 +85,7 @@ struct World {
     void attachNotch()
     {
 #ifdef NOTCH_TAKES_SERVICES
-        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(HalvanaJSONPluginHost::processServices());
+        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(HalvanaJSONPluginRuntime::process());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *runtime, TessaroNotchScrollHandler::shared(),
             Platform::DefaultsStore::standard()});
