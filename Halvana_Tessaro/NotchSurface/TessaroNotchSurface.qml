@@ -7,6 +7,11 @@ import Tessaro.NotchSurface
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
+//
+// Presses: each press area lies below the content it belongs to, so that a
+// plug-in's button takes its own press and a press anywhere else in the
+// notch (or the capsule) reaches the area. Hover is followed by a handler on
+// the common parent, which sees the pointer over the buttons too.
 Item {
     id: root
     objectName: "notchSurface"
@@ -18,6 +23,8 @@ Item {
     readonly property string contentIdentity: surface.contentIdentity
     readonly property string sneakPeekIdentity: surface.sneakPeekIdentity
     readonly property string extraIdentity: surface.extraIdentity
+    // The fixed radius of every fading blur (twice the blur a fade asks for at most).
+    readonly property real fadeBlurRadius: 2 * surface.blurRadiusLimit
 
     // ---- the extra capsule, below the notch ----
     Item {
@@ -28,54 +35,77 @@ Item {
         y: root.surface.extraY
         width: root.surface.extraWidth
         height: root.surface.extraHeight
+        // It comes and goes from its trailing edge.
+        transformOrigin: Item.Right
+        opacity: Math.min(1, Math.max(0, root.surface.extraPresence.value))
+        scale: 0.01 + 0.99 * Math.max(0, root.surface.extraPresence.value)
         visible: opacity > 0.01
-        opacity: root.surface.extraVisible ? 1 : 0
-        scale: (root.surface.extraVisible ? 1 : 0.01) * root.surface.extraScale
-        transformOrigin: Item.Left
-        Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
-        Behavior on scale { SpringAnimation { spring: 5; damping: 0.5; epsilon: 0.005 } }
 
-        layer.enabled: root.surface.isExtraHovered
-        layer.effect: DropShadow {
-            radius: root.surface.extraShadowRadius
-            verticalOffset: root.surface.extraShadowOffsetY
-            color: Qt.rgba(0, 0, 0, root.surface.extraShadowOpacity)
-            transparentBorder: true
-        }
+        Item {
+            id: capsuleBody
+            objectName: "extraCapsuleBody"
+            anchors.fill: parent
+            // Hover and press feedback, about the centre.
+            scale: root.surface.extraFeedbackScale.value
 
-        Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            visible: root.surface.isLiquidGlass
-            color: Qt.rgba(0.22, 0.22, 0.26, 0.55)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            color: root.surface.isLiquidGlass ? Qt.rgba(0, 0, 0, 0.58) : "black"
-        }
-        Repeater {
-            model: [root.extraIdentity]
-            delegate: Item {
-                anchors.fill: capsule
-                Loader {
-                    anchors.centerIn: parent
-                    active: root.surface.extraKind === 2
-                    source: active ? "TessaroPluginExtraPresentation.qml" : ""
-                    onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
-                }
-                // Extension scenes and the music tile come with their own views.
+            HoverHandler {
+                objectName: "extraHover"
+                enabled: root.surface.extraVisible
+                onHoveredChanged: root.surface.setExtraHovered(hovered)
             }
-        }
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            enabled: root.surface.extraVisible
-            property point start
-            onContainsMouseChanged: root.surface.setExtraHovered(containsMouse)
-            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setExtraPressed(true) }
-            onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
-            onCanceled: root.surface.setExtraPressed(false)
+
+            DropShadow {
+                objectName: "extraShadow"
+                anchors.fill: capsuleFill
+                source: capsuleFill
+                radius: 6
+                samples: 13
+                verticalOffset: 3
+                color: "black"
+                transparentBorder: true
+                opacity: 0.45 * root.surface.extraShadowFade.value
+                visible: opacity > 0.003
+            }
+            Item {
+                id: capsuleFill
+                anchors.fill: parent
+                Rectangle {
+                    anchors.fill: parent
+                    antialiasing: true
+                    radius: height / 2
+                    visible: root.surface.isLiquidGlass
+                    color: Qt.rgba(0.22, 0.22, 0.26, 0.55)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    antialiasing: true
+                    radius: height / 2
+                    color: root.surface.isLiquidGlass ? Qt.rgba(0, 0, 0, root.surface.glassTintOpacity) : "black"
+                }
+            }
+            MouseArea {
+                objectName: "extraPress"
+                anchors.fill: parent
+                enabled: root.surface.extraVisible
+                acceptedButtons: Qt.LeftButton
+                property point start
+                onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setExtraPressed(true) }
+                onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
+                onCanceled: root.surface.setExtraPressed(false)
+            }
+            Repeater {
+                model: [root.extraIdentity]
+                delegate: Item {
+                    anchors.fill: capsuleBody
+                    Loader {
+                        anchors.centerIn: parent
+                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                        source: active ? "TessaroPluginExtraPresentation.qml" : ""
+                        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
+                    }
+                    // Extension scenes and the music tile come with their own views.
+                }
+            }
         }
     }
 
@@ -94,43 +124,78 @@ Item {
             yScale: root.surface.notchScaleY
         }
 
-        layer.enabled: root.surface.shadowRadius > 0.5
-        layer.effect: DropShadow {
-            radius: root.surface.shadowRadius
-            samples: 25
-            color: Qt.rgba(0, 0, 0, root.surface.shadowOpacity)
+        HoverHandler {
+            objectName: "notchHover"
+            onHoveredChanged: root.surface.notchHoverChanged(hovered)
+        }
+
+        // The shadow of the whole notch: a blur of a fixed radius, faded.
+        DropShadow {
+            objectName: "notchShadow"
+            z: -1
+            anchors.fill: body
+            source: body
+            radius: root.surface.shadowBlurRadius
+            samples: 41
+            color: "black"
             transparentBorder: true
+            opacity: root.surface.shadowLayerOpacity
+            visible: opacity > 0.003
         }
 
         TessaroNotchGlassView {
+            id: body
+            objectName: "notchBodyView"
             anchors.fill: parent
             liquidGlass: root.surface.isLiquidGlass
             path: root.surface.shapePath
+            materialOpacity: root.surface.glassMaterialOpacity
+            tintOpacity: root.surface.glassTintOpacity
         }
 
+        // Below the content: presses that no button takes.
+        MouseArea {
+            objectName: "notchPress"
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            property point start
+            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setNotchPressed(true) }
+            onReleased: (mouse) => root.surface.notchReleased(mouse.x - start.x, mouse.y - start.y)
+            onCanceled: root.surface.setNotchPressed(false)
+        }
+
+        // The content is clipped to the outline, drawn multisampled.
         Shape {
             id: maskShape
             anchors.fill: parent
-            visible: false
             ShapePath {
                 fillColor: "black"
                 strokeWidth: -1
                 PathSvg { path: root.surface.shapePath }
             }
         }
+        ShaderEffectSource {
+            id: maskTexture
+            anchors.fill: parent
+            sourceItem: maskShape
+            hideSource: true
+            samples: 4
+            visible: false
+        }
 
-        Item {
+        TessaroBlurLayer {
             id: blurred
             anchors.fill: parent
             opacity: root.surface.contentOpacity
-            layer.enabled: root.surface.contentBlurRadius > 0.05
-            layer.effect: FastBlur { radius: root.surface.contentBlurRadius * 2 }
+            radius: root.fadeBlurRadius
+            amount: root.surface.contentBlurRadius / root.surface.blurRadiusLimit
 
             Item {
                 id: clipped
-                anchors.fill: parent
+                width: blurred.width
+                height: blurred.height
                 layer.enabled: true
-                layer.effect: OpacityMask { maskSource: maskShape }
+                layer.effect: OpacityMask { maskSource: maskTexture }
 
                 // Main content, chosen by what the model keeps rendered.
                 Repeater {
@@ -144,79 +209,104 @@ Item {
                         opacity: root.surface.isClosingBySwipeUp ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        Loader {
-                            objectName: "compactPlugin"
-                            active: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
-                            // The view sizes itself to the compact panel; it is centred on the notch.
+                        TessaroBlurLayer {
+                            id: compactLayer
+                            objectName: "compactLayer"
+                            readonly property bool isPlugin: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
+                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                            width: compactPlugin.width
+                            height: compactPlugin.height
                             x: (parent.width - width) / 2
+                            radius: root.fadeBlurRadius
+                            amount: compactFade.blur.value / root.surface.blurRadiusLimit
+                            scale: root.surface.compactPillScale * compactFade.scaleFactor.value
+                            opacity: compactFade.opacity.value
+
                             // The compact fade: enters at once, blurred by 8 from 94 %.
                             TessaroDelayedBlurFade {
                                 id: compactFade
-                                isActive: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
+                                isActive: compactLayer.isPlugin
                                 resetID: root.contentIdentity
                                 delay: 0; exitDelay: 0; duration: 0.14; blurRadius: 8; verticalOffset: 0
                                 scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.1
                                 opacityHideDelay: 0.04; opacityHideDuration: 0.04
                             }
-                            scale: root.surface.compactPillScale * compactFade.scaleFactor.value
-                            opacity: compactFade.opacity.value
-                            layer.enabled: compactFade.blur.value > 0.05
-                            layer.effect: FastBlur { radius: compactFade.blur.value * 2 }
-                            source: active ? "TessaroPluginCompactPresentation.qml" : ""
-                            onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                            Loader {
+                                id: compactPlugin
+                                objectName: "compactPlugin"
+                                active: compactLayer.isPlugin
+                                // The view sizes itself to the compact panel; it is centred on the notch.
+                                source: active ? "TessaroPluginCompactPresentation.qml" : ""
+                                onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                            }
                         }
                         // Music views, hosted extension scenes, the music lake and
                         // the plug-in lake come with their own views.
                     }
                 }
 
-                // The sneak peek, in its own layer above the main content.
+                // The sneak peek, in its own layer above the main content. It
+                // blurs, shrinks and fades in and out with the panel.
                 Item {
                     id: sneakLayer
                     objectName: "sneakPeekLayer"
                     z: 30
-                    anchors.fill: parent
-                    visible: opacity > 0.01
-                    opacity: root.surface.showsSneakPeek ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                    width: clipped.width
+                    height: clipped.height
+                    readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeekPresence.value))
+                    visible: root.surface.sneakPeekOnScreen && presence > 0.01
+                    opacity: presence
+                    scale: root.surface.sneakPeekEntranceScale + (1 - root.surface.sneakPeekEntranceScale) * presence
 
-                    Repeater {
-                        model: root.surface.showsSneakPeek ? [root.sneakPeekIdentity] : []
-                        delegate: Item {
-                            objectName: "sneakPeek"
-                            x: (sneakLayer.width - width) / 2
-                            width: root.surface.sneakPeekFrameWidth
-                            height: root.surface.sneakPeekFrameHeight
-                            Column {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: root.surface.sneakPeekOuterWidth
-                                Item {
+                    TessaroBlurLayer {
+                        anchors.fill: parent
+                        radius: root.fadeBlurRadius
+                        amount: 1 - sneakLayer.presence
+
+                        Repeater {
+                            model: root.surface.sneakPeekOnScreen ? [root.sneakPeekIdentity] : []
+                            delegate: Item {
+                                objectName: "sneakPeek"
+                                x: (sneakLayer.width - width) / 2
+                                width: root.surface.sneakPeekFrameWidth
+                                height: root.surface.sneakPeekFrameHeight
+                                Column {
+                                    anchors.horizontalCenter: parent.horizontalCenter
                                     width: root.surface.sneakPeekOuterWidth
-                                    height: root.surface.sneakPeekCompactHeight
-                                }
-                                Item {
-                                    width: root.surface.sneakPeekOuterWidth
-                                    height: root.surface.sneakPeekContentHeight
-                                    clip: true
-                                    Loader {
-                                        objectName: "sneakPeekRow"
-                                        active: root.surface.sneakPeekKind === 2
-                                        // The row is framed W - 2p by the content band, padded by p.
-                                        x: (parent.width - width) / 2
-                                        scale: root.surface.sneakPeekPillScale
-                                        source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
-                                        onLoaded: {
-                                            item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
-                                            item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
-                                            item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
-                                        }
+                                    // Stands in for the compact row; takes no presses.
+                                    Item {
+                                        width: root.surface.sneakPeekOuterWidth
+                                        height: root.surface.sneakPeekCompactHeight
                                     }
-                                    TessaroSneakPeekSeparator {
-                                        z: 1
-                                        anchors.horizontalCenter: parent.horizontalCenter
-                                        anchors.bottom: parent.bottom
-                                        width: parent.width
-                                        targetWidth: root.surface.sneakPeekSeparatorWidth
+                                    Item {
+                                        objectName: "sneakPeekBand"
+                                        width: root.surface.sneakPeekOuterWidth
+                                        height: root.surface.sneakPeekContentHeight
+                                        clip: true
+                                        Loader {
+                                            objectName: "sneakPeekRow"
+                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                                            // The row is framed W - 2p by the content band, padded by p.
+                                            x: (parent.width - width) / 2
+                                            scale: root.surface.sneakPeekPillScale
+                                            source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
+                                            onLoaded: {
+                                                item.recordIdentifier = Qt.binding(() => root.surface.sneakPeekPluginIdentifier)
+                                                item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
+                                                item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
+                                            }
+                                        }
+                                        // The line under the compact strip, at the band's top.
+                                        TessaroSneakPeekSeparator {
+                                            objectName: "sneakPeekSeparator"
+                                            z: 1
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            anchors.top: parent.top
+                                            width: parent.width
+                                            targetWidth: root.surface.sneakPeekSeparatorWidth
+                                            growth: root.surface.separatorGrowth
+                                            growthDelayMs: root.surface.separatorGrowthDelayMs
+                                        }
                                     }
                                 }
                             }
@@ -224,18 +314,6 @@ Item {
                     }
                 }
             }
-        }
-
-        MouseArea {
-            objectName: "notchPress"
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
-            property point start
-            onContainsMouseChanged: root.surface.notchHoverChanged(containsMouse)
-            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setNotchPressed(true) }
-            onReleased: (mouse) => root.surface.notchReleased(mouse.x - start.x, mouse.y - start.y)
-            onCanceled: root.surface.setNotchPressed(false)
         }
     }
 }

@@ -177,4 +177,29 @@ TEST_F(Desktop, NotchOverridePutsANotchShapedPanelOnTheNamedScreen)
     EXPECT_EQ(pixel(centre, 40), qRgb(255, 255, 255));
 }
 
+// Under this Xvfb no compositor runs: the window's shape is what is drawn,
+// not the hit area grown around it.
+TEST_F(Desktop, WithoutACompositorOnlyTheDrawnNotchCoversTheDesktop)
+{
+    const QString name = QGuiApplication::primaryScreen()->name();
+    start(name + QStringLiteral(":32:200:builtin"));
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const QImage top = QGuiApplication::primaryScreen()->grabWindow(0, screenWidth / 2 - 200, 0, 400, 80).toImage();
+    QRect black;
+    for (int y = 0; y < top.height(); ++y)
+        for (int x = 0; x < top.width(); ++x)
+            if (qRed(top.pixel(x, y)) < 60 && qGreen(top.pixel(x, y)) < 60)
+                black |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(black.isEmpty()) << "no notch drawn";
+    // The idle notch of that screen: 32 high from the top edge, its ears
+    // included in the 200 points of its width.
+    EXPECT_EQ(black.top(), 0);
+    EXPECT_LE(black.height(), 33);
+    EXPECT_LE(black.width(), 201);
+    // Rounded bottom corners show the desktop, and so does the row below.
+    EXPECT_EQ(top.pixel(black.bottomLeft()), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(black.bottomRight()), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(black.center().x(), black.bottom() + 2), qRgb(255, 255, 255));
+}
+
 } // namespace
