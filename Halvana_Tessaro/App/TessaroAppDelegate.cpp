@@ -78,7 +78,6 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, QObject* parent) : QO
     hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
     hooks.startJSONPluginRuntime = [] { startJSONPluginRuntime(); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
-    TessaroNotchController::setShared(m_controller.get());
 
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };

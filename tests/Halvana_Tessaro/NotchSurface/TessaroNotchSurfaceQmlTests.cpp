@@ -250,9 +250,19 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(capsule->width(), state->extraWidth());
     EXPECT_DOUBLE_EQ(capsule->height(), state->extraHeight());
 
+    // The capsule comes and goes from its trailing edge; its hover and press
+    // scale it about its centre.
+    EXPECT_EQ(capsule->transformOrigin(), QQuickItem::Right);
+    EXPECT_EQ(findItem(capsule, QStringLiteral("extraCapsuleBody"))->transformOrigin(), QQuickItem::Center);
+
     model->presentSneakPeek();
     TessaroAnimationClock::shared().settle();
     view->renderFrame();
+    // The separator lies under the compact strip, at the top of the content band.
+    QQuickItem* band = findItem(view->root.get(), QStringLiteral("sneakPeekBand"));
+    QQuickItem* separator = findItem(view->root.get(), QStringLiteral("sneakPeekSeparator"));
+    ASSERT_TRUE(band && separator);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*separator).top(), HalvanaTest::sceneRect(*band).top(), 0.5);
     QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
     ASSERT_TRUE(peek);
     EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeekFrameWidth());

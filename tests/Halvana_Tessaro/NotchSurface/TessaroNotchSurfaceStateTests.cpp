@@ -1,3 +1,4 @@
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
@@ -233,6 +234,29 @@ TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
     const QString pill = state->shapePath();
     model->handleHover(false); // nothing that moves the outline
     EXPECT_EQ(state->shapePath(), pill);
+}
+
+TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
+{
+    TessaroAnimationClock::shared().setManual(true);
+    createActivities();
+    model->presentSneakPeek();
+    TessaroAnimationClock::shared().settle();
+    ASSERT_TRUE(state->showsSneakPeek());
+    EXPECT_NEAR(state->sneakPeekPresence()->value(), 1, 1e-3);
+    const QString identity = state->sneakPeekIdentity();
+
+    model->close(false);
+    EXPECT_FALSE(state->showsSneakPeek());
+    // Not gone in one frame: what it showed stays while it blurs and fades.
+    TessaroAnimationClock::shared().advance(1.0 / 60);
+    EXPECT_TRUE(state->sneakPeekOnScreen());
+    EXPECT_EQ(state->sneakPeekIdentity(), identity);
+    EXPECT_GT(state->sneakPeekPresence()->value(), 0.5);
+    TessaroAnimationClock::shared().settle();
+    EXPECT_FALSE(state->sneakPeekOnScreen());
+    EXPECT_NEAR(state->sneakPeekPresence()->value(), 0, 1e-3);
+    TessaroAnimationClock::shared().setManual(false);
 }
 
 } // namespace
