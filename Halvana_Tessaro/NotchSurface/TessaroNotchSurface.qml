@@ -218,18 +218,26 @@ Item {
                             height: compactPlugin.height
                             x: (parent.width - width) / 2
                             radius: root.fadeBlurRadius
-                            amount: compactFade.blur.value / root.surface.blurRadiusLimit
+                            amount: compactFade.blur.value / root.surface.compactFade.blurRadius
                             scale: root.surface.compactPillScale * compactFade.scaleFactor.value
                             opacity: compactFade.opacity.value
 
-                            // The compact fade: enters at once, blurred by 8 from 94 %.
+                            // The compact fade: enters at once, blurred, from a smaller scale.
                             TessaroDelayedBlurFade {
                                 id: compactFade
                                 isActive: compactLayer.isPlugin
                                 resetID: root.contentIdentity
-                                delay: 0; exitDelay: 0; duration: 0.14; blurRadius: 8; verticalOffset: 0
-                                scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.1
-                                opacityHideDelay: 0.04; opacityHideDuration: 0.04
+                                delay: root.surface.compactFade.delay
+                                exitDelay: root.surface.compactFade.exitDelay
+                                duration: root.surface.compactFade.duration
+                                blurRadius: root.surface.compactFade.blurRadius
+                                verticalOffset: root.surface.compactFade.verticalOffset
+                                scale: root.surface.compactFade.scale
+                                exitScale: root.surface.compactFade.exitScale
+                                blurHideDuration: root.surface.compactFade.blurHideDuration
+                                hideDuration: root.surface.compactFade.hideDuration
+                                opacityHideDelay: root.surface.compactFade.opacityHideDelay
+                                opacityHideDuration: root.surface.compactFade.opacityHideDuration
                             }
                             Loader {
                                 id: compactPlugin

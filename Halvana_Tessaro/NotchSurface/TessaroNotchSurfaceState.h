@@ -23,6 +23,40 @@ class TessaroMusicModel;
 struct HalvanaJSONPluginActivityRecord;
 struct TessaroExtensionActivityRecord;
 
+// One preset of the delayed blur fade (times in seconds, radius and offset in
+// points), as the surface wraps its presentations.
+class TessaroFadePreset {
+    Q_GADGET
+    QML_VALUE_TYPE(tessaroFadePreset)
+    Q_PROPERTY(double delay MEMBER delay CONSTANT)
+    Q_PROPERTY(double exitDelay MEMBER exitDelay CONSTANT)
+    Q_PROPERTY(double duration MEMBER duration CONSTANT)
+    Q_PROPERTY(double blurRadius MEMBER blurRadius CONSTANT)
+    Q_PROPERTY(double verticalOffset MEMBER verticalOffset CONSTANT)
+    Q_PROPERTY(double scale MEMBER scale CONSTANT)
+    Q_PROPERTY(double exitScale MEMBER exitScale CONSTANT)
+    Q_PROPERTY(double blurHideDuration MEMBER blurHideDuration CONSTANT)
+    Q_PROPERTY(double hideDuration MEMBER hideDuration CONSTANT)
+    Q_PROPERTY(double opacityHideDelay MEMBER opacityHideDelay CONSTANT)
+    Q_PROPERTY(double opacityHideDuration MEMBER opacityHideDuration CONSTANT)
+public:
+    double delay = 0;
+    double exitDelay = 0;
+    double duration = 0;
+    double blurRadius = 0;
+    double verticalOffset = 0;
+    double scale = 1;
+    double exitScale = 1;
+    double blurHideDuration = 0;
+    double hideDuration = 0;
+    double opacityHideDelay = 0;
+    double opacityHideDuration = 0;
+
+    static TessaroFadePreset lake() { return {0.04, 0, 0.28, 18, 0, 0.7, 0.8, 0.28, 0.3, 0.04, 0.08}; }
+    static TessaroFadePreset musicCompact() { return {0.02, 0, 0.14, 12, 0, 0.94, 0.95, 0.1, 0.2, 0.04, 0.04}; }
+    static TessaroFadePreset compact() { return {0, 0, 0.14, 8, 0, 0.94, 0.95, 0.1, 0.1, 0.04, 0.04}; }
+};
+
 // What the notch surface draws, worked out from the notch model, the scroll
 // handler, the live-activity owners and the panel's screen. The QML surface
 // only binds to these values and hands user actions back.
@@ -75,6 +109,10 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(double compactWidth READ compactWidth NOTIFY contentChanged)
     Q_PROPERTY(double compactHeight READ compactHeight NOTIFY contentChanged)
     Q_PROPERTY(double compactPillScale READ compactPillScale NOTIFY styleChanged)
+    // The fades of the presentations.
+    Q_PROPERTY(TessaroFadePreset compactFade READ compactFade CONSTANT)
+    Q_PROPERTY(TessaroFadePreset musicCompactFade READ musicCompactFade CONSTANT)
+    Q_PROPERTY(TessaroFadePreset lakeFade READ lakeFade CONSTANT)
 
     // Sneak peek. `showsSneakPeek` follows the model; the presentation stays
     // on screen (`sneakPeekOnScreen`) while `sneakPeekPresence` falls to 0.
@@ -173,6 +211,9 @@ public:
     double compactWidth() const { return m_content.compactPanel.width; }
     double compactHeight() const { return m_content.compactPanel.height; }
     double compactPillScale() const { return TessaroNotchSurfaceValues::compactPillScale(m_style.usesPill); }
+    static TessaroFadePreset compactFade() { return TessaroFadePreset::compact(); }
+    static TessaroFadePreset musicCompactFade() { return TessaroFadePreset::musicCompact(); }
+    static TessaroFadePreset lakeFade() { return TessaroFadePreset::lake(); }
 
     bool showsSneakPeek() const { return m_sneakPeek.shows; }
     bool sneakPeekOnScreen() const { return m_sneakPeek.onScreen; }
