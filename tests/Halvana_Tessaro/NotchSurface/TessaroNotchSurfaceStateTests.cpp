@@ -206,10 +206,11 @@ TEST_F(SurfaceStateTest, AChangeThatShowsNothingNewEmitsNothing)
 {
     createActivities();
     int geometry = 0, content = 0, extra = 0, sneakPeek = 0;
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, [&] { ++geometry; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::contentChanged, [&] { ++content; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::extraChanged, [&] { ++extra; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::sneakPeekChanged, [&] { ++sneakPeek; });
+    QObject counting; // the counts end with the test, before the tear-down's changes
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++geometry; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::contentChanged, &counting, [&] { ++content; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::extraChanged, &counting, [&] { ++extra; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::sneakPeekChanged, &counting, [&] { ++sneakPeek; });
     // "note" is neither the source nor in the capsule: a new title changes nothing on screen.
     send(R"({"schemaVersion":1,"type":"update","activityID":"note","title":"Another note"})");
     EXPECT_EQ(geometry + content + extra + sneakPeek, 0);
@@ -226,7 +227,8 @@ TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
     external.isBuiltIn = false;
     external.displayNumber = 2;
     int changes = 0;
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, [&] { ++changes; });
+    QObject counting;
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++changes; });
     state->setScreen(external); // the model keeps its size
     ASSERT_TRUE(state->usesExternalPill());
     EXPECT_NE(state->shapePath(), notch);
