@@ -198,6 +198,12 @@ double LiveActivityGeometry::estimatedPhysicalNotchWidth(LiveActivitySize size, 
 {
     // The base is the main screen's notch width (170 without a notched main screen).
     const double base = ScreenMeasurements::physicalNotchWidth(ScreenMeasurements::mainScreen());
+    // A screen without a notch has no camera to keep clear: when the stand-in
+    // notch would leave the panel no side slots of its minimum size (the
+    // pill's reduced panel), the centre gap is the pill's, 48 % of the panel.
+    if (!screenKind.isNotch() && totalSize && std::isfinite(totalSize->width) && totalSize->width > 0 &&
+        totalSize->width < minimumTotalWidth(size, base))
+        return atLeast(std::round(0.48 * totalSize->width), 1);
     if (screenKind.isNotch() && totalSize && std::isfinite(totalSize->width) && totalSize->width > 0) {
         const double defaultWidth = size.defaultTotalSize().width;
         if (std::isfinite(defaultWidth) && defaultWidth > 0) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 void HalvanaPath::moveTo(HalvanaPathPoint p) { m_elements.push_back({HalvanaPathElement::Kind::moveTo, p, {}, {}}); }
@@ -116,12 +116,13 @@ HalvanaPathRect HalvanaPath::controlBounds() const
 namespace {
 void appendNumber(std::string& out, double v)
 {
-    char buffer[32];
+    char buffer[64];
     if (!std::isfinite(v))
         v = 0;
-    std::snprintf(buffer, sizeof buffer, "%.3f", v);
+    // A machine text: the decimal point is '.' whatever the process locale.
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3).ptr;
     // Trim trailing zeros to keep the text short.
-    std::string text(buffer);
+    std::string text(buffer, end);
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0')
             text.pop_back();

@@ -3,6 +3,10 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
@@ -73,12 +77,15 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
         actions.openSettings = [this] { openSettings(); };
         actions.openDocumentation = [this] { openDocumentation(); };
         actions.quit = [] { QCoreApplication::quit(); };
-        return std::make_unique<TessaroNotchPanel>(*m_model, screen, m_engine, actions);
+        TessaroNotchPanel::Services services{
+            {*m_model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
+             TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared()},
+            HalvanaJSONPluginAppearance::shared()};
+        return std::make_unique<TessaroNotchPanel>(services, screen, m_engine, actions);
     };
     hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
     hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
-    TessaroNotchController::setShared(m_controller.get());
 
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };

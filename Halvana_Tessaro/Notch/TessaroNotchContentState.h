@@ -20,10 +20,16 @@ Q_ENUM_NS(TessaroNotchContentState)
 enum class TessaroNotchGlassStyle { black, liquidGlass };
 Q_ENUM_NS(TessaroNotchGlassStyle)
 
+// Whose live activity a part of the surface shows (the source, the sneak
+// peek, the extra capsule).
+enum class TessaroLiveActivityKind { none, extensionActivity, jsonPluginActivity, music };
+Q_ENUM_NS(TessaroLiveActivityKind)
+
 } // namespace TessaroNotchTypes
 
 using TessaroNotchContentState = TessaroNotchTypes::TessaroNotchContentState;
 using TessaroNotchGlassStyle = TessaroNotchTypes::TessaroNotchGlassStyle;
+using TessaroLiveActivityKind = TessaroNotchTypes::TessaroLiveActivityKind;
 
 // Coded as their texts; a text that names no case gives none.
 std::string_view tessaroText(TessaroNotchContentState state);

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 namespace {
-TessaroNotchController* g_shared = nullptr;
 // Waits of the retry after a screen change or an unmeasurable screen.
 constexpr double kRetryWaits[] = {0.12, 0.35, 0.9};
 } // namespace
@@ -21,12 +20,7 @@ TessaroNotchController::TessaroNotchController(Hooks hooks, QObject* parent) : Q
 TessaroNotchController::~TessaroNotchController()
 {
     *m_alive = false;
-    if (g_shared == this)
-        g_shared = nullptr;
 }
-
-TessaroNotchController* TessaroNotchController::shared() { return g_shared; }
-void TessaroNotchController::setShared(TessaroNotchController* controller) { g_shared = controller; }
 
 void TessaroNotchController::setSelectedScreenID(const std::string& id)
 {

@@ -46,10 +46,6 @@ public:
     explicit TessaroNotchController(Hooks hooks, QObject* parent = nullptr);
     ~TessaroNotchController() override;
 
-    // The application's one controller, once the application has made it.
-    static TessaroNotchController* shared();
-    static void setShared(TessaroNotchController* controller);
-
     void start();
 
     const std::vector<TessaroScreenDescriptor>& screens() const { return m_screens; }

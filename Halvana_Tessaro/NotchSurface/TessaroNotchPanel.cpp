@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
@@ -26,10 +27,10 @@ enum class HoveredLakeScrollAxis { none, horizontal, vertical };
 HoveredLakeScrollAxis hoveredLakeScrollAxis = HoveredLakeScrollAxis::none;
 } // namespace
 
-TessaroNotchPanel::TessaroNotchPanel(TessaroNotchModel& model, const Platform::ScreenInfo& screen, QQmlEngine& engine,
+TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                                      Actions actions)
-    : m_model(model), m_state(std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{&model})),
-      m_actions(std::move(actions))
+    : m_model(services.surface.model), m_scroll(services.surface.scrollHandler),
+      m_state(std::make_unique<TessaroNotchSurfaceState>(services.surface)), m_actions(std::move(actions))
 {
     setTitle(QStringLiteral("Halvana Tessaro"));
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus |
@@ -44,8 +45,9 @@ TessaroNotchPanel::TessaroNotchPanel(TessaroNotchModel& model, const Platform::S
     m_model.cursorInsideVisualNotch = [this, alive] { return !alive.expired() && isMouseInsideVisualNotch(); };
 
     // Plug-in drawing follows the notch's glass style.
-    auto syncAppearance = [this] {
-        HalvanaJSONPluginAppearance::shared().setLiquidGlass(m_model.glassStyle() == TessaroNotchGlassStyle::liquidGlass);
+    HalvanaJSONPluginAppearance* appearance = &services.appearance;
+    auto syncAppearance = [this, appearance] {
+        appearance->setLiquidGlass(m_model.glassStyle() == TessaroNotchGlassStyle::liquidGlass);
     };
     syncAppearance();
     connect(&m_model, &TessaroNotchModel::glassStyleChanged, this, syncAppearance);
@@ -66,9 +68,18 @@ TessaroNotchPanel::TessaroNotchPanel(TessaroNotchModel& model, const Platform::S
 
     Platform::PanelWindow::prepareBeforeMap(this);
     if (Platform::PanelWindow::isX11()) {
-        m_shape = new Platform::InputShapeFollower(this, [this] { return m_state->inputRegion(); }, this);
-        connect(m_state.get(), &TessaroNotchSurfaceState::geometryChanged, m_shape, &Platform::InputShapeFollower::invalidate);
-        connect(m_state.get(), &TessaroNotchSurfaceState::stateChanged, m_shape, &Platform::InputShapeFollower::invalidate);
+        // With a compositor only the input shape is set (the grown hit area);
+        // without one the window's shape is the drawn notch itself, so that
+        // nothing around it shows black.
+        m_shape = new Platform::InputShapeFollower(
+            this,
+            [this] {
+                return m_shape && m_shape->mode() == Platform::InputShapeFollower::Mode::windowMask
+                           ? m_state->drawnRegion()
+                           : m_state->inputRegion();
+            },
+            this);
+        connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
     }
 
     place(screen, false);
@@ -143,7 +154,7 @@ QString TessaroNotchPanel::contextMenuTitle() const { return contextMenuTitle(QC
 
 void TessaroNotchPanel::wheelEvent(QWheelEvent* event)
 {
-    auto& handler = TessaroNotchScrollHandler::shared();
+    auto& handler = m_scroll;
     const QPointF point = event->position();
     if (m_model.contentState() == TessaroNotchContentState::pluginLake && hoveredLakeScrollAxis != HoveredLakeScrollAxis::none) {
         const double dx = std::abs(event->pixelDelta().isNull() ? event->angleDelta().x() : event->pixelDelta().x());

@@ -11,6 +11,7 @@
 
 #include <QMenu>
 class QQmlEngine;
+class HalvanaJSONPluginAppearance;
 class QVariantAnimation;
 namespace Platform {
 class InputShapeFollower;
@@ -32,7 +33,13 @@ public:
         std::function<void()> quit;
     };
 
-    TessaroNotchPanel(TessaroNotchModel& model, const Platform::ScreenInfo& screen, QQmlEngine& engine,
+    // What the panel and its surface read and act on; the application builds it.
+    struct Services {
+        TessaroNotchSurfaceState::Services surface;
+        HalvanaJSONPluginAppearance& appearance;
+    };
+
+    TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                       Actions actions);
     ~TessaroNotchPanel() override;
 
@@ -61,6 +68,7 @@ private:
     void showContextMenu(const QPoint& globalPos);
 
     TessaroNotchModel& m_model;
+    TessaroNotchScrollHandler& m_scroll;
     std::unique_ptr<TessaroNotchSurfaceState> m_state;
     Actions m_actions;
     QQuickItem* m_root = nullptr;

@@ -8,6 +8,11 @@ import Tessaro.Music
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
+//
+// Presses: each press area lies below the content it belongs to, so that a
+// plug-in's button takes its own press and a press anywhere else in the
+// notch (or the capsule) reaches the area. Hover is followed by a handler on
+// the common parent, which sees the pointer over the buttons too.
 Item {
     id: root
     objectName: "notchSurface"
@@ -19,6 +24,8 @@ Item {
     readonly property string contentIdentity: surface.contentIdentity
     readonly property string sneakPeekIdentity: surface.sneakPeekIdentity
     readonly property string extraIdentity: surface.extraIdentity
+    // The fixed radius of every fading blur (twice the blur a fade asks for at most).
+    readonly property real fadeBlurRadius: 2 * surface.blurRadiusLimit
 
     // ---- the extra capsule, below the notch ----
     Item {
@@ -29,63 +36,86 @@ Item {
         y: root.surface.extraY
         width: root.surface.extraWidth
         height: root.surface.extraHeight
+        // It comes and goes from its trailing edge.
+        transformOrigin: Item.Right
+        opacity: Math.min(1, Math.max(0, root.surface.extraPresence.value))
+        scale: 0.01 + 0.99 * Math.max(0, root.surface.extraPresence.value)
         visible: opacity > 0.01
-        opacity: root.surface.extraVisible ? 1 : 0
-        scale: (root.surface.extraVisible ? 1 : 0.01) * root.surface.extraScale
-        transformOrigin: Item.Left
-        Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
-        Behavior on scale { SpringAnimation { spring: 5; damping: 0.5; epsilon: 0.005 } }
 
-        layer.enabled: root.surface.isExtraHovered
-        layer.effect: DropShadow {
-            radius: root.surface.extraShadowRadius
-            verticalOffset: root.surface.extraShadowOffsetY
-            color: Qt.rgba(0, 0, 0, root.surface.extraShadowOpacity)
-            transparentBorder: true
-        }
+        Item {
+            id: capsuleBody
+            objectName: "extraCapsuleBody"
+            anchors.fill: parent
+            // Hover and press feedback, about the centre.
+            scale: root.surface.extraFeedbackScale.value
 
-        Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            visible: root.surface.isLiquidGlass
-            color: Qt.rgba(0.22, 0.22, 0.26, 0.55)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: height / 2
-            color: root.surface.isLiquidGlass ? Qt.rgba(0, 0, 0, 0.58) : "black"
-        }
-        Repeater {
-            model: [root.extraIdentity]
-            delegate: Item {
-                anchors.fill: capsule
-                Loader {
-                    anchors.centerIn: parent
-                    active: root.surface.extraKind === 2
-                    source: active ? "TessaroPluginExtraPresentation.qml" : ""
-                    onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
-                }
-                Loader {
-                    objectName: "extraMusic"
-                    anchors.centerIn: parent
-                    active: root.surface.extraKind === 3
-                    sourceComponent: TessaroMusicExtraLiveActivityView {
-                        capsuleWidth: root.surface.extraWidth
-                        capsuleHeight: root.surface.extraHeight
-                    }
-                }
-                // Extension scenes come with their own views.
+            HoverHandler {
+                objectName: "extraHover"
+                enabled: root.surface.extraVisible
+                onHoveredChanged: root.surface.setExtraHovered(hovered)
             }
-        }
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            enabled: root.surface.extraVisible
-            property point start
-            onContainsMouseChanged: root.surface.setExtraHovered(containsMouse)
-            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setExtraPressed(true) }
-            onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
-            onCanceled: root.surface.setExtraPressed(false)
+
+            DropShadow {
+                objectName: "extraShadow"
+                anchors.fill: capsuleFill
+                source: capsuleFill
+                radius: 6
+                samples: 13
+                verticalOffset: 3
+                color: "black"
+                transparentBorder: true
+                opacity: 0.45 * root.surface.extraShadowFade.value
+                visible: opacity > 0.003
+            }
+            Item {
+                id: capsuleFill
+                anchors.fill: parent
+                Rectangle {
+                    anchors.fill: parent
+                    antialiasing: true
+                    radius: height / 2
+                    visible: root.surface.isLiquidGlass
+                    color: Qt.rgba(0.22, 0.22, 0.26, 0.55)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    antialiasing: true
+                    radius: height / 2
+                    color: root.surface.isLiquidGlass ? Qt.rgba(0, 0, 0, root.surface.glassTintOpacity) : "black"
+                }
+            }
+            MouseArea {
+                objectName: "extraPress"
+                anchors.fill: parent
+                enabled: root.surface.extraVisible
+                acceptedButtons: Qt.LeftButton
+                property point start
+                onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setExtraPressed(true) }
+                onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
+                onCanceled: root.surface.setExtraPressed(false)
+            }
+            Repeater {
+                model: [root.extraIdentity]
+                delegate: Item {
+                    anchors.fill: capsuleBody
+                    Loader {
+                        anchors.centerIn: parent
+                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                        source: active ? "TessaroPluginExtraPresentation.qml" : ""
+                        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
+                    }
+                    Loader {
+                        objectName: "extraMusic"
+                        anchors.centerIn: parent
+                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                        sourceComponent: TessaroMusicExtraLiveActivityView {
+                            capsuleWidth: root.surface.extraWidth
+                            capsuleHeight: root.surface.extraHeight
+                        }
+                    }
+                    // Extension scenes come with their own views.
+                }
+            }
         }
     }
 
@@ -104,43 +134,78 @@ Item {
             yScale: root.surface.notchScaleY
         }
 
-        layer.enabled: root.surface.shadowRadius > 0.5
-        layer.effect: DropShadow {
-            radius: root.surface.shadowRadius
-            samples: 25
-            color: Qt.rgba(0, 0, 0, root.surface.shadowOpacity)
+        HoverHandler {
+            objectName: "notchHover"
+            onHoveredChanged: root.surface.notchHoverChanged(hovered)
+        }
+
+        // The shadow of the whole notch: a blur of a fixed radius, faded.
+        DropShadow {
+            objectName: "notchShadow"
+            z: -1
+            anchors.fill: body
+            source: body
+            radius: root.surface.shadowBlurRadius
+            samples: 41
+            color: "black"
             transparentBorder: true
+            opacity: root.surface.shadowLayerOpacity
+            visible: opacity > 0.003
         }
 
         TessaroNotchGlassView {
+            id: body
+            objectName: "notchBodyView"
             anchors.fill: parent
             liquidGlass: root.surface.isLiquidGlass
             path: root.surface.shapePath
+            materialOpacity: root.surface.glassMaterialOpacity
+            tintOpacity: root.surface.glassTintOpacity
         }
 
+        // Below the content: presses that no button takes.
+        MouseArea {
+            objectName: "notchPress"
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton
+            property point start
+            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setNotchPressed(true) }
+            onReleased: (mouse) => root.surface.notchReleased(mouse.x - start.x, mouse.y - start.y)
+            onCanceled: root.surface.setNotchPressed(false)
+        }
+
+        // The content is clipped to the outline, drawn multisampled.
         Shape {
             id: maskShape
             anchors.fill: parent
-            visible: false
             ShapePath {
                 fillColor: "black"
                 strokeWidth: -1
                 PathSvg { path: root.surface.shapePath }
             }
         }
+        ShaderEffectSource {
+            id: maskTexture
+            anchors.fill: parent
+            sourceItem: maskShape
+            hideSource: true
+            samples: 4
+            visible: false
+        }
 
-        Item {
+        TessaroBlurLayer {
             id: blurred
             anchors.fill: parent
             opacity: root.surface.contentOpacity
-            layer.enabled: root.surface.contentBlurRadius > 0.05
-            layer.effect: FastBlur { radius: root.surface.contentBlurRadius * 2 }
+            radius: root.fadeBlurRadius
+            amount: root.surface.contentBlurRadius / root.surface.blurRadiusLimit
 
             Item {
                 id: clipped
-                anchors.fill: parent
+                width: blurred.width
+                height: blurred.height
                 layer.enabled: true
-                layer.effect: OpacityMask { maskSource: maskShape }
+                layer.effect: OpacityMask { maskSource: maskTexture }
 
                 // Main content, chosen by what the model keeps rendered.
                 Repeater {
@@ -154,134 +219,201 @@ Item {
                         opacity: root.surface.isClosingBySwipeUp ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        Loader {
-                            objectName: "compactPlugin"
-                            active: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
-                            // The view sizes itself to the compact panel; it is centred on the notch.
+                        TessaroBlurLayer {
+                            id: compactLayer
+                            objectName: "compactLayer"
+                            readonly property bool isPlugin: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
+                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                            width: compactPlugin.width
+                            height: compactPlugin.height
                             x: (parent.width - width) / 2
-                            // The compact fade: enters at once, blurred by 8 from 94 %.
-                            TessaroDelayedBlurFade {
-                                id: compactFade
-                                isActive: root.surface.renderedContent === 0 && root.surface.sourceKind === 2
-                                resetID: root.contentIdentity
-                                delay: 0; exitDelay: 0; duration: 0.14; blurRadius: 8; verticalOffset: 0
-                                scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.1
-                                opacityHideDelay: 0.04; opacityHideDuration: 0.04
-                            }
+                            radius: root.fadeBlurRadius
+                            amount: compactFade.blur.value / root.surface.compactFade.blurRadius
                             scale: root.surface.compactPillScale * compactFade.scaleFactor.value
                             opacity: compactFade.opacity.value
-                            layer.enabled: compactFade.blur.value > 0.05
-                            layer.effect: FastBlur { radius: compactFade.blur.value * 2 }
-                            source: active ? "TessaroPluginCompactPresentation.qml" : ""
-                            onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
-                        }
-                        Loader {
-                            objectName: "compactMusic"
-                            active: root.surface.renderedContent === 0 && root.surface.sourceKind === 3
-                            x: (parent.width - width) / 2
-                            // The music-compact fade: 0.02 s late, blurred by 12 from 94 %.
+
+                            // The compact fade: enters at once, blurred, from a smaller scale.
                             TessaroDelayedBlurFade {
-                                id: musicFade
-                                isActive: root.surface.renderedContent === 0 && root.surface.sourceKind === 3
+                                id: compactFade
+                                isActive: compactLayer.isPlugin
                                 resetID: root.contentIdentity
-                                delay: 0.02; exitDelay: 0; duration: 0.14; blurRadius: 12; verticalOffset: 0
-                                scale: 0.94; exitScale: 0.95; blurHideDuration: 0.1; hideDuration: 0.2
-                                opacityHideDelay: 0.04; opacityHideDuration: 0.04
+                                delay: root.surface.compactFade.delay
+                                exitDelay: root.surface.compactFade.exitDelay
+                                duration: root.surface.compactFade.duration
+                                blurRadius: root.surface.compactFade.blurRadius
+                                verticalOffset: root.surface.compactFade.verticalOffset
+                                scale: root.surface.compactFade.scale
+                                exitScale: root.surface.compactFade.exitScale
+                                blurHideDuration: root.surface.compactFade.blurHideDuration
+                                hideDuration: root.surface.compactFade.hideDuration
+                                opacityHideDelay: root.surface.compactFade.opacityHideDelay
+                                opacityHideDuration: root.surface.compactFade.opacityHideDuration
                             }
+                            Loader {
+                                id: compactPlugin
+                                objectName: "compactPlugin"
+                                active: compactLayer.isPlugin
+                                // The view sizes itself to the compact panel; it is centred on the notch.
+                                source: active ? "TessaroPluginCompactPresentation.qml" : ""
+                                onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                            }
+                        }
+                        TessaroBlurLayer {
+                            id: musicLayer
+                            objectName: "compactMusicLayer"
+                            readonly property bool isMusic: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
+                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                            width: compactMusic.width
+                            height: compactMusic.height
+                            x: (parent.width - width) / 2
+                            radius: root.fadeBlurRadius
+                            amount: musicFade.blur.value / root.surface.musicCompactFade.blurRadius
                             scale: root.surface.compactPillScale * musicFade.scaleFactor.value
                             opacity: musicFade.opacity.value
-                            layer.enabled: musicFade.blur.value > 0.05
-                            layer.effect: FastBlur { radius: musicFade.blur.value * 2 }
-                            sourceComponent: TessaroMusicLiveActivityView {
-                                geometry: root.surface.musicSlotGeometry
+
+                            TessaroDelayedBlurFade {
+                                id: musicFade
+                                isActive: musicLayer.isMusic
+                                resetID: root.contentIdentity
+                                delay: root.surface.musicCompactFade.delay
+                                exitDelay: root.surface.musicCompactFade.exitDelay
+                                duration: root.surface.musicCompactFade.duration
+                                blurRadius: root.surface.musicCompactFade.blurRadius
+                                verticalOffset: root.surface.musicCompactFade.verticalOffset
+                                scale: root.surface.musicCompactFade.scale
+                                exitScale: root.surface.musicCompactFade.exitScale
+                                blurHideDuration: root.surface.musicCompactFade.blurHideDuration
+                                hideDuration: root.surface.musicCompactFade.hideDuration
+                                opacityHideDelay: root.surface.musicCompactFade.opacityHideDelay
+                                opacityHideDuration: root.surface.musicCompactFade.opacityHideDuration
+                            }
+                            Loader {
+                                id: compactMusic
+                                objectName: "compactMusic"
+                                active: musicLayer.isMusic
+                                sourceComponent: TessaroMusicLiveActivityView {
+                                    geometry: root.surface.musicSlotGeometry
+                                }
                             }
                         }
-                        Loader {
-                            objectName: "musicLake"
-                            active: root.surface.renderedContent === 1
-                            x: (parent.width - 410) / 2
-                            width: 410
-                            height: 192
-                            TessaroDelayedBlurFade {
-                                id: lakeFade
-                                isActive: root.surface.renderedContent === 1 && root.surface.isContentPresented
-                                resetID: "musicLake"
-                                delay: 0.04; exitDelay: 0; duration: 0.28; blurRadius: 18; verticalOffset: 0
-                                scale: 0.7; exitScale: 0.8; blurHideDuration: 0.28; hideDuration: 0.3
-                                opacityHideDelay: 0.04; opacityHideDuration: 0.08
-                            }
+                        TessaroBlurLayer {
+                            id: musicLakeLayer
+                            objectName: "musicLakeLayer"
+                            readonly property bool isLake: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.lake
+                            x: (parent.width - width) / 2
+                            width: musicLake.width
+                            height: musicLake.height
+                            radius: root.fadeBlurRadius
+                            amount: lakeFade.blur.value / root.surface.lakeFade.blurRadius
                             scale: lakeFade.scaleFactor.value
                             opacity: lakeFade.opacity.value
-                            sourceComponent: TessaroMirelMusicView {}
+
+                            TessaroDelayedBlurFade {
+                                id: lakeFade
+                                isActive: musicLakeLayer.isLake && root.surface.isContentPresented
+                                resetID: "musicLake"
+                                delay: root.surface.lakeFade.delay
+                                exitDelay: root.surface.lakeFade.exitDelay
+                                duration: root.surface.lakeFade.duration
+                                blurRadius: root.surface.lakeFade.blurRadius
+                                verticalOffset: root.surface.lakeFade.verticalOffset
+                                scale: root.surface.lakeFade.scale
+                                exitScale: root.surface.lakeFade.exitScale
+                                blurHideDuration: root.surface.lakeFade.blurHideDuration
+                                hideDuration: root.surface.lakeFade.hideDuration
+                                opacityHideDelay: root.surface.lakeFade.opacityHideDelay
+                                opacityHideDuration: root.surface.lakeFade.opacityHideDuration
+                            }
+                            Loader {
+                                id: musicLake
+                                objectName: "musicLake"
+                                active: musicLakeLayer.isLake
+                                sourceComponent: TessaroMirelMusicView {}
+                            }
                         }
                         // Hosted extension scenes and the plug-in lake come with their own views.
                     }
                 }
 
-                // The sneak peek, in its own layer above the main content.
+                // The sneak peek, in its own layer above the main content. It
+                // blurs, shrinks and fades in and out with the panel.
                 Item {
                     id: sneakLayer
                     objectName: "sneakPeekLayer"
                     z: 30
-                    anchors.fill: parent
-                    visible: opacity > 0.01
-                    opacity: root.surface.showsSneakPeek ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                    width: clipped.width
+                    height: clipped.height
+                    readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeekPresence.value))
+                    visible: root.surface.sneakPeekOnScreen && presence > 0.01
+                    opacity: presence
+                    scale: root.surface.sneakPeekEntranceScale + (1 - root.surface.sneakPeekEntranceScale) * presence
 
-                    Repeater {
-                        model: root.surface.showsSneakPeek ? [root.sneakPeekIdentity] : []
-                        delegate: Item {
-                            objectName: "sneakPeek"
-                            x: (sneakLayer.width - width) / 2
-                            width: root.surface.sneakPeekFrameWidth
-                            height: root.surface.sneakPeekFrameHeight
-                            Column {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: root.surface.sneakPeekOuterWidth
-                                Item {
+                    TessaroBlurLayer {
+                        anchors.fill: parent
+                        radius: root.fadeBlurRadius
+                        amount: 1 - sneakLayer.presence
+
+                        Repeater {
+                            model: root.surface.sneakPeekOnScreen ? [root.sneakPeekIdentity] : []
+                            delegate: Item {
+                                objectName: "sneakPeek"
+                                x: (sneakLayer.width - width) / 2
+                                width: root.surface.sneakPeekFrameWidth
+                                height: root.surface.sneakPeekFrameHeight
+                                Column {
+                                    anchors.horizontalCenter: parent.horizontalCenter
                                     width: root.surface.sneakPeekOuterWidth
-                                    height: root.surface.sneakPeekCompactHeight
-                                }
-                                Item {
-                                    width: root.surface.sneakPeekOuterWidth
-                                    height: root.surface.sneakPeekContentHeight
-                                    clip: true
-                                    Loader {
-                                        objectName: "sneakPeekRow"
-                                        active: root.surface.sneakPeekKind === 2
-                                        // The row is framed W - 2p by the content band, padded by p.
-                                        x: (parent.width - width) / 2
-                                        scale: root.surface.sneakPeekPillScale
-                                        source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
-                                        onLoaded: {
-                                            item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
-                                            item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
-                                            item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
-                                        }
+                                    // Stands in for the compact row; takes no presses.
+                                    Item {
+                                        width: root.surface.sneakPeekOuterWidth
+                                        height: root.surface.sneakPeekCompactHeight
                                     }
-                                    Loader {
-                                        objectName: "sneakPeekMusic"
-                                        active: root.surface.sneakPeekKind === 3
-                                        x: (parent.width - width) / 2
-                                        width: root.surface.sneakPeekRowWidth
+                                    Item {
+                                        objectName: "sneakPeekBand"
+                                        width: root.surface.sneakPeekOuterWidth
                                         height: root.surface.sneakPeekContentHeight
-                                        scale: root.surface.sneakPeekPillScale
-                                        sourceComponent: TessaroMusicSneakPeekView {
-                                            songName: TessaroMusicModel.songName
-                                            artistName: TessaroMusicModel.artistName
-                                            isPlaying: TessaroMusicModel.isPlaying
-                                            isLive: TessaroMusicModel.isLive
-                                            slotGeometry: root.surface.musicSlotGeometry
-                                            usesExternalPill: root.surface.usesExternalPill
-                                            onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                        clip: true
+                                        Loader {
+                                            objectName: "sneakPeekRow"
+                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                                            // The row is framed W - 2p by the content band, padded by p.
+                                            x: (parent.width - width) / 2
+                                            scale: root.surface.sneakPeekPillScale
+                                            source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
+                                            onLoaded: {
+                                                item.recordIdentifier = Qt.binding(() => root.surface.sneakPeekPluginIdentifier)
+                                                item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
+                                                item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
+                                            }
                                         }
-                                    }
-                                    TessaroSneakPeekSeparator {
-                                        z: 1
-                                        anchors.horizontalCenter: parent.horizontalCenter
-                                        anchors.bottom: parent.bottom
-                                        width: parent.width
-                                        targetWidth: root.surface.sneakPeekSeparatorWidth
+                                        Loader {
+                                            objectName: "sneakPeekMusic"
+                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                                            x: (parent.width - width) / 2
+                                            width: root.surface.sneakPeekRowWidth
+                                            height: root.surface.sneakPeekContentHeight
+                                            scale: root.surface.sneakPeekPillScale
+                                            sourceComponent: TessaroMusicSneakPeekView {
+                                                songName: TessaroMusicModel.songName
+                                                artistName: TessaroMusicModel.artistName
+                                                isPlaying: TessaroMusicModel.isPlaying
+                                                isLive: TessaroMusicModel.isLive
+                                                slotGeometry: root.surface.musicSlotGeometry
+                                                usesExternalPill: root.surface.usesExternalPill
+                                                onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                            }
+                                        }
+                                        // The line under the compact strip, at the band's top.
+                                        TessaroSneakPeekSeparator {
+                                            objectName: "sneakPeekSeparator"
+                                            z: 1
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            anchors.top: parent.top
+                                            width: parent.width
+                                            targetWidth: root.surface.sneakPeekSeparatorWidth
+                                            growth: root.surface.separatorGrowth
+                                            growthDelayMs: root.surface.separatorGrowthDelayMs
+                                        }
                                     }
                                 }
                             }
@@ -289,18 +421,6 @@ Item {
                     }
                 }
             }
-        }
-
-        MouseArea {
-            objectName: "notchPress"
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
-            property point start
-            onContainsMouseChanged: root.surface.notchHoverChanged(containsMouse)
-            onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setNotchPressed(true) }
-            onReleased: (mouse) => root.surface.notchReleased(mouse.x - start.x, mouse.y - start.y)
-            onCanceled: root.surface.setNotchPressed(false)
         }
     }
 }

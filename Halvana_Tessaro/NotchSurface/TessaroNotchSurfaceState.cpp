@@ -17,6 +17,7 @@
 #include <cmath>
 
 namespace V = TessaroNotchSurfaceValues;
+using Kind = TessaroLiveActivityKind;
 
 namespace {
 
@@ -24,21 +25,61 @@ std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces)
 
 Halvana::Size toSize(const QSizeF& s) { return {s.width(), s.height()}; }
 
+Kind kindOf(const std::optional<TessaroLiveActivitySource>& source)
+{
+    if (!source)
+        return Kind::none;
+    switch (source->kind) {
+    case TessaroLiveActivitySource::Kind::extensionActivity: return Kind::extensionActivity;
+    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return Kind::jsonPluginActivity;
+    case TessaroLiveActivitySource::Kind::music: return Kind::music;
+    }
+    return Kind::none;
+}
+
+// Replaces `current` and reports whether anything changed.
+template <typename T> bool replace(T& current, T next)
+{
+    if (current == next)
+        return false;
+    current = std::move(next);
+    return true;
+}
+
+QRegion regionOf(const std::vector<std::vector<HalvanaPathPoint>>& polygons)
+{
+    QRegion region;
+    for (const auto& polygon : polygons) {
+        QPolygonF poly;
+        for (const auto& point : polygon)
+            poly << QPointF(point.x, point.y);
+        region += QRegion(poly.toPolygon(), Qt::WindingFill);
+    }
+    return region;
+}
+
 } // namespace
 
 struct TessaroNotchSurfaceState::ExtraChoice {
     Kind kind = Kind::none;
-    const HalvanaJSONPluginActivityRecord* plugin = nullptr;
-    const TessaroExtensionActivityRecord* extension = nullptr;
+    std::optional<HalvanaJSONPluginActivityRecord> plugin;
+    std::optional<TessaroExtensionActivityRecord> extension;
 };
 
 TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QObject* parent)
-    : QObject(parent), m_model(services.model),
-      m_scroll(services.scrollHandler ? services.scrollHandler : &TessaroNotchScrollHandler::shared()),
-      m_plugins(services.plugins ? services.plugins : &HalvanaJSONPluginManager::shared()),
-      m_extensions(services.extensions ? services.extensions : &TessaroExtensionsManager::shared()),
-      m_music(services.music ? services.music : &TessaroMusicModel::shared())
+    : QObject(parent), m_model(&services.model), m_scroll(services.scrollHandler), m_plugins(services.plugins),
+      m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes),
+      m_extraChoice(std::make_unique<ExtraChoice>())
 {
+    refreshStyle();
+    refreshContent();
+    refreshGeometry();
+    refreshShadow();
+    refreshExtraChoice();
+    refreshSneakPeek();
+    refreshExtra();
+    m_sneakPeekPresence.setValue(m_sneakPeek.shows ? 1 : 0);
+    m_extraPresence.setValue(m_extra.visible ? 1 : 0);
     connectInputs();
 }
 
@@ -46,226 +87,167 @@ TessaroNotchSurfaceState::~TessaroNotchSurfaceState() = default;
 
 void TessaroNotchSurfaceState::connectInputs()
 {
-    auto geometry = [this] { emit geometryChanged(); };
-    auto state = [this] {
-        emit stateChanged();
-        emit geometryChanged();
-    };
+    TessaroNotchModel* model = m_model;
+    auto geometry = [this] { refreshGeometry(); };
     connect(&m_pressFactor, &TessaroAnimatedReal::valueChanged, this, geometry);
-    if (m_model) {
-        for (TessaroAnimatedReal* value :
-             {m_model->animatedViewWidth(), m_model->animatedViewHeight(), m_model->animatedTopCornerRadius(),
-              m_model->animatedBottomCornerRadius(), m_model->animatedNotchHoverScaleX(),
-              m_model->animatedNotchHoverScaleY(), m_model->animatedShadowOpacity(), m_model->animatedShadowRadius()})
-            connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
-        for (auto signal : {&TessaroNotchModel::glassStyleChanged, &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged,
-                            &TessaroNotchModel::contentStateChanged, &TessaroNotchModel::renderedContentChanged,
-                            &TessaroNotchModel::isContentPresentedChanged, &TessaroNotchModel::liveActivitySourceChanged,
-                            &TessaroNotchModel::isMusicLiveActivityEnabledChanged,
-                            &TessaroNotchModel::pluginLakeSizeChanged, &TessaroNotchModel::pluginLakeBottomHeightChanged,
-                            &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged,
-                            &TessaroNotchModel::extraLiveActivityChanged})
-            connect(m_model, signal, this, state);
-    }
-    for (TessaroAnimatedReal* value : {m_scroll->animatedScrollSqueezeAmount(), m_scroll->animatedSqueezeDownEffect(),
-                                       m_scroll->animatedScrollUpHeightReduction()})
+    for (TessaroAnimatedReal* value :
+         {model->animatedViewWidth(), model->animatedViewHeight(), model->animatedTopCornerRadius(),
+          model->animatedBottomCornerRadius(), model->animatedNotchHoverScaleX(), model->animatedNotchHoverScaleY()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
-    connect(m_scroll, &TessaroNotchScrollHandler::isClosingBySwipeUpChanged, this, state);
-    connect(m_plugins, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, state);
-    connect(m_extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, state);
-    connect(m_extensions, &TessaroExtensionsManager::extensionsChanged, this, state);
-    connect(m_music, &TessaroMusicModel::isPlayingChanged, this, state);
-    connect(m_music, &TessaroMusicModel::hasUsableTrackChanged, this, state);
+    for (TessaroAnimatedReal* value : {m_scroll.animatedScrollSqueezeAmount(), m_scroll.animatedSqueezeDownEffect(),
+                                       m_scroll.animatedScrollUpHeightReduction()})
+        connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
+    for (TessaroAnimatedReal* value : {model->animatedShadowOpacity(), model->animatedShadowRadius()})
+        connect(value, &TessaroAnimatedReal::valueChanged, this, [this] { refreshShadow(); });
+
+    auto style = [this] {
+        refreshStyle();
+        refreshContent();
+        refreshSneakPeek();
+        refreshGeometry();
+        refreshExtra();
+    };
+    for (auto signal : {&TessaroNotchModel::glassStyleChanged, &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged})
+        connect(model, signal, this, style);
+
+    auto content = [this] {
+        refreshContent();
+        refreshSneakPeek();
+        refreshGeometry();
+        refreshExtra();
+    };
+    for (auto signal : {&TessaroNotchModel::renderedContentChanged, &TessaroNotchModel::isContentPresentedChanged,
+                        &TessaroNotchModel::liveActivitySourceChanged, &TessaroNotchModel::pluginLakeSizeChanged,
+                        &TessaroNotchModel::pluginLakeBottomHeightChanged,
+                        &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged})
+        connect(model, signal, this, content);
+    connect(model, &TessaroNotchModel::liveActivitySourceChanged, this, [this] {
+        refreshExtraChoice();
+        refreshExtra();
+    });
+    connect(model, &TessaroNotchModel::contentStateChanged, this, [this] {
+        refreshSneakPeek();
+        refreshExtra(true);
+        invalidateRegions(); // idle tests against the outline, other states against the rectangle
+    });
+    connect(&m_scroll, &TessaroNotchScrollHandler::isClosingBySwipeUpChanged, this, [this] { refreshContent(); });
+
+    // The capsule's choice, which the model keeps.
+    connect(model, &TessaroNotchModel::extraLiveActivityChanged, this, [this] {
+        refreshExtraChoice();
+        refreshExtra();
+    });
+    // The sneak peek's choice depends on the source record's surfaces.
+    connect(&m_plugins, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, [this] { refreshSneakPeek(); });
+
+    // A closed sneak peek stays on screen until its presence has faded out.
+    connect(&m_sneakPeekPresence, &TessaroAnimatedReal::valueChanged, this, [this] {
+        if (!m_sneakPeek.shows && m_sneakPeekPresence.value() <= 0.001 && !m_sneakPeekPresence.isAnimating())
+            refreshSneakPeek();
+    });
+    connect(&m_sneakPeekPresence, &TessaroAnimatedReal::isAnimatingChanged, this, [this] {
+        if (!m_sneakPeekPresence.isAnimating())
+            refreshSneakPeek();
+    });
 }
 
 void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInfo>& screen)
 {
-    if (screen == m_screen)
-        return;
     m_screen = screen;
-    emit stateChanged();
-    emit geometryChanged();
+    refreshStyle();
+    refreshContent();
+    refreshSneakPeek();
+    refreshGeometry();
+    refreshExtra();
+    invalidateRegions();
 }
 
-// ---- geometry ----
+// ---- groups ----
 
-double TessaroNotchSurfaceState::viewWidth() const { return m_model ? m_model->animatedViewWidth()->value() : 170; }
-double TessaroNotchSurfaceState::viewHeight() const { return m_model ? m_model->animatedViewHeight()->value() : 32; }
-double TessaroNotchSurfaceState::topCornerRadius() const
+void TessaroNotchSurfaceState::refreshStyle()
 {
-    return m_model ? m_model->animatedTopCornerRadius()->value() : 10;
-}
-double TessaroNotchSurfaceState::bottomCornerRadius() const
-{
-    return m_model ? m_model->animatedBottomCornerRadius()->value() : 17;
+    Style next;
+    next.usesPill = V::usesExternalPill(m_screen, m_model->isPillEnabledOnExternalDisplays());
+    next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
+    next.isLiquidGlass = m_model->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    if (replace(m_style, next)) {
+        invalidateRegions();
+        emit styleChanged();
+    }
 }
 
-V::NotchScale TessaroNotchSurfaceState::scale() const
+TessaroNotchSurfaceState::Geometry TessaroNotchSurfaceState::computeGeometry() const
 {
-    if (!m_model)
-        return {};
-    const double s = m_scroll->animatedVerticalScale(viewHeight());
+    Geometry g;
+    g.viewWidth = m_model->animatedViewWidth()->value();
+    g.viewHeight = m_model->animatedViewHeight()->value();
+    g.topCornerRadius = m_model->animatedTopCornerRadius()->value();
+    g.bottomCornerRadius = m_model->animatedBottomCornerRadius()->value();
+    g.isPill = m_style.usesPill;
     // The press factor moves on its own spring; 0.94 while pressed.
     const double p = m_pressFactor.value();
-    return V::notchScale(m_model->animatedNotchHoverScaleX()->value() * p,
-                         m_model->animatedNotchHoverScaleY()->value() * p, false, s);
+    g.scale = V::notchScale(m_model->animatedNotchHoverScaleX()->value() * p,
+                            m_model->animatedNotchHoverScaleY()->value() * p, false,
+                            m_scroll.animatedVerticalScale(g.viewHeight));
+    g.topPadding = V::notchTopPadding(m_screen, m_style.usesPill, g.viewHeight, m_model->compactMenuBarHeight());
+    g.contentFrame = V::contentFrameSize(m_content.rendered == TessaroNotchContentState::lake ? V::RenderedContent::lake
+                                         : m_content.rendered == TessaroNotchContentState::pluginLake
+                                             ? V::RenderedContent::pluginLake
+                                             : V::RenderedContent::idle,
+                                         toSize(m_model->pluginLakeSize()), m_model->pluginLakeBottomHeight(),
+                                         g.viewWidth, g.viewHeight);
+    g.contentBlur = V::contentBlurRadius(m_scroll.animatedScrollUpHeightReduction()->value(),
+                                         m_scroll.animatedSqueezeDownEffect()->value());
+    g.contentOpacity = V::contentOpacity(m_scroll.animatedScrollUpHeightReduction()->value());
+    return g;
 }
 
-QString TessaroNotchSurfaceState::shapePath() const
+void TessaroNotchSurfaceState::refreshGeometry()
 {
-    const HalvanaNotchShape shape(topCornerRadius(), bottomCornerRadius(), V::shapeSmoothness, usesExternalPill(),
-                                  V::shapeCornerCap);
-    return QString::fromStdString(shape.path({0, 0, std::max(0.0, viewWidth()), std::max(0.0, viewHeight())}).svg());
-}
-
-double TessaroNotchSurfaceState::notchTopPadding() const
-{
-    return V::notchTopPadding(m_screen, usesExternalPill(), viewHeight(), m_model ? m_model->compactMenuBarHeight() : 32);
-}
-
-Halvana::Size TessaroNotchSurfaceState::contentFrame() const
-{
-    if (!m_model)
-        return {viewWidth(), viewHeight()};
-    return V::contentFrameSize(V::RenderedContent(renderedContent()), toSize(m_model->pluginLakeSize()),
-                               m_model->pluginLakeBottomHeight(), viewWidth(), viewHeight());
-}
-
-double TessaroNotchSurfaceState::contentHorizontalPadding() const
-{
-    return V::contentHorizontalPadding(V::RenderedContent(renderedContent()), m_model && m_model->hasLiveActivitySource());
-}
-
-double TessaroNotchSurfaceState::contentBlurRadius() const
-{
-    return V::contentBlurRadius(m_scroll->animatedScrollUpHeightReduction()->value(),
-                                m_scroll->animatedSqueezeDownEffect()->value());
-}
-
-double TessaroNotchSurfaceState::contentOpacity() const
-{
-    return V::contentOpacity(m_scroll->animatedScrollUpHeightReduction()->value());
-}
-
-double TessaroNotchSurfaceState::shadowRadius() const { return m_model ? m_model->animatedShadowRadius()->value() : 0; }
-double TessaroNotchSurfaceState::shadowOpacity() const
-{
-    return m_model ? std::clamp(m_model->animatedShadowOpacity()->value(), 0.0, 1.0) : 0;
-}
-
-// ---- screen and style ----
-
-bool TessaroNotchSurfaceState::usesExternalPill() const
-{
-    return V::usesExternalPill(m_screen, m_model && m_model->isPillEnabledOnExternalDisplays());
-}
-
-bool TessaroNotchSurfaceState::screenHasNotch() const
-{
-    return V::screenHasNotch(m_screen, usesExternalPill(), LiveActivityScreenKind::current().isNonNotch());
-}
-
-bool TessaroNotchSurfaceState::isLiquidGlass() const
-{
-    return m_model && m_model->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
-}
-
-// ---- content ----
-
-QString TessaroNotchSurfaceState::idleIdentity() const
-{
-    if (!m_model || !m_model->liveActivitySource())
-        return QString::fromStdString(V::idleIdentityNone());
-    const auto& source = *m_model->liveActivitySource();
-    switch (source.kind) {
-    case TessaroLiveActivitySource::Kind::music: return QString::fromStdString(V::idleIdentityMusic());
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: {
-        const auto& key = source.pluginRecord->key;
-        return QString::fromStdString(V::idleIdentityPlugin(key.clientIdentityID, key.activityIdentifier, uuidText(key.clientID)));
+    Geometry next = computeGeometry();
+    // The outline text is built only when what it is drawn from moved.
+    const bool sameOutline = next.viewWidth == m_geometry.viewWidth && next.viewHeight == m_geometry.viewHeight &&
+                             next.topCornerRadius == m_geometry.topCornerRadius &&
+                             next.bottomCornerRadius == m_geometry.bottomCornerRadius &&
+                             next.isPill == m_geometry.isPill && !m_geometry.shapePath.isEmpty();
+    if (sameOutline) {
+        next.shapePath = m_geometry.shapePath;
+    } else {
+        const HalvanaNotchShape shape(next.topCornerRadius, next.bottomCornerRadius, V::shapeSmoothness, next.isPill,
+                                      V::shapeCornerCap);
+        next.shapePath = QString::fromStdString(
+            shape.path({0, 0, std::max(0.0, next.viewWidth), std::max(0.0, next.viewHeight)}).svg());
     }
+    if (!replace(m_geometry, std::move(next)))
+        return;
+    ++m_counters.geometry;
+    invalidateRegions();
+    emit geometryChanged();
+    refreshExtra(); // the capsule sits beside the notch
+}
+
+void TessaroNotchSurfaceState::refreshShadow()
+{
+    Shadow next;
+    next.radius = m_model->animatedShadowRadius()->value();
+    next.opacity = std::clamp(m_model->animatedShadowOpacity()->value(), 0.0, 1.0);
+    next.layerOpacity = V::shadowLayerOpacity(next.radius, next.opacity);
+    if (replace(m_shadow, next))
+        emit shadowChanged();
+}
+
+Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
+{
+    const auto& source = m_model->liveActivitySource();
+    if (!source)
+        return toSize(m_model->liveActivityPanelSize());
+    switch (source->kind) {
     case TessaroLiveActivitySource::Kind::extensionActivity: {
-        const auto& key = source.extensionRecord->key;
-        return QString::fromStdString(V::idleIdentityExtension(key.bundleIdentifier, key.activityIdentifier));
-    }
-    }
-    return QString::fromStdString(V::idleIdentityNone());
-}
-
-QString TessaroNotchSurfaceState::contentIdentity() const
-{
-    return QString::fromStdString(V::contentIdentity(V::RenderedContent(renderedContent()), idleIdentity().toStdString()));
-}
-
-int TessaroNotchSurfaceState::renderedContent() const
-{
-    if (!m_model)
-        return 0;
-    switch (m_model->renderedContent()) {
-    case TessaroNotchContentState::lake: return int(V::RenderedContent::lake);
-    case TessaroNotchContentState::pluginLake: return int(V::RenderedContent::pluginLake);
-    default: return int(V::RenderedContent::idle);
-    }
-}
-
-bool TessaroNotchSurfaceState::isContentPresented() const { return m_model && m_model->isContentPresented(); }
-
-bool TessaroNotchSurfaceState::showsSneakPeek() const
-{
-    return m_model && m_model->contentState() == TessaroNotchContentState::sneakPeek;
-}
-
-bool TessaroNotchSurfaceState::isClosingBySwipeUp() const { return m_scroll->isClosingBySwipeUp(); }
-
-int TessaroNotchSurfaceState::sourceKind() const
-{
-    if (!m_model || !m_model->liveActivitySource())
-        return int(Kind::none);
-    switch (m_model->liveActivitySource()->kind) {
-    case TessaroLiveActivitySource::Kind::extensionActivity: return int(Kind::extension);
-    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return int(Kind::plugin);
-    case TessaroLiveActivitySource::Kind::music: return int(Kind::music);
-    }
-    return int(Kind::none);
-}
-
-QString TessaroNotchSurfaceState::sourcePluginIdentifier() const
-{
-    if (sourceKind() != int(Kind::plugin))
-        return {};
-    return QString::fromStdString(m_model->liveActivitySource()->pluginRecord->identifier());
-}
-
-double TessaroNotchSurfaceState::compactPillScale() const { return V::compactPillScale(usesExternalPill()); }
-double TessaroNotchSurfaceState::sneakPeekPillScale() const { return V::sneakPeekPillScale(usesExternalPill()); }
-
-LiveActivityGeometry TessaroNotchSurfaceState::musicLiveActivityGeometry() const
-{
-    const bool pill = usesExternalPill();
-    Halvana::Size total = TessaroScreen::liveActivityPanelSize(m_screen, LiveActivitySize::small);
-    if (pill)
-        total = V::pillReduced(total);
-    const double notchWidth = pill ? std::max(1.0, V::roundHalfAway(0.48 * total.width))
-                                   : ScreenMeasurements::physicalNotchWidth(m_screen);
-    const bool enforces = pill ? false : screenHasNotch();
-    const LiveActivityScreenKind kind = TessaroScreen::idleNotchMetrics(m_screen, false).hasNotch
-                                            ? LiveActivityScreenKind::notch()
-                                            : LiveActivityScreenKind::nonNotch(false);
-    return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
-                                                       LiveActivitySlotInsets::standard, std::nullopt, kind);
-}
-
-Halvana::Size TessaroNotchSurfaceState::compactPanelSize() const
-{
-    if (!m_model || !m_model->liveActivitySource())
-        return m_model ? toSize(m_model->liveActivityPanelSize()) : Halvana::Size{1, 1};
-    const auto& source = *m_model->liveActivitySource();
-    switch (source.kind) {
-    case TessaroLiveActivitySource::Kind::extensionActivity: {
-        const Halvana::Size size = TessaroScreen::liveActivityPanelSize(m_screen, source.extensionRecord->size);
-        return usesExternalPill() ? V::pillReduced(size) : size;
+        const Halvana::Size size = TessaroScreen::liveActivityPanelSize(m_screen, source->extensionRecord->size);
+        return m_style.usesPill ? V::pillReduced(size) : size;
     }
     case TessaroLiveActivitySource::Kind::jsonPluginActivity: {
-        const QSizeF size = currentLiveActivityPanelSize(source.pluginRecord->size);
+        const QSizeF size = currentLiveActivityPanelSize(source->pluginRecord->size);
         return {std::max(1.0, size.width()), std::max(1.0, size.height())};
     }
     case TessaroLiveActivitySource::Kind::music: {
@@ -276,113 +258,216 @@ Halvana::Size TessaroNotchSurfaceState::compactPanelSize() const
     return {1, 1};
 }
 
-int TessaroNotchSurfaceState::sneakPeekKind() const
+TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() const
 {
-    if (m_model && m_model->liveActivitySource()) {
-        const auto& source = *m_model->liveActivitySource();
-        if (source.kind == TessaroLiveActivitySource::Kind::extensionActivity && source.extensionRecord->supportsSneakPeek)
-            return int(Kind::extension);
-        if (source.kind == TessaroLiveActivitySource::Kind::jsonPluginActivity && source.pluginRecord->supportsSneakPeek())
-            return int(Kind::plugin);
+    Content c;
+    const auto& source = m_model->liveActivitySource();
+    c.sourceKind = kindOf(source);
+    switch (c.sourceKind) {
+    case Kind::none: c.idleIdentity = QString::fromStdString(V::idleIdentityNone()); break;
+    case Kind::music: c.idleIdentity = QString::fromStdString(V::idleIdentityMusic()); break;
+    case Kind::jsonPluginActivity: {
+        const auto& key = source->pluginRecord->key;
+        c.idleIdentity = QString::fromStdString(
+            V::idleIdentityPlugin(key.clientIdentityID, key.activityIdentifier, uuidText(key.clientID)));
+        c.sourcePluginIdentifier = QString::fromStdString(source->pluginRecord->identifier());
+        break;
     }
-    return int(Kind::music);
+    case Kind::extensionActivity: {
+        const auto& key = source->extensionRecord->key;
+        c.idleIdentity = QString::fromStdString(V::idleIdentityExtension(key.bundleIdentifier, key.activityIdentifier));
+        break;
+    }
+    }
+    switch (m_model->renderedContent()) {
+    case TessaroNotchContentState::lake:
+        c.rendered = TessaroNotchContentState::lake;
+        c.contentIdentity = QStringLiteral("lake");
+        break;
+    case TessaroNotchContentState::pluginLake:
+        c.rendered = TessaroNotchContentState::pluginLake;
+        c.contentIdentity = QStringLiteral("pluginLake");
+        break;
+    default:
+        c.rendered = TessaroNotchContentState::idle;
+        c.contentIdentity = c.idleIdentity;
+        break;
+    }
+    c.isPresented = m_model->isContentPresented();
+    c.horizontalPadding = V::contentHorizontalPadding(
+        c.rendered == TessaroNotchContentState::idle ? V::RenderedContent::idle : V::RenderedContent::lake,
+        m_model->hasLiveActivitySource());
+    c.isClosingBySwipeUp = m_scroll.isClosingBySwipeUp();
+    c.compactPanel = computeCompactPanelSize();
+    return c;
 }
 
-QString TessaroNotchSurfaceState::sneakPeekIdentity() const
+void TessaroNotchSurfaceState::refreshContent()
 {
-    const int kind = sneakPeekKind();
-    if (kind == int(Kind::music))
-        return QStringLiteral("musicSneakPeek");
-    const auto& source = *m_model->liveActivitySource();
-    if (kind == int(Kind::extension))
-        return QString::fromStdString(source.extensionRecord->key.id());
-    return QString::fromStdString(source.pluginRecord->identifier());
+    if (!replace(m_content, computeContent()))
+        return;
+    ++m_counters.content;
+    emit contentChanged();
 }
 
-V::SneakPeekFrames TessaroNotchSurfaceState::sneakPeekFrames() const
+TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek() const
 {
-    const int kind = sneakPeekKind();
-    const bool pill = usesExternalPill();
-    if (kind == int(Kind::extension)) {
-        const auto& record = *m_model->liveActivitySource()->extensionRecord;
+    SneakPeek p;
+    p.shows = m_model->contentState() == TessaroNotchContentState::sneakPeek;
+    const auto& source = m_model->liveActivitySource();
+    p.kind = Kind::music;
+    if (source && source->kind == TessaroLiveActivitySource::Kind::extensionActivity &&
+        source->extensionRecord->supportsSneakPeek)
+        p.kind = Kind::extensionActivity;
+    else if (source && source->kind == TessaroLiveActivitySource::Kind::jsonPluginActivity &&
+             source->pluginRecord->supportsSneakPeek())
+        p.kind = Kind::jsonPluginActivity;
+
+    switch (p.kind) {
+    case Kind::extensionActivity: {
+        const auto& record = *source->extensionRecord;
+        p.identity = QString::fromStdString(record.key.id());
         Halvana::Size compact = TessaroScreen::liveActivityPanelSize(m_screen, record.size);
-        if (pill)
+        if (m_style.usesPill)
             compact = V::pillReduced(compact);
-        return V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, pill));
+        p.frames = V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_style.usesPill));
+        break;
     }
-    if (kind == int(Kind::plugin)) {
-        const auto size = m_model->liveActivitySource()->pluginRecord->size;
-        return V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(size)), toSize(currentSneakPeekPanelSize(size)));
+    case Kind::jsonPluginActivity: {
+        const auto& record = *source->pluginRecord;
+        p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
+        p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size)),
+                                      toSize(currentSneakPeekPanelSize(record.size)));
+        break;
     }
-    const auto g = musicLiveActivityGeometry();
-    const double width = pill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
-    return V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
+    default: {
+        p.identity = QStringLiteral("musicSneakPeek");
+        const auto g = musicLiveActivityGeometry();
+        const double width =
+            m_style.usesPill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
+        p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
+        break;
+    }
+    }
+    return p;
 }
 
-// ---- extra capsule ----
+void TessaroNotchSurfaceState::refreshSneakPeek()
+{
+    SneakPeek next = computeSneakPeek();
+    if (next.shows != m_sneakPeek.shows) {
+        // Opening and closing move the presentation's blur, scale and opacity
+        // with the panel's own springs.
+        m_sneakPeekPresence.animateTo(next.shows ? 1 : 0,
+                                      next.shows ? TessaroAnimation::spring(0.35, 1) : TessaroAnimation::spring(0.42, 1));
+    }
+    const bool fading = m_sneakPeekPresence.isAnimating() && m_sneakPeekPresence.target() == 0 &&
+                        m_sneakPeekPresence.value() > 0.001;
+    next.onScreen = next.shows || (m_sneakPeek.onScreen && fading);
+    if (!next.shows && next.onScreen) {
+        // The closing presentation keeps what it showed while it fades.
+        next.kind = m_sneakPeek.kind;
+        next.identity = m_sneakPeek.identity;
+        next.pluginIdentifier = m_sneakPeek.pluginIdentifier;
+        next.frames = m_sneakPeek.frames;
+    }
+    if (replace(m_sneakPeek, std::move(next)))
+        emit sneakPeekChanged();
+}
 
-TessaroNotchSurfaceState::ExtraChoice TessaroNotchSurfaceState::chooseExtra() const
+void TessaroNotchSurfaceState::refreshExtraChoice()
 {
     // The model works the choice out once per change; this only reads it.
-    ExtraChoice choice;
-    if (!m_model)
-        return choice;
     const TessaroExtraLiveActivity& extra = m_model->extraLiveActivity();
+    ExtraChoice choice;
     switch (extra.kind) {
-    case TessaroExtraLiveActivity::Kind::plugin: choice.kind = Kind::plugin; break;
-    case TessaroExtraLiveActivity::Kind::extension: choice.kind = Kind::extension; break;
-    case TessaroExtraLiveActivity::Kind::music: choice.kind = Kind::music; break;
-    case TessaroExtraLiveActivity::Kind::none: break;
+    case TessaroExtraLiveActivity::Kind::plugin:
+        choice.kind = Kind::jsonPluginActivity;
+        break;
+    case TessaroExtraLiveActivity::Kind::extension:
+        choice.kind = Kind::extensionActivity;
+        break;
+    case TessaroExtraLiveActivity::Kind::music:
+        choice.kind = Kind::music;
+        break;
+    case TessaroExtraLiveActivity::Kind::none:
+        break;
     }
-    choice.plugin = extra.plugin ? &*extra.plugin : nullptr;
-    choice.extension = extra.extension ? &*extra.extension : nullptr;
-    return choice;
+    choice.plugin = extra.plugin;
+    choice.extension = extra.extension;
+    *m_extraChoice = std::move(choice);
 }
 
-bool TessaroNotchSurfaceState::extraVisible() const
+void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
 {
-    if (!m_model)
-        return false;
+    const ExtraChoice& c = *m_extraChoice;
+    Extra next;
     const auto state = m_model->contentState();
-    if (state == TessaroNotchContentState::lake || state == TessaroNotchContentState::pluginLake)
-        return false;
-    return m_model->hasLiveActivitySource() && chooseExtra().kind != Kind::none;
-}
-
-int TessaroNotchSurfaceState::extraKind() const { return int(chooseExtra().kind); }
-
-QString TessaroNotchSurfaceState::extraIdentity() const
-{
-    const ExtraChoice c = chooseExtra();
+    const bool lake = state == TessaroNotchContentState::lake || state == TessaroNotchContentState::pluginLake;
+    next.visible = !lake && m_model->hasLiveActivitySource() && c.kind != Kind::none;
+    next.kind = c.kind;
     switch (c.kind) {
-    case Kind::plugin:
-        return QString::fromStdString(V::extraIdentityPlugin(c.plugin->key.clientIdentityID, c.plugin->key.activityIdentifier,
-                                                             uuidText(c.plugin->key.clientID)));
-    case Kind::extension:
-        return QString::fromStdString(V::extraIdentityExtension(c.extension->key.bundleIdentifier,
-                                                                c.extension->key.activityIdentifier));
-    case Kind::music: return QStringLiteral("extra.music");
-    case Kind::none: break;
+    case Kind::jsonPluginActivity:
+        next.identity = QString::fromStdString(V::extraIdentityPlugin(
+            c.plugin->key.clientIdentityID, c.plugin->key.activityIdentifier, uuidText(c.plugin->key.clientID)));
+        next.pluginIdentifier = QString::fromStdString(c.plugin->identifier());
+        break;
+    case Kind::extensionActivity:
+        next.identity = QString::fromStdString(
+            V::extraIdentityExtension(c.extension->key.bundleIdentifier, c.extension->key.activityIdentifier));
+        break;
+    case Kind::music: next.identity = QStringLiteral("extra.music"); break;
+    case Kind::none: next.identity = QStringLiteral("extra.none"); break;
     }
-    return QStringLiteral("extra.none");
+    next.rect = V::extraCapsuleRect(m_content.compactPanel, V::menuBarHeight(m_screen, 32), m_geometry.topPadding,
+                                    m_geometry.viewWidth);
+    if (next.visible != m_extra.visible) {
+        // A change of state fades it with the state's ease-out; a new or
+        // vanished activity with the capsule's own spring.
+        m_extraPresence.animateTo(next.visible ? 1 : 0, byStateChange ? TessaroAnimation::easeOut(0.16)
+                                                                      : TessaroAnimation::spring(0.3, 0.8));
+    }
+    if (!replace(m_extra, std::move(next)))
+        return;
+    ++m_counters.extra;
+    invalidateRegions();
+    emit extraChanged();
 }
 
-QString TessaroNotchSurfaceState::extraPluginIdentifier() const
+void TessaroNotchSurfaceState::invalidateRegions()
 {
-    const ExtraChoice c = chooseExtra();
-    return c.kind == Kind::plugin ? QString::fromStdString(c.plugin->identifier()) : QString();
+    m_regionsStale = true;
+    emit regionsChanged();
 }
 
-double TessaroNotchSurfaceState::menuBarHeightForCapsule() const { return V::menuBarHeight(m_screen, 32); }
+// ---- music geometry ----
 
-Halvana::Rect TessaroNotchSurfaceState::extraRect() const
+LiveActivityGeometry TessaroNotchSurfaceState::musicLiveActivityGeometry() const
 {
-    return V::extraCapsuleRect(compactPanelSize(), menuBarHeightForCapsule(), notchTopPadding(), viewWidth());
+    const bool pill = m_style.usesPill;
+    Halvana::Size total = TessaroScreen::liveActivityPanelSize(m_screen, LiveActivitySize::small);
+    if (pill)
+        total = V::pillReduced(total);
+    const double notchWidth = pill ? std::max(1.0, V::roundHalfAway(0.48 * total.width))
+                                   : ScreenMeasurements::physicalNotchWidth(m_screen);
+    const bool enforces = pill ? false : m_style.screenHasNotch;
+    const LiveActivityScreenKind kind = TessaroScreen::idleNotchMetrics(m_screen, false).hasNotch
+                                            ? LiveActivityScreenKind::notch()
+                                            : LiveActivityScreenKind::nonNotch(false);
+    return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
+                                                       LiveActivitySlotInsets::standard, std::nullopt, kind);
 }
+
+// ---- capsule feedback ----
 
 double TessaroNotchSurfaceState::extraScale() const
 {
     return (m_isExtraHovered ? 1.04 : 1.0) * (m_isExtraPressed ? 0.92 : 1.0);
+}
+
+TessaroAnimation TessaroNotchSurfaceState::separatorGrowth()
+{
+    return TessaroAnimation::interpolatingSpringDuration(0.24, 0.16, 0.95);
 }
 
 // ---- actions ----
@@ -395,22 +480,21 @@ void TessaroNotchSurfaceState::setNotchPressed(bool pressed)
 void TessaroNotchSurfaceState::notchReleased(double dx, double dy)
 {
     setNotchPressed(false);
-    if (m_model && V::isTap(dx, dy))
+    if (V::isTap(dx, dy))
         m_model->handleTap();
 }
 
-void TessaroNotchSurfaceState::notchHoverChanged(bool hovered)
-{
-    if (m_model)
-        m_model->handleHover(hovered);
-}
+void TessaroNotchSurfaceState::notchHoverChanged(bool hovered) { m_model->handleHover(hovered); }
 
 void TessaroNotchSurfaceState::setExtraHovered(bool hovered)
 {
     if (hovered == m_isExtraHovered)
         return;
     m_isExtraHovered = hovered;
-    emit stateChanged();
+    const TessaroAnimation hover = TessaroAnimation::spring(0.2, 1);
+    m_extraFeedbackScale.animateTo(extraScale(), hover);
+    m_extraShadowFade.animateTo(hovered ? 1 : 0, hover);
+    emit extraFeedbackChanged();
 }
 
 void TessaroNotchSurfaceState::setExtraPressed(bool pressed)
@@ -418,7 +502,8 @@ void TessaroNotchSurfaceState::setExtraPressed(bool pressed)
     if (pressed == m_isExtraPressed)
         return;
     m_isExtraPressed = pressed;
-    emit stateChanged();
+    m_extraFeedbackScale.animateTo(extraScale(), TessaroAnimation::spring(0.2, 1));
+    emit extraFeedbackChanged();
 }
 
 bool TessaroNotchSurfaceState::extraReleased(double dx, double dy)
@@ -426,14 +511,16 @@ bool TessaroNotchSurfaceState::extraReleased(double dx, double dy)
     setExtraPressed(false);
     if (!V::isTap(dx, dy))
         return false;
-    const ExtraChoice c = chooseExtra();
+    const ExtraChoice& c = *m_extraChoice;
     switch (c.kind) {
-    case Kind::plugin:
-        if (!HalvanaJSONPluginLakeManager::shared().openLakeForActivity(*c.plugin))
-            m_plugins->activateActivity(c.plugin->key);
+    case Kind::jsonPluginActivity: {
+        const HalvanaJSONPluginActivityRecord record = *c.plugin;
+        if (!m_lakes.openLakeForActivity(record))
+            m_plugins.activateActivity(record.key);
         break;
-    case Kind::music: m_music->openPlayerApp(); break;
-    case Kind::extension:
+    }
+    case Kind::music: m_music.openPlayerApp(); break;
+    case Kind::extensionActivity:
     case Kind::none: break;
     }
     return true;
@@ -444,13 +531,11 @@ bool TessaroNotchSurfaceState::extraReleased(double dx, double dy)
 V::HitTestInput TessaroNotchSurfaceState::hitTestInput() const
 {
     V::HitTestInput in;
-    if (!m_model)
-        return in;
     in.viewWidth = viewWidth();
     in.viewHeight = viewHeight();
     in.hoverScaleX = m_model->animatedNotchHoverScaleX()->value();
     in.hoverScaleY = m_model->animatedNotchHoverScaleY()->value();
-    in.verticalScale = m_scroll->animatedVerticalScale(in.viewHeight);
+    in.verticalScale = m_scroll.animatedVerticalScale(in.viewHeight);
     in.isPill = usesExternalPill();
     in.topGap = V::hitTopGap(in.isPill, m_model->menuBarCenteringOffset(m_screen));
     in.isIdle = m_model->contentState() == TessaroNotchContentState::idle;
@@ -464,21 +549,37 @@ bool TessaroNotchSurfaceState::isPointInsideVisualNotch(QPointF p) const
     return V::isPointInsideVisualNotch(hitTestInput(), {p.x(), p.y()});
 }
 
-QRegion TessaroNotchSurfaceState::inputRegion() const
+const QRegion& TessaroNotchSurfaceState::inputRegion() const
 {
-    QRegion region;
-    if (const auto path = V::hitPath(hitTestInput())) {
-        for (const auto& polygon : path->polygons(8)) {
-            QPolygonF poly;
-            for (const auto& point : polygon)
-                poly << QPointF(point.x, point.y);
-            region += QRegion(poly.toPolygon(), Qt::WindingFill);
+    if (m_regionsStale) {
+        m_regionsStale = false;
+        ++m_counters.regions;
+        QRegion capsule, drawnCapsule;
+        if (m_extra.visible) {
+            const Halvana::Rect r = m_extra.rect;
+            capsule = QRect(int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)) + 1,
+                            int(std::ceil(r.height)) + 1);
+            const double radius = std::min(r.width, r.height) / 2;
+            drawnCapsule = regionOf(halvanaContinuousRoundedRect({r.x, r.y, r.width, r.height}, radius, radius).polygons(8));
         }
+        QRegion input;
+        if (const auto path = V::hitPath(hitTestInput()))
+            input = regionOf(path->polygons(8));
+        m_inputRegion = input + capsule;
+        // The drawn notch at the place and scale it is drawn: the notch's own
+        // press scale included.
+        V::HitTestInput drawn = hitTestInput();
+        drawn.hoverScaleX = notchScaleX();
+        drawn.hoverScaleY = notchScaleY();
+        drawn.verticalScale = 1;
+        drawn.topGap = notchTopPadding();
+        m_drawnRegion = regionOf(V::drawnOutline(drawn)) + drawnCapsule;
     }
-    if (extraVisible()) {
-        const Halvana::Rect r = extraRect();
-        region += QRect(int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)) + 1,
-                        int(std::ceil(r.height)) + 1);
-    }
-    return region;
+    return m_inputRegion;
+}
+
+const QRegion& TessaroNotchSurfaceState::drawnRegion() const
+{
+    inputRegion();
+    return m_drawnRegion;
 }

@@ -105,6 +105,13 @@ double contentBlurRadius(double scrollUpHeightReduction, double squeezeDownEffec
 
 double contentOpacity(double scrollUpHeightReduction) { return std::max(0.2, 1 - 0.02 * scrollUpHeightReduction); }
 
+double shadowLayerOpacity(double radius, double opacity)
+{
+    if (!std::isfinite(radius) || !std::isfinite(opacity))
+        return 0;
+    return std::clamp(opacity, 0.0, 1.0) * std::clamp(radius / shadowBlurRadius, 0.0, 1.0);
+}
+
 bool isTap(double translationX, double translationY)
 {
     return std::abs(translationX) < tapSlop && std::abs(translationY) < tapSlop;
@@ -120,7 +127,7 @@ double sneakPeekPillScale(bool usesPill) { return usesPill ? 0.9 : 1; }
 
 namespace {
 constexpr double kSneakPeekContentHeight = 30;
-constexpr double kSneakPeekHorizontalPadding = 12;
+constexpr double kSneakPeekHorizontalPadding = sneakPeekHorizontalPadding;
 constexpr double kSeparatorInset = 12;
 constexpr double kSeparatorFraction = 0.77;
 
@@ -219,6 +226,23 @@ std::optional<HalvanaPath> hitPath(const HitTestInput& in)
     }
     return HalvanaNotchShape(in.topCornerRadius, in.bottomCornerRadius, shapeSmoothness, in.isPill, shapeCornerCap)
         .path(r);
+}
+
+std::vector<std::vector<HalvanaPathPoint>> drawnOutline(const HitTestInput& in, int segmentsPerCurve)
+{
+    const double w = in.viewWidth, h = in.viewHeight;
+    if (!std::isfinite(w) || !std::isfinite(h) || !(w > 0) || !(h > 0))
+        return {};
+    const double sx = std::isnan(in.hoverScaleX) ? 0.01 : std::max(in.hoverScaleX, 0.01);
+    const double syRaw = in.hoverScaleY * in.verticalScale;
+    const double sy = std::isnan(syRaw) ? 0.01 : std::max(syRaw, 0.01);
+    const HalvanaNotchShape shape(in.topCornerRadius, in.bottomCornerRadius, shapeSmoothness, in.isPill, shapeCornerCap);
+    auto polygons = shape.path({0, 0, w, h}).polygons(segmentsPerCurve);
+    // The view is scaled about its top centre.
+    for (auto& polygon : polygons)
+        for (auto& point : polygon)
+            point = {panelWidth * 0.5 + (point.x - w * 0.5) * sx, in.topGap + point.y * sy};
+    return polygons;
 }
 
 bool isPointInsideVisualNotch(const HitTestInput& in, Halvana::Point p)

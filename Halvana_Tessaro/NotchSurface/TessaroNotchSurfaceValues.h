@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Every value the notch surface derives from the model, the scroll handler
 // and the screen. Pure functions: the views only bind to their results.
@@ -21,6 +22,17 @@ inline constexpr double musicLakeHeight = 192;
 inline constexpr double idleContentPadding = 14;
 inline constexpr double shapeSmoothness = 0.9;
 inline constexpr double shapeCornerCap = 48;
+// The notch's shadow is one blur of this radius, faded in and out: an
+// animated blur radius would rebuild the effect at every frame.
+inline constexpr double shadowBlurRadius = 20;
+// Blurs while content fades: a blurred copy of this radius, cross-faded.
+inline constexpr double fadeBlurRadius = 8;
+// Glass: the material layer and the dark tint over it.
+inline constexpr double glassMaterialOpacity = 0.6;
+inline constexpr double glassTintOpacity = 0.58;
+inline constexpr double sneakPeekEntranceScale = 0.94;
+inline constexpr double sneakPeekHorizontalPadding = 12;
+inline constexpr double separatorGrowthDelay = 0.4;
 
 // Half away from zero, as every rounding of the notch.
 double roundHalfAway(double v);
@@ -63,6 +75,9 @@ NotchScale notchScale(double hoverScaleX, double hoverScaleY, bool isPressed, do
 // Blur and opacity of the content while a swipe shrinks or stretches it.
 double contentBlurRadius(double scrollUpHeightReduction, double squeezeDownEffect);
 double contentOpacity(double scrollUpHeightReduction);
+// The opacity of the fixed-radius shadow that stands for a shadow of
+// `radius` and `opacity`: full strength from the blur radius up.
+double shadowLayerOpacity(double radius, double opacity);
 // A press that moved less than 8 points in both directions is a tap.
 bool isTap(double translationX, double translationY);
 
@@ -118,6 +133,9 @@ double hitTopGap(bool isPill, double menuBarCenteringOffset);
 std::optional<Halvana::Rect> hitRectangle(const HitTestInput& input);
 // The outline the idle notch is tested against (none when the size is unusable).
 std::optional<HalvanaPath> hitPath(const HitTestInput& input);
+// The notch outline as drawn: laid into the notch rectangle scaled about its
+// top centre, panel coordinates (top-left origin); none when unusable.
+std::vector<std::vector<HalvanaPathPoint>> drawnOutline(const HitTestInput& input, int segmentsPerCurve = 8);
 // Whether a point of the panel (top-left origin) is inside the visible notch.
 bool isPointInsideVisualNotch(const HitTestInput& input, Halvana::Point point);
 

@@ -1,32 +1,35 @@
 import QtQuick
+import Tessaro.Notch
 
-// The line under a sneak peek: collapses, then grows from its centre 0.4 s
-// after it comes on screen or gets a new width.
+// The line under the compact strip of a sneak peek: collapses, then grows
+// from its centre on the notch's spring after a short wait, whenever it
+// comes on screen or gets a new width.
 Item {
     id: root
     property real targetWidth: 0
-    property bool isExpanded: false
+    property tessaroAnimation growth
+    property int growthDelayMs: 400
+    readonly property bool isExpanded: line.target > 0
     height: 1
 
+    TessaroAnimatedReal {
+        id: line
+    }
     Rectangle {
         objectName: "separatorLine"
         anchors.horizontalCenter: parent.horizontalCenter
         height: 1
-        width: root.isExpanded ? root.targetWidth : 0
+        width: Math.max(0, line.value)
         color: Qt.rgba(1, 1, 1, 0.16)
-        Behavior on width {
-            enabled: root.isExpanded
-            SpringAnimation { spring: 4.5; damping: 0.35; epsilon: 0.25 }
-        }
     }
     function restart() {
-        isExpanded = false
+        line.value = 0
         grow.restart()
     }
-    SequentialAnimation {
+    Timer {
         id: grow
-        PauseAnimation { duration: 400 }
-        PropertyAction { target: root; property: "isExpanded"; value: true }
+        interval: root.growthDelayMs
+        onTriggered: line.animateTo(root.targetWidth, root.growth)
     }
     onTargetWidthChanged: restart()
     Component.onCompleted: restart()

@@ -161,6 +161,15 @@ ScreenInfo makeScreenInfo(const RawScreen& raw, const Rect& primaryQtGeometry, c
         return info;
     const Rect& f = info.frame;
     info.safeAreaTopInset = match->topInset;
+    // The notch geometry measures 44 mm of the screen in points, its sizes
+    // drawn for a point of a 1512-point panel 302 mm wide. A Linux screen
+    // counts about 96 logical pixels to the inch: 44 mm
+    // would then be so few points that the ears cover the side slots. A
+    // declared notch screen reports at most the width it would have at that
+    // density.
+    const double denseWidthMM = f.width / notchedPointsPerMillimetre;
+    if (info.physicalWidthMM > denseWidthMM)
+        info.physicalWidthMM = denseWidthMM;
     // The menu-bar strip left and right of a centred notch.
     const double side = (f.width - match->notchWidth) / 2;
     if (match->notchWidth > 0 && side > 0) {

@@ -39,6 +39,10 @@ struct NotchOverrideParse {
     std::vector<std::string> rejectedEntries; // entries that were not understood, as written
 };
 
+// The density the notch geometry's sizes were drawn for (a 1512-point panel
+// 302 mm wide); a declared notch screen is measured at no lower density.
+inline constexpr double notchedPointsPerMillimetre = 1512.0 / 302.0;
+
 // The variable that declares notches.
 inline constexpr const char* notchOverrideVariable = "HALVANA_TESSARO_NOTCH";
 

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -185,6 +192,55 @@ TEST(HalvanaPath, SvgTextIsCompact)
     path.cubicTo({1, 2}, {3, 4.25}, {5, 6});
     path.close();
     EXPECT_EQ(path.svg(), "M 0 0 L 10.5 0 C 1 2 3 4.25 5 6 Z");
+}
+
+// A process locale with a decimal comma, built for the test with localedef
+// (the system may have none installed); the previous locale returns after.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale()
+    {
+        char pattern[] = "/tmp/halvana-locale-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        m_dir = pattern;
+        const std::string command = "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(command.c_str()) > 1) // 1: built with warnings
+            return;
+        ::setenv("LOCPATH", m_dir.c_str(), 1);
+        m_previous = std::setlocale(LC_ALL, nullptr);
+        m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~DecimalCommaLocale()
+    {
+        std::setlocale(LC_ALL, m_previous.c_str());
+        ::unsetenv("LOCPATH");
+        std::error_code ignored;
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ignored);
+    }
+    bool active() const { return m_active && std::string(std::localeconv()->decimal_point) == ","; }
+
+private:
+    std::string m_dir;
+    std::string m_previous = "C";
+    bool m_active = false;
+};
+
+TEST(HalvanaPath, SvgNumbersKeepTheirPointUnderADecimalCommaLocale)
+{
+    DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.active()) << "could not make a de_DE locale with localedef";
+    char formatted[16];
+    std::snprintf(formatted, sizeof formatted, "%.1f", 0.5);
+    ASSERT_STREQ(formatted, "0,5"); // the fault this guards against
+    HalvanaPath path;
+    path.moveTo({0, 0});
+    path.lineTo({10.5, 0.125});
+    EXPECT_EQ(path.svg(), "M 0 0 L 10.5 0.125");
+    const std::string outline = HalvanaNotchShape(10, 17, 0.9, false, 48).path(rect(190.5, 32)).svg();
+    EXPECT_EQ(outline.find(','), std::string::npos) << outline;
+    EXPECT_NE(outline.find("190.5"), std::string::npos) << outline;
 }
 
 } // namespace

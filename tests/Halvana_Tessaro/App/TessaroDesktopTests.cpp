@@ -4,6 +4,8 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -17,6 +19,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -66,7 +71,7 @@ protected:
                 app.kill();
         }
     }
-    void start(const QString& notchOverride = {})
+    void start(const QString& notchOverride = {}, const QStringList& arguments = {})
     {
         // Keep the pointer off the notch: a hover grows it.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
@@ -85,9 +90,11 @@ protected:
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
         if (!notchOverride.isEmpty())
             env.insert(QStringLiteral("HALVANA_TESSARO_NOTCH"), notchOverride);
+        QDir(home.path()).mkpath(QStringLiteral("reports"));
+        env.insert(QStringLiteral("HALVANA_BUTTONS_REPORT"), home.filePath(QStringLiteral("reports")));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        app.start(QStringLiteral(HALVANA_APP_PATH), arguments);
         ASSERT_TRUE(app.waitForStarted());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !panelGeometry().isEmpty(); }, 15000)) << "no panel window";
         QTest::qWait(300); // first frame
@@ -180,6 +187,126 @@ TEST_F(Desktop, NotchOverridePutsANotchShapedPanelOnTheNamedScreen)
     EXPECT_EQ(pixel(centre - 60, 1), qRgb(0, 0, 0));
     EXPECT_EQ(pixel(centre, 28), qRgb(0, 0, 0));
     EXPECT_EQ(pixel(centre, 40), qRgb(255, 255, 255));
+}
+
+// Under this Xvfb no compositor runs: the window's shape is what is drawn,
+// not the hit area grown around it.
+TEST_F(Desktop, WithoutACompositorOnlyTheDrawnNotchCoversTheDesktop)
+{
+    const QString name = QGuiApplication::primaryScreen()->name();
+    start(name + QStringLiteral(":32:200:builtin"));
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const QImage top = QGuiApplication::primaryScreen()->grabWindow(0, screenWidth / 2 - 200, 0, 400, 80).toImage();
+    QRect black;
+    for (int y = 0; y < top.height(); ++y)
+        for (int x = 0; x < top.width(); ++x)
+            if (qRed(top.pixel(x, y)) < 60 && qGreen(top.pixel(x, y)) < 60)
+                black |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(black.isEmpty()) << "no notch drawn";
+    // The idle notch of that screen: 32 high from the top edge, its ears
+    // included in the 200 points of its width.
+    EXPECT_EQ(black.top(), 0);
+    EXPECT_LE(black.height(), 33);
+    EXPECT_LE(black.width(), 201);
+    // Rounded bottom corners show the desktop, and so does the row below.
+    EXPECT_EQ(top.pixel(black.bottomLeft()), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(black.bottomRight()), qRgb(255, 255, 255));
+    EXPECT_EQ(top.pixel(black.center().x(), black.bottom() + 2), qRgb(255, 255, 255));
+}
+
+// Where the pixels of one button colour are, in a grab of the top of the screen.
+std::optional<QPoint> centreOf(const QImage& image, const std::function<bool(QRgb)>& matches)
+{
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (matches(image.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n < 6)
+        return std::nullopt;
+    return QPoint(int(sx / n), int(sy / n));
+}
+
+bool greenish(QRgb c) { return qGreen(c) > 140 && qRed(c) < 120 && qBlue(c) < 140; }
+bool blueish(QRgb c) { return qBlue(c) > 170 && qRed(c) < 90 && qGreen(c) < 170; }
+bool orangeish(QRgb c) { return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 80; }
+
+// An installed plug-in's buttons on every surface of the notch: each click
+// reaches the plug-in as one action callback, and none opens a lake.
+TEST_F(Desktop, InstalledPluginButtonsTakeTheirClicksWithoutOpeningALake)
+{
+    start(QString(), {QStringLiteral(HALVANA_BUTTON_PACKAGE)});
+    // The install confirmation: confirmed with its default key.
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
+                                                 QStringLiteral("^Install Plugin$")}).trimmed();
+        return !window.isEmpty();
+    }, 15000)) << "no install confirmation";
+    QTest::qWait(500);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.split(QLatin1Char('\n')).first()});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const int left = screenWidth / 2 - 300;
+    auto top = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, left, 0, 600, 120).toImage(); };
+    const QString actionsFile = home.filePath(QStringLiteral("reports/actions.txt"));
+    auto actions = [&] {
+        QFile file(actionsFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    auto noLake = [&] {
+        // A lake is a panel of 192 points or more: black far below the strip.
+        return pixel(screenWidth / 2, 150) == qRgb(255, 255, 255);
+    };
+    auto clickAt = [&](QPoint inGrab) {
+        click(left + inGrab.x(), inGrab.y());
+        QTest::qWait(400);
+    };
+
+    std::optional<QPoint> compact, capsule;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage image = top();
+        compact = centreOf(image, greenish);
+        capsule = centreOf(image, orangeish);
+        return compact && capsule;
+    }, 20000)) << "the plug-in's compact button or capsule never showed";
+    QTest::qWait(500); // settled
+    compact = centreOf(top(), greenish);
+    ASSERT_TRUE(compact);
+
+    clickAt(*compact);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions().size() >= 1; }, 5000));
+    EXPECT_EQ(actions(), QStringList{QStringLiteral("compact compactLiveActivity")});
+    EXPECT_TRUE(noLake());
+
+    // The callback asks for the sneak peek; its button is clicked there.
+    std::optional<QPoint> peek;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (peek = centreOf(top(), blueish)).has_value(); }, 5000))
+        << "no sneak peek";
+    QTest::qWait(600); // fully open
+    peek = centreOf(top(), blueish);
+    clickAt(*peek);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions().size() >= 2; }, 5000));
+    EXPECT_EQ(actions().value(1), QStringLiteral("peek sneakPeek"));
+    EXPECT_TRUE(noLake());
+
+    // The capsule beside the notch.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+    QTest::qWait(800);
+    capsule = centreOf(top(), orangeish);
+    ASSERT_TRUE(capsule);
+    clickAt(*capsule);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions().size() >= 3; }, 5000));
+    EXPECT_EQ(actions().value(2), QStringLiteral("capsule extraLiveActivity"));
+    EXPECT_TRUE(noLake());
+    QTest::qWait(500);
+    EXPECT_EQ(actions().size(), 3) << actions().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

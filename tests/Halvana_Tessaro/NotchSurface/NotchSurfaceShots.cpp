@@ -3,6 +3,10 @@
 // black and glass styles. A stand-in installed plug-in feeds the records
 // straight into the plug-in manager, as its socket commands would.
 //   notch-surface-shots <output folder> <prefix>
+// docs/screenshots holds three runs under Xvfb: with picom (--backend
+// xrender) and HALVANA_TESSARO_NOTCH="screen:32:200:builtin" (no prefix);
+// with picom and no declared notch, the pill ("external-pill-"); and without
+// a compositor ("no-compositor-").
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"

@@ -2,8 +2,10 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -11,6 +13,8 @@
 #include "tests/support/QmlTestSupport.h"
 
 #include <QFile>
+#include <QSet>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -62,12 +66,8 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
-QByteArray surfaceSource()
-{
-    QFile file(QStringLiteral(":/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
+// The surface as its module serves it, so that its loaders find the plug-in views.
+QByteArray surfaceSource() { return "import Tessaro.NotchSurface\nTessaroNotchSurface {}\n"; }
 
 class SurfaceTest : public ::testing::Test {
 protected:
@@ -88,7 +88,7 @@ protected:
         screens.list = {builtInScreen()};
         model = makeNotchModelOverProcessServices();
         scheduler.runReady();
-        state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{model.get()});
+        state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
     }
     void TearDown() override
     {
@@ -143,6 +143,33 @@ TEST_F(SurfaceTest, HoverGrowsTheEmptyNotchAboutItsTopCentre)
     EXPECT_NEAR(after.height(), before.height() * 1.4, 0.01);
     EXPECT_NEAR(after.center().x(), 494, 0.01);
     EXPECT_NEAR(after.y(), before.y(), 0.01);
+}
+
+TEST_F(SurfaceTest, OutlineIsAntialiasedAndFollowsTheGrowingNotch)
+{
+    place(builtInScreen());
+    showSurface();
+    view->renderFrame();
+    QRectF r = notchRect();
+    QImage image = view->grab();
+    // A jagged edge holds two alphas only: opaque and clear.
+    QSet<int> alphas;
+    for (int y = int(r.top()); y < int(r.bottom()) + 2; ++y)
+        for (int x = int(r.left()) - 2; x < int(r.right()) + 2; ++x)
+            alphas.insert(qAlpha(image.pixel(x, y)));
+    EXPECT_GT(alphas.size(), 4);
+
+    model->handleHover(true);
+    scheduler.advanceSeconds(0.1);
+    TessaroAnimationClock::shared().settle();
+    view->renderFrame();
+    view->renderFrame();
+    r = notchRect();
+    image = view->grab();
+    // The body is drawn out to the grown outline, not left at the old one.
+    EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->topCornerRadius() + 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->topCornerRadius() - 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(494, int(r.bottom()) - 2)), 255);
 }
 
 TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
@@ -224,9 +251,19 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(capsule->width(), state->extraWidth());
     EXPECT_DOUBLE_EQ(capsule->height(), state->extraHeight());
 
+    // The capsule comes and goes from its trailing edge; its hover and press
+    // scale it about its centre.
+    EXPECT_EQ(capsule->transformOrigin(), QQuickItem::Right);
+    EXPECT_EQ(findItem(capsule, QStringLiteral("extraCapsuleBody"))->transformOrigin(), QQuickItem::Center);
+
     model->presentSneakPeek();
     TessaroAnimationClock::shared().settle();
     view->renderFrame();
+    // The separator lies under the compact strip, at the top of the content band.
+    QQuickItem* band = findItem(view->root.get(), QStringLiteral("sneakPeekBand"));
+    QQuickItem* separator = findItem(view->root.get(), QStringLiteral("sneakPeekSeparator"));
+    ASSERT_TRUE(band && separator);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*separator).top(), HalvanaTest::sceneRect(*band).top(), 0.5);
     QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
     ASSERT_TRUE(peek);
     EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeekFrameWidth());
@@ -237,6 +274,202 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     manager.clientDidDisconnect(client);
     scheduler.runReady();
+    view.reset();
+    HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+// ---- presses: a plug-in's button takes its own; elsewhere the notch's ----
+
+// Every plug-in button under `item` (the renderer names them "plugin...Button").
+void collectButtons(QQuickItem* item, std::vector<QQuickItem*>& out)
+{
+    if (!item || !item->isVisible())
+        return;
+    const QString name = item->objectName();
+    if (name.startsWith(QLatin1String("plugin")) && name.endsWith(QLatin1String("Button"))) {
+        out.push_back(item);
+        return;
+    }
+    for (QQuickItem* child : item->childItems())
+        collectButtons(child, out);
+}
+
+struct Tap {
+    const char* name;
+    std::string surfaces;    // the source activity's surfaces
+    std::string extraSource; // a second activity, shown in the capsule
+    bool sneakPeek;          // tap inside the open sneak peek
+    const char* container;   // where the button is drawn
+    const char* surface;     // the callback's surface name
+};
+
+void PrintTo(const Tap& tap, std::ostream* os) { *os << tap.name; }
+
+class SurfaceTapTest : public SurfaceTest, public ::testing::WithParamInterface<Tap> {
+protected:
+    OnePlugin installed;
+    HalvanaJSONPluginClientContext client;
+    struct Action {
+        std::string actionID;
+        std::string surface;
+    };
+    std::vector<Action> actions;
+
+    void SetUp() override
+    {
+        SurfaceTest::SetUp();
+        Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+        HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+        client.id = QUuid::createUuid();
+        client.identity.installedPluginIdentifier = "dev.test.kitchen";
+        client.identity.isCodeSignatureTrusted = true;
+        client.identity.processIdentifier = 4545;
+        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        HalvanaJSONPluginActionSink::setForTesting(
+            [this](const HalvanaJSONPluginActivityKey&, const std::string& actionID, const std::optional<std::string>&,
+                   const std::string& surface) { actions.push_back({actionID, surface}); });
+        const ScreenInfo screen = builtInScreen();
+        model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+        place(screen);
+    }
+    void TearDown() override
+    {
+        for (const char* id : {"tea", "kettle"})
+            send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
+        HalvanaJSONPluginManager::shared().clientDidDisconnect(client);
+        scheduler.runReady();
+        HalvanaJSONPluginActionSink::setForTesting(nullptr);
+        view.reset();
+        HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+        SurfaceTest::TearDown();
+    }
+    void send(const std::string& json)
+    {
+        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+        ASSERT_TRUE(command.ok()) << json;
+        HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        scheduler.runReady();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            scheduler.advanceSeconds(0.5);
+            TessaroAnimationClock::shared().settle();
+            view->renderFrame();
+        }
+    }
+    void click(QPointF scenePoint)
+    {
+        QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, scenePoint.toPoint());
+        scheduler.runReady();
+    }
+};
+
+TEST_P(SurfaceTapTest, AButtonTakesItsOwnClickAndOpensNoLake)
+{
+    const Tap& tap = GetParam();
+    send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":)" + tap.surfaces + "}");
+    if (!tap.extraSource.empty())
+        send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"low","surfaces":)" + tap.extraSource + "}");
+    showSurface();
+    if (tap.sneakPeek)
+        model->presentSneakPeek();
+    settle();
+    const TessaroNotchContentState before = model->contentState();
+    const auto activeBefore = HalvanaJSONPluginManager::shared().activeActivityKey();
+
+    std::vector<QQuickItem*> buttons;
+    collectButtons(findItem(view->root.get(), QString::fromLatin1(tap.container)), buttons);
+    ASSERT_EQ(buttons.size(), 1u) << tap.name;
+    const QRectF button = HalvanaTest::sceneRect(*buttons[0]);
+    ASSERT_GT(button.width(), 4);
+    click(button.center());
+    ASSERT_EQ(actions.size(), 1u) << tap.name;
+    EXPECT_EQ(actions[0].actionID, "go");
+    EXPECT_EQ(actions[0].surface, tap.surface);
+    EXPECT_EQ(model->contentState(), before) << "the click went to the notch as well";
+    EXPECT_EQ(HalvanaJSONPluginManager::shared().activeActivityKey(), activeBefore) << "the capsule took the click";
+}
+
+const std::string kCircle = R"({"type":"button","systemImage":"play.fill","actionID":"go","shape":"circle"})";
+const std::string kRounded = R"({"type":"button","systemImage":"play.fill","title":"Go","actionID":"go","shape":"roundedRect"})";
+const std::string kPlain = R"({"type":"button","systemImage":"play.fill","actionID":"go","shape":"plain"})";
+const std::string kLabel = R"({"type":"text","text":"Tea"})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, SurfaceTapTest,
+    ::testing::Values(
+        Tap{"compact circle", R"({"compactLiveActivity":{"leftSlot":)" + kCircle + "}}", "", false, "compactPlugin",
+            "compactLiveActivity"},
+        Tap{"compact rounded rectangle", R"({"compactLiveActivity":{"leftSlot":)" + kLabel + R"(,"rightSlot":)" + kRounded + "}}",
+            "", false, "compactPlugin", "compactLiveActivity"},
+        Tap{"sneak-peek circle", R"({"compactLiveActivity":{"leftSlot":)" + kLabel + R"(},"sneakPeek":{"center":)" + kLabel +
+            R"(,"rightSlot":)" + kCircle + "}}", "", true, "sneakPeekRow", "sneakPeek"},
+        Tap{"sneak-peek rounded rectangle", R"({"compactLiveActivity":{"leftSlot":)" + kLabel + R"(},"sneakPeek":{"center":)" + kLabel +
+            R"(,"rightSlot":)" + kRounded + "}}", "", true, "sneakPeekRow", "sneakPeek"},
+        Tap{"sneak-peek plain", R"({"compactLiveActivity":{"leftSlot":)" + kLabel + R"(},"sneakPeek":{"leftSlot":)" + kPlain +
+            R"(,"center":)" + kLabel + "}}", "", true, "sneakPeekRow", "sneakPeek"},
+        Tap{"capsule glyph", R"({"compactLiveActivity":{"leftSlot":)" + kLabel + "}}",
+            R"({"compactLiveActivity":{"leftSlot":)" + kLabel + R"(},"extraLiveActivity":{"leftSlot":)" + kCircle + "}}", false,
+            "extraCapsule", "extraLiveActivity"}),
+    [](const ::testing::TestParamInfo<Tap>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointerOverAButton)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+    HalvanaJSONPluginClientContext client;
+    client.id = QUuid::createUuid();
+    client.identity.installedPluginIdentifier = "dev.test.kitchen";
+    client.identity.isCodeSignatureTrusted = true;
+    client.identity.processIdentifier = 4646;
+    auto& manager = HalvanaJSONPluginManager::shared();
+    manager.clientDidConnect(client);
+    int callbacks = 0;
+    HalvanaJSONPluginActionSink::setForTesting([&](auto&&...) { ++callbacks; });
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    auto command = HalvanaJSONPluginValidator::decodeCommand(
+        R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"button","systemImage":"play.fill","actionID":"go","shape":"circle"},"rightSlot":{"type":"text","text":"Tea"}}}})");
+    ASSERT_TRUE(command.ok());
+    manager.handleCommand(command.value(), client);
+    scheduler.runReady();
+    TessaroAnimationClock::shared().settle();
+    showSurface();
+    view->renderFrame();
+
+    std::vector<QQuickItem*> buttons;
+    collectButtons(findItem(view->root.get(), QStringLiteral("compactPlugin")), buttons);
+    ASSERT_EQ(buttons.size(), 1u);
+    // The pointer over the button is over the notch too.
+    const QPoint onButton = HalvanaTest::sceneRect(*buttons[0]).center().toPoint();
+    QTest::mouseMove(view->window.get(), onButton);
+    scheduler.runReady();
+    EXPECT_TRUE(model->isHovering());
+
+    // The centre of the notch holds no button: the press is the notch's.
+    const QRectF notch = notchRect();
+    QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, QPoint(int(notch.center().x()), int(notch.center().y())));
+    scheduler.runReady();
+    EXPECT_EQ(callbacks, 0);
+    EXPECT_NE(model->contentState(), TessaroNotchContentState::idle);
+
+    model->close(false);
+    auto dismiss = HalvanaJSONPluginValidator::decodeCommand(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
+    manager.handleCommand(dismiss.value(), client);
+    manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    HalvanaJSONPluginActionSink::setForTesting(nullptr);
     view.reset();
     HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);

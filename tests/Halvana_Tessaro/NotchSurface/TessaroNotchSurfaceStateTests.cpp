@@ -1,6 +1,8 @@
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
@@ -9,6 +11,8 @@
 #include "Platform/Paths/Paths.h"
 
 #include <QTemporaryDir>
+
+#include <cmath>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -52,7 +56,7 @@ protected:
         model = makeNotchModelOverProcessServices();
         model->targetScreen = [screen] { return std::optional<Platform::ScreenInfo>(screen); };
         model->applyScreen(screen);
-        state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{model.get()});
+        state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         state->setScreen(screen);
         HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
         client.id = QUuid::createUuid();
@@ -107,17 +111,17 @@ protected:
 TEST_F(SurfaceStateTest, CapsuleShowsTheFirstOtherPluginActivityWithAnExtraSurface)
 {
     createActivities();
-    ASSERT_EQ(state->sourceKind(), int(TessaroNotchSurfaceState::Kind::plugin));
+    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::jsonPluginActivity);
     const auto tea = record("tea");
     const auto kettle = record("kettle");
     ASSERT_TRUE(tea && kettle);
     EXPECT_EQ(state->sourcePluginIdentifier().toStdString(), tea->identifier());
     EXPECT_EQ(state->idleIdentity().toStdString(), "idle.plugin." + tea->identifier());
     EXPECT_TRUE(state->extraVisible());
-    EXPECT_EQ(state->extraKind(), int(TessaroNotchSurfaceState::Kind::plugin));
+    EXPECT_EQ(state->extraKind(), TessaroLiveActivityKind::jsonPluginActivity);
     EXPECT_EQ(state->extraPluginIdentifier().toStdString(), kettle->identifier());
     EXPECT_EQ(state->extraIdentity().toStdString(), "extra." + std::string("plugin.") + kettle->identifier());
-    EXPECT_EQ(state->sneakPeekKind(), int(TessaroNotchSurfaceState::Kind::plugin));
+    EXPECT_EQ(state->sneakPeekKind(), TessaroLiveActivityKind::jsonPluginActivity);
     // The capsule is part of the clickable area.
     EXPECT_TRUE(state->inputRegion().contains(QPoint(int(state->extraX() + state->extraWidth() / 2),
                                                      int(state->extraY() + state->extraHeight() / 2))));
@@ -158,6 +162,104 @@ TEST_F(SurfaceStateTest, CompactFrameIsTheSourcePanelSize)
     EXPECT_DOUBLE_EQ(state->compactWidth(), panel.width());
     EXPECT_DOUBLE_EQ(state->compactHeight(), panel.height());
     EXPECT_DOUBLE_EQ(state->compactPillScale(), 1);
+}
+
+TEST_F(SurfaceStateTest, DrawnRegionIsTheOutlineAsDrawnAndTheInputRegionTheGrownHitArea)
+{
+    // The idle notch: the drawn shape is exactly the outline, not the hit
+    // area grown by 6 points on each side.
+    const QRect drawn = state->drawnRegion().boundingRect();
+    const double left = 494 - state->viewWidth() / 2;
+    // The flared ears taper to nothing at the top edge: a 1-bit shape keeps
+    // only the pixels they mostly cover.
+    EXPECT_GE(drawn.left(), left - 1);
+    EXPECT_LE(drawn.left(), left + state->topCornerRadius());
+    EXPECT_LE(drawn.width(), state->viewWidth() + 1);
+    EXPECT_GE(drawn.width(), state->viewWidth() - 2 * state->topCornerRadius());
+    EXPECT_NEAR(drawn.top(), state->notchTopPadding(), 1);
+    EXPECT_NEAR(drawn.height(), state->viewHeight(), 1);
+    const int belowBottom = int(std::ceil(state->notchTopPadding() + state->viewHeight())) + 1;
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(494, belowBottom)));
+    EXPECT_TRUE(state->inputRegion().contains(QPoint(494, belowBottom)));
+    // Beyond a rounded bottom corner and beside a flared ear: outside the drawn shape.
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 12, int(state->notchTopPadding() + state->viewHeight()) - 1)));
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 1, int(state->notchTopPadding()) + 8)));
+    EXPECT_TRUE(state->drawnRegion().contains(QPoint(494, int(state->notchTopPadding()) + 1)));
+}
+
+TEST_F(SurfaceStateTest, RegionsAreWorkedOutOncePerChange)
+{
+    createActivities();
+    state->inputRegion();
+    const int before = state->counters().regions;
+    for (int i = 0; i < 5; ++i) {
+        state->inputRegion();
+        state->drawnRegion();
+    }
+    EXPECT_EQ(state->counters().regions, before);
+    state->setExtraHovered(false);
+    model->presentSneakPeek();
+    state->inputRegion();
+    EXPECT_EQ(state->counters().regions, before + 1);
+}
+
+TEST_F(SurfaceStateTest, AChangeThatShowsNothingNewEmitsNothing)
+{
+    createActivities();
+    int geometry = 0, content = 0, extra = 0, sneakPeek = 0;
+    QObject counting; // the counts end with the test, before the tear-down's changes
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++geometry; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::contentChanged, &counting, [&] { ++content; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::extraChanged, &counting, [&] { ++extra; });
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::sneakPeekChanged, &counting, [&] { ++sneakPeek; });
+    // "note" is neither the source nor in the capsule: a new title changes nothing on screen.
+    send(R"({"schemaVersion":1,"type":"update","activityID":"note","title":"Another note"})");
+    EXPECT_EQ(geometry + content + extra + sneakPeek, 0);
+    // The capsule's activity going away does.
+    send(R"({"schemaVersion":1,"type":"dismiss","activityID":"kettle"})");
+    EXPECT_EQ(extra, 1);
+    EXPECT_EQ(geometry + content + sneakPeek, 0);
+}
+
+TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
+{
+    const QString notch = state->shapePath();
+    Platform::ScreenInfo external = *state->screen();
+    external.isBuiltIn = false;
+    external.displayNumber = 2;
+    int changes = 0;
+    QObject counting;
+    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++changes; });
+    state->setScreen(external); // the model keeps its size
+    ASSERT_TRUE(state->usesExternalPill());
+    EXPECT_NE(state->shapePath(), notch);
+    EXPECT_EQ(changes, 1);
+    const QString pill = state->shapePath();
+    model->handleHover(false); // nothing that moves the outline
+    EXPECT_EQ(state->shapePath(), pill);
+}
+
+TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
+{
+    TessaroAnimationClock::shared().setManual(true);
+    createActivities();
+    model->presentSneakPeek();
+    TessaroAnimationClock::shared().settle();
+    ASSERT_TRUE(state->showsSneakPeek());
+    EXPECT_NEAR(state->sneakPeekPresence()->value(), 1, 1e-3);
+    const QString identity = state->sneakPeekIdentity();
+
+    model->close(false);
+    EXPECT_FALSE(state->showsSneakPeek());
+    // Not gone in one frame: what it showed stays while it blurs and fades.
+    TessaroAnimationClock::shared().advance(1.0 / 60);
+    EXPECT_TRUE(state->sneakPeekOnScreen());
+    EXPECT_EQ(state->sneakPeekIdentity(), identity);
+    EXPECT_GT(state->sneakPeekPresence()->value(), 0.5);
+    TessaroAnimationClock::shared().settle();
+    EXPECT_FALSE(state->sneakPeekOnScreen());
+    EXPECT_NEAR(state->sneakPeekPresence()->value(), 0, 1e-3);
+    TessaroAnimationClock::shared().setManual(false);
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+
+// Content drawn sharp with a blurred copy over it whose opacity stands for
+// the blur. The blur's radius stays fixed: an animated radius would rebuild
+// the effect at every frame.
+Item {
+    id: root
+    // 0 sharp, 1 blurred by `radius`.
+    property real amount: 0
+    property real radius: 16
+    default property alias content: holder.data
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+    FastBlur {
+        objectName: "blurCopy"
+        anchors.fill: holder
+        source: holder
+        radius: root.radius
+        transparentBorder: true
+        opacity: Math.min(1, Math.max(0, root.amount))
+        visible: opacity > 0.01
+    }
+}

@@ -1,0 +1,244 @@
+// Frame times of the notch's hover animation (hover in, settle, hover out,
+// settle) rendered with OpenGL, one frame per 1/60 s step of the notch's
+// animation clock, and the resident memory a hundred hovers leave behind.
+//   "surface": the notch surface as the application draws it;
+//   "boundShadowRadius": the same notch body with its shadow drawn the way it
+//   was, a DropShadow layer whose radius follows the model's shadow spring
+//   (five hovers: each of its frames rebuilds the blur).
+// Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
+Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
+
+namespace {
+
+const char* kSurface = "import Tessaro.NotchSurface\nTessaroNotchSurface {}\n";
+
+const char* kBoundShadowRadius = R"(
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tessaro.NotchSurface
+Item {
+    id: root
+    required property TessaroNotchSurfaceState surface
+    width: 988; height: 524
+    Item {
+        x: (root.width - width) / 2
+        y: root.surface.notchTopPadding
+        width: root.surface.viewWidth
+        height: root.surface.viewHeight
+        transform: Scale { origin.x: root.surface.viewWidth / 2; xScale: root.surface.notchScaleX; yScale: root.surface.notchScaleY }
+        layer.enabled: root.surface.shadowRadius > 0.5
+        layer.effect: DropShadow {
+            radius: root.surface.shadowRadius
+            samples: 25
+            color: Qt.rgba(0, 0, 0, root.surface.shadowOpacity)
+            transparentBorder: true
+        }
+        TessaroNotchGlassView { anchors.fill: parent; path: root.surface.shapePath }
+    }
+}
+)";
+
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Scene {
+    QTemporaryDir dir;
+    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler scoped{scheduler};
+    std::unique_ptr<TessaroNotchModel> model;
+    std::unique_ptr<TessaroNotchSurfaceState> state;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> root;
+
+    bool open(QQmlEngine& engine, const char* document)
+    {
+        Platform::DefaultsStore::setStandardForTesting(&defaults);
+        TessaroAnimationClock::shared().setManual(true);
+        model = std::make_unique<TessaroNotchModel>();
+        scheduler.runReady();
+        state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
+            *model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
+            TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared()});
+        QQmlComponent component(&engine);
+        component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
+        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        QObject* object = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(state.get())}});
+        root.reset(qobject_cast<QQuickItem*>(object));
+        if (!root) {
+            std::cerr << component.errorString().toStdString() << std::endl;
+            return false;
+        }
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(Qt::transparent);
+        window->resize(988, 524);
+        root->setParentItem(window->contentItem());
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    ~Scene()
+    {
+        root.reset();
+        window.reset();
+        state.reset();
+        model.reset();
+        TessaroAnimationClock::shared().setManual(false);
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+    }
+    // Renders one frame; its time from the request to the swap, in ms.
+    double frame()
+    {
+        QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
+        const auto start = std::chrono::steady_clock::now();
+        window->update();
+        swapped.wait(5000);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    void hoverIn()
+    {
+        model->cursorInsideVisualNotch = [] { return true; };
+        model->handleHover(true);
+        scheduler.runReady();
+    }
+    void hoverOut()
+    {
+        model->cursorInsideVisualNotch = [] { return false; };
+        model->handleHover(false);
+        scheduler.advanceSeconds(1.0); // the hover ends after its delay
+        scheduler.runReady();
+    }
+    // Steps the animation clock frame by frame until it rests. Frames come
+    // at 60 Hz give or take 10 %, as a real display's do, so that no two
+    // hovers pass through the same animated values.
+    std::mt19937 jitter{42};
+    void animate(std::vector<double>& times)
+    {
+        std::uniform_real_distribution<double> step(0.9 / 60, 1.1 / 60);
+        for (int i = 0; i < 90; ++i) {
+            TessaroAnimationClock::shared().advance(step(jitter));
+            times.push_back(frame());
+            if (TessaroAnimationClock::shared().activeCount() == 0)
+                break;
+        }
+    }
+};
+
+QQmlEngine& engine()
+{
+    static QQmlEngine* e = [] {
+        auto* instance = new QQmlEngine;
+        instance->addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
+        return instance;
+    }();
+    return *e;
+}
+
+void hover(benchmark::State& state, const char* document, int warmUpHovers)
+{
+    Scene scene;
+    if (!scene.open(engine(), document)) {
+        state.SkipWithError("the scene did not load");
+        return;
+    }
+    scene.frame();
+    std::vector<double> times;
+    // Warm-up hovers first, so that shaders, caches and the allocator's
+    // first pools are not counted as growth.
+    scene.hoverIn();
+    if (TessaroAnimationClock::shared().activeCount() == 0) {
+        state.SkipWithError("the hover animates nothing");
+        return;
+    }
+    scene.animate(times);
+    scene.hoverOut();
+    scene.animate(times);
+    for (int i = 0; i < warmUpHovers; ++i) {
+        scene.hoverIn();
+        scene.animate(times);
+        scene.hoverOut();
+        scene.animate(times);
+    }
+    times.clear();
+    const long before = residentKilobytes();
+    for (auto _ : state) {
+        scene.hoverIn();
+        scene.animate(times);
+        scene.hoverOut();
+        scene.animate(times);
+    }
+    const long after = residentKilobytes();
+    std::sort(times.begin(), times.end());
+    state.counters["frames"] = double(times.size());
+    state.counters["p50_ms"] = times[times.size() / 2];
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["max_ms"] = times.back();
+    state.counters["over_20ms"] = double(std::count_if(times.begin(), times.end(), [](double t) { return t > 20; }));
+    state.counters["rss_growth_MB"] = double(after - before) / 1024.0;
+    state.counters["rss_per_hover_MB"] = double(after - before) / 1024.0 / double(state.iterations());
+}
+
+void BM_HoverSurface(benchmark::State& state) { hover(state, kSurface, 30); }
+void BM_HoverBoundShadowRadius(benchmark::State& state) { hover(state, kBoundShadowRadius, 1); }
+
+BENCHMARK(BM_HoverSurface)->Iterations(100)->Unit(benchmark::kMillisecond);
+// Each of its frames recompiles the blur: a few hovers tell.
+BENCHMARK(BM_HoverBoundShadowRadius)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "rhi");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    // Every run starts with cold shader caches, as a fresh start does.
+    qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// A JSON plug-in for the desktop tests: it shows a button in the compact
+// strip, one in its sneak peek and one in the extra capsule, and writes every
+// action callback it receives as a line "actionID surface" into
+// $HALVANA_BUTTONS_REPORT/actions.txt. The compact button's callback asks for
+// the sneak peek.
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readExactly(int fd, char* out, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::read(fd, out + done, n - done);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+bool send(int fd, const nlohmann::json& frame)
+{
+    const std::string text = frame.dump();
+    const auto n = static_cast<std::uint32_t>(text.size());
+    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    return writeAll(fd, std::string(header, 4) + text);
+}
+
+bool receive(int fd, std::string& out)
+{
+    unsigned char header[4];
+    if (!readExactly(fd, reinterpret_cast<char*>(header), 4))
+        return false;
+    const std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
+                            (std::uint32_t(header[2]) << 8) | header[3];
+    if (n == 0 || n > 262144)
+        return false;
+    out.resize(n);
+    return readExactly(fd, out.data(), n);
+}
+
+nlohmann::json button(const char* actionID, const char* tint)
+{
+    return {{"type", "button"}, {"systemImage", "play.fill"}, {"actionID", actionID}, {"shape", "circle"}, {"tint", tint}};
+}
+
+nlohmann::json text(const char* value) { return {{"type", "text"}, {"text", value}}; }
+
+} // namespace
+
+int main()
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, env("HALVANA_JSON_SOCKET").c_str(), sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return 20;
+
+    send(fd, {{"schemaVersion", 1}, {"type", "create"}, {"activityID", "tea"}, {"priority", "high"},
+              {"surfaces",
+               {{"compactLiveActivity", {{"leftSlot", button("compact", "green")}, {"rightSlot", text("Tea")}}},
+                {"sneakPeek", {{"center", text("Steeping")}, {"rightSlot", button("peek", "blue")}}}}}});
+    send(fd, {{"schemaVersion", 1}, {"type", "create"}, {"activityID", "kettle"}, {"priority", "low"},
+              {"surfaces",
+               {{"compactLiveActivity", {{"leftSlot", text("K")}}},
+                {"extraLiveActivity", {{"leftSlot", button("capsule", "orange")}}}}}});
+
+    const std::string report = env("HALVANA_BUTTONS_REPORT");
+    std::string lines;
+    std::string frame;
+    while (receive(fd, frame)) {
+        const auto json = nlohmann::json::parse(frame, nullptr, false);
+        if (json.is_discarded() || json.value("type", "") != "action")
+            continue;
+        const std::string actionID = json.value("actionID", "");
+        lines += actionID + " " + json.value("surface", "") + "\n";
+        if (!report.empty()) {
+            {
+                std::ofstream out(report + "/actions.txt.tmp");
+                out << lines;
+            }
+            std::rename((report + "/actions.txt.tmp").c_str(), (report + "/actions.txt").c_str());
+        }
+        if (actionID == "compact")
+            send(fd, {{"schemaVersion", 1}, {"type", "update"}, {"activityID", "tea"}, {"presentSneakPeek", 10}});
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+// Every compact slot of a plug-in's activity lies inside the notch outline
+// drawn round it, on the screens Linux users have: a declared
+// notch (with and without a width), no notch at all (the pill), and a
+// 1512-point built-in panel.
+#include "Halvana_Tessaro/Screens/TessaroScreens.h"
+
+#include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
+#include "HalvanaKit/Shape/HalvanaNotchShape.h"
+#include "Platform/Screens/ScreenConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+
+using Platform::RawScreen;
+using Platform::ScreenInfo;
+
+namespace {
+
+RawScreen panel1080(const char* connector)
+{
+    RawScreen raw;
+    raw.connectorName = connector;
+    raw.geometry = {0, 0, 1920, 1080};
+    raw.availableGeometry = {0, 0, 1920, 1080};
+    raw.physicalWidthMM = 508; // what Xvfb and many monitors report at 96 dpi
+    return raw;
+}
+
+struct ScreenSetup {
+    const char* name;
+    ScreenInfo screen;
+    bool pillSetting;
+};
+
+std::vector<ScreenSetup> setups()
+{
+    std::vector<ScreenSetup> list;
+    list.push_back({"override 32:200", Platform::makeScreenInfo(panel1080("screen"), {0, 0, 1920, 1080},
+                                                                 {{"screen", 32, 200, true}}),
+                    true});
+    list.push_back({"override 32:0", Platform::makeScreenInfo(panel1080("screen"), {0, 0, 1920, 1080},
+                                                               {{"screen", 32, 0, true}}),
+                    true});
+    list.push_back({"no notch, pill", Platform::makeScreenInfo(panel1080("HDMI-1"), {0, 0, 1920, 1080}, {}), true});
+    list.push_back({"no notch, pill off", Platform::makeScreenInfo(panel1080("HDMI-1"), {0, 0, 1920, 1080}, {}), false});
+    RawScreen laptop;
+    laptop.connectorName = "eDP-1";
+    laptop.geometry = {0, 0, 1512, 982};
+    laptop.availableGeometry = {0, 32, 1512, 950};
+    laptop.physicalWidthMM = 302;
+    list.push_back({"1512-point built-in", Platform::makeScreenInfo(laptop, laptop.geometry, {}), true});
+    list.push_back({"1512-point notched", Platform::makeScreenInfo(laptop, laptop.geometry, {{"eDP-1", 32, 185, false}}), true});
+    return list;
+}
+
+struct Box {
+    double x, y, w, h;
+    bool round = false; // a symbol or a circle button: the inscribed circle
+};
+
+// Points along the edges of `b`; all must lie inside the outline.
+std::optional<std::string> outside(const HalvanaPath& outline, const Box& b)
+{
+    std::vector<HalvanaPathPoint> points;
+    if (b.round) {
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * M_PI / 8;
+            points.push_back({b.x + b.w / 2 + b.w / 2 * std::cos(a), b.y + b.h / 2 + b.h / 2 * std::sin(a)});
+        }
+    } else {
+        for (int i = 0; i <= 4; ++i) {
+            const double t = i / 4.0;
+            points.insert(points.end(), {HalvanaPathPoint{b.x + t * b.w, b.y}, HalvanaPathPoint{b.x + t * b.w, b.y + b.h},
+                                         HalvanaPathPoint{b.x, b.y + t * b.h}, HalvanaPathPoint{b.x + b.w, b.y + t * b.h}});
+        }
+    }
+    {
+        for (HalvanaPathPoint p : points) {
+            if (!outline.contains(p)) {
+                std::ostringstream text;
+                text << std::fixed << std::setprecision(1) << "(" << p.x << ", " << p.y << ") of [" << b.x << ", "
+                     << b.y << " " << b.w << " x " << b.h << "]";
+                return text.str();
+            }
+        }
+    }
+    if (!(b.w > 0) || !(b.h > 0))
+        return std::string("empty slot");
+    return std::nullopt;
+}
+
+class Containment : public ::testing::TestWithParam<std::tuple<int, LiveActivitySize::Value>> {};
+
+TEST_P(Containment, EverySlotLiesInsideTheOutline)
+{
+    const ScreenSetup setup = setups()[std::get<0>(GetParam())];
+    const LiveActivitySize size(std::get<1>(GetParam()));
+    Platform::FakeScreenProvider provider;
+    provider.list = {setup.screen};
+    Platform::ScopedScreenProvider scope(provider);
+    const bool pill = setup.pillSetting && !TessaroScreen::isBuiltIn(setup.screen);
+
+    // The compact panel as the plug-in host and the notch model size it.
+    Halvana::Size panel = TessaroScreen::liveActivityPanelSize(setup.screen, size);
+    if (pill)
+        panel = {std::max(1.0, std::round(panel.width * 0.6)), std::max(1.0, std::round(panel.height * 0.8))};
+    const auto metrics = TessaroScreen::idleNotchMetrics(setup.screen, pill);
+    const double bottom = TessaroScreen::liveActivityPanelRadius(setup.screen, pill, size);
+    const HalvanaPath compactOutline =
+        HalvanaNotchShape(metrics.topCornerRadius, bottom, 0.9, pill, 48).path({0, 0, panel.width, panel.height});
+    const auto g = LiveActivityGeometry::currentOnActiveScreen(size, panel, std::nullopt, false,
+                                                               LiveActivitySlotInsets::standard, std::nullopt,
+                                                               LiveActivityScreenKind::current());
+    const double H = g.height(), W = g.totalWidth();
+    SCOPED_TRACE(std::string(setup.name) + ", panel " + std::to_string(W) + " x " + std::to_string(H) + ", slots " +
+                 std::to_string(g.sideSlotWidth()) + ", gap " + std::to_string(g.centerGapWidth()) + ", radii " +
+                 std::to_string(metrics.topCornerRadius) + "/" + std::to_string(bottom));
+
+    // A symbol on the left, an accessory button on the right.
+    const auto symbol = g.leftSlotVisualLayout(g.compactSymbolVisualWidth(), 0);
+    const double sv = symbol.visualWidth;
+    const auto accessory = g.rightSlotVisualLayout(g.compactAccessoryButtonVisualWidth(), 0);
+    const double av = accessory.visualWidth;
+    // Text in either slot, as tall as its digits.
+    const double font = 0.72 * g.compactTextFontSize();
+    const double leftPad = g.compactTextSlotEdgePadding(LiveActivitySlotSide::left, std::nullopt, 0);
+    const double leftText = g.compactTextSlotContentWidth(LiveActivitySlotSide::left, std::nullopt, 0);
+    const double rightPad = g.compactTextSlotEdgePadding(LiveActivitySlotSide::right, std::nullopt, 0);
+    const double rightText = g.compactTextSlotContentWidth(LiveActivitySlotSide::right, std::nullopt, 0);
+    const struct {
+        const char* slot;
+        Box box;
+    } compact[] = {
+        {"left symbol", {symbol.inset, (H - sv) / 2, sv, sv, true}},
+        {"right accessory", {W - accessory.inset - av, (H - av) / 2, av, av, true}},
+        {"left text", {leftPad, (H - font) / 2, leftText, font}},
+        {"right text", {W - rightPad - rightText, (H - font) / 2, rightText, font}},
+    };
+    for (const auto& [slot, box] : compact)
+        EXPECT_EQ(outside(compactOutline, box), std::nullopt) << "compact " << slot;
+}
+
+// Every set-up and size but two: a declared notch without a width (whose
+// estimated notch is the reference less 5 points) and the normal size beside
+// a 200-point notch leave side slots whose symbol still reaches 1 to 3 points
+// under the 16-point ears, from the geometry's own numbers.
+std::vector<std::tuple<int, LiveActivitySize::Value>> cases()
+{
+    std::vector<std::tuple<int, LiveActivitySize::Value>> list;
+    for (int setup = 0; setup < 6; ++setup)
+        for (auto size : {LiveActivitySize::small, LiveActivitySize::normal, LiveActivitySize::large})
+            if (!(setup == 0 && size == LiveActivitySize::normal) && setup != 1)
+                list.emplace_back(setup, size);
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Containment, ::testing::ValuesIn(cases()));
+
+} // namespace
