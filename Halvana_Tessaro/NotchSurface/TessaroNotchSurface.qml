@@ -69,9 +69,10 @@ Item {
                     objectName: "extraMusic"
                     anchors.centerIn: parent
                     active: root.surface.extraKind === 3
-                    sourceComponent: TessaroMusicExtraLiveActivityView {
-                        capsuleWidth: root.surface.extraWidth
-                        capsuleHeight: root.surface.extraHeight
+                    source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
+                    onLoaded: {
+                        item.capsuleWidth = Qt.binding(() => root.surface.extraWidth)
+                        item.capsuleHeight = Qt.binding(() => root.surface.extraHeight)
                     }
                 }
                 // Extension scenes come with their own views.
@@ -192,9 +193,8 @@ Item {
                             opacity: musicFade.opacity.value
                             layer.enabled: musicFade.blur.value > 0.05
                             layer.effect: FastBlur { radius: musicFade.blur.value * 2 }
-                            sourceComponent: TessaroMusicLiveActivityView {
-                                geometry: root.surface.musicSlotGeometry
-                            }
+                            source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicLiveActivityView.qml" : ""
+                            onLoaded: item.geometry = Qt.binding(() => root.surface.musicSlotGeometry)
                         }
                         Loader {
                             objectName: "musicLake"
@@ -212,7 +212,7 @@ Item {
                             }
                             scale: lakeFade.scaleFactor.value
                             opacity: lakeFade.opacity.value
-                            sourceComponent: TessaroMirelMusicView {}
+                            source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml" : ""
                         }
                         // Hosted extension scenes and the plug-in lake come with their own views.
                     }
@@ -266,14 +266,15 @@ Item {
                                         width: root.surface.sneakPeekRowWidth
                                         height: root.surface.sneakPeekContentHeight
                                         scale: root.surface.sneakPeekPillScale
-                                        sourceComponent: TessaroMusicSneakPeekView {
-                                            songName: TessaroMusicModel.songName
-                                            artistName: TessaroMusicModel.artistName
-                                            isPlaying: TessaroMusicModel.isPlaying
-                                            isLive: TessaroMusicModel.isLive
-                                            slotGeometry: root.surface.musicSlotGeometry
-                                            usesExternalPill: root.surface.usesExternalPill
-                                            onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                        source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicSneakPeekView.qml" : ""
+                                        onLoaded: {
+                                            item.songName = Qt.binding(() => TessaroMusicModel.songName)
+                                            item.artistName = Qt.binding(() => TessaroMusicModel.artistName)
+                                            item.isPlaying = Qt.binding(() => TessaroMusicModel.isPlaying)
+                                            item.isLive = Qt.binding(() => TessaroMusicModel.isLive)
+                                            item.slotGeometry = Qt.binding(() => root.surface.musicSlotGeometry)
+                                            item.usesExternalPill = Qt.binding(() => root.surface.usesExternalPill)
+                                            item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
                                         }
                                     }
                                     TessaroSneakPeekSeparator {
