@@ -132,6 +132,9 @@ Item {
 
         Item {
             id: blurred
+            // Above the notch's press area: buttons of the content take their
+            // own clicks; everywhere else the press reaches the notch.
+            z: 1
             anchors.fill: parent
             opacity: root.surface.contentOpacity
             layer.enabled: root.surface.contentBlurRadius > 0.05
