@@ -30,8 +30,8 @@ Item {
             anchors.centerIn: parent
             width: root.size * 0.38
             height: width
-            sourceSize.width: Math.ceil(width * 2)
-            sourceSize.height: Math.ceil(height * 2)
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
             source: TessaroMusicViewValues.symbolUrl(TessaroMusicViewValues.placeholderSymbol(root.source),
                                                      Qt.rgba(1, 1, 1, 0.9))
             smooth: true

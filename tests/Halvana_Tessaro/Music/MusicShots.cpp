@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDateTime>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     auto send = [&](const std::string& json) {
         if (auto command = HalvanaJSONPluginValidator::decodeCommand(json))
             HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        else
+            std::cerr << "command rejected" << std::endl;
     };
     auto shot = [&](const QString& name, int w, int h) {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -111,14 +114,17 @@ int main(int argc, char** argv)
         HalvanaJSONPluginHost::setInstalledPluginSource(&demo);
         HalvanaJSONPluginManager::shared().clientDidConnect(client);
     }});
-    steps.push_back({3000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});
+    steps.push_back({6000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});
     steps.push_back({100, [&] { model->presentSneakPeek(); }});
     steps.push_back({1500, [&] { shot(QStringLiteral("music-sneak-peek"), 420, 100); model->close(false); }});
     steps.push_back({1200, [&] { model->presentMusicLake(); }});
-    steps.push_back({1800, [&] { shot(QStringLiteral("music-expanded-player"), 560, 240); model->close(false); }});
+    steps.push_back({3500, [&] { shot(QStringLiteral("music-expanded-player"), 560, 240); model->close(false); }});
     steps.push_back({1500, [&] {
-        send(R"({"schemaVersion":1,"type":"create","activityID":"tea","title":"Tea","priority":"high","size":"small",
-          "surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"timer","tint":"orange"}}}})");
+        const std::string start = QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate).toStdString();
+        const std::string end = QDateTime::currentDateTimeUtc().addSecs(240).toString(Qt::ISODate).toStdString();
+        send(R"({"schemaVersion":1,"type":"create","activityID":"tea","title":"Tea","priority":"high","size":"normal",
+          "surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"timer","tint":"orange"},
+                                            "rightSlot":{"type":"timer","startDate":")" + start + R"(","endDate":")" + end + R"(","countsDown":true}}}})");
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("music-extra-capsule"), 420, 70); }});
     steps.push_back({300, [&] { QCoreApplication::quit(); }});
