@@ -171,6 +171,27 @@ TEST_F(Following, ChoosesAReadingByRoleAndPreference)
     }
 }
 
+TEST_F(Following, ChangingThePreferenceStoresItAndReadsAgain)
+{
+    auto& builtIn = addPlayer(builtInName);
+    builtIn.status = QStringLiteral("Playing");
+    auto& streaming = addPlayer(streamingName);
+    streaming.title = QStringLiteral("Streamed");
+    startModel();
+    ASSERT_EQ(model->source(), TessaroMusicSource::appleMusic);
+    model->setSourcePreference(TessaroMusicSourcePreference::spotify);
+    EXPECT_EQ(defaults->stringValue(TessaroMusicModel::sourcePreferenceKey), std::optional<std::string>("spotify"));
+    settle();
+    EXPECT_EQ(model->source(), TessaroMusicSource::spotify);
+    EXPECT_EQ(model->songName(), QStringLiteral("Streamed"));
+    // The built-in player's changes are no longer followed.
+    const int readings = builtIn.callCount(playerGetAll);
+    builtIn.announce();
+    QTest::qWait(50);
+    advance(0.3);
+    EXPECT_EQ(builtIn.callCount(playerGetAll), readings);
+}
+
 TEST_F(Following, TheProxyThatMirrorsAnotherPlayerIsNeverFollowed)
 {
     auto& proxy = addPlayer(QStringLiteral("org.mpris.MediaPlayer2.playerctld"));
