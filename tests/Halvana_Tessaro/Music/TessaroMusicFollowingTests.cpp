@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -248,10 +249,11 @@ TEST_F(Following, AChattyPlayerCannotStarveTheReRead)
     startModel();
     const int before = player.callCount(playerGetAll);
     // A change every 0.1 s for 3 s: each one alone would move a 0.22 s debounce forever.
+    QSignalSpy heard(bus.get(), &MediaPlayerBus::playerStateChanged);
     for (int i = 0; i < 30; ++i) {
         player.title = QStringLiteral("Song %1").arg(i);
         player.announce({QStringLiteral("Metadata")});
-        QTest::qWait(15);
+        ASSERT_TRUE(waitFor([&] { return heard.count() > i; }));
         advance(0.1);
     }
     const int readings = player.callCount(playerGetAll) - before;
