@@ -10,6 +10,7 @@
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "tests/support/QmlTestSupport.h"
 
@@ -19,6 +20,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
@@ -288,6 +291,42 @@ TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
     EXPECT_TRUE(model.isPlaying());
     model.setSource(TessaroMusicSource::none);
     EXPECT_DOUBLE_EQ(item("nextButton")->opacity(), 0.5);
+}
+
+TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
+{
+    model.setSource(TessaroMusicSource::appleMusic);
+    model.setSongName(QStringLiteral("Song"));
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicLiveActivityView {}", QSize(220, 32),
+                             {{"musicModel", QVariant::fromValue(&model)}, {"geometry", QVariant::fromValue(compactGeometry())}});
+    ASSERT_TRUE(view);
+    auto blur = [&] { return view->root->property("imageBlur").toDouble(); };
+    EXPECT_DOUBLE_EQ(blur(), 0) << "appearing with a track does not pulse";
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool pulses;
+    } cases[] = {
+        {"play state", [&] { model.setIsPlaying(!model.isPlaying()); }, false},
+        {"artwork", [&] { model.setArtwork(solid(Qt::blue)); }, false},
+        {"album", [&] { model.setAlbumName(model.albumName() + QLatin1Char('x')); }, true},
+        {"source", [&] { model.setSource(TessaroMusicSource::spotify); }, true},
+        {"artist", [&] { model.setArtistName(QStringLiteral("Another")); }, true},
+    };
+    for (const auto& c : cases) {
+        QTest::qWait(700); // any earlier pulse is over
+        ASSERT_LT(blur(), 0.05) << c.change;
+        c.apply();
+        QTest::qWait(60);
+        EXPECT_EQ(blur() > 0.5, c.pulses) << c.change;
+    }
+}
+
+TEST(TessaroMusicSymbols, EverySymbolTheViewsDrawExists)
+{
+    for (const char* name : {"play.fill", "pause.fill", "stop.fill", "triangle.fill", "shuffle", "repeat", "music.note",
+                             "dot.radiowaves.left.and.right"})
+        EXPECT_TRUE(Platform::SymbolCatalog::contains(QString::fromLatin1(name))) << name;
 }
 
 TEST(TessaroTransportTriangles, AStepSlidesThePairOnePlace)
