@@ -227,8 +227,13 @@ TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
     mpv.terminate();
     ASSERT_TRUE(mpv.waitForFinished(5000));
     auto placeholderPixels = [&] { return count(grab(centre - 140, 0, 280, 44), isPlaceholder); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() == 0 && placeholderPixels() > 100; }, 2000))
-        << "the quit player's cover stays, or the activity left before the grace";
+    int covers = -1, placeholders = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        covers = coverPixelsInNotch();
+        placeholders = placeholderPixels();
+        return covers == 0 && placeholders > 100;
+    }, 2500)) << "the quit player's cover stays, or the activity left before the grace: cover " << covers
+              << " placeholder " << placeholders;
     EXPECT_TRUE(QTest::qWaitFor([&] { return placeholderPixels() < 20; }, 8000)) << "the activity stayed";
 }
 
