@@ -14,6 +14,8 @@
 namespace TessaroMusicTypes {
 Q_NAMESPACE
 QML_ELEMENT
+// Two enumerations share case names: QML reaches them scoped only.
+Q_CLASSINFO("RegisterEnumClassesUnscoped", "false")
 
 // The player whose track is shown. On this desktop both roles are MPRIS
 // players: `appleMusic` is the built-in role (the configured player, else the

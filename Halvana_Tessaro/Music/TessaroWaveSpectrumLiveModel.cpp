@@ -57,9 +57,7 @@ TessaroWaveSpectrumLiveModel::Bands TessaroWaveSpectrumLiveModel::levels(float p
 
 void TessaroWaveSpectrumLiveModel::tick()
 {
-    m_phase += phaseStep;
-    if (m_phase >= phasePeriod)
-        m_phase -= phasePeriod;
+    m_phase = std::fmod(m_phase + phaseStep, phasePeriod);
     m_bands = levels(m_phase);
     emit bandsChanged();
 }

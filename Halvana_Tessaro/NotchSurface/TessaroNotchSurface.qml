@@ -195,6 +195,9 @@ Item {
 
         TessaroBlurLayer {
             id: blurred
+            // Above the notch's press area: buttons of the content take their
+            // own clicks; everywhere else the press reaches the notch.
+            z: 1
             anchors.fill: parent
             opacity: root.surface.contentOpacity
             radius: root.fadeBlurRadius

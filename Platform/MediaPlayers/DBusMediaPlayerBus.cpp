@@ -145,6 +145,7 @@ void DBusMediaPlayerBus::ownerChanged(const QString& name, const QString&, const
     if (newOwner.isEmpty()) {
         m_owners.remove(name);
         m_identities.remove(name);
+        m_raisable.remove(name);
     } else {
         m_owners.insert(name, newOwner);
         learnIdentity(name);
@@ -154,15 +155,20 @@ void DBusMediaPlayerBus::ownerChanged(const QString& name, const QString&, const
 
 void DBusMediaPlayerBus::learnIdentity(const QString& name)
 {
-    const auto get = QDBusMessage::createMethodCall(name, Mpris::objectPath, propertiesInterface, QStringLiteral("Get"))
-        << Mpris::rootInterface << QStringLiteral("Identity");
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get, mediaPlayerCallTimeoutMs), this);
+    const auto getAll = QDBusMessage::createMethodCall(name, Mpris::objectPath, propertiesInterface, QStringLiteral("GetAll"))
+        << Mpris::rootInterface;
+    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(getAll, mediaPlayerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* w) {
         w->deleteLater();
-        QDBusPendingReply<QDBusVariant> reply = *w;
+        QDBusPendingReply<QVariantMap> reply = *w;
         if (reply.isError() || !m_owners.contains(name))
             return;
-        const QString identity = reply.value().variant().toString().left(256);
+        const QVariantMap root = reply.value();
+        if (unwrap(root.value(QStringLiteral("CanRaise"))).toBool())
+            m_raisable.insert(name);
+        else
+            m_raisable.remove(name);
+        const QString identity = asText(root.value(QStringLiteral("Identity"))).left(256);
         if (m_identities.value(name) == identity)
             return;
         m_identities.insert(name, identity);
@@ -304,6 +310,10 @@ void DBusMediaPlayerBus::seekBy(const QString& busName, std::int64_t offsetMicro
 
 void DBusMediaPlayerBus::raise(const QString& busName)
 {
+    if (!m_raisable.contains(busName)) {
+        logLine(busName + QStringLiteral(": the player cannot be brought forward"));
+        return;
+    }
     callPlayer(busName, Mpris::rootInterface, QStringLiteral("Raise"), {});
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QSet>
 #include <QVariantMap>
 
 class QDBusMessage;
@@ -49,6 +50,7 @@ private:
     QDBusServiceWatcher* m_watcher = nullptr;
     QHash<QString, QString> m_owners;     // well-known name -> unique name
     QHash<QString, QString> m_identities; // well-known name -> Identity
+    QSet<QString> m_raisable;             // names whose CanRaise is true
 };
 
 } // namespace Platform

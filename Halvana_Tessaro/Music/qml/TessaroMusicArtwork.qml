@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tessaro.Music
 
 // The cover, or a grey placeholder with the source's symbol, in a rounded square.
@@ -13,48 +12,29 @@ Item {
     width: size
     height: size
 
-    Item {
-        id: content
+    TessaroMusicArtworkImage {
+        objectName: "artworkImage"
         anchors.fill: parent
-        visible: false
-
-        Image {
-            objectName: "artworkImage"
-            anchors.fill: parent
-            visible: root.artworkSource !== ""
-            source: root.artworkSource
-            fillMode: Image.PreserveAspectCrop
-            cache: false
-            smooth: true
-            mipmap: true
-        }
-        Rectangle {
-            objectName: "artworkPlaceholder"
-            anchors.fill: parent
-            visible: root.artworkSource === ""
-            radius: root.cornerRadius
-            color: Qt.rgba(0.56, 0.56, 0.58, 0.62)
-            Image {
-                anchors.centerIn: parent
-                width: root.size * 0.38
-                height: width
-                sourceSize.width: Math.ceil(width * 2)
-                sourceSize.height: Math.ceil(height * 2)
-                source: TessaroMusicViewValues.symbolUrl(TessaroMusicViewValues.placeholderSymbol(root.source),
-                                                         Qt.rgba(1, 1, 1, 0.9))
-                smooth: true
-            }
-        }
+        visible: root.artworkSource !== ""
+        artworkSource: root.artworkSource
+        cornerRadius: root.cornerRadius
     }
     Rectangle {
-        id: mask
+        objectName: "artworkPlaceholder"
         anchors.fill: parent
+        visible: root.artworkSource === ""
         radius: root.cornerRadius
-        visible: false
-    }
-    OpacityMask {
-        anchors.fill: parent
-        source: content
-        maskSource: mask
+        antialiasing: true
+        color: Qt.rgba(0.56, 0.56, 0.58, 0.62)
+        Image {
+            anchors.centerIn: parent
+            width: root.size * 0.38
+            height: width
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+            source: TessaroMusicViewValues.symbolUrl(TessaroMusicViewValues.placeholderSymbol(root.source),
+                                                     Qt.rgba(1, 1, 1, 0.9))
+            smooth: true
+        }
     }
 }

@@ -30,8 +30,8 @@ Item {
         anchors.horizontalCenterOffset: root.isPlaying ? 0 : 2
         width: 26
         height: 26
-        sourceSize.width: 52
-        sourceSize.height: 52
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
         source: TessaroMusicViewValues.symbolUrl(TessaroMusicViewValues.playSymbol(root.isPlaying, root.isLive), "white")
         scale: root.scaleImage
         smooth: true

@@ -82,16 +82,33 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.2)
             }
             Image {
+                id: symbolImage
                 objectName: "sneakPeekPlaySymbol"
                 readonly property string symbol: TessaroMusicViewValues.playSymbol(root.isPlaying, root.isLive)
                 anchors.centerIn: parent
                 anchors.horizontalCenterOffset: symbol === "play.fill" ? -0.4 : 0
+                visible: symbol !== "pause.fill"
                 width: root.playButtonIconSize
                 height: width
-                sourceSize.width: Math.ceil(width * 3)
-                sourceSize.height: Math.ceil(height * 3)
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 source: TessaroMusicViewValues.symbolUrl(symbol, Qt.rgba(1, 1, 1, 0.85))
                 smooth: true
+            }
+            // At this size the drawn pause symbol blurs into a square: two bars on whole pixels.
+            Row {
+                anchors.centerIn: parent
+                visible: symbolImage.symbol === "pause.fill"
+                spacing: Math.round(root.playButtonIconSize / 4)
+                Repeater {
+                    model: 2
+                    Rectangle {
+                        width: Math.round(root.playButtonIconSize / 4)
+                        height: Math.round(root.playButtonIconSize * 0.85)
+                        radius: 0.5
+                        color: Qt.rgba(1, 1, 1, 0.85)
+                    }
+                }
             }
             MouseArea {
                 id: press

@@ -39,8 +39,8 @@ Item {
         anchors.centerIn: parent
         width: 18
         height: 18
-        sourceSize.width: 36
-        sourceSize.height: 36
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
         source: TessaroMusicViewValues.symbolUrl(root.systemName, root.isOn ? root.color : Qt.rgba(0.56, 0.56, 0.58, 1))
         scale: root.animationScale
         smooth: true

@@ -55,8 +55,8 @@ Item {
                 property bool entered: false
                 width: 16
                 height: 16
-                sourceSize.width: 32
-                sourceSize.height: 32
+                sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+                sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
                 source: TessaroMusicViewValues.symbolUrl("triangle.fill", "white")
                 rotation: root.forward ? 90 : -90
                 x: (root.width - width) / 2 + (entered ? modelData.xOffset : (root.forward ? -24 : 24))

@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -171,6 +172,27 @@ TEST_F(Following, ChoosesAReadingByRoleAndPreference)
     }
 }
 
+TEST_F(Following, ChangingThePreferenceStoresItAndReadsAgain)
+{
+    auto& builtIn = addPlayer(builtInName);
+    builtIn.status = QStringLiteral("Playing");
+    auto& streaming = addPlayer(streamingName);
+    streaming.title = QStringLiteral("Streamed");
+    startModel();
+    ASSERT_EQ(model->source(), TessaroMusicSource::appleMusic);
+    model->setSourcePreference(TessaroMusicSourcePreference::spotify);
+    EXPECT_EQ(defaults->stringValue(TessaroMusicModel::sourcePreferenceKey), std::optional<std::string>("spotify"));
+    settle();
+    EXPECT_EQ(model->source(), TessaroMusicSource::spotify);
+    EXPECT_EQ(model->songName(), QStringLiteral("Streamed"));
+    // The built-in player's changes are no longer followed.
+    const int readings = builtIn.callCount(playerGetAll);
+    builtIn.announce();
+    QTest::qWait(50);
+    advance(0.3);
+    EXPECT_EQ(builtIn.callCount(playerGetAll), readings);
+}
+
 TEST_F(Following, TheProxyThatMirrorsAnotherPlayerIsNeverFollowed)
 {
     auto& proxy = addPlayer(QStringLiteral("org.mpris.MediaPlayer2.playerctld"));
@@ -227,10 +249,11 @@ TEST_F(Following, AChattyPlayerCannotStarveTheReRead)
     startModel();
     const int before = player.callCount(playerGetAll);
     // A change every 0.1 s for 3 s: each one alone would move a 0.22 s debounce forever.
+    QSignalSpy heard(bus.get(), &MediaPlayerBus::playerStateChanged);
     for (int i = 0; i < 30; ++i) {
         player.title = QStringLiteral("Song %1").arg(i);
         player.announce({QStringLiteral("Metadata")});
-        QTest::qWait(15);
+        ASSERT_TRUE(waitFor([&] { return heard.count() > i; }));
         advance(0.1);
     }
     const int readings = player.callCount(playerGetAll) - before;

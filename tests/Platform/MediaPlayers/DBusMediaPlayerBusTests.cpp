@@ -133,6 +133,7 @@ TEST_F(MediaBus, CommandsReachThePlayer)
     FakeMprisPlayer player(fakeName);
     DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
     waitForPlayer(bus, fakeName);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.identity(fakeName).isEmpty(); }, 2000)); // CanRaise is known
     bus.send(fakeName, MediaPlayerCommand::playPause);
     bus.send(fakeName, MediaPlayerCommand::next);
     bus.send(fakeName, MediaPlayerCommand::previous);

@@ -1,0 +1,240 @@
+// The application with a real player on the test's session bus: mpv with its
+// MPRIS plug-in plays two generated tones with a cover beside them; the notch
+// shows the cover and moving bars, the sneak peek shows the title, the lake's
+// controls drive mpv (checked with playerctl), and quitting mpv clears the
+// activity after the grace. Runs the program itself and drives it with xdotool.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+QString playerctl(const QStringList& args) { return run(QStringLiteral("playerctl"), QStringList{"-p", "mpv"} + args); }
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+// A mono 16-bit tone with its title and artist in the RIFF INFO list.
+void writeTone(const QString& path, const QByteArray& title, double hz, int seconds)
+{
+    const int rate = 8000;
+    QByteArray samples;
+    for (int i = 0; i < rate * seconds; ++i) {
+        const qint16 v = qint16(5000 * std::sin(2 * M_PI * hz * i / rate));
+        samples.append(reinterpret_cast<const char*>(&v), 2);
+    }
+    auto chunk = [](const QByteArray& tag, QByteArray data) {
+        if (data.size() % 2)
+            data.append('\0');
+        const quint32 n = quint32(data.size());
+        return tag + QByteArray(reinterpret_cast<const char*>(&n), 4) + data;
+    };
+    QByteArray fmt;
+    auto put16 = [&](quint16 v) { fmt.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](quint32 v) { fmt.append(reinterpret_cast<const char*>(&v), 4); };
+    put16(1), put16(1), put32(rate), put32(rate * 2), put16(2), put16(16);
+    const QByteArray info = "INFO" + chunk("INAM", title + '\0') + chunk("IART", QByteArray("Halvana Test Band") + '\0');
+    const QByteArray body = "WAVE" + chunk("fmt ", fmt) + chunk("LIST", info) + chunk("data", samples);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const quint32 n = quint32(body.size());
+    file.write("RIFF" + QByteArray(reinterpret_cast<const char*>(&n), 4) + body);
+}
+
+const QColor coverColor(20, 200, 90);
+
+bool isCover(QRgb p)
+{
+    return std::abs(qRed(p) - coverColor.red()) < 30 && std::abs(qGreen(p) - coverColor.green()) < 30
+        && std::abs(qBlue(p) - coverColor.blue()) < 30;
+}
+bool isLight(QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150; }
+// The sneak peek's grey text (white 0.75 in a strip at 0.8).
+bool isText(QRgb p) { return qRed(p) > 100 && std::abs(qRed(p) - qGreen(p)) < 12 && std::abs(qRed(p) - qBlue(p)) < 12; }
+// The grey placeholder square of a track without a cover.
+bool isPlaceholder(QRgb p)
+{
+    return qRed(p) > 70 && qRed(p) < 115 && std::abs(qRed(p) - qGreen(p)) < 8 && std::abs(qBlue(p) - qRed(p)) < 10;
+}
+
+class MusicDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+    QProcess mpv;
+    int centre = 960;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        for (const char* tool : {"mpv", "playerctl", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+        if (!QFile::exists(QStringLiteral("/etc/mpv/scripts/mpris.so")))
+            GTEST_SKIP() << "mpv-mpris is not installed (scripts/bootstrap installs it)";
+        centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        const QString music = home.filePath(QStringLiteral("music"));
+        QDir().mkpath(music);
+        writeTone(music + QStringLiteral("/01 First.wav"), "First Light", 440, 90);
+        writeTone(music + QStringLiteral("/02 Second.wav"), "Second Wind", 550, 90);
+        QImage cover(200, 200, QImage::Format_RGB32);
+        cover.fill(coverColor);
+        ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
+
+        mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mpv.start(QStringLiteral("mpv"), {"--no-video", "--ao=null", "--no-terminal", "--idle=no",
+                                          music + "/01 First.wav", music + "/02 Second.wav"});
+        ASSERT_TRUE(mpv.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Playing"); }, 10000));
+        startApp();
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&app, &mpv}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+            }
+        }
+    }
+    void startApp()
+    {
+        xdotool({"mousemove", "100", "900"});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+    }
+    QImage grab(int x, int y, int w, int h)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    int count(const QImage& image, bool (*test)(QRgb))
+    {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += test(image.pixel(x, y)) ? 1 : 0;
+        return n;
+    }
+    int coverPixelsInNotch() { return count(grab(centre - 140, 0, 280, 44), isCover); }
+    void click(int x, int y)
+    {
+        xdotool({"mousemove", QString::number(x), QString::number(y)});
+        QTest::qWait(150);
+        xdotool({"click", "1"});
+        QTest::qWait(250);
+    }
+    // The centre of the first light blob in a band (the lake's play symbol).
+    std::optional<QPoint> lightRow(int top, int bottom, int halfWidth)
+    {
+        const QImage band = grab(centre - halfWidth, top, 2 * halfWidth, bottom - top);
+        for (int y = 0; y < band.height(); ++y) {
+            int n = 0;
+            for (int x = 0; x < band.width(); ++x)
+                n += isLight(band.pixel(x, y)) ? 1 : 0;
+            if (n >= 2)
+                return QPoint(centre, top + y);
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
+{
+    // Compact: the cover in the left wing and bars that move in the right one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    const QImage cover = grab(centre - 140, 0, 280, 44);
+    int coverX = 0, n = 0;
+    for (int y = 0; y < cover.height(); ++y)
+        for (int x = 0; x < cover.width(); ++x)
+            if (isCover(cover.pixel(x, y)))
+                coverX += x, ++n;
+    EXPECT_LT(coverX / n, 140) << "the cover sits left of the centre";
+    const QImage barsBefore = grab(centre + 20, 0, 120, 44);
+    bool moved = false;
+    for (int i = 0; i < 10 && !moved; ++i) {
+        QTest::qWait(150);
+        moved = grab(centre + 20, 0, 120, 44) != barsBefore;
+    }
+    EXPECT_TRUE(moved) << "the bars stand still";
+
+    // Hover: the sneak peek shows the title under the compact row.
+    const int before = count(grab(centre - 110, 24, 220, 50), isText);
+    xdotool({"mousemove", QString::number(centre), "12"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(grab(centre - 110, 24, 220, 50), isText) > before + 25; }, 5000))
+        << "no sneak-peek text";
+    grab(centre - 200, 0, 400, 120).save(home.filePath(QStringLiteral("sneak.png")));
+
+    // A click opens the lake; its play button pauses mpv.
+    click(centre, 12);
+    std::optional<QPoint> play;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (play = lightRow(120, 260, 8)).has_value(); }, 5000)) << "no lake controls";
+    QTest::qWait(600); // the lake's fade has settled
+    play = lightRow(120, 260, 8);
+    ASSERT_TRUE(play);
+    click(play->x(), play->y() + 8);
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Paused"); }, 3000)) << playerctl({"status"}).toStdString();
+    click(play->x(), play->y() + 8);
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Playing"); }, 3000));
+
+    // Next: 20.5 + 22 + 20 to the right of the play button's centre.
+    click(play->x() + 62, play->y() + 8);
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"metadata", "title"}) == QLatin1String("Second Wind"); }, 3000))
+        << playerctl({"metadata", "title"}).toStdString();
+
+    // The bar, 5.76 + 10 / 2 above the control row: three quarters along seeks to about 67 s.
+    const int barY = play->y() + 8 - 22 - 5 - 5;
+    click(centre + 57, barY);
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        const double at = playerctl({"position"}).toDouble();
+        return at > 60 && at < 75;
+    }, 3000)) << "position " << playerctl({"position"}).toStdString();
+
+    // Close the lake, quit the player: the activity leaves after the grace.
+    xdotool({"mousemove", "100", "900"});
+    click(centre, 12);
+    xdotool({"mousemove", "100", "900"});
+    mpv.terminate();
+    ASSERT_TRUE(mpv.waitForFinished(5000));
+    auto placeholderPixels = [&] { return count(grab(centre - 140, 0, 280, 44), isPlaceholder); };
+    int covers = -1, placeholders = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        covers = coverPixelsInNotch();
+        placeholders = placeholderPixels();
+        return covers == 0 && placeholders > 100;
+    }, 2500)) << "the quit player's cover stays, or the activity left before the grace: cover " << covers
+              << " placeholder " << placeholders;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placeholderPixels() < 20; }, 8000)) << "the activity stayed";
+}
+
+} // namespace

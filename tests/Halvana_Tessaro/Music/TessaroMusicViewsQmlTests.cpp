@@ -1,0 +1,360 @@
+// The music views drawn with OpenGL: the compact activity's cover and bars,
+// the waveform's clients, levels and phase, the sneak peek's text and button,
+// the position bar, the expanded player's time labels and the transport
+// triangles.
+#include "Halvana_Tessaro/Music/TessaroLiveWaveformItem.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Music/TessaroTransportTriangles.h"
+#include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
+#include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "Platform/Symbols/SymbolCatalog.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+#include "tests/support/QmlTestSupport.h"
+
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+
+namespace {
+
+// The shared model's bus is a private one: no player of another test is seen.
+class BusEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { bus = std::make_unique<Platform::PrivateSessionBus>(); }
+    void TearDown() override { bus.reset(); }
+    std::unique_ptr<Platform::PrivateSessionBus> bus;
+};
+const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
+
+HalvanaSlotGeometry compactGeometry()
+{
+    return HalvanaSlotGeometry(LiveActivityGeometry(LiveActivitySize::small, Halvana::Size{220, 32}, 180.0, false,
+                                                    LiveActivitySlotInsets::standard,
+                                                    LiveActivitySlotVisualFit::proportional(),
+                                                    LiveActivityScreenKind::nonNotch(false)));
+}
+
+QImage solid(QColor color)
+{
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+class MusicViews : public ::testing::Test {
+protected:
+    Platform::ManualScheduler clock;
+    Platform::ScopedMainScheduler useClock{clock};
+    TessaroMusicModel model{nullptr};
+    std::unique_ptr<HalvanaTest::TestWindow> view;
+
+    static void SetUpTestSuite()
+    {
+        auto& engine = HalvanaTest::engine();
+        if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
+            engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+        if (!engine.imageProvider(QLatin1String(TessaroMusicArtworkStore::providerName)))
+            engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        clock.runReady();
+    }
+    QQuickItem* item(const char* name) { return findItem(view->root.get(), QString::fromLatin1(name)); }
+    QPointF centre(QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)); }
+    void tickFrames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            clock.advanceSeconds(1.0 / 30.0);
+    }
+};
+
+TEST_F(MusicViews, CompactShowsTheCoverLeftAndDimsItWhilePaused)
+{
+    model.setSource(TessaroMusicSource::appleMusic);
+    model.setSongName(QStringLiteral("Song"));
+    model.setArtwork(solid(Qt::red));
+    model.setIsPlaying(true);
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicLiveActivityView {}", QSize(220, 32),
+                             {{"musicModel", QVariant::fromValue(&model)}, {"geometry", QVariant::fromValue(compactGeometry())}});
+    ASSERT_TRUE(view);
+    QQuickItem* artwork = item("compactArtwork");
+    ASSERT_TRUE(artwork);
+    EXPECT_DOUBLE_EQ(artwork->width(), compactGeometry().geometry().artworkVisualWidth());
+    view->renderFrame();
+    const QImage playing = view->grab();
+    const QPointF c = centre(artwork);
+    EXPECT_EQ(QColor(playing.pixel(c.toPoint())), QColor(Qt::red)) << "the cover is drawn in the left wing";
+    EXPECT_LT(c.x(), 110);
+    const QRectF wave = HalvanaTest::sceneRect(*item("compactWaveform"));
+    EXPECT_GT(wave.center().x(), 110) << "the waveform is in the right wing";
+
+    model.setIsPlaying(false);
+    EXPECT_DOUBLE_EQ(artwork->property("scale").toDouble(), 0.9);
+    QTest::qWait(300);
+    EXPECT_NEAR(artwork->opacity(), 0.6, 0.01);
+}
+
+TEST_F(MusicViews, WaveformsTickOnlyWhileOneIsVisible)
+{
+    auto& spectrum = TessaroWaveSpectrumLiveModel::shared();
+    ASSERT_EQ(spectrum.activeClientCount(), 0);
+    view = HalvanaTest::show("import QtQuick\nimport Tessaro.Music\nItem {\n"
+                             " TessaroWaveSpectrumLiveAppKit { objectName: 'a'; isPlaying: true; hasUsableTrack: true }\n"
+                             " TessaroWaveSpectrumLiveAppKit { objectName: 'b'; x: 30; isPlaying: true; hasUsableTrack: true }\n}",
+                             QSize(80, 40));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(spectrum.activeClientCount(), 2);
+    EXPECT_TRUE(spectrum.isRunning());
+    EXPECT_EQ(clock.pendingCount(), 1u) << "one timer serves both";
+    item("a")->setVisible(false);
+    EXPECT_EQ(spectrum.activeClientCount(), 1);
+    EXPECT_TRUE(spectrum.isRunning());
+    item("a")->setParentItem(item("b")->parentItem()); // moved within the window: no change
+    EXPECT_EQ(spectrum.activeClientCount(), 1);
+    view->window->hide();
+    EXPECT_EQ(spectrum.activeClientCount(), 0);
+    EXPECT_FALSE(spectrum.isRunning());
+    EXPECT_EQ(spectrum.bands(), TessaroWaveSpectrumLiveModel::Bands{});
+    EXPECT_EQ(clock.pendingCount(), 0u) << "nothing ticks";
+}
+
+TEST_F(MusicViews, BarsSettleAtThePausedAndEmptyLevels)
+{
+    TessaroLiveWaveformItem waveform;
+    TessaroWaveSpectrumLiveModel spectrum;
+    waveform.setSpectrum(&spectrum);
+    auto heights = [&] {
+        std::array<double, 6> h{};
+        const auto rects = TessaroLiveWaveformItem::barRects(waveform.ramp());
+        for (std::size_t i = 0; i < 6; ++i)
+            h[i] = rects[i].height();
+        return h;
+    };
+    const auto fresh = TessaroLiveWaveformItem::barRects(waveform.ramp());
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(fresh[i].x(), 1.5 + 3 * double(i));
+        EXPECT_DOUBLE_EQ(fresh[i].width(), 2);
+        EXPECT_DOUBLE_EQ(fresh[i].height(), 14.0 / 6.0);
+    }
+    waveform.setHasUsableTrack(true);
+    waveform.setIsPlaying(false);
+    for (int i = 0; i < 40; ++i)
+        waveform.applyBands(spectrum.bands());
+    const std::array<double, 6> idle = {3.08, 5.88, 4.2, 7, 4.76, 6.16};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(heights()[i], idle[i], 0.01);
+    waveform.setHasUsableTrack(false);
+    for (int i = 0; i < 40; ++i)
+        waveform.applyBands({1, 1, 1, 1, 1, 1});
+    for (double h : heights())
+        EXPECT_NEAR(h, 14.0 / 6.0, 0.01);
+    const auto extremes = TessaroLiveWaveformItem::barRects({1.5f, -1, std::nanf(""), 0.5f, 0, 1});
+    EXPECT_DOUBLE_EQ(extremes[0].height(), 14);
+    EXPECT_DOUBLE_EQ(extremes[0].y(), 3);
+    EXPECT_DOUBLE_EQ(extremes[1].height(), 14.0 / 6.0);
+    EXPECT_DOUBLE_EQ(extremes[2].height(), 14);
+    EXPECT_DOUBLE_EQ(extremes[3].height(), 7);
+}
+
+TEST_F(MusicViews, ThePhaseKeepsMovingAfterDaysOfTicks)
+{
+    TessaroWaveSpectrumLiveModel spectrum;
+    spectrum.setPhase(4.2e6f); // where an unwrapped float phase stops growing by 0.18
+    spectrum.tick();
+    const auto first = spectrum.bands();
+    spectrum.tick();
+    EXPECT_NE(spectrum.bands(), first);
+    EXPECT_LT(spectrum.phase(), TessaroWaveSpectrumLiveModel::phasePeriod);
+    for (int i = 0; i < 100000; ++i) {
+        spectrum.tick();
+        for (float level : spectrum.bands())
+            ASSERT_TRUE(level >= 0.05f && level <= 1.0f) << level;
+    }
+    // The wrap keeps the motion continuous: 20 pi is a period of both sines.
+    const auto a = TessaroWaveSpectrumLiveModel::levels(1.0f);
+    const auto b = TessaroWaveSpectrumLiveModel::levels(1.0f + TessaroWaveSpectrumLiveModel::phasePeriod);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(a[i], b[i], 1e-4);
+}
+
+TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
+{
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicSneakPeekView {}", QSize(220, 30),
+                             {{"songName", QStringLiteral("  Song\n")}, {"artistName", QStringLiteral("Artist")},
+                              {"slotGeometry", QVariant::fromValue(compactGeometry())}});
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->root->property("displayText").toString(), QStringLiteral("Song  \u2022  Artist"));
+    QSignalSpy toggles(view->root.get(), SIGNAL(togglePlay()));
+    QQuickItem* button = item("sneakPeekPlayPress");
+    ASSERT_TRUE(button);
+    const QPoint inside = centre(button).toPoint();
+    QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, inside);
+    EXPECT_EQ(toggles.count(), 1);
+    // Pressed, then slid off and released elsewhere: cancelled.
+    QTest::mousePress(view->window.get(), Qt::LeftButton, {}, inside);
+    QTest::mouseMove(view->window.get(), QPoint(10, 15));
+    QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(10, 15));
+    EXPECT_EQ(toggles.count(), 1);
+
+    const struct {
+        bool playing, live;
+        const char* symbol;
+    } symbols[] = {{false, false, "play.fill"}, {false, true, "play.fill"}, {true, false, "pause.fill"}, {true, true, "stop.fill"}};
+    for (const auto& s : symbols) {
+        view->root->setProperty("isPlaying", s.playing);
+        view->root->setProperty("isLive", s.live);
+        EXPECT_EQ(item("sneakPeekPlaySymbol")->property("symbol").toString().toStdString(), s.symbol);
+    }
+    view->root->setProperty("artistName", QStringLiteral("   "));
+    EXPECT_EQ(view->root->property("displayText").toString(), QStringLiteral("Song"));
+    view->root->setProperty("songName", QString());
+    view->root->setProperty("artistName", QStringLiteral("A"));
+    EXPECT_EQ(view->root->property("displayText").toString(), QStringLiteral("  \u2022  A"));
+}
+
+TEST_F(MusicViews, TheBarPreviewsWhileDraggedAndSeeksOnRelease)
+{
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicProgressBar { width: 230; height: 10 }", QSize(230, 10),
+                             {{"duration", 100.0}, {"progress", 0.25}});
+    ASSERT_TRUE(view);
+    QSignalSpy previews(view->root.get(), SIGNAL(seekPreview(double)));
+    QSignalSpy commits(view->root.get(), SIGNAL(seekCommit(double)));
+    QTest::mousePress(view->window.get(), Qt::LeftButton, {}, QPoint(115, 5));
+    EXPECT_TRUE(view->root->property("isDragging").toBool());
+    QTest::mouseMove(view->window.get(), QPoint(400, 5)); // past the end
+    QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(400, 5));
+    ASSERT_GE(previews.count(), 1);
+    EXPECT_NEAR(previews.first().at(0).toDouble(), 50, 0.5);
+    EXPECT_DOUBLE_EQ(previews.last().at(0).toDouble(), 100);
+    ASSERT_EQ(commits.count(), 1);
+    EXPECT_DOUBLE_EQ(commits.first().at(0).toDouble(), 100);
+    EXPECT_FALSE(view->root->property("isDragging").toBool());
+
+    QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, QPoint(0, 5));
+    EXPECT_DOUBLE_EQ(commits.last().at(0).toDouble(), 0);
+
+    view->root->setProperty("duration", 0.0);
+    const int before = previews.count() + commits.count();
+    QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, QPoint(100, 5));
+    EXPECT_EQ(previews.count() + commits.count(), before);
+    EXPECT_FALSE(view->root->property("isDragging").toBool());
+}
+
+TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
+{
+    model.setSource(TessaroMusicSource::spotify);
+    model.setSongName(QStringLiteral("Long"));
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", QSize(410, 192),
+                             {{"musicModel", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(view);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*item("musicTrackRow")).x(), 53.3, 0.01);
+    EXPECT_NEAR(item("lakeTitle")->width(), 175.4, 0.01);
+    const struct {
+        double time, duration, size;
+        const char *elapsed, *length;
+    } cases[] = {{62, 185, 10, "1:02", "3:05"}, {3605, 5400, 9, "1:00:05", "1:30:00"}, {12, 5400, 10, "0:12", "1:30:00"}};
+    for (const auto& c : cases) {
+        model.setDuration(c.duration);
+        model.setTime(c.time);
+        for (const char* name : {"elapsedLabel", "durationLabel"})
+            EXPECT_DOUBLE_EQ(item(name)->property("pixelSize").toDouble(), c.size) << name << " at " << c.time;
+        EXPECT_EQ(item("elapsedLabel")->property("text").toString().toStdString(), c.elapsed);
+        EXPECT_EQ(item("durationLabel")->property("text").toString().toStdString(), c.length);
+    }
+    // The play button answers at once; previous and next stay usable without a track.
+    QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, centre(item("playButton")).toPoint());
+    EXPECT_TRUE(model.isPlaying());
+    model.setSource(TessaroMusicSource::none);
+    EXPECT_DOUBLE_EQ(item("nextButton")->opacity(), 0.5);
+}
+
+TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
+{
+    model.setSource(TessaroMusicSource::appleMusic);
+    model.setSongName(QStringLiteral("Song"));
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicLiveActivityView {}", QSize(220, 32),
+                             {{"musicModel", QVariant::fromValue(&model)}, {"geometry", QVariant::fromValue(compactGeometry())}});
+    ASSERT_TRUE(view);
+    auto blur = [&] { return view->root->property("imageBlur").toDouble(); };
+    EXPECT_DOUBLE_EQ(blur(), 0) << "appearing with a track does not pulse";
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool pulses;
+    } cases[] = {
+        {"play state", [&] { model.setIsPlaying(!model.isPlaying()); }, false},
+        {"artwork", [&] { model.setArtwork(solid(Qt::blue)); }, false},
+        {"album", [&] { model.setAlbumName(model.albumName() + QLatin1Char('x')); }, true},
+        {"source", [&] { model.setSource(TessaroMusicSource::spotify); }, true},
+        {"artist", [&] { model.setArtistName(QStringLiteral("Another")); }, true},
+    };
+    for (const auto& c : cases) {
+        QTest::qWait(700); // any earlier pulse is over
+        ASSERT_LT(blur(), 0.05) << c.change;
+        c.apply();
+        QTest::qWait(60);
+        EXPECT_EQ(blur() > 0.5, c.pulses) << c.change;
+    }
+}
+
+TEST(TessaroMusicSymbols, EverySymbolTheViewsDrawExists)
+{
+    for (const char* name : {"play.fill", "pause.fill", "stop.fill", "triangle.fill", "shuffle", "repeat", "music.note",
+                             "dot.radiowaves.left.and.right"})
+        EXPECT_TRUE(Platform::SymbolCatalog::contains(QString::fromLatin1(name))) << name;
+}
+
+TEST(TessaroTransportTriangles, AStepSlidesThePairOnePlace)
+{
+    Platform::ManualScheduler clock;
+    Platform::ScopedMainScheduler use(clock);
+    TessaroTransportTriangles triangles;
+    triangles.released();
+    clock.advanceSeconds(0.1);
+    ASSERT_EQ(triangles.triangles().size(), 3u);
+    EXPECT_EQ(triangles.triangles()[2].id, 2);
+    EXPECT_EQ(triangles.triangles()[2].xOffset, -7);
+    EXPECT_EQ(triangles.triangles()[1], (TessaroTransportTriangles::Triangle{1, 0, 24, 0.1})); // leaving
+    triangles.released(); // a press while the step runs moves nothing more
+    clock.advanceSeconds(0.2);
+    ASSERT_EQ(triangles.triangles().size(), 2u);
+    EXPECT_EQ(triangles.triangles()[0], (TessaroTransportTriangles::Triangle{0, 1, 7, 1}));
+    EXPECT_EQ(triangles.triangles()[1], (TessaroTransportTriangles::Triangle{2, 1, -7, 1}));
+    EXPECT_EQ(triangles.nextTriangleID(), 3);
+    clock.advanceSeconds(1);
+    EXPECT_EQ(triangles.triangles().size(), 2u);
+
+    TessaroTransportTriangles backward;
+    backward.setForward(false);
+    backward.step();
+    EXPECT_EQ(backward.triangles()[2].xOffset, 7);
+    EXPECT_EQ(backward.triangles()[0].xOffset, -24); // the left one leaves
+    EXPECT_EQ(backward.triangles()[1].xOffset, -7);  // the right one moves left
+}
+
+} // namespace
