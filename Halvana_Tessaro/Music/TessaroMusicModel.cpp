@@ -44,7 +44,7 @@ TessaroMusicModel& TessaroMusicModel::shared()
         env.bus = new Platform::DBusMediaPlayerBus(QDBusConnection::sessionBus());
         env.launcher = new Platform::GioDesktopLauncher;
         env.artwork = new TessaroMusicArtworkFetcher;
-        env.defaults = &Platform::DefaultsStore::standard();
+        env.defaults = [] { return &Platform::DefaultsStore::standard(); };
         return new TessaroMusicModel(env, nullptr);
     }();
     return *model;
@@ -60,16 +60,20 @@ TessaroMusicModel::TessaroMusicModel(QObject* parent) : QObject(parent) {}
 
 TessaroMusicModel::TessaroMusicModel(Environment environment, QObject* parent) : QObject(parent), m_env(environment)
 {
-    if (m_env.defaults)
-        m_sourcePreference = tessaroMusicSourcePreferenceFromText(m_env.defaults->stringValue(sourcePreferenceKey));
+    if (Platform::DefaultsStore* store = m_env.defaults ? m_env.defaults() : nullptr)
+        m_sourcePreference = tessaroMusicSourcePreferenceFromText(store->stringValue(sourcePreferenceKey));
     if (!m_env.bus)
         return;
     auto defaults = m_env.defaults;
     TessaroMprisMusicModel::Environment backend;
     backend.bus = m_env.bus;
     backend.launcher = m_env.launcher;
-    backend.configuredBusName = [defaults] { return defaults ? fromStd(defaults->stringValue(playerBusNameKey)) : QString(); };
-    backend.desktopEntry = [defaults] { return defaults ? fromStd(defaults->stringValue(playerDesktopEntryKey)) : QString(); };
+    const auto text = [defaults](const char* key) {
+        Platform::DefaultsStore* store = defaults ? defaults() : nullptr;
+        return store ? fromStd(store->stringValue(key)) : QString();
+    };
+    backend.configuredBusName = [text] { return text(playerBusNameKey); };
+    backend.desktopEntry = [text] { return text(playerDesktopEntryKey); };
     m_builtIn = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::appleMusic, backend);
     backend.desktopEntry = [] { return streamingDesktopEntry; };
     m_streaming = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::spotify, backend);
@@ -411,8 +415,8 @@ void TessaroMusicModel::setSourcePreference(TessaroMusicSourcePreference prefere
     m_sourcePreference = preference;
     if (changed)
         emit sourcePreferenceChanged();
-    if (m_env.defaults)
-        m_env.defaults->setString(sourcePreferenceKey, std::string(tessaroText(preference)));
+    if (Platform::DefaultsStore* store = m_env.defaults ? m_env.defaults() : nullptr)
+        store->setString(sourcePreferenceKey, std::string(tessaroText(preference)));
     refresh();
 }
 

@@ -59,7 +59,8 @@ public:
         Platform::MediaPlayerBus* bus = nullptr;
         Platform::DesktopLauncher* launcher = nullptr;
         TessaroMusicArtworkFetcher* artwork = nullptr;
-        Platform::DefaultsStore* defaults = nullptr;
+        // Asked at each use: the process's store may be replaced (tests do).
+        std::function<Platform::DefaultsStore*()> defaults;
     };
     struct OptimisticPlaybackState {
         TessaroMusicSource source = TessaroMusicSource::none;

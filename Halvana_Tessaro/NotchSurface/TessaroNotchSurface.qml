@@ -108,9 +108,11 @@ Item {
                         objectName: "extraMusic"
                         anchors.centerIn: parent
                         active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                        sourceComponent: TessaroMusicExtraLiveActivityView {
-                            capsuleWidth: root.surface.extraWidth
-                            capsuleHeight: root.surface.extraHeight
+                        // A bound document cannot hand its own components to a Loader.
+                        source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
+                        onLoaded: {
+                            item.capsuleWidth = Qt.binding(() => root.surface.extraWidth)
+                            item.capsuleHeight = Qt.binding(() => root.surface.extraHeight)
                         }
                     }
                     // Extension scenes come with their own views.
@@ -294,9 +296,8 @@ Item {
                                 id: compactMusic
                                 objectName: "compactMusic"
                                 active: musicLayer.isMusic
-                                sourceComponent: TessaroMusicLiveActivityView {
-                                    geometry: root.surface.musicSlotGeometry
-                                }
+                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicLiveActivityView.qml" : ""
+                                onLoaded: item.geometry = Qt.binding(() => root.surface.musicSlotGeometry)
                             }
                         }
                         TessaroBlurLayer {
@@ -331,7 +332,7 @@ Item {
                                 id: musicLake
                                 objectName: "musicLake"
                                 active: musicLakeLayer.isLake
-                                sourceComponent: TessaroMirelMusicView {}
+                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml" : ""
                             }
                         }
                         // Hosted extension scenes and the plug-in lake come with their own views.
@@ -396,14 +397,15 @@ Item {
                                             width: root.surface.sneakPeekRowWidth
                                             height: root.surface.sneakPeekContentHeight
                                             scale: root.surface.sneakPeekPillScale
-                                            sourceComponent: TessaroMusicSneakPeekView {
-                                                songName: TessaroMusicModel.songName
-                                                artistName: TessaroMusicModel.artistName
-                                                isPlaying: TessaroMusicModel.isPlaying
-                                                isLive: TessaroMusicModel.isLive
-                                                slotGeometry: root.surface.musicSlotGeometry
-                                                usesExternalPill: root.surface.usesExternalPill
-                                                onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                            source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicSneakPeekView.qml" : ""
+                                            onLoaded: {
+                                                item.songName = Qt.binding(() => TessaroMusicModel.songName)
+                                                item.artistName = Qt.binding(() => TessaroMusicModel.artistName)
+                                                item.isPlaying = Qt.binding(() => TessaroMusicModel.isPlaying)
+                                                item.isLive = Qt.binding(() => TessaroMusicModel.isLive)
+                                                item.slotGeometry = Qt.binding(() => root.surface.musicSlotGeometry)
+                                                item.usesExternalPill = Qt.binding(() => root.surface.usesExternalPill)
+                                                item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
                                             }
                                         }
                                         // The line under the compact strip, at the band's top.

@@ -92,9 +92,12 @@ struct World {
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif
-        surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{model.get()});
-        // What the QML surface reads again after each change of state.
-        QObject::connect(surface.get(), &TessaroNotchSurfaceState::stateChanged, surface.get(), [s = surface.get()] {
+        auto& plugins = HalvanaJSONPluginRuntime::process();
+        surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
+            *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
+            TessaroMusicModel::shared(), plugins.lakes()});
+        // What the QML surface reads again after a change of what it shows.
+        const auto reread = [s = surface.get()] {
             benchmark::DoNotOptimize(s->extraVisible());
             benchmark::DoNotOptimize(s->extraKind());
             benchmark::DoNotOptimize(s->extraIdentity());
@@ -103,7 +106,9 @@ struct World {
             benchmark::DoNotOptimize(s->sourceKind());
             benchmark::DoNotOptimize(s->sourcePluginIdentifier());
             benchmark::DoNotOptimize(s->contentIdentity());
-        });
+        };
+        QObject::connect(surface.get(), &TessaroNotchSurfaceState::contentChanged, surface.get(), reread);
+        QObject::connect(surface.get(), &TessaroNotchSurfaceState::extraChanged, surface.get(), reread);
         scheduler.runReady();
     }
 

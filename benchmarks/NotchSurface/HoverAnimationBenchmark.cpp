@@ -10,6 +10,8 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
@@ -97,11 +99,15 @@ struct Scene {
     {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         TessaroAnimationClock::shared().setManual(true);
-        model = std::make_unique<TessaroNotchModel>();
+        auto& plugins = HalvanaJSONPluginRuntime::process();
+        static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
+        model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
+            TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), notchPlugins,
+            TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
-            *model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
-            TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared()});
+            *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
+            TessaroMusicModel::shared(), plugins.lakes()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
         QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);

@@ -212,7 +212,7 @@ protected:
         player->title = title;
         player->artUrl = artUrl;
         if (!model) {
-            model = std::make_unique<TessaroMusicModel>(TessaroMusicModel::Environment{bus.get(), nullptr, &fetcher, &defaults});
+            model = std::make_unique<TessaroMusicModel>(TessaroMusicModel::Environment{bus.get(), nullptr, &fetcher, [this] { return &defaults; }});
         } else {
             model->refresh();
         }

@@ -86,7 +86,7 @@ protected:
     void startModel(TessaroMusicSourcePreference preference = TessaroMusicSourcePreference::appleMusicAndSpotify)
     {
         defaults->setString(TessaroMusicModel::sourcePreferenceKey, std::string(tessaroText(preference)));
-        TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), defaults.get()};
+        TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), [this] { return defaults.get(); }};
         model = std::make_unique<TessaroMusicModel>(env);
         settle();
     }
@@ -421,7 +421,7 @@ TEST_F(Following, APlayerThatNeverAnswersLeavesTheNotchResponsive)
 {
     auto& silent = addPlayer(builtInName);
     silent.answers = false;
-    TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), defaults.get()};
+    TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), [this] { return defaults.get(); }};
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
