@@ -22,6 +22,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -177,6 +179,11 @@ fs::path HalvanaJSONPluginPackageManager::settingsFileURL(const std::string& ide
 }
 
 fs::path HalvanaJSONPluginPackageManager::decisionsDirectoryURL() { return pluginsDirectoryURL() / ".permissions"; }
+
+fs::path HalvanaJSONPluginPackageManager::dataDirectoryURL(const std::string& identifier)
+{
+    return pluginsDirectoryURL() / ".data" / identifier;
+}
 
 fs::path HalvanaJSONPluginPackageManager::stagingDirectoryURL()
 {
@@ -676,6 +683,9 @@ std::map<std::string, std::string> HalvanaJSONPluginPackageManager::processEnvir
         if (eq != std::string::npos)
             env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // A plug-in draws nothing and speaks only its socket: nothing points it
+    // at the user's agents, buses or display.
+    env = Platform::Sandbox::withoutSessionAccess(std::move(env));
     std::optional<std::string> inheritedPath;
     if (auto it = env.find("PATH"); it != env.end())
         inheritedPath = it->second;
@@ -686,6 +696,7 @@ std::map<std::string, std::string> HalvanaJSONPluginPackageManager::processEnvir
     env["HALVANA_PLUGIN_IDENTIFIER"] = record.identifier;
     env["HALVANA_PLUGIN_PACKAGE"] = record.packagePath;
     env["HALVANA_PLUGIN_SETTINGS_PATH"] = settingsFileURL(record.identifier).string();
+    env["HALVANA_PLUGIN_DATA"] = dataDirectoryURL(record.identifier).string();
     env[std::string(HalvanaJSONPluginProtocol::featuresEnvironmentKey)] = HalvanaJSONPluginProtocol::supportedFeaturesEnvironmentValue();
 
     const auto values = effectiveSettingValues(record);
@@ -759,9 +770,16 @@ void HalvanaJSONPluginPackageManager::launchPlugin(const HalvanaInstalledJSONPlu
         clearQuarantine(validation.packageURL);
         writeRuntimeSettingsFile(record);
 
-        const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(validation.executableURL, record.arguments);
+        const std::string socket = m_environment.services && m_environment.services->broker
+                                       ? m_environment.services->broker->path()
+                                       : HalvanaJSONPluginBroker::socketPath();
+        const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(
+            validation.executableURL, record.arguments, {pluginsDirectoryURL(), dataDirectoryURL(identifier), socket});
+        auto environment = processEnvironment(record);
+        if (command.sandbox)
+            environment["TMPDIR"] = "/tmp"; // its private one
         Platform::Sandbox::LaunchRequest request{command.executable, command.arguments, validation.packageURL,
-                                                 processEnvironment(record), command.sandbox};
+                                                 std::move(environment), command.sandbox};
         HalvanaJSONPluginLaunchedPluginRegistry* registry =
             m_environment.services && m_environment.services->registry ? m_environment.services->registry
                                                                        : &HalvanaJSONPluginLaunchedPluginRegistry::shared();
@@ -851,6 +869,27 @@ void HalvanaJSONPluginPackageManager::stopPlugin(const std::string& identifier)
         });
     }
     setStatus(identifier, HalvanaJSONPluginRuntimeStatus::stopped());
+}
+
+void HalvanaJSONPluginPackageManager::stopAllPlugins()
+{
+    std::vector<std::shared_ptr<Platform::Sandbox::Process>> processes;
+    for (auto& [identifier, process] : m_runningProcesses) {
+        process->setTerminationHandler({});
+        process->terminate();
+        processes.push_back(process);
+    }
+    m_runningProcesses.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto anyRunning = [&] {
+        return std::any_of(processes.begin(), processes.end(), [](const auto& p) { return p->isRunning(); });
+    };
+    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& process : processes) {
+        if (process->isRunning())
+            process->kill();
+    }
 }
 
 void HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::string& identifier)
@@ -1033,6 +1072,8 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     }
     std::error_code ec;
     fs::remove(settingsFileURL(identifier), ec);
+    if (existsNoFollow(dataDirectoryURL(identifier)))
+        removeInside(dataDirectoryURL(identifier), pluginsDirectoryURL());
     std::vector<HalvanaInstalledJSONPlugin> list;
     for (const auto& p : m_installedPlugins) {
         if (p.identifier != identifier)

@@ -89,6 +89,8 @@ public:
     static std::filesystem::path pluginsDirectoryURL();
     static std::filesystem::path settingsFileURL(const std::string& identifier);
     static std::filesystem::path decisionsDirectoryURL();
+    // The one folder a sandboxed plug-in may write (besides its private /tmp).
+    static std::filesystem::path dataDirectoryURL(const std::string& identifier);
     static std::filesystem::path stagingDirectoryURL(); // throws when no private folder can be had
     static std::filesystem::path marketplaceCacheDirectory();
     void ensurePluginsDirectory();
@@ -140,6 +142,9 @@ public:
     void startPlugin(const std::string& identifier);
     void launchPlugin(const HalvanaInstalledJSONPlugin& record);
     void stopPlugin(const std::string& identifier);
+    // At quit: asks every launched plug-in to end, waits up to 2 s, then
+    // kills what still runs. Blocks the caller for that long at most.
+    void stopAllPlugins();
     void setPluginEnabled(bool enabled, const std::string& identifier);
     void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Waits 0.5 s on the main scheduler, then starts every enabled auto-start

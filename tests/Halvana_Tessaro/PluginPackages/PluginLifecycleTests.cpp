@@ -86,7 +86,8 @@ struct Runtime {
 TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
 {
     IsolatedEnvironment env;
-    const fs::path reports = env.root.path / "reports";
+    // The sandbox lets the plug-in write its data folder only.
+    const fs::path reports = HalvanaJSONPluginPackageManager::dataDirectoryURL(identifier);
     fs::create_directories(reports);
     ::setenv("HALVANA_SAMPLE_REPORT", reports.c_str(), 1);
     const bool sandboxed = Platform::Sandbox::bubblewrapUsable();
