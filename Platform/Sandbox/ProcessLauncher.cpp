@@ -24,6 +24,8 @@ struct Process::State {
     TerminationHandler handler;
     std::atomic<bool> running{true};
     std::atomic<int> status{0};
+    bool ended = false;     // under mutex
+    bool delivered = false; // under mutex
 };
 
 namespace {
@@ -150,7 +152,14 @@ int Process::terminationStatus() const { return m_state->status.load(); }
 
 void Process::setTerminationHandler(TerminationHandler handler)
 {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
+    // A process that ended before its handler was set still reports its end, once.
+    if (m_state->ended && !m_state->delivered && handler) {
+        m_state->delivered = true;
+        lock.unlock();
+        handler(*this);
+        return;
+    }
     m_state->handler = std::move(handler);
 }
 
@@ -321,12 +330,14 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
         int raw = 0;
         waitFor(child, &raw);
         state->status.store(decodeStatus(raw, sandboxed));
-        state->running.store(false);
         Process::TerminationHandler handler;
         {
             std::lock_guard lock(state->mutex);
+            state->ended = true;
+            state->running.store(false);
             handler = std::move(state->handler);
             state->handler = nullptr;
+            state->delivered = static_cast<bool>(handler);
         }
         if (handler) {
             if (auto p = weak.lock())

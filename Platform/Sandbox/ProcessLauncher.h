@@ -40,8 +40,9 @@ public:
     // (under bubblewrap too, where bubblewrap reports 128 + signal).
     int terminationStatus() const;
 
-    // The handler runs once, on the waiting thread, when the process ends.
-    // Replacing it with an empty one keeps the end from reaching anybody.
+    // The handler runs once, on the waiting thread, when the process ends;
+    // set after the end, it runs at once on the caller's thread. Replacing it
+    // with an empty one keeps the end from reaching anybody.
     void setTerminationHandler(TerminationHandler handler);
 
     // SIGTERM / SIGKILL to the plug-in (bubblewrap follows it).

@@ -101,10 +101,12 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     const fs::path fixture = HALVANA_SAMPLE_PACKAGE;
     EXPECT_EQ(packages->validatePackage(fixture, true).manifest.identifier, identifier);
     packages->installSelectedPackage(fixture);
+    packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
     ASSERT_EQ(packages.confirmations.size(), 1u);
     EXPECT_EQ(packages.confirmations[0].prompt, "Are you sure you want to install \"Sample Clock\"?");
     packages.confirmations[0].confirmAction();
+    packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
 
     // Launched at once (first install), connected, trusted, and its activity created.

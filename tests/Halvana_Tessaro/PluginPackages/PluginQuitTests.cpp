@@ -13,8 +13,9 @@ namespace {
 
 using namespace PackageTest;
 
-// Every process whose command line names the plug-in's executable.
-std::set<pid_t> processesRunning(const fs::path& executable)
+// Every process whose command line names the plug-in's executable (with
+// `asProgram`, only those running it, not bubblewrap on its way there).
+std::set<pid_t> processesRunning(const fs::path& executable, bool asProgram = false)
 {
     std::set<pid_t> found;
     std::error_code ec;
@@ -25,7 +26,8 @@ std::set<pid_t> processesRunning(const fs::path& executable)
         std::string cmdline = readFile(entry.path() / "cmdline");
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         // bubblewrap's own command line names it too.
-        if (cmdline.find(executable.string()) != std::string::npos)
+        const auto at = cmdline.find(executable.string());
+        if (at != std::string::npos && (!asProgram || at == 0))
             found.insert(static_cast<pid_t>(std::stoi(name)));
     }
     return found;
@@ -86,7 +88,7 @@ TEST_P(PluginQuit, NoPluginProcessOutlivesTheApplication)
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(HALVANA_APP_PATH), {});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable).empty(); }, 15000)) << "the plug-in never started";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable, true).empty(); }, 15000)) << "the plug-in never started";
 
     ::kill(static_cast<pid_t>(app.processId()), GetParam());
     QTest::qWait(3000);

@@ -276,6 +276,23 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
     }
 }
 
+TEST_P(LaunchModes, AnEndBeforeTheHandlerIsSetStillReachesIt)
+{
+    TempDir dir;
+    auto process = start(shell("exit 4", dir.path, profile(dir.path)));
+    ASSERT_TRUE(process);
+    while (process->isRunning())
+        std::this_thread::yield();
+    int calls = 0, status = -1;
+    process->setTerminationHandler([&](Process& p) {
+        ++calls;
+        status = p.terminationStatus();
+    });
+    process->setTerminationHandler([&](Process&) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, 4);
+}
+
 TEST_P(LaunchModes, MissingProgramFailsWithoutLeavingARegistration)
 {
     TempDir dir;

@@ -1,64 +1,46 @@
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 
-#include <unicode/brkiter.h>
+#include "HalvanaKit/JSONPlugin/JSONPluginText.h"
+
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <unicode/unistr.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 
-namespace HalvanaJSONPluginText {
+namespace HalvanaJSONPluginPackageRules {
 namespace {
-bool isSpace(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool isAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 } // namespace
 
-std::string trimmed(std::string_view text)
+std::string trimmed(std::string_view text) { return std::string(HalvanaJSONPluginText::trimmed(text)); }
+
+std::size_t characterCount(std::string_view text) { return HalvanaJSONPluginText::graphemeCount(text); }
+
+std::string displayText(std::string_view text)
 {
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
+    std::string out;
+    out.reserve(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
         UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !isSpace(c))
-            break;
-        start = next;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+            continue;
+        }
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+        const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                          (c >= 0x2066 && c <= 0x2069);
+        if (!control && !bidi)
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
-    int32_t end = length;
-    while (end > start) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(s, start, prev, c);
-        if (c < 0 || !isSpace(c))
-            break;
-        end = prev;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
-
-std::size_t characterCount(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    static thread_local std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (!iterator)
-        return text.size();
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    iterator->setText(u);
-    std::size_t count = 0;
-    iterator->first();
-    while (iterator->next() != icu::BreakIterator::DONE)
-        ++count;
-    return count;
+    return out;
 }
 
 bool isValidPluginIdentifier(std::string_view text)
@@ -110,7 +92,8 @@ std::string numberText(double value)
 
 bool parseNumber(std::string_view text, double& out)
 {
-    if (text.empty() || isSpace(static_cast<unsigned char>(text[0])))
+    // No leading white space (strtod would skip it).
+    if (text.empty() || HalvanaJSONPluginText::trimmed(text).data() != text.data())
         return false;
     const std::string copy(text);
     char* end = nullptr;
@@ -135,4 +118,4 @@ int compareCatalogueText(std::string_view a, std::string_view b)
     return normalize(a).compare(normalize(b));
 }
 
-} // namespace HalvanaJSONPluginText
+} // namespace HalvanaJSONPluginPackageRules

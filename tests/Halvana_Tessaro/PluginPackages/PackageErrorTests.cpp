@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@ TEST(PackageError, DescriptionsWithPayloads)
         {Error(Kind::archiveTooLarge), "Plugin archives can be up to 7 MB."},
         {Error(Kind::iconTooLarge), "Plugin icons can be up to 1.5 MB."},
         {Error(Kind::packageNotFoundInArchive), "The plugin archive does not contain a .halvanaplugin package."},
+        {Error(Kind::packageChangedSinceConfirmation),
+         "The plugin package changed after you confirmed it. Open it again to install it."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.description);

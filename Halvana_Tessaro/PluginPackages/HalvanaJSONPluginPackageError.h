@@ -47,8 +47,9 @@ public:
         archiveDigestMismatch,
         archiveExtractionFailed,
         packageNotFoundInArchive,
+        packageChangedSinceConfirmation,
     };
-    static constexpr int caseCount = 38;
+    static constexpr int caseCount = 39;
 
     // Cases without payload.
     explicit HalvanaJSONPluginPackageError(Kind kind);

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 
 #include <cmath>
 #include <cstdio>
@@ -116,6 +116,7 @@ std::string HalvanaJSONPluginPackageError::errorDescription() const
     case Kind::marketplaceInstallUnavailableInTessaro: return "Halvana Tessaro installs local .halvanaplugin packages only.";
     case Kind::packageDigestMismatch: return "The downloaded plugin package does not match the Market hash.";
     case Kind::archiveDigestMismatch: return "The downloaded plugin archive does not match the Market hash.";
+    case Kind::packageChangedSinceConfirmation: return "The plugin package changed after you confirmed it. Open it again to install it.";
     case Kind::archiveExtractionFailed: return "The plugin archive could not be extracted.";
     case Kind::packageNotFoundInArchive: return "The plugin archive does not contain a .halvanaplugin package.";
     }

@@ -1,16 +1,22 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Text rules shared by the manifest, validation and the marketplace entries.
-namespace HalvanaJSONPluginText {
+// The package side's text rules: identifiers, digests, number texts and the
+// catalogue order. Trimming and character counting are the framework's
+// (HalvanaKit/JSONPlugin/JSONPluginText); these two only give owned text.
+namespace HalvanaJSONPluginPackageRules {
 
-// Removes Unicode white space and line breaks at both ends.
+// The framework's trimming (Unicode white space and line breaks at both ends), as owned text.
 std::string trimmed(std::string_view text);
-// User-perceived characters (extended grapheme clusters).
+// User-perceived characters (extended grapheme clusters), the framework's count.
 std::size_t characterCount(std::string_view text);
+// The text without control characters (C0, DEL, C1, line breaks included)
+// and bidirectional formatting characters (marks, embeddings, overrides,
+// isolates), so that a name shows as what it is; malformed UTF-8 becomes U+FFFD.
+std::string displayText(std::string_view text);
 // ^[A-Za-z0-9][A-Za-z0-9._-]{2,127}$
 bool isValidPluginIdentifier(std::string_view text);
 // ^[A-Za-z][A-Za-z0-9_-]{0,63}$
@@ -27,4 +33,4 @@ bool parseNumber(std::string_view text, double& out);
 // normalisation, no case folding, no locale.
 int compareCatalogueText(std::string_view a, std::string_view b);
 
-} // namespace HalvanaJSONPluginText
+} // namespace HalvanaJSONPluginPackageRules
