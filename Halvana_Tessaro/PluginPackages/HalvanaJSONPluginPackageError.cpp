@@ -140,3 +140,18 @@ std::optional<std::string> HalvanaJSONPluginPackageError::recoverySuggestion() c
     default: return std::nullopt;
     }
 }
+
+std::string packageErrorDescription(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
+        return e->errorDescription();
+    return error.what();
+}
+
+std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
+        return e->recoverySuggestion();
+    return std::nullopt;
+}
+

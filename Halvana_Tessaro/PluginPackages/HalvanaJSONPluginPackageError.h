@@ -91,3 +91,8 @@ private:
     std::string m_actual;
     std::string m_description;
 };
+
+// The description of any error the package side reports, and the recovery
+// suggestion when it is a package error that has one.
+std::string packageErrorDescription(const std::exception& error);
+std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);

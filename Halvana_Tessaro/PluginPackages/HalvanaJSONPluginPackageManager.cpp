@@ -2,7 +2,6 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
@@ -14,29 +13,13 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginProcesses.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
-#include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
-#include "Platform/Paths/Paths.h"
-#include "Platform/Sandbox/ProcessLauncher.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QDir>
-#include <QUuid>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
-#include <cerrno>
-#include <cmath>
-#include <csignal>
-#include <fstream>
-#include <iostream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -54,37 +37,12 @@ Platform::DefaultsStore& defaults() { return Platform::DefaultsStore::standard()
 
 } // namespace
 
-std::string packageErrorDescription(const std::exception& error)
-{
-    if (const auto* e = dynamic_cast<const Error*>(&error))
-        return e->errorDescription();
-    return error.what();
-}
-
-std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error)
-{
-    if (const auto* e = dynamic_cast<const Error*>(&error))
-        return e->recoverySuggestion();
-    return std::nullopt;
-}
-
 HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error)
 {
     std::string text = packageErrorDescription(error);
     if (auto suggestion = packageErrorRecoverySuggestion(error))
         text += "\n" + *suggestion;
     return HalvanaJSONPluginRuntimeStatus::blocked(std::move(text));
-}
-
-bool digestsMatch(const std::string& a, const std::string& b)
-{
-    std::string x = HalvanaJSONPluginPackageRules::trimmed(a), y = HalvanaJSONPluginPackageRules::trimmed(b);
-    auto lower = [](std::string& s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    };
-    lower(x);
-    lower(y);
-    return x == y;
 }
 
 // ---- Creation ---------------------------------------------------------------

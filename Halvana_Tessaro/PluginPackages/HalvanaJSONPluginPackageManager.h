@@ -4,6 +4,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
@@ -209,7 +211,3 @@ private:
 // Blocked with the error's description, then a line feed and its recovery
 // suggestion when it has one.
 HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error);
-std::string packageErrorDescription(const std::exception& error);
-std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);
-// True when both texts, trimmed, are equal ignoring letter case.
-bool digestsMatch(const std::string& a, const std::string& b);

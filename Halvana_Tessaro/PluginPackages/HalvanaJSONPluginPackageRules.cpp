@@ -6,6 +6,8 @@
 #include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -119,3 +121,15 @@ int compareCatalogueText(std::string_view a, std::string_view b)
 }
 
 } // namespace HalvanaJSONPluginPackageRules
+
+bool digestsMatch(const std::string& a, const std::string& b)
+{
+    std::string x = HalvanaJSONPluginPackageRules::trimmed(a), y = HalvanaJSONPluginPackageRules::trimmed(b);
+    auto lower = [](std::string& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    };
+    lower(x);
+    lower(y);
+    return x == y;
+}
+

@@ -34,3 +34,6 @@ bool parseNumber(std::string_view text, double& out);
 int compareCatalogueText(std::string_view a, std::string_view b);
 
 } // namespace HalvanaJSONPluginPackageRules
+
+// True when both texts, trimmed, are equal ignoring letter case.
+bool digestsMatch(const std::string& a, const std::string& b);

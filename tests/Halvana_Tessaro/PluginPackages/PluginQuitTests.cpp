@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <set>
 
 namespace {
@@ -23,7 +25,15 @@ std::set<pid_t> processesRunning(const fs::path& executable, bool asProgram = fa
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::string cmdline = readFile(entry.path() / "cmdline");
+        // A process may end while it is read: read it without exceptions.
+        std::string cmdline;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            cmdline.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
         std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
         // bubblewrap's own command line names it too.
         const auto at = cmdline.find(executable.string());
