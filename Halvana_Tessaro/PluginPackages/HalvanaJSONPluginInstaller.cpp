@@ -117,7 +117,7 @@ void HalvanaJSONPluginInstaller::discardStagedPackage(const fs::path& staged)
 }
 
 HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirmationRequest(
-    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged) const
+    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
 {
     const auto& m = validation.manifest;
     const bool installed = std::any_of(m_manager.installedPlugins().begin(), m_manager.installedPlugins().end(),
@@ -139,7 +139,7 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
     // The approval is for exactly this content: the install checks the digest.
     const std::string approved = validation.packageSHA256;
     std::weak_ptr<bool> alive = m_alive;
-    HalvanaJSONPluginInstaller* self = const_cast<HalvanaJSONPluginInstaller*>(this);
+    HalvanaJSONPluginInstaller* self = this;
     request.confirmAction = [alive, self, staged, approved] {
         if (auto a = alive.lock(); a && *a)
             self->installConfirmedPackage(staged, approved);

@@ -39,7 +39,7 @@ public:
     static void discardStagedPackage(const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
     HalvanaJSONPluginInstallConfirmationRequest confirmationRequest(const HalvanaJSONPluginPackageValidation& validation,
-                                                                    const std::filesystem::path& staged) const;
+                                                                    const std::filesystem::path& staged);
 
 private:
     struct WorkingCopy {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -461,7 +462,7 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         std::string command;
         bool works;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"read the planted key", "cat " + (home / ".ssh/id_ed25519").string() + " | grep -q PLANTED", false},
         {"read cloud credentials", "cat " + (home / ".aws/credentials").string() + " | grep -q PLANTED", false},
         {"read git credentials", "cat " + (home / ".git-credentials").string() + " | grep -q PLANTED", false},
@@ -482,6 +483,13 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         {"write its private /tmp", "echo ok > /tmp/scratch && grep -q ok /tmp/scratch", true},
         {"reach the broker socket", connectCommand(broker), true},
     };
+    // The test's own X server and session bus, where there are (Xvfb, dbus-run-session).
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        rows.push_back({"talk to the X server", std::string("xdpyinfo -display '") + display + "'", false});
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus)
+        rows.push_back({"call the session bus", std::string("dbus-send --bus='") + bus +
+                                                    "' --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames",
+                        false});
     for (const auto& row : rows) {
         auto process = start(LaunchRequest{"/bin/sh", {"-c", "(" + row.command + ") 2>/dev/null"}, package,
                                            {{"PATH", "/usr/bin:/bin"}}, profile});
