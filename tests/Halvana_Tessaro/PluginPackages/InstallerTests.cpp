@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
+#include <map>
 #include <chrono>
 #include <future>
 
@@ -288,4 +290,35 @@ TEST_F(Installer, SettingsFileNeverFollowsAPlantedLink)
     EXPECT_THROW(HalvanaJSONPluginRuntimeFiles::writeSettingsFile(plugins, "com.example.clock", "{}"), fs::filesystem_error);
     EXPECT_EQ(entries(outside), 1u);
     EXPECT_EQ(readFile(outside / "authorized_keys"), "KEEP");
+}
+
+TEST_F(Installer, ProcessEnvironmentPointsAtNoAgentBusOrDisplay)
+{
+    RecordingManager manager;
+    const std::pair<const char*, const char*> planted[] = {
+        {"SSH_AUTH_SOCK", "/run/user/1000/ssh-agent"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+        {"DISPLAY", ":7"}, {"XAUTHORITY", "/run/user/1000/xauth"}, {"WAYLAND_DISPLAY", "wayland-0"},
+        {"GPG_AGENT_INFO", "/run/user/1000/gnupg/S.gpg-agent"}};
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const auto& [name, value] : planted) {
+        const char* old = std::getenv(name);
+        saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv(name, value, 1);
+    }
+    ::setenv("HALVANA_TEST_KEPT", "yes", 1);
+    HalvanaInstalledJSONPlugin record;
+    record.identifier = "com.example.clock";
+    record.packagePath = (env.plugins() / "com.example.clock.halvanaplugin").string();
+    const auto e = manager->processEnvironment(record);
+    for (const auto& [name, value] : planted)
+        EXPECT_FALSE(e.count(name)) << name;
+    EXPECT_EQ(e.at("HALVANA_TEST_KEPT"), "yes");
+    EXPECT_EQ(e.at("HALVANA_PLUGIN_DATA"), HalvanaJSONPluginPackageManager::dataDirectoryURL("com.example.clock").string());
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ::unsetenv("HALVANA_TEST_KEPT");
 }

@@ -277,6 +277,17 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
     }
 }
 
+TEST_P(LaunchModes, ACrashReadsAsItsSignal)
+{
+    TempDir dir;
+    // A real fault, which ends even the first process of a pid namespace.
+    auto process = start(shell("exec python3 -c 'import ctypes; ctypes.string_at(0)'", dir.path, profile(dir.path)));
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    EXPECT_EQ(watcher.wait(), SIGSEGV);
+}
+
 TEST_P(LaunchModes, AnEndBeforeTheHandlerIsSetStillReachesIt)
 {
     TempDir dir;
