@@ -184,8 +184,9 @@ std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::
     if (profile.unshareNetwork)
         args.emplace_back("--unshare-net");
     args.insert(args.end(), {"--tmpfs", "/tmp"});
+    // Made read-only only at the end, once the sockets are bound inside.
     for (const auto& path : profile.hiddenFolders)
-        args.insert(args.end(), {"--tmpfs", path.string(), "--remount-ro", path.string()});
+        args.insert(args.end(), {"--tmpfs", path.string()});
     for (const auto& path : profile.readOnlyPaths)
         args.insert(args.end(), {"--ro-bind", path.string(), path.string()});
     // The working folder may lie in the hidden /tmp (packages under test).
@@ -205,6 +206,8 @@ std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::
     // Last: the broker's socket stays reachable wherever it lies.
     for (const auto& path : profile.sockets)
         args.insert(args.end(), {"--ro-bind", path.string(), path.string()});
+    for (const auto& path : profile.hiddenFolders)
+        args.insert(args.end(), {"--remount-ro", path.string()});
     args.insert(args.end(), {"--chdir", workingDirectory.string(), "--info-fd", std::to_string(infoFd),
                              "--block-fd", std::to_string(blockFd), "--"});
     return args;

@@ -150,7 +150,8 @@ TEST(BubblewrapProfile, PlacesWritableFoldersSocketsAndTheRuntimeFolder)
     };
     EXPECT_GE(at({"--unshare-net"}), 0);
     EXPECT_GE(at({"--die-with-parent"}), 0);
-    const int runtime = at({"--tmpfs", (root / "run").string(), "--remount-ro", (root / "run").string()});
+    const int runtime = at({"--tmpfs", (root / "run").string()});
+    const int runtimeReadOnly = at({"--remount-ro", (root / "run").string()});
     const int data = at({"--bind", (root / "data").string(), (root / "data").string()});
     const int package = at({"--ro-bind-try", (root / "package").string(), (root / "package").string()});
     const int hidden = at({"--tmpfs", (root / "home/.aws").string()});
@@ -161,6 +162,8 @@ TEST(BubblewrapProfile, PlacesWritableFoldersSocketsAndTheRuntimeFolder)
     EXPECT_LT(package, data);
     EXPECT_LT(data, hidden);
     EXPECT_LT(hidden, socket);
+    // The runtime folder turns read-only only after a socket was bound inside it.
+    EXPECT_LT(socket, runtimeReadOnly);
     EXPECT_EQ(at({"--bind", "/", "/"}), -1);
     EXPECT_EQ(at({"--dev-bind", "/", "/"}), -1);
 }
@@ -464,10 +467,12 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     const std::string agent = (tmp.path / "agent.sock").string();
     const std::string runtimeBus = (runtime / "bus").string();
     const std::string broker = (tmp.path / "broker.sock").string();
+    const std::string privateBroker = (runtime / "hvts-json.sock").string(); // where it goes when /tmp's is taken
     const std::string abstractName = "@halvana-probe-x11-" + std::to_string(::getpid());
-    Listener agentListener(agent), busListener(runtimeBus), brokerListener(broker), abstractListener(abstractName);
+    Listener agentListener(agent), busListener(runtimeBus), brokerListener(broker), abstractListener(abstractName),
+        privateBrokerListener(privateBroker);
 
-    const Profile profile = buildProfile(ProfilePaths{home, {settings}, {data}, {broker}, {runtime}});
+    const Profile profile = buildProfile(ProfilePaths{home, {settings}, {data}, {broker, privateBroker}, {runtime}});
     struct Row {
         const char* what;
         std::string command;
@@ -493,6 +498,8 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         {"write its data folder", "echo ok > " + (data / "state").string(), true},
         {"write its private /tmp", "echo ok > /tmp/scratch && grep -q ok /tmp/scratch", true},
         {"reach the broker socket", connectCommand(broker), true},
+        {"reach the broker socket in the runtime folder", connectCommand(privateBroker), true},
+        {"write the runtime folder", "echo x > " + (runtime / "planted").string(), false},
     };
     // The test's own X server and session bus, where there are (Xvfb, dbus-run-session).
     if (const char* display = std::getenv("DISPLAY"); display && *display)
