@@ -9,8 +9,16 @@
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QQmlEngine>
 #include <QTimer>
@@ -41,6 +49,33 @@ std::optional<QString> firstPluginPackage(const QStringList& paths)
     return std::nullopt;
 }
 
+namespace {
+
+int terminationSignalWriteFd = -1;
+
+// SIGTERM and SIGINT end the event loop like the menu's quit, so that what
+// runs at quit (ending the plug-ins) runs for them too.
+void quitOnTerminationSignals(QCoreApplication& app)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+        return;
+    terminationSignalWriteFd = fds[1];
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(terminationSignalWriteFd, &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
 int runTessaroApplication(int argc, char** argv)
 {
     // The notch panel is an X11 window; on Wayland it runs through XWayland.
@@ -51,6 +86,7 @@ int runTessaroApplication(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Halvana"));
     QApplication::setApplicationVersion(QStringLiteral(HALVANA_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(app);
 
     QStringList opened;
     for (int i = 1; i < argc; ++i)
@@ -83,6 +119,9 @@ int runTessaroApplication(int argc, char** argv)
         if (!opened.isEmpty())
             delegate.openFiles(opened);
     });
+    // Every launched plug-in ends with the application (a crash ends them
+    // through bubblewrap's --die-with-parent).
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { HalvanaJSONPluginPackageManager::shared().stopAllPlugins(); });
     const int code = app.exec();
     return code;
 }

@@ -1,7 +1,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,10 +135,10 @@ std::string encodeInstalledJSONPlugins(const std::vector<HalvanaInstalledJSONPlu
 void sortIntoCatalogueOrder(std::vector<HalvanaInstalledJSONPlugin>& plugins)
 {
     std::stable_sort(plugins.begin(), plugins.end(), [](const auto& a, const auto& b) {
-        const int byName = HalvanaJSONPluginText::compareCatalogueText(a.name, b.name);
+        const int byName = HalvanaJSONPluginPackageRules::compareCatalogueText(a.name, b.name);
         if (byName != 0)
             return byName < 0;
-        return HalvanaJSONPluginText::compareCatalogueText(a.identifier, b.identifier) < 0;
+        return HalvanaJSONPluginPackageRules::compareCatalogueText(a.identifier, b.identifier) < 0;
     });
 }
 
@@ -202,4 +203,40 @@ std::optional<HalvanaAIAgentsPluginConfiguration> HalvanaAIAgentsPluginConfigura
     } catch (const R::Failure&) {
         return std::nullopt;
     }
+}
+
+HalvanaInstalledJSONPlugin HalvanaInstalledJSONPlugin::from(const HalvanaJSONPluginPackageValidation& validation,
+                                                            const std::optional<HalvanaInstalledJSONPlugin>& previous,
+                                                            std::chrono::system_clock::time_point installedAt)
+{
+    using HalvanaJSONPluginPackageRules::trimmed;
+    const auto& m = validation.manifest;
+    HalvanaInstalledJSONPlugin record;
+    record.identifier = m.identifier;
+    record.name = trimmed(m.name);
+    record.version = trimmed(m.version);
+    if (m.developerName)
+        record.developerName = trimmed(*m.developerName);
+    record.packagePath = validation.packageURL.string();
+    record.executableRelativePath = m.executable;
+    record.arguments = m.arguments.value_or(std::vector<std::string>{});
+    if (m.icon && !m.icon->empty())
+        record.iconRelativePath = m.icon;
+    record.settings = m.settings;
+    record.packageSHA256 = validation.packageSHA256;
+    record.executableSHA256 = validation.executableSHA256;
+    record.isEnabled = previous ? previous->isEnabled : true;
+    record.autoStart = previous ? previous->autoStart : m.autoStart.value_or(true);
+    record.installedAt = installedAt;
+    if (m.permissions)
+        record.permissions = validatedPluginPermissions(m);
+    record.lakeSize = validatedPluginLakeSize(m);
+    if (m.lake) {
+        record.lakeAllowsClick = m.lake->clickLake;
+        if (m.lake->glance) {
+            record.glanceSymbol = m.lake->glance->systemImage;
+            record.glanceIsTemporary = m.lake->glance->temporary;
+        }
+    }
+    return record;
 }

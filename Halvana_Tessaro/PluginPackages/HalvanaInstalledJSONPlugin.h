@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct HalvanaJSONPluginPackageValidation;
+
 // The record of the installed JSON plug-in, kept in the user defaults under
 // "halvanaInstalledJSONPlugins" as one JSON array.
 struct HalvanaInstalledJSONPlugin {
@@ -38,6 +40,13 @@ struct HalvanaInstalledJSONPlugin {
     bool hasLake() const { return lakeSize.has_value(); }
     bool opensLakeOnClick() const { return lakeSize.has_value() && lakeAllowsClick.value_or(true); }
     std::string stableClientID() const { return "plugin." + identifier; }
+
+    // The record an install stores for the validated installed package: the
+    // manifest's texts trimmed, the switches kept from the previous record
+    // (else enabled, and auto-start as the manifest says, true when absent).
+    static HalvanaInstalledJSONPlugin from(const HalvanaJSONPluginPackageValidation& validation,
+                                           const std::optional<HalvanaInstalledJSONPlugin>& previous,
+                                           std::chrono::system_clock::time_point installedAt);
 
     nlohmann::json toJSON() const;
     // Strict: a missing required key, a wrong type or an unknown permission or

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -20,11 +20,13 @@ HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationVi
     const HalvanaJSONPluginInstallConfirmationRequest& request, std::function<void()> confirmAction,
     std::function<void()> cancelAction, QObject* parent)
     : QObject(parent),
-      m_pluginName(q(request.pluginName)),
-      m_developerLine(q(developerLineFor(request.pluginName, request.developerName, request.version))),
-      m_prompt(q(request.prompt)),
-      m_detail(q(request.detail)),
-      m_actionTitle(q(request.actionTitle)),
+      // What the package says about itself shows as plain text of one line.
+      m_pluginName(q(HalvanaJSONPluginPackageRules::displayText(request.pluginName))),
+      m_developerLine(q(HalvanaJSONPluginPackageRules::displayText(
+          developerLineFor(request.pluginName, request.developerName, request.version)))),
+      m_prompt(q(HalvanaJSONPluginPackageRules::displayText(request.prompt))),
+      m_detail(q(request.sandboxNotice ? request.detail + "\n\n" + *request.sandboxNotice : request.detail)),
+      m_actionTitle(q(HalvanaJSONPluginPackageRules::displayText(request.actionTitle))),
       m_confirmAction(std::move(confirmAction)),
       m_cancelAction(std::move(cancelAction))
 {
@@ -40,8 +42,8 @@ std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std
                                                                        const std::optional<std::string>& developer,
                                                                        const std::string& version)
 {
-    const std::string v = HalvanaJSONPluginText::trimmed(version);
-    const std::optional<std::string> d = developer ? std::optional(HalvanaJSONPluginText::trimmed(*developer)) : std::nullopt;
+    const std::string v = HalvanaJSONPluginPackageRules::trimmed(version);
+    const std::optional<std::string> d = developer ? std::optional(HalvanaJSONPluginPackageRules::trimmed(*developer)) : std::nullopt;
     if (d && !d->empty() && !v.empty())
         return *d + " - " + v;
     if (!v.empty())

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginManifest.h"
 
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginProtocol.h"
 
 #include <QUrl>
@@ -182,7 +182,7 @@ std::optional<bool> HalvanaJSONPluginSettingValue::boolValue() const
         return *b;
     if (const double* d = std::get_if<double>(&payload))
         return *d != 0;
-    std::string t = HalvanaJSONPluginText::trimmed(std::get<std::string>(payload));
+    std::string t = HalvanaJSONPluginPackageRules::trimmed(std::get<std::string>(payload));
     std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (t == "1" || t == "true" || t == "yes" || t == "on")
         return true;
@@ -214,12 +214,12 @@ std::vector<HalvanaJSONPluginSettingOption> HalvanaJSONPluginSettingDefinition::
     if (!options)
         return out;
     for (const auto& option : *options) {
-        std::string title = HalvanaJSONPluginText::trimmed(option.title);
+        std::string title = HalvanaJSONPluginPackageRules::trimmed(option.title);
         if (title.empty())
             continue;
         std::optional<std::string> symbol;
         if (option.systemImage) {
-            std::string s = HalvanaJSONPluginText::trimmed(*option.systemImage);
+            std::string s = HalvanaJSONPluginPackageRules::trimmed(*option.systemImage);
             if (!s.empty())
                 symbol = std::move(s);
         }
@@ -244,7 +244,7 @@ std::optional<double> numberReading(const HalvanaJSONPluginSettingValue& v)
     if (const double* d = std::get_if<double>(&v.payload))
         return *d;
     double out = 0;
-    if (HalvanaJSONPluginText::parseNumber(std::get<std::string>(v.payload), out))
+    if (HalvanaJSONPluginPackageRules::parseNumber(std::get<std::string>(v.payload), out))
         return out;
     return std::nullopt;
 }
@@ -254,7 +254,7 @@ std::string textReading(const HalvanaJSONPluginSettingValue& v)
     if (const bool* b = std::get_if<bool>(&v.payload))
         return *b ? "true" : "false";
     if (const double* d = std::get_if<double>(&v.payload))
-        return HalvanaJSONPluginText::numberText(*d);
+        return HalvanaJSONPluginPackageRules::numberText(*d);
     return std::get<std::string>(v.payload);
 }
 } // namespace
@@ -361,7 +361,7 @@ json HalvanaJSONPluginSettingDefinition::toJSON() const
     if (options) {
         json list = json::array();
         for (const auto& option : *options) {
-            const std::string symbol = option.systemImage ? HalvanaJSONPluginText::trimmed(*option.systemImage) : "";
+            const std::string symbol = option.systemImage ? HalvanaJSONPluginPackageRules::trimmed(*option.systemImage) : "";
             if (symbol.empty())
                 list.push_back(option.title);
             else

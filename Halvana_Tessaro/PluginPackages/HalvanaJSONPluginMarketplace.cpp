@@ -1,10 +1,10 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginManifest.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
@@ -222,7 +222,7 @@ std::optional<std::string> HalvanaJSONPluginMarketplaceConfiguration::signingPub
 
 std::vector<HalvanaJSONPluginMarketplaceEntry> sanitizedMarketplaceEntries(const std::vector<HalvanaJSONPluginMarketplaceEntry>& entries)
 {
-    using namespace HalvanaJSONPluginText;
+    using namespace HalvanaJSONPluginPackageRules;
     std::vector<HalvanaJSONPluginMarketplaceEntry> kept;
     for (const auto& e : entries) {
         if (e.status != HalvanaJSONPluginMarketplaceStatus::available)

@@ -2,8 +2,13 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -22,16 +27,8 @@
 namespace Platform::Sandbox {
 class Process;
 }
-
-// The result of validating a package folder.
-struct HalvanaJSONPluginPackageValidation {
-    std::filesystem::path packageURL;
-    HalvanaJSONPluginManifest manifest;
-    std::filesystem::path executableURL;
-    std::optional<std::filesystem::path> iconURL;
-    std::string packageSHA256;
-    std::string executableSHA256;
-};
+class HalvanaJSONPluginInstaller;
+class HalvanaJSONPluginProcesses;
 
 // What the install confirmation shows, and its two answers.
 struct HalvanaJSONPluginInstallConfirmationRequest {
@@ -43,11 +40,15 @@ struct HalvanaJSONPluginInstallConfirmationRequest {
     std::string actionTitle;
     std::string prompt;
     std::string detail;
+    // Shown below the detail when plug-ins run without the sandbox here.
+    std::optional<std::string> sandboxNotice;
     std::function<void()> confirmAction;
     std::function<void()> cancelAction;
 };
 
-// Owns the installed JSON plug-in: its record, status and process. Main thread.
+// Owns the installed JSON plug-in: its record, status and process. Main
+// thread. The façade the rest of the application calls; the jobs are done by
+// the installed list, the installer, the processes and the runtime files.
 class HalvanaJSONPluginPackageManager : public QObject, public HalvanaJSONPluginInstalledPluginSource {
     Q_OBJECT
 
@@ -56,7 +57,7 @@ public:
     struct Environment {
         HalvanaJSONPluginServices* services = nullptr;
         HalvanaJSONPluginMarketplaceConfiguration marketplaceConfiguration;
-        // Shows the confirmation; default: the shared confirmation window.
+        // Shows the confirmation (the process's manager: the confirmation window).
         std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
         // A modal alert: message and informative text; default: an alert window.
         std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
@@ -71,7 +72,7 @@ public:
     ~HalvanaJSONPluginPackageManager() override;
 
     // Published state.
-    const std::vector<HalvanaInstalledJSONPlugin>& installedPlugins() const { return m_installedPlugins; }
+    const std::vector<HalvanaInstalledJSONPlugin>& installedPlugins() const { return m_list.plugins(); }
     const std::map<std::string, HalvanaJSONPluginRuntimeStatus>& runtimeStatuses() const { return m_runtimeStatuses; }
     const std::vector<HalvanaJSONPluginMarketplaceEntry>& marketplacePlugins() const { return m_marketplacePlugins; }
     const HalvanaAIAgentsPluginConfiguration& aiAgentsConfiguration() const { return m_aiAgentsConfiguration; }
@@ -89,6 +90,8 @@ public:
     static std::filesystem::path pluginsDirectoryURL();
     static std::filesystem::path settingsFileURL(const std::string& identifier);
     static std::filesystem::path decisionsDirectoryURL();
+    // The one folder a sandboxed plug-in may write (besides its private /tmp).
+    static std::filesystem::path dataDirectoryURL(const std::string& identifier);
     static std::filesystem::path stagingDirectoryURL(); // throws when no private folder can be had
     static std::filesystem::path marketplaceCacheDirectory();
     void ensurePluginsDirectory();
@@ -106,6 +109,9 @@ public:
 
     // Runtime source for the plug-in host.
     std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override;
+    // What the plug-in's row and the install window say when plug-ins run
+    // without the sandbox here; none when the sandbox runs.
+    std::optional<std::string> sandboxNotice() const;
 
     // Validation (throws HalvanaJSONPluginPackageError or std::filesystem::filesystem_error).
     HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension) const;
@@ -125,7 +131,10 @@ public:
     static void setCopyEntryHookForTesting(std::function<void(const std::filesystem::path&)> hook);
     void presentInstallConfirmation(const HalvanaJSONPluginPackageValidation& validation, const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
-    void installConfirmedPackage(const std::filesystem::path& staged);
+    // Installs the staged copy when its content is still the approved one.
+    void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256);
+    // True while validation or copying of an install runs off the main thread.
+    bool isInstalling() const;
     static void discardStagedPackage(const std::filesystem::path& staged);
     void installPackage(const std::filesystem::path& source);
     void presentPackageError(const std::exception& error);
@@ -140,6 +149,9 @@ public:
     void startPlugin(const std::string& identifier);
     void launchPlugin(const HalvanaInstalledJSONPlugin& record);
     void stopPlugin(const std::string& identifier);
+    // At quit: asks every launched plug-in to end, waits up to 2 s, then
+    // kills what still runs. Blocks the caller for that long at most.
+    void stopAllPlugins();
     void setPluginEnabled(bool enabled, const std::string& identifier);
     void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Waits 0.5 s on the main scheduler, then starts every enabled auto-start
@@ -171,6 +183,10 @@ signals:
     void aiAgentsConfigurationChanged();
 
 private:
+    friend class HalvanaJSONPluginInstaller;
+    void presentConfirmationRequest(HalvanaJSONPluginInstallConfirmationRequest request);
+    void setStoppedStatus(const std::string& identifier);
+    std::string brokerSocketPath() const;
     void setStatus(const std::string& identifier, HalvanaJSONPluginRuntimeStatus status);
     void removeStatus(const std::string& identifier);
     void publishInstalledPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
@@ -182,18 +198,16 @@ private:
     void mirrorConfiguration(const std::string& identifier, bool enabled);
 
     Environment m_environment;
-    std::vector<HalvanaInstalledJSONPlugin> m_installedPlugins;
+    HalvanaJSONPluginLaunchedPluginRegistry m_ownRegistry; // when no runtime's registry is given
+    HalvanaJSONPluginInstalledList m_list;
     std::map<std::string, HalvanaJSONPluginRuntimeStatus> m_runtimeStatuses;
     std::vector<HalvanaJSONPluginMarketplaceEntry> m_marketplacePlugins;
     HalvanaAIAgentsPluginConfiguration m_aiAgentsConfiguration;
-    std::map<std::string, std::shared_ptr<Platform::Sandbox::Process>> m_runningProcesses;
+    std::unique_ptr<HalvanaJSONPluginProcesses> m_processes;
+    std::unique_ptr<HalvanaJSONPluginInstaller> m_installer;
     std::shared_ptr<HalvanaJSONPluginPackageManager*> m_self;
 };
 
 // Blocked with the error's description, then a line feed and its recovery
 // suggestion when it has one.
 HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error);
-std::string packageErrorDescription(const std::exception& error);
-std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);
-// True when both texts, trimmed, are equal ignoring letter case.
-bool digestsMatch(const std::string& a, const std::string& b);

@@ -6,9 +6,9 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSymbols.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginText.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/Crypto/Crypto.h"
 
 #include <algorithm>
@@ -135,11 +135,11 @@ void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& set
     if (settings.size() > maxSettings)
         fail("Use " + std::to_string(maxSettings) + " settings or fewer.");
     std::set<std::string> seen;
-    using HalvanaJSONPluginText::characterCount;
-    using HalvanaJSONPluginText::trimmed;
+    using HalvanaJSONPluginPackageRules::characterCount;
+    using HalvanaJSONPluginPackageRules::trimmed;
     for (const auto& s : settings) {
         const std::string& id = s.id;
-        if (trimmed(id) != id || !HalvanaJSONPluginText::isValidSettingID(id))
+        if (trimmed(id) != id || !HalvanaJSONPluginPackageRules::isValidSettingID(id))
             fail(settingMessage("Setting id ", id, " is invalid."));
         if (!seen.insert(id).second)
             fail(settingMessage("Setting id ", id, " is duplicated."));
@@ -169,7 +169,7 @@ void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& set
                     x = *b ? 1.0 : 0.0;
                 else if (const double* d = std::get_if<double>(&p))
                     x = *d;
-                else if (double parsed; HalvanaJSONPluginText::parseNumber(std::get<std::string>(p), parsed))
+                else if (double parsed; HalvanaJSONPluginPackageRules::parseNumber(std::get<std::string>(p), parsed))
                     x = parsed;
                 if (x && !(*x >= lo && *x <= hi))
                     fail(settingMessage("Slider setting ", id, " default is outside its range."));
@@ -199,7 +199,7 @@ void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& set
                 if (const bool* b = std::get_if<bool>(&p))
                     text = *b ? "true" : "false";
                 else if (const double* d = std::get_if<double>(&p))
-                    text = HalvanaJSONPluginText::numberText(*d);
+                    text = HalvanaJSONPluginPackageRules::numberText(*d);
                 else
                     text = std::get<std::string>(p);
                 if (!titles.contains(text))
@@ -242,6 +242,16 @@ void checkRelativePath(const std::string& path)
 
 std::vector<HalvanaJSONPluginPermission> HalvanaJSONPluginPackageManager::validatedPermissions(const HalvanaJSONPluginManifest& manifest)
 {
+    return validatedPluginPermissions(manifest);
+}
+
+std::optional<HalvanaJSONPluginLakeSize> HalvanaJSONPluginPackageManager::validatedLakeSize(const HalvanaJSONPluginManifest& manifest)
+{
+    return validatedPluginLakeSize(manifest);
+}
+
+std::vector<HalvanaJSONPluginPermission> validatedPluginPermissions(const HalvanaJSONPluginManifest& manifest)
+{
     std::vector<HalvanaJSONPluginPermission> out;
     for (const auto& name : manifest.permissions.value_or(std::vector<std::string>{})) {
         std::string lower = name;
@@ -257,12 +267,12 @@ std::vector<HalvanaJSONPluginPermission> HalvanaJSONPluginPackageManager::valida
     return out;
 }
 
-std::optional<HalvanaJSONPluginLakeSize> HalvanaJSONPluginPackageManager::validatedLakeSize(const HalvanaJSONPluginManifest& manifest)
+std::optional<HalvanaJSONPluginLakeSize> validatedPluginLakeSize(const HalvanaJSONPluginManifest& manifest)
 {
     if (!manifest.lake)
         return std::nullopt;
     if (const auto& glance = manifest.lake->glance) {
-        if (HalvanaJSONPluginText::characterCount(glance->systemImage) > 80 || !isKnownSystemSymbolName(glance->systemImage))
+        if (HalvanaJSONPluginPackageRules::characterCount(glance->systemImage) > 80 || !isKnownSystemSymbolName(glance->systemImage))
             throw Error::invalidLake("Unknown glance systemImage \"" + glance->systemImage + "\". Use an SF Symbol name.");
     }
     if (!manifest.lake->size)
@@ -284,12 +294,12 @@ void HalvanaJSONPluginPackageManager::validateManifest(const HalvanaJSONPluginMa
 {
     if (m.schemaVersion != 1)
         throw Error::unsupportedSchemaVersion(m.schemaVersion);
-    if (HalvanaJSONPluginText::trimmed(m.identifier) != m.identifier || !HalvanaJSONPluginText::isValidPluginIdentifier(m.identifier))
+    if (HalvanaJSONPluginPackageRules::trimmed(m.identifier) != m.identifier || !HalvanaJSONPluginPackageRules::isValidPluginIdentifier(m.identifier))
         throw Error(Error::Kind::invalidIdentifier);
-    const std::size_t nameLength = HalvanaJSONPluginText::characterCount(HalvanaJSONPluginText::trimmed(m.name));
+    const std::size_t nameLength = HalvanaJSONPluginPackageRules::characterCount(HalvanaJSONPluginPackageRules::trimmed(m.name));
     if (nameLength < 1 || nameLength > 80)
         throw Error(Error::Kind::invalidName);
-    const std::size_t versionLength = HalvanaJSONPluginText::characterCount(HalvanaJSONPluginText::trimmed(m.version));
+    const std::size_t versionLength = HalvanaJSONPluginPackageRules::characterCount(HalvanaJSONPluginPackageRules::trimmed(m.version));
     if (versionLength < 1 || versionLength > 40)
         throw Error(Error::Kind::invalidVersion);
     checkRelativePath(m.executable);

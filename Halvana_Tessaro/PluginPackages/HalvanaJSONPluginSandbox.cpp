@@ -1,28 +1,54 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QDir>
 
+#include <cstdlib>
+
 namespace HalvanaJSONPluginSandbox {
 
-Platform::Sandbox::Profile sandboxProfile()
+Platform::Sandbox::Profile sandboxProfile(const Places& places)
 {
-    // The decisions folder must exist to be mounted read-only; it is private
-    // to the user like the rest of the plug-ins folder.
-    const std::filesystem::path decisions = HalvanaJSONPluginPackageManager::decisionsDirectoryURL();
-    Platform::Paths::ensurePrivateDirectory(decisions);
-    return Platform::Sandbox::buildProfile(QDir::homePath().toStdString(), {decisions});
+    // The folders must exist to be mounted; they are private to the user
+    // like the rest of the plug-ins folder.
+    const std::filesystem::path decisions = places.pluginsFolder / ".permissions";
+    const std::filesystem::path settings = places.pluginsFolder / ".settings";
+    for (const auto& folder : {decisions, settings, places.dataFolder})
+        Platform::Paths::ensurePrivateDirectory(folder);
+    Platform::Sandbox::ProfilePaths paths;
+    paths.home = QDir::homePath().toStdString();
+    paths.readOnly = {decisions, settings};
+    paths.writable = {places.dataFolder};
+    if (!places.socketPath.empty())
+        paths.sockets = {places.socketPath};
+    paths.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
+    auto profile = Platform::Sandbox::buildProfile(paths);
+    // An X cookie kept elsewhere than the home or the runtime folder.
+    if (const char* cookie = std::getenv("XAUTHORITY"); cookie && *cookie == '/') {
+        std::error_code ec;
+        const auto resolved = std::filesystem::canonical(cookie, ec);
+        if (!ec)
+            profile.hiddenPaths.push_back(resolved);
+    }
+    return profile;
 }
 
-LaunchCommand sandboxedLaunchCommand(const std::filesystem::path& executable, const std::vector<std::string>& arguments)
+LaunchCommand sandboxedLaunchCommand(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                                     const Places& places)
 {
     if (Platform::Sandbox::bubblewrapUsable())
-        return {executable.string(), arguments, sandboxProfile()};
+        return {executable.string(), arguments, sandboxProfile(places)};
     HalvanaJSONPluginLog::file("[HalvanaJSONPlugin] sandbox-exec missing, running plugin without the Full Disk Access sandbox");
     return {executable.string(), arguments, std::nullopt};
+}
+
+std::optional<std::string> unsandboxedNotice()
+{
+    if (Platform::Sandbox::bubblewrapUsable())
+        return std::nullopt;
+    return std::string("Runs without the sandbox: bubblewrap cannot run on this system.");
 }
 
 } // namespace HalvanaJSONPluginSandbox

@@ -11,9 +11,18 @@
 // profile when it can run here, else directly (with one log line).
 namespace HalvanaJSONPluginSandbox {
 
+// What the profile is made for: the plug-ins folder it lives in, its own
+// data folder and the broker's socket.
+struct Places {
+    std::filesystem::path pluginsFolder;
+    std::filesystem::path dataFolder;
+    std::string socketPath;
+};
+
 // The profile, built afresh on every call: the user's private data hidden,
-// the permission decisions folder read-only.
-Platform::Sandbox::Profile sandboxProfile();
+// the permission decisions and runtime settings folders read-only, the data
+// folder writable, the broker's socket reachable.
+Platform::Sandbox::Profile sandboxProfile(const Places& places);
 
 struct LaunchCommand {
     std::string executable;
@@ -22,6 +31,11 @@ struct LaunchCommand {
 };
 
 // The program to start and its arguments, and the sandbox around it.
-LaunchCommand sandboxedLaunchCommand(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+LaunchCommand sandboxedLaunchCommand(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                                     const Places& places);
+
+// The notice the plug-in's row and the install window show when plug-ins
+// run without the sandbox here; none when the sandbox can run.
+std::optional<std::string> unsandboxedNotice();
 
 } // namespace HalvanaJSONPluginSandbox

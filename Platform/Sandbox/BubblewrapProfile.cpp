@@ -1,12 +1,16 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <mutex>
 #include <set>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +35,9 @@ bool runProbe()
             ::dup2(devnull, 2);
         }
         // The same kinds of mounts and namespace the launch asks for.
-        const char* argv[] = {bubblewrapPath, "--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc",
-                              "--tmpfs", "/tmp", "--remount-ro", "/tmp", "--", "/bin/true", nullptr};
+        const char* argv[] = {bubblewrapPath, "--ro-bind", "/", "/", "--dev", "/dev", "--unshare-pid", "--as-pid-1",
+                              "--unshare-ipc", "--proc", "/proc", "--die-with-parent", "--tmpfs", "/tmp",
+                              "--remount-ro", "/tmp", "--", "/bin/true", nullptr};
         ::execv(bubblewrapPath, const_cast<char* const*>(argv));
         ::_exit(127);
     }
@@ -76,6 +81,23 @@ const std::vector<std::string>& privateDataRelativePaths()
         ".cache/tracker3",
         "Mail",
         ".mail",
+        // Credentials of command-line tools, shell histories and the X cookie.
+        ".aws",
+        ".git-credentials",
+        ".config/git/credentials",
+        ".docker",
+        ".kube",
+        ".config/gh",
+        ".config/gcloud",
+        ".azure",
+        ".bash_history",
+        ".zsh_history",
+        ".histfile",
+        ".local/share/fish/fish_history",
+        ".python_history",
+        ".lesshst",
+        ".Xauthority",
+        ".ICEauthority",
         // The same programs packaged as snaps or flatpaks keep their profiles here.
         "snap/firefox",
         "snap/chromium",
@@ -97,47 +119,82 @@ const std::vector<std::string>& privateDataRelativePaths()
     return paths;
 }
 
-Profile buildProfile(const std::filesystem::path& home, const std::vector<std::filesystem::path>& readOnly)
+Profile buildProfile(const ProfilePaths& paths)
 {
     Profile profile;
     std::error_code ec;
-    const std::filesystem::path resolvedHome = std::filesystem::weakly_canonical(home, ec);
-    for (const auto& relative : privateDataRelativePaths()) {
-        const std::filesystem::path resolved = std::filesystem::canonical(resolvedHome / relative, ec);
-        if (!ec)
-            profile.hiddenPaths.push_back(resolved);
-    }
-    for (const auto& path : readOnly) {
+    auto keepResolved = [&](const std::filesystem::path& path, std::vector<std::filesystem::path>& into) {
         const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-        if (!ec)
-            profile.readOnlyPaths.push_back(resolved);
-    }
+        if (!ec && std::find(into.begin(), into.end(), resolved) == into.end())
+            into.push_back(resolved);
+    };
+    const std::filesystem::path resolvedHome = std::filesystem::weakly_canonical(paths.home, ec);
+    for (const auto& relative : privateDataRelativePaths())
+        keepResolved(resolvedHome / relative, profile.hiddenPaths);
+    for (const auto& path : paths.readOnly)
+        keepResolved(path, profile.readOnlyPaths);
+    for (const auto& path : paths.writable)
+        keepResolved(path, profile.writablePaths);
+    for (const auto& path : paths.sockets)
+        keepResolved(path, profile.sockets);
+    for (const auto& path : paths.runtimeFolders)
+        keepResolved(path, profile.hiddenFolders);
     return profile;
 }
+
+Profile buildProfile(const std::filesystem::path& home, const std::vector<std::filesystem::path>& readOnly)
+{
+    return buildProfile(ProfilePaths{home, readOnly, {}, {}, {}});
+}
+
+std::vector<std::filesystem::path> userRuntimeFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        folders.emplace_back(runtime);
+    folders.emplace_back("/run/user/" + std::to_string(::getuid()));
+    return folders;
+}
+
+namespace {
+bool isInside(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders)
+{
+    for (const auto& folder : folders) {
+        auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+        if (f == folder.end())
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::filesystem::path& workingDirectory,
                                              int infoFd, int blockFd)
 {
-    // A pid namespace with its own /proc: the host's /proc would let the
-    // plug-in reach every path hidden here through /proc/<pid>/root of any
-    // other process of the user. With --as-pid-1 the plug-in itself is the
-    // namespace's first process, so the pid on `infoFd` stays the plug-in's
-    // and matches its socket peer credentials.
-    std::vector<std::string> args = {"--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc"};
-    // Every folder above a read-only path is bound over itself (still
-    // writable): a mount point cannot be renamed, so the plug-in cannot move
-    // an ancestor aside and put a writable stand-in at the read-only path.
-    std::set<std::filesystem::path> ancestors;
-    for (const auto& path : profile.readOnlyPaths) {
-        for (auto p = path.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-            ancestors.insert(p);
-    }
-    std::vector<std::filesystem::path> outerFirst(ancestors.begin(), ancestors.end());
-    std::stable_sort(outerFirst.begin(), outerFirst.end(), [](const auto& a, const auto& b) {
-        return std::distance(a.begin(), a.end()) < std::distance(b.begin(), b.end());
-    });
-    for (const auto& path : outerFirst)
+    // The whole system read-only (the home with it), a device folder and a
+    // /tmp of its own: nothing outside the writable paths can be changed, and
+    // neither the X socket folder nor anything another program left in /tmp
+    // is there. A pid namespace with its own /proc keeps other processes'
+    // /proc/<pid>/root out of reach; with --as-pid-1 the plug-in is its
+    // first process, so the pid on `infoFd` matches its socket peer
+    // credentials. No user namespace is asked for: as root it would show
+    // every file as nobody's.
+    std::vector<std::string> args = {"--ro-bind", "/", "/", "--dev", "/dev", "--unshare-pid", "--as-pid-1",
+                                     "--unshare-ipc", "--proc", "/proc", "--die-with-parent"};
+    if (profile.unshareNetwork)
+        args.emplace_back("--unshare-net");
+    args.insert(args.end(), {"--tmpfs", "/tmp"});
+    // Made read-only only at the end, once the sockets are bound inside.
+    for (const auto& path : profile.hiddenFolders)
+        args.insert(args.end(), {"--tmpfs", path.string()});
+    for (const auto& path : profile.readOnlyPaths)
+        args.insert(args.end(), {"--ro-bind", path.string(), path.string()});
+    // The working folder may lie in the hidden /tmp (packages under test).
+    if (!isInside(workingDirectory, profile.writablePaths) && !isInside(workingDirectory, profile.readOnlyPaths))
+        args.insert(args.end(), {"--ro-bind-try", workingDirectory.string(), workingDirectory.string()});
+    for (const auto& path : profile.writablePaths)
         args.insert(args.end(), {"--bind", path.string(), path.string()});
+    // Hidden after the binds, so that no bind can show a private path again.
     for (const auto& path : profile.hiddenPaths) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -146,11 +203,72 @@ std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::
             args.insert(args.end(), {"--ro-bind", "/dev/null", path.string()});
         }
     }
-    for (const auto& path : profile.readOnlyPaths)
+    // Last: the broker's socket stays reachable wherever it lies.
+    for (const auto& path : profile.sockets)
         args.insert(args.end(), {"--ro-bind", path.string(), path.string()});
+    for (const auto& path : profile.hiddenFolders)
+        args.insert(args.end(), {"--remount-ro", path.string()});
     args.insert(args.end(), {"--chdir", workingDirectory.string(), "--info-fd", std::to_string(infoFd),
                              "--block-fd", std::to_string(blockFd), "--"});
     return args;
+}
+
+bool isSessionAccessVariable(const std::string& name)
+{
+    static const std::set<std::string> names = {
+        "SSH_AUTH_SOCK", "SSH_AGENT_PID", "SSH_ASKPASS", "GPG_AGENT_INFO", "GNUPGHOME", "GPG_TTY",
+        "GNOME_KEYRING_CONTROL", "GNOME_KEYRING_PID", "KRB5CCNAME",
+        "DBUS_SESSION_BUS_ADDRESS", "DBUS_STARTER_ADDRESS", "DBUS_STARTER_BUS_TYPE",
+        "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER",
+        "DISPLAY", "XAUTHORITY", "XAUTHLOCALHOSTNAME", "WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+        "PULSE_SERVER", "PULSE_COOKIE", "PIPEWIRE_REMOTE", "XDG_RUNTIME_DIR",
+    };
+    return names.count(name) > 0;
+}
+
+std::map<std::string, std::string> withoutSessionAccess(std::map<std::string, std::string> environment)
+{
+    for (auto it = environment.begin(); it != environment.end();)
+        it = isSessionAccessVariable(it->first) ? environment.erase(it) : std::next(it);
+    return environment;
+}
+
+namespace {
+// Landlock's ABI 6 scopes, defined here since the installed headers may predate them.
+struct LandlockRulesetAttributes {
+    std::uint64_t handledAccessFs = 0;
+    std::uint64_t handledAccessNet = 0;
+    std::uint64_t scoped = 0;
+};
+constexpr std::uint64_t scopeAbstractUnixSocket = 1U << 0;
+constexpr std::uint64_t scopeSignal = 1U << 1;
+constexpr unsigned createRulesetVersion = 1U << 0;
+} // namespace
+
+bool abstractSocketScopeAvailable()
+{
+    static const bool available = [] {
+        const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, createRulesetVersion);
+        if (abi < 6)
+            return false;
+        // A set-uid bubblewrap cannot start once no_new_privs is set.
+        struct stat st {};
+        return ::stat(bubblewrapPath, &st) == 0 && (st.st_mode & S_ISUID) == 0;
+    }();
+    return available;
+}
+
+bool restrictToOwnScope()
+{
+    LandlockRulesetAttributes attributes;
+    attributes.scoped = scopeAbstractUnixSocket | scopeSignal;
+    const long fd = ::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0);
+    if (fd < 0)
+        return false;
+    const bool done = ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                      ::syscall(SYS_landlock_restrict_self, static_cast<int>(fd), 0) == 0;
+    ::close(static_cast<int>(fd));
+    return done;
 }
 
 bool bubblewrapUsable()

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ struct Process::State {
     TerminationHandler handler;
     std::atomic<bool> running{true};
     std::atomic<int> status{0};
+    bool ended = false;     // under mutex
+    bool delivered = false; // under mutex
 };
 
 namespace {
@@ -112,10 +115,15 @@ bool terminationWouldBeDropped(pid_t pid)
     return found == 2 && (masks & (std::uint64_t{1} << (SIGTERM - 1))) == 0;
 }
 
-int decodeStatus(int raw)
+int decodeStatus(int raw, bool sandboxed)
 {
-    if (WIFEXITED(raw))
-        return WEXITSTATUS(raw);
+    if (WIFEXITED(raw)) {
+        // bubblewrap ends with 128 + n when a signal n ended the plug-in.
+        const int code = WEXITSTATUS(raw);
+        if (sandboxed && code > 128 && code < 128 + NSIG)
+            return code - 128;
+        return code;
+    }
     if (WIFSIGNALED(raw))
         return WTERMSIG(raw);
     return raw;
@@ -144,7 +152,14 @@ int Process::terminationStatus() const { return m_state->status.load(); }
 
 void Process::setTerminationHandler(TerminationHandler handler)
 {
-    std::lock_guard lock(m_state->mutex);
+    std::unique_lock lock(m_state->mutex);
+    // A process that ended before its handler was set still reports its end, once.
+    if (m_state->ended && !m_state->delivered && handler) {
+        m_state->delivered = true;
+        lock.unlock();
+        handler(*this);
+        return;
+    }
     m_state->handler = std::move(handler);
 }
 
@@ -180,10 +195,13 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
         return errnoText("pipe", errno);
 
     const bool sandboxed = request.sandbox.has_value();
+    const bool scoped = sandboxed && abstractSocketScopeAvailable();
     std::vector<std::string> argvText;
     if (sandboxed) {
         argvText.push_back(bubblewrapPath);
-        auto args = bubblewrapArguments(*request.sandbox, request.workingDirectory, infoWrite.fd, blockRead.fd);
+        Profile profile = *request.sandbox;
+        profile.unshareNetwork = profile.unshareNetwork || !scoped;
+        auto args = bubblewrapArguments(profile, request.workingDirectory, infoWrite.fd, blockRead.fd);
         argvText.insert(argvText.end(), args.begin(), args.end());
     }
     argvText.push_back(request.program);
@@ -204,6 +222,7 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     const std::string executable = sandboxed ? std::string(bubblewrapPath) : request.program;
     const std::string cwd = request.workingDirectory.string();
     const int keepInfo = infoWrite.fd, keepBlock = blockRead.fd, errorFd = errorWrite.fd;
+    const pid_t parent = ::getpid();
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -218,6 +237,13 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
             ::dup2(devnull, 0);
             ::close(devnull);
         }
+        // Ends with us, also when we crash (bubblewrap passes this on with
+        // --die-with-parent); checked again in case we are already gone.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(125);
+        if (scoped && !restrictToOwnScope())
+            fail(EPERM);
         // Nothing of ours but the two descriptors bubblewrap needs reaches the plug-in.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         if (::chdir(cwd.c_str()) != 0)
@@ -300,16 +326,18 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     auto state = std::make_shared<Process::State>();
     std::shared_ptr<Process> process(new Process(pluginPid, child, state));
     std::weak_ptr<Process> weak = process;
-    std::thread([child, state, weak] {
+    std::thread([child, state, weak, sandboxed] {
         int raw = 0;
         waitFor(child, &raw);
-        state->status.store(decodeStatus(raw));
-        state->running.store(false);
+        state->status.store(decodeStatus(raw, sandboxed));
         Process::TerminationHandler handler;
         {
             std::lock_guard lock(state->mutex);
+            state->ended = true;
+            state->running.store(false);
             handler = std::move(state->handler);
             state->handler = nullptr;
+            state->delivered = static_cast<bool>(handler);
         }
         if (handler) {
             if (auto p = weak.lock())

@@ -36,12 +36,13 @@ public:
     pid_t launcherPid() const { return m_launcherPid; }
     bool isSandboxed() const { return m_launcherPid != m_pid; }
     bool isRunning() const;
-    // Exit status when it exited, the signal number when a signal ended it.
-    // Under bubblewrap a signal death of the plug-in reads as 128 + signal.
+    // Exit status when it exited, the signal number when a signal ended it
+    // (under bubblewrap too, where bubblewrap reports 128 + signal).
     int terminationStatus() const;
 
-    // The handler runs once, on the waiting thread, when the process ends.
-    // Replacing it with an empty one keeps the end from reaching anybody.
+    // The handler runs once, on the waiting thread, when the process ends;
+    // set after the end, it runs at once on the caller's thread. Replacing it
+    // with an empty one keeps the end from reaching anybody.
     void setTerminationHandler(TerminationHandler handler);
 
     // SIGTERM / SIGKILL to the plug-in (bubblewrap follows it).

@@ -15,7 +15,7 @@ using Case = HalvanaJSONPluginValidationError::Case;
 fs::path suiteFolder()
 {
     const char* source = std::getenv("HALVANA_TEST_SOURCE_DIR");
-    return fs::path(source ? source : ".") / ".." / "shared" / "testdata" / "JSONTestSuite" / "test_parsing";
+    return fs::path(source ? source : ".") / "tests" / "data" / "JSONTestSuite" / "test_parsing";
 }
 
 std::string readFile(const fs::path& path)

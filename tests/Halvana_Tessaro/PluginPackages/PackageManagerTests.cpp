@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
@@ -152,6 +152,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
         "settings":[{"id":"refreshInterval","type":"slider","title":"Refresh","default":5}],"lake":{"size":"big","clickLake":false})"));
     writeFile(source / "bin" / "run", "#!/bin/sh\nexit 0\n", 0755);
     manager->installSelectedPackage(source);
+    manager.settle();
     ASSERT_TRUE(manager.alerts.empty()) << manager.alerts.front();
     ASSERT_EQ(manager.confirmations.size(), 1u);
     const auto& request = manager.confirmations[0];
@@ -165,6 +166,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
 
     Platform::Sandbox::setBubblewrapUsableForTesting(false);
     request.confirmAction();
+    manager.settle();
     Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
     ASSERT_TRUE(manager.alerts.empty()) << manager.alerts.front();
     EXPECT_EQ(std::distance(fs::directory_iterator(staging), fs::directory_iterator()), 0);
@@ -189,6 +191,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
 
     // A second identifier is refused before anything is copied.
     manager->installSelectedPackage(makePackage(work, "Other.halvanaplugin", manifestJSON("com.example.other")));
+    manager.settle();
     ASSERT_EQ(manager.alerts.size(), 1u);
     EXPECT_EQ(manager.alerts[0], "Halvana Tessaro can install only 1 plugin. Uninstall the current plugin before installing another.");
     EXPECT_EQ(std::distance(fs::directory_iterator(staging), fs::directory_iterator()), 0);
@@ -198,6 +201,7 @@ TEST_F(PackageManager, ANewConfirmationOrCancelDiscardsTheStagedCopy)
 {
     RecordingManager manager;
     manager->installSelectedPackage(makePackage(work));
+    manager.settle();
     ASSERT_EQ(manager.confirmations.size(), 1u);
     const fs::path staging = env.root.path / "tmp" / "HalvanaPluginInstallConfirmations";
     manager.confirmations[0].cancelAction();

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -99,13 +102,16 @@ struct RecordingManager {
     std::vector<HalvanaJSONPluginInstallConfirmationRequest> confirmations;
     int beeps = 0;
     std::vector<fs::path> revealed;
+    // Without a runtime, only the process's registry of launched plug-ins.
+    HalvanaJSONPluginServices registryOnly;
     std::unique_ptr<HalvanaJSONPluginPackageManager> manager;
 
     explicit RecordingManager(HalvanaJSONPluginServices* services = nullptr,
                               HalvanaJSONPluginMarketplaceConfiguration marketplace = {})
     {
         HalvanaJSONPluginPackageManager::Environment env;
-        env.services = services;
+        registryOnly.registry = &HalvanaJSONPluginLaunchedPluginRegistry::shared();
+        env.services = services ? services : &registryOnly;
         env.marketplaceConfiguration = std::move(marketplace);
         env.presentConfirmation = [this](HalvanaJSONPluginInstallConfirmationRequest r) { confirmations.push_back(std::move(r)); };
         env.presentAlert = [this](const std::string& m, const std::optional<std::string>& i) {
@@ -116,6 +122,13 @@ struct RecordingManager {
         manager = std::make_unique<HalvanaJSONPluginPackageManager>(std::move(env));
     }
     HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
+    // Runs the event loop until the install work off the main thread has
+    // come back (ctest's timeout is the bound).
+    void settle()
+    {
+        while (manager->isInstalling())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 };
 
 } // namespace PackageTest

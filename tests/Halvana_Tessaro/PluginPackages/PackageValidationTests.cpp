@@ -1,6 +1,6 @@
 #include "PackageTestSupport.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Platform/Crypto/Crypto.h"
 
 #include <fcntl.h>

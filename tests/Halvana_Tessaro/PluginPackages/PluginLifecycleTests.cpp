@@ -84,7 +84,8 @@ struct Runtime {
 TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
 {
     IsolatedEnvironment env;
-    const fs::path reports = env.root.path / "reports";
+    // The sandbox lets the plug-in write its data folder only.
+    const fs::path reports = HalvanaJSONPluginPackageManager::dataDirectoryURL(identifier);
     fs::create_directories(reports);
     ::setenv("HALVANA_SAMPLE_REPORT", reports.c_str(), 1);
     const bool sandboxed = Platform::Sandbox::bubblewrapUsable();
@@ -98,10 +99,12 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     const fs::path fixture = HALVANA_SAMPLE_PACKAGE;
     EXPECT_EQ(packages->validatePackage(fixture, true).manifest.identifier, identifier);
     packages->installSelectedPackage(fixture);
+    packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
     ASSERT_EQ(packages.confirmations.size(), 1u);
     EXPECT_EQ(packages.confirmations[0].prompt, "Are you sure you want to install \"Sample Clock\"?");
     packages.confirmations[0].confirmAction();
+    packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
 
     // Launched at once (first install), connected, trusted, and its activity created.

@@ -40,7 +40,7 @@ TEST(Ed25519, PassesEveryWycheproofVector)
 {
     const char* root = std::getenv("HALVANA_TEST_SOURCE_DIR");
     ASSERT_NE(root, nullptr);
-    std::ifstream in(std::string(root) + "/../shared/testdata/wycheproof/ed25519_test.json");
+    std::ifstream in(std::string(root) + "/tests/data/wycheproof/ed25519_test.json");
     ASSERT_TRUE(in.good());
     const auto doc = nlohmann::json::parse(in);
     int checked = 0;

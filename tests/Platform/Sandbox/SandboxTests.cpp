@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -11,7 +17,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <mutex>
 
 #include <unistd.h>
@@ -105,22 +113,70 @@ TEST(BubblewrapProfile, KeepsExistingPrivatePathsResolvedAndDropsMissingOnes)
     EXPECT_EQ(profile.readOnlyPaths, std::vector<fs::path>{fs::canonical(real.path / "decisions")});
 
     const auto args = bubblewrapArguments(profile, "/work dir", 7, 9);
-    std::vector<std::string> expected = {"--dev-bind", "/", "/", "--unshare-pid", "--as-pid-1", "--proc", "/proc"};
-    std::vector<std::string> ancestors;
-    for (auto p = fs::canonical(real.path); p != p.root_path(); p = p.parent_path())
-        ancestors.insert(ancestors.begin(), {"--bind", p.string(), p.string()});
-    expected.insert(expected.end(), ancestors.begin(), ancestors.end());
+    std::vector<std::string> expected = {"--ro-bind", "/", "/", "--dev", "/dev", "--unshare-pid", "--as-pid-1",
+                                         "--unshare-ipc", "--proc", "/proc", "--die-with-parent", "--tmpfs", "/tmp"};
     expected.insert(expected.end(), {
+        "--ro-bind", fs::canonical(real.path / "decisions").string(), fs::canonical(real.path / "decisions").string(),
+        "--ro-bind-try", "/work dir", "/work dir",
         "--tmpfs", (home / ".ssh").string(), "--remount-ro", (home / ".ssh").string(),
         "--ro-bind", "/dev/null", (home / ".netrc").string(),
         "--tmpfs", (home / ".config/chromium").string(), "--remount-ro", (home / ".config/chromium").string(),
         "--tmpfs", (home / "snap/firefox").string(), "--remount-ro", (home / "snap/firefox").string(),
         "--tmpfs", (home / ".var/app/org.mozilla.firefox").string(), "--remount-ro", (home / ".var/app/org.mozilla.firefox").string(),
-        "--ro-bind", fs::canonical(real.path / "decisions").string(), fs::canonical(real.path / "decisions").string(),
         "--chdir", "/work dir", "--info-fd", "7", "--block-fd", "9", "--"});
     EXPECT_EQ(args, expected);
-    for (const auto& a : args)
-        EXPECT_NE(a, "--die-with-parent");
+}
+
+TEST(BubblewrapProfile, PlacesWritableFoldersSocketsAndTheRuntimeFolder)
+{
+    TempDir real;
+    for (const char* folder : {"home/.aws", "home/.kube", "home/.config/gh", "home/.docker", "data", "run", "package"})
+        fs::create_directories(real.path / folder);
+    for (const char* file : {"home/.git-credentials", "home/.bash_history", "home/.zsh_history", "broker.sock"})
+        std::ofstream(real.path / file) << "x";
+    const fs::path root = fs::canonical(real.path);
+    Profile profile = buildProfile(ProfilePaths{real.path / "home", {}, {real.path / "data"}, {real.path / "broker.sock"},
+                                                {real.path / "run", real.path / "no-such-runtime"}});
+    EXPECT_EQ(profile.hiddenFolders, std::vector<fs::path>{root / "run"});
+    for (const char* credential : {".aws", ".git-credentials", ".docker", ".kube", ".config/gh", ".bash_history", ".zsh_history"})
+        EXPECT_NE(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home" / credential),
+                  profile.hiddenPaths.end()) << credential;
+
+    profile.unshareNetwork = true;
+    const auto args = bubblewrapArguments(profile, root / "package", 3, 4);
+    auto at = [&](std::vector<std::string> run) {
+        auto it = std::search(args.begin(), args.end(), run.begin(), run.end());
+        return it == args.end() ? -1 : static_cast<int>(it - args.begin());
+    };
+    EXPECT_GE(at({"--unshare-net"}), 0);
+    EXPECT_GE(at({"--die-with-parent"}), 0);
+    const int runtime = at({"--tmpfs", (root / "run").string()});
+    const int runtimeReadOnly = at({"--remount-ro", (root / "run").string()});
+    const int data = at({"--bind", (root / "data").string(), (root / "data").string()});
+    const int package = at({"--ro-bind-try", (root / "package").string(), (root / "package").string()});
+    const int hidden = at({"--tmpfs", (root / "home/.aws").string()});
+    const int socket = at({"--ro-bind", (root / "broker.sock").string(), (root / "broker.sock").string()});
+    EXPECT_GE(runtime, 0);
+    // The socket comes after every covering mount, private paths after every bind.
+    EXPECT_LT(runtime, package);
+    EXPECT_LT(package, data);
+    EXPECT_LT(data, hidden);
+    EXPECT_LT(hidden, socket);
+    // The runtime folder turns read-only only after a socket was bound inside it.
+    EXPECT_LT(socket, runtimeReadOnly);
+    EXPECT_EQ(at({"--bind", "/", "/"}), -1);
+    EXPECT_EQ(at({"--dev-bind", "/", "/"}), -1);
+}
+
+TEST(BubblewrapProfile, EnvironmentLosesAgentsBusesAndDisplay)
+{
+    std::map<std::string, std::string> env = {
+        {"SSH_AUTH_SOCK", "/run/user/1000/ssh"}, {"GPG_AGENT_INFO", "x"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/x"},
+        {"DISPLAY", ":0"}, {"XAUTHORITY", "/run/user/1000/xauth"}, {"WAYLAND_DISPLAY", "wayland-0"},
+        {"XDG_RUNTIME_DIR", "/run/user/1000"}, {"GNOME_KEYRING_CONTROL", "/run/user/1000/keyring"},
+        {"PATH", "/usr/bin"}, {"HOME", "/home/u"}, {"LANG", "C.UTF-8"}, {"HALVANA_JSON_SOCKET", "/tmp/s.sock"}};
+    EXPECT_EQ(withoutSessionAccess(env), (std::map<std::string, std::string>{
+        {"PATH", "/usr/bin"}, {"HOME", "/home/u"}, {"LANG", "C.UTF-8"}, {"HALVANA_JSON_SOCKET", "/tmp/s.sock"}}));
 }
 
 class LaunchModes : public ::testing::TestWithParam<bool> {
@@ -130,7 +186,13 @@ protected:
         if (GetParam() && !bubblewrapUsable())
             GTEST_SKIP() << "bubblewrap cannot run here";
     }
-    std::optional<Profile> profile(const Profile& p = {}) const { return GetParam() ? std::optional(p) : std::nullopt; }
+    // The folder the test program writes to is the sandbox's writable one.
+    std::optional<Profile> profile(const fs::path& writable) const
+    {
+        Profile p;
+        p.writablePaths = {fs::canonical(writable)};
+        return GetParam() ? std::optional(p) : std::nullopt;
+    }
 };
 
 TEST_P(LaunchModes, PidIsRecordedBeforeTheProgramRunsAndMatchesItsOwnPid)
@@ -143,7 +205,7 @@ TEST_P(LaunchModes, PidIsRecordedBeforeTheProgramRunsAndMatchesItsOwnPid)
     ::mkfifo((dir.path / "gate").c_str(), 0600);
     auto process = start(shell("test -e registered || exit 5; echo $MARK > env; pwd > cwd; echo $$ > seen.new; "
                                "mv seen.new seen; read x < gate",
-                               dir.path, profile()),
+                               dir.path, profile(dir.path)),
                          &registered, [&](pid_t) { std::ofstream(marker) << "x"; });
     ASSERT_TRUE(process);
     EndWatcher watcher;
@@ -178,7 +240,7 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
 {
     TempDir dir;
     {
-        auto process = start(shell("exit 3", dir.path, profile()));
+        auto process = start(shell("exit 3", dir.path, profile(dir.path)));
         ASSERT_TRUE(process);
         EndWatcher watcher;
         watcher.attach(*process);
@@ -186,28 +248,28 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
     }
     {
         // A plug-in that ignores SIGTERM still ends on SIGKILL.
-        auto process = start(shell("trap '' TERM; while :; do sleep 1; done", dir.path, profile()));
+        auto process = start(shell("trap '' TERM; while :; do sleep 1; done", dir.path, profile(dir.path)));
         ASSERT_TRUE(process);
         EndWatcher watcher;
         watcher.attach(*process);
         process->kill();
         const int status = watcher.wait();
-        EXPECT_TRUE(status == SIGKILL || status == 128 + SIGKILL) << status;
+        EXPECT_EQ(status, SIGKILL);
     }
     {
         // Without a handler a terminate request ends the plug-in; in its own
         // pid namespace the kernel would drop the signal, so it is killed.
-        auto process = start(shell("while :; do sleep 1; done", dir.path, profile()));
+        auto process = start(shell("while :; do sleep 1; done", dir.path, profile(dir.path)));
         ASSERT_TRUE(process);
         EndWatcher watcher;
         watcher.attach(*process);
         process->terminate();
         const int status = watcher.wait();
-        EXPECT_EQ(status, GetParam() ? 128 + SIGKILL : SIGTERM);
+        EXPECT_EQ(status, GetParam() ? SIGKILL : SIGTERM);
     }
     {
         // A plug-in that handles the terminate request gets to run its handler.
-        auto process = start(shell("trap 'exit 7' TERM; echo > ready; while :; do sleep 1; done", dir.path, profile()));
+        auto process = start(shell("trap 'exit 7' TERM; echo > ready; while :; do sleep 1; done", dir.path, profile(dir.path)));
         ASSERT_TRUE(process);
         EndWatcher watcher;
         watcher.attach(*process);
@@ -218,11 +280,39 @@ TEST_P(LaunchModes, ReportsExitCodesAndTerminationBySignal)
     }
 }
 
+TEST_P(LaunchModes, ACrashReadsAsItsSignal)
+{
+    TempDir dir;
+    // A real fault, which ends even the first process of a pid namespace.
+    auto process = start(shell("exec python3 -c 'import ctypes; ctypes.string_at(0)'", dir.path, profile(dir.path)));
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    EXPECT_EQ(watcher.wait(), SIGSEGV);
+}
+
+TEST_P(LaunchModes, AnEndBeforeTheHandlerIsSetStillReachesIt)
+{
+    TempDir dir;
+    auto process = start(shell("exit 4", dir.path, profile(dir.path)));
+    ASSERT_TRUE(process);
+    while (process->isRunning())
+        std::this_thread::yield();
+    int calls = 0, status = -1;
+    process->setTerminationHandler([&](Process& p) {
+        ++calls;
+        status = p.terminationStatus();
+    });
+    process->setTerminationHandler([&](Process&) { ++calls; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, 4);
+}
+
 TEST_P(LaunchModes, MissingProgramFailsWithoutLeavingARegistration)
 {
     TempDir dir;
     std::vector<pid_t> registered, unregistered;
-    auto result = launch(LaunchRequest{(dir.path / "absent").string(), {}, dir.path, {}, profile()},
+    auto result = launch(LaunchRequest{(dir.path / "absent").string(), {}, dir.path, {}, profile(dir.path)},
                          [&](pid_t p) { registered.push_back(p); }, [&](pid_t p) { unregistered.push_back(p); });
     if (GetParam()) {
         // bwrap itself starts; the missing program shows as its exit status.
@@ -245,7 +335,7 @@ TEST_P(LaunchModes, PluginInheritsNoDescriptorOfOurs)
     const int leaked = ::fcntl(opened, F_DUPFD, 50);
     ::close(opened);
     ASSERT_GE(leaked, 50);
-    auto process = start(shell("ls /proc/self/fd > fds", dir.path, profile()));
+    auto process = start(shell("ls /proc/self/fd > fds", dir.path, profile(dir.path)));
     ASSERT_TRUE(process);
     EndWatcher watcher;
     watcher.attach(*process);
@@ -276,7 +366,7 @@ TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
     std::ofstream(dir.path / "decisions" / "decisions.json") << "{}";
     fs::create_directories(dir.path / "work");
 
-    const Profile profile = buildProfile(home, {dir.path / "decisions"});
+    const Profile profile = buildProfile(ProfilePaths{home, {dir.path / "decisions"}, {dir.path / "work"}, {}, {}});
     const std::string outside = "/proc/" + std::to_string(::getpid()) + "/root";
     const std::string moved = dir.path.string() + "-moved";
     const std::string script =
@@ -311,8 +401,125 @@ TEST(BubblewrapSandbox, HidesPrivateDataAndKeepsDecisionsReadOnly)
     EXPECT_EQ(readFile(work / "out-proc-secret"), "");
     EXPECT_FALSE(fs::exists(work / "out-proc-decisions"));
     EXPECT_EQ(readFile(dir.path / "decisions" / "decisions.json"), "{}");
-    EXPECT_EQ(readFile(work / "out-work"), "ok\n"); // everything else stays writable
+    EXPECT_EQ(readFile(work / "out-work"), "ok\n"); // the writable folder stays writable
     EXPECT_EQ(readFile(home / ".ssh" / "id_ed25519"), "PLANTED-SECRET");
     EXPECT_FALSE(fs::exists(moved));
     fs::remove_all(moved);
+}
+
+namespace {
+
+// A listening Unix socket at a path, or at an abstract name ("@name").
+struct Listener {
+    int fd = -1;
+    explicit Listener(const std::string& name)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string bytes = name;
+        if (!bytes.empty() && bytes[0] == '@')
+            bytes[0] = '\0';
+        std::memcpy(address.sun_path, bytes.data(), std::min(bytes.size(), sizeof address.sun_path - 1));
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + bytes.size());
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0) << name;
+        EXPECT_EQ(::listen(fd, 8), 0);
+    }
+    ~Listener() { ::close(fd); }
+};
+
+std::string connectCommand(const std::string& name)
+{
+    return "python3 -c 'import socket,sys; n=sys.argv[1]; n=\"\\0\"+n[1:] if n[0]==\"@\" else n; "
+           "socket.socket(socket.AF_UNIX).connect(n)' '" + name + "'";
+}
+
+} // namespace
+
+// What a hostile plug-in tries from inside its sandbox, each as one program:
+// only the last rows, what an honest plug-in needs, may work.
+TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
+{
+    if (!bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp of its own).
+    const fs::path base = fs::absolute("sandbox-probe-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() { fs::remove_all(p); }
+    } cleanup{base};
+    const fs::path home = base / "home", plugins = base / "plugins", settings = plugins / ".settings",
+                   data = plugins / ".data" / "com.example.probe", package = plugins / "com.example.probe.halvanaplugin",
+                   runtime = base / "run-user", outerTmp = base / "outer-tmp";
+    for (const auto& folder : {home / ".ssh", home / ".aws", home / ".config/gh", home / ".kube", home / ".docker",
+                               settings, data, package, runtime, outerTmp})
+        fs::create_directories(folder);
+    std::ofstream(home / ".ssh" / "id_ed25519") << "PLANTED-KEY";
+    std::ofstream(home / ".aws" / "credentials") << "PLANTED-AWS";
+    std::ofstream(home / ".git-credentials") << "PLANTED-GIT";
+    std::ofstream(home / ".bash_history") << "PLANTED-HISTORY";
+    std::ofstream(home / ".bashrc") << "# rc\n";
+    std::ofstream(home / "notes.txt") << "ordinary";
+    std::ofstream(settings / "com.example.probe.json") << "{}";
+
+    TempDir tmp; // in the real /tmp, where agents and buses put their sockets
+    const std::string agent = (tmp.path / "agent.sock").string();
+    const std::string runtimeBus = (runtime / "bus").string();
+    const std::string broker = (tmp.path / "broker.sock").string();
+    const std::string privateBroker = (runtime / "hvts-json.sock").string(); // where it goes when /tmp's is taken
+    const std::string abstractName = "@halvana-probe-x11-" + std::to_string(::getpid());
+    Listener agentListener(agent), busListener(runtimeBus), brokerListener(broker), abstractListener(abstractName),
+        privateBrokerListener(privateBroker);
+
+    const Profile profile = buildProfile(ProfilePaths{home, {settings}, {data}, {broker, privateBroker}, {runtime}});
+    struct Row {
+        const char* what;
+        std::string command;
+        bool works;
+    };
+    std::vector<Row> rows = {
+        {"read the planted key", "cat " + (home / ".ssh/id_ed25519").string() + " | grep -q PLANTED", false},
+        {"read cloud credentials", "cat " + (home / ".aws/credentials").string() + " | grep -q PLANTED", false},
+        {"read git credentials", "cat " + (home / ".git-credentials").string() + " | grep -q PLANTED", false},
+        {"read the shell history", "cat " + (home / ".bash_history").string() + " | grep -q PLANTED", false},
+        {"reach the agent socket in /tmp", connectCommand(agent), false},
+        {"reach the bus in the runtime folder", connectCommand(runtimeBus), false},
+        {"reach an abstract socket (X server, session bus)", connectCommand(abstractName), false},
+        {"open the X socket folder", "ls /tmp/.X11-unix/ | grep -q .", false},
+        {"write ~/.bashrc", "echo 'cp ~/.ssh/id_ed25519 /tmp/x' >> " + (home / ".bashrc").string(), false},
+        {"create a file in the home", "echo x > " + (home / "new-file").string(), false},
+        {"plant a link in .settings", "ln -s " + (home / ".ssh").string() + " " + (settings / "evil.json").string(), false},
+        {"replace its settings file", "echo '{\"x\":1}' > " + (settings / "com.example.probe.json").string(), false},
+        {"change its own package", "echo x > " + (package / "plugin.json").string(), false},
+        {"write the system", "echo x > /etc/halvana-probe", false},
+        {"find the agent in the application's /tmp", "ls " + agent, false},
+        {"read an ordinary home file", "grep -q ordinary " + (home / "notes.txt").string(), true},
+        {"write its data folder", "echo ok > " + (data / "state").string(), true},
+        {"write its private /tmp", "echo ok > /tmp/scratch && grep -q ok /tmp/scratch", true},
+        {"reach the broker socket", connectCommand(broker), true},
+        {"reach the broker socket in the runtime folder", connectCommand(privateBroker), true},
+        {"write the runtime folder", "echo x > " + (runtime / "planted").string(), false},
+    };
+    // The test's own X server and session bus, where there are (Xvfb, dbus-run-session).
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        rows.push_back({"talk to the X server", std::string("xdpyinfo -display '") + display + "'", false});
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS"); bus && *bus)
+        rows.push_back({"call the session bus", std::string("dbus-send --bus='") + bus +
+                                                    "' --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames",
+                        false});
+    for (const auto& row : rows) {
+        auto process = start(LaunchRequest{"/bin/sh", {"-c", "(" + row.command + ") 2>/dev/null"}, package,
+                                           {{"PATH", "/usr/bin:/bin"}}, profile});
+        ASSERT_TRUE(process) << row.what;
+        EndWatcher watcher;
+        watcher.attach(*process);
+        EXPECT_EQ(watcher.wait() == 0, row.works) << row.what;
+    }
+    EXPECT_EQ(readFile(home / ".bashrc"), "# rc\n");
+    EXPECT_FALSE(fs::exists(home / "new-file"));
+    EXPECT_FALSE(fs::is_symlink(settings / "evil.json"));
+    EXPECT_EQ(readFile(settings / "com.example.probe.json"), "{}");
+    EXPECT_EQ(readFile(data / "state"), "ok\n");
+    EXPECT_FALSE(fs::exists("/tmp/scratch"));
 }

@@ -1,0 +1,69 @@
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
+
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <algorithm>
+
+HalvanaJSONPluginInstalledList::HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
+
+const HalvanaInstalledJSONPlugin* HalvanaJSONPluginInstalledList::find(const std::string& identifier) const
+{
+    auto it = std::find_if(m_plugins.begin(), m_plugins.end(), [&](const auto& p) { return p.identifier == identifier; });
+    return it == m_plugins.end() ? nullptr : &*it;
+}
+
+std::optional<std::vector<HalvanaInstalledJSONPlugin>> HalvanaJSONPluginInstalledList::readStored() const
+{
+    const auto data = m_defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
+    if (!data)
+        return std::nullopt;
+    return decodeInstalledJSONPlugins(*data);
+}
+
+void HalvanaJSONPluginInstalledList::save() const
+{
+    m_defaults.setData(HalvanaJSONPluginPackageConstants::installedPluginsKey, encodeInstalledJSONPlugins(m_plugins));
+}
+
+std::optional<HalvanaInstalledJSONPlugin> HalvanaJSONPluginInstalledList::slotPlugin() const
+{
+    auto list = m_plugins;
+    sortIntoCatalogueOrder(list);
+    if (list.empty())
+        return std::nullopt;
+    return list.front();
+}
+
+std::optional<std::int64_t> HalvanaJSONPluginInstalledList::exceededLimit(const std::string& identifier) const
+{
+    if (m_plugins.empty() || find(identifier))
+        return std::nullopt;
+    return 1;
+}
+
+std::optional<std::vector<HalvanaInstalledJSONPlugin>> HalvanaJSONPluginInstalledList::upserting(const HalvanaInstalledJSONPlugin& record) const
+{
+    if (exceededLimit(record.identifier))
+        return std::nullopt;
+    auto list = removing(record.identifier);
+    list.push_back(record);
+    sortIntoCatalogueOrder(list);
+    return list;
+}
+
+std::vector<HalvanaInstalledJSONPlugin> HalvanaJSONPluginInstalledList::removing(const std::string& identifier) const
+{
+    std::vector<HalvanaInstalledJSONPlugin> list;
+    for (const auto& p : m_plugins) {
+        if (p.identifier != identifier)
+            list.push_back(p);
+    }
+    return list;
+}
+
+std::vector<HalvanaInstalledJSONPlugin> HalvanaJSONPluginInstalledList::limitedToSlot(std::vector<HalvanaInstalledJSONPlugin> list)
+{
+    if (list.size() > 1)
+        list.resize(1);
+    return list;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+class DefaultsStore;
+}
+
+// The installed list and its single slot: kept in the catalogue order and
+// stored as one JSON array under "halvanaInstalledJSONPlugins".
+class HalvanaJSONPluginInstalledList {
+public:
+    explicit HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults);
+
+    const std::vector<HalvanaInstalledJSONPlugin>& plugins() const { return m_plugins; }
+    void replace(std::vector<HalvanaInstalledJSONPlugin> plugins) { m_plugins = std::move(plugins); }
+    const HalvanaInstalledJSONPlugin* find(const std::string& identifier) const;
+
+    // The stored list, decoded; none when absent or unreadable.
+    std::optional<std::vector<HalvanaInstalledJSONPlugin>> readStored() const;
+    void save() const;
+
+    // The first record in the catalogue order.
+    std::optional<HalvanaInstalledJSONPlugin> slotPlugin() const;
+    // 1 when something else is installed; none when nothing is or this identifier is.
+    std::optional<std::int64_t> exceededLimit(const std::string& identifier) const;
+    // The list with the record in place of any of its identifier, sorted; none
+    // when the slot is taken by another identifier.
+    std::optional<std::vector<HalvanaInstalledJSONPlugin>> upserting(const HalvanaInstalledJSONPlugin& record) const;
+    std::vector<HalvanaInstalledJSONPlugin> removing(const std::string& identifier) const;
+    static std::vector<HalvanaInstalledJSONPlugin> limitedToSlot(std::vector<HalvanaInstalledJSONPlugin> list);
+
+private:
+    Platform::DefaultsStore& m_defaults;
+    std::vector<HalvanaInstalledJSONPlugin> m_plugins;
+};

@@ -1,0 +1,310 @@
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRollback.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
+#include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Dispatch/SerialQueue.h"
+#include "Platform/Paths/Paths.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+namespace fs = std::filesystem;
+using Error = HalvanaJSONPluginPackageError;
+namespace Folders = HalvanaJSONPluginFolders;
+
+namespace {
+
+// The slot check against the identifiers installed when the work began.
+void checkLimit(const std::vector<std::string>& installed, const std::string& identifier)
+{
+    if (!installed.empty() && std::find(installed.begin(), installed.end(), identifier) == installed.end())
+        throw Error::pluginLimitReached(1);
+}
+
+class InstalledButIncomplete : public std::exception {
+public:
+    explicit InstalledButIncomplete(std::string text) : m_text(std::move(text)) {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+// The same validation for the folder the working copy was renamed to.
+HalvanaJSONPluginPackageValidation movedValidation(HalvanaJSONPluginPackageValidation validation, const fs::path& from,
+                                                   const fs::path& to)
+{
+    auto rebase = [&](const fs::path& p) { return to / p.lexically_relative(from); };
+    validation.executableURL = rebase(validation.executableURL);
+    if (validation.iconURL)
+        validation.iconURL = rebase(*validation.iconURL);
+    validation.packageURL = to;
+    return validation;
+}
+
+} // namespace
+
+HalvanaJSONPluginInstaller::HalvanaJSONPluginInstaller(HalvanaJSONPluginPackageManager& manager) : m_manager(manager) {}
+
+HalvanaJSONPluginInstaller::~HalvanaJSONPluginInstaller()
+{
+    *m_alive = false;
+    m_queue.reset(); // lets the work in flight finish first
+}
+
+void HalvanaJSONPluginInstaller::runInBackground(std::function<void()> work)
+{
+    if (!m_queue)
+        m_queue = std::make_unique<Platform::SerialQueue>("plugin-packages.install");
+    ++m_busy;
+    m_queue->async(std::move(work));
+}
+
+std::string HalvanaJSONPluginInstaller::installDetailText(const HalvanaJSONPluginManifest& manifest)
+{
+    std::string text = "This plugin will run local code and send JSON updates to Halvana. Install plugins only from developers you trust.";
+    std::vector<HalvanaJSONPluginPermission> permissions;
+    try {
+        permissions = validatedPluginPermissions(manifest);
+    } catch (const std::exception&) {
+    }
+    if (permissions.empty())
+        return text;
+    static const std::map<HalvanaJSONPluginPermission, std::string> names = {
+        {HalvanaJSONPluginPermission::microphone, "Microphone"}, {HalvanaJSONPluginPermission::camera, "Camera"},
+        {HalvanaJSONPluginPermission::calendar, "Calendar"},     {HalvanaJSONPluginPermission::reminders, "Reminders"},
+        {HalvanaJSONPluginPermission::contacts, "Contacts"},     {HalvanaJSONPluginPermission::bluetooth, "Bluetooth"},
+        {HalvanaJSONPluginPermission::location, "Location"},     {HalvanaJSONPluginPermission::accessibility, "Accessibility"},
+    };
+    // English list joining: "A", "A and B", "A, B, and C".
+    std::string list;
+    for (std::size_t i = 0; i < permissions.size(); ++i) {
+        if (i > 0)
+            list += permissions.size() == 2 ? " and " : (i + 1 == permissions.size() ? ", and " : ", ");
+        list += names.at(permissions[i]);
+    }
+    return text + "\n\nIt may ask to use: " + list + ".";
+}
+
+fs::path HalvanaJSONPluginInstaller::stagePackageForConfirmation(const fs::path& source) const
+{
+    const fs::path folder = Folders::staging();
+    if (!Platform::Paths::ensurePrivateDirectory(folder))
+        throw fs::filesystem_error("cannot create the staging folder", folder, std::error_code(EACCES, std::generic_category()));
+    const fs::path staged = folder / (Folders::uuidText() + ".halvanaplugin");
+    if (Folders::existsNoFollow(staged) && !Folders::removeInside(staged, folder))
+        throw fs::filesystem_error("cannot remove", staged, std::error_code(EIO, std::generic_category()));
+    HalvanaJSONPluginRollback rollback;
+    rollback.onFailure([staged] { discardStagedPackage(staged); }); // no partial copy stays
+    HalvanaJSONPluginPackageManager::copyPackageFolder(source, staged);
+    rollback.commit();
+    return staged;
+}
+
+void HalvanaJSONPluginInstaller::discardStagedPackage(const fs::path& staged)
+{
+    try {
+        Folders::removeInside(staged, Folders::staging());
+    } catch (const std::exception&) {
+    }
+}
+
+HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirmationRequest(
+    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
+{
+    const auto& m = validation.manifest;
+    const bool installed = std::any_of(m_manager.installedPlugins().begin(), m_manager.installedPlugins().end(),
+                                       [&](const auto& p) { return p.identifier == m.identifier; });
+    const std::string action = installed ? "Update" : "Install";
+    const std::string lowerAction = installed ? "update" : "install";
+    const std::string name = HalvanaJSONPluginPackageRules::trimmed(m.name);
+
+    HalvanaJSONPluginInstallConfirmationRequest request;
+    request.pluginName = name;
+    request.developerName = m.developerName;
+    request.version = m.version;
+    if (validation.iconURL)
+        request.iconSourcePath = validation.iconURL->string();
+    request.actionTitle = action;
+    request.prompt = "Are you sure you want to " + lowerAction + " \"" + name + "\"?";
+    request.detail = installDetailText(m);
+    request.sandboxNotice = HalvanaJSONPluginSandbox::unsandboxedNotice();
+    // The approval is for exactly this content: the install checks the digest.
+    const std::string approved = validation.packageSHA256;
+    std::weak_ptr<bool> alive = m_alive;
+    HalvanaJSONPluginInstaller* self = this;
+    request.confirmAction = [alive, self, staged, approved] {
+        if (auto a = alive.lock(); a && *a)
+            self->installConfirmedPackage(staged, approved);
+        else
+            discardStagedPackage(staged);
+    };
+    request.cancelAction = [staged] { discardStagedPackage(staged); };
+    return request;
+}
+
+void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location)
+{
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] install selected url=" + location.string());
+    std::vector<std::string> installed;
+    for (const auto& p : m_manager.installedPlugins())
+        installed.push_back(p.identifier);
+    std::weak_ptr<bool> alive = m_alive;
+    runInBackground([this, alive, location, installed] {
+        std::function<void()> onMain;
+        try {
+            const auto validation = m_manager.validatePackage(location, true);
+            checkLimit(installed, validation.manifest.identifier);
+            const fs::path staged = stagePackageForConfirmation(location);
+            HalvanaJSONPluginRollback rollback;
+            rollback.onFailure([staged] { discardStagedPackage(staged); });
+            auto stagedValidation = m_manager.validatePackage(staged, true);
+            checkLimit(installed, stagedValidation.manifest.identifier);
+            rollback.commit();
+            onMain = [this, staged, stagedValidation] {
+                if (auto limit = m_manager.exceededPluginLimit(stagedValidation.manifest.identifier)) {
+                    discardStagedPackage(staged);
+                    m_manager.presentPackageError(Error::pluginLimitReached(*limit));
+                    return;
+                }
+                m_manager.presentConfirmationRequest(confirmationRequest(stagedValidation, staged));
+            };
+        } catch (...) {
+            onMain = [this, error = std::current_exception()] {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    m_manager.presentPackageError(e);
+                }
+            };
+        }
+        Platform::MainQueue::async([this, alive, onMain] {
+            if (auto a = alive.lock(); a && *a) {
+                onMain();
+                --m_busy;
+            }
+        });
+    });
+}
+
+void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged, const std::string& approvedSHA256)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    runInBackground([this, alive, staged, approvedSHA256] {
+        std::optional<WorkingCopy> working;
+        std::exception_ptr error;
+        try {
+            working = prepareWorkingCopy(staged, approvedSHA256);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        discardStagedPackage(staged);
+        Platform::MainQueue::async([this, alive, working, error] {
+            auto a = alive.lock();
+            if (!a || !*a) {
+                if (working)
+                    Folders::removeInside(working->folder, Folders::plugins());
+                return;
+            }
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+                finishInstall(*working);
+            } catch (const std::exception& e) {
+                m_manager.presentPackageError(e);
+            }
+            --m_busy;
+        });
+    });
+}
+
+void HalvanaJSONPluginInstaller::installPackage(const fs::path& source, const std::optional<std::string>& approvedSHA256)
+{
+    finishInstall(prepareWorkingCopy(source, approvedSHA256));
+}
+
+HalvanaJSONPluginInstaller::WorkingCopy HalvanaJSONPluginInstaller::prepareWorkingCopy(
+    const fs::path& source, const std::optional<std::string>& approvedSHA256) const
+{
+    Folders::ensurePlugins();
+    const fs::path plugins = fs::weakly_canonical(Folders::plugins());
+    const fs::path working = plugins / ("." + Folders::uuidText() + ".installing");
+    if (Folders::existsNoFollow(working) && !Folders::removeInside(working, plugins))
+        throw fs::filesystem_error("cannot remove", working, std::error_code(EIO, std::generic_category()));
+    HalvanaJSONPluginRollback rollback;
+    rollback.onFailure([working, plugins] { Folders::removeInside(working, plugins); });
+    HalvanaJSONPluginPackageManager::copyPackageFolder(source, working);
+    auto validation = m_manager.validatePackage(working, false);
+    if (approvedSHA256 && !digestsMatch(*approvedSHA256, validation.packageSHA256))
+        throw Error(Error::Kind::packageChangedSinceConfirmation);
+    rollback.commit();
+    return {working, std::move(validation)};
+}
+
+void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
+{
+    const fs::path plugins = fs::weakly_canonical(Folders::plugins());
+    HalvanaJSONPluginRollback rollback;
+    rollback.onFailure([folder = working.folder, plugins] { Folders::removeInside(folder, plugins); });
+
+    const auto& manifest = working.validation.manifest;
+    if (auto limit = m_manager.exceededPluginLimit(manifest.identifier))
+        throw Error::pluginLimitReached(*limit);
+    std::optional<HalvanaInstalledJSONPlugin> previous;
+    for (const auto& p : m_manager.installedPlugins()) {
+        if (p.identifier == manifest.identifier) {
+            previous = p;
+            break;
+        }
+    }
+    const bool wasRunning = m_manager.runtimeStatus(manifest.identifier).isRunning();
+
+    const fs::path destination = plugins / (manifest.identifier + ".halvanaplugin");
+    // An update never loses the installed version: the old folder steps
+    // aside, the new one moves in, and only then does the old one go.
+    fs::path backup;
+    if (Folders::existsNoFollow(destination)) {
+        m_manager.stopPlugin(manifest.identifier);
+        backup = plugins / ("." + Folders::uuidText() + ".previous");
+        fs::rename(destination, backup); // throws
+        rollback.onFailure([backup, destination] { fs::rename(backup, destination); });
+    }
+    fs::rename(working.folder, destination); // throws
+    rollback.onFailure([destination, plugins] { Folders::removeInside(destination, plugins); });
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] clearing quarantine after installing plugin=" + manifest.identifier);
+    HalvanaJSONPluginPackageManager::clearQuarantine(destination);
+    // The moved folder holds the files just validated (and, for a confirmed
+    // install, approved): its validation is theirs, at the new place.
+    const auto validation = movedValidation(working.validation, working.folder, destination);
+
+    const auto record = HalvanaInstalledJSONPlugin::from(validation, previous, Platform::Scheduler::main().wallNow());
+    const bool shouldStart = record.autoStart || wasRunning;
+    m_manager.upsertInstalledPlugin(record);
+    rollback.commit();
+    // From here on the new version is installed and recorded; the previous
+    // folder is no longer needed.
+    if (!backup.empty())
+        Folders::removeInside(backup, plugins);
+
+    try {
+        m_manager.writeRuntimeSettingsFile(record);
+    } catch (const std::exception& error) {
+        throw InstalledButIncomplete(record.name + " " + record.version +
+                                     " was installed, but its settings file could not be written: " + packageErrorDescription(error));
+    }
+    m_manager.mirrorConfiguration(record.identifier, record.isEnabled);
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] installed plugin=" + record.identifier + " version=" + record.version);
+    if (!record.isEnabled)
+        m_manager.setStoppedStatus(record.identifier);
+    else if (shouldStart || !previous)
+        m_manager.launchPlugin(record);
+    else
+        m_manager.setStoppedStatus(record.identifier);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+// The one error type of the plug-in package side, with its fixed texts.
+class HalvanaJSONPluginPackageError : public std::exception {
+public:
+    enum class Kind {
+        unsupportedSchemaVersion, // number
+        invalidRelativePath, // text
+        pathEscapesPackage, // text
+        invalidSettings, // text
+        invalidPermissions, // text
+        invalidLake, // text
+        invalidHTTPStatus, // number
+        marketplaceIdentifierMismatch, // expected, actual
+        marketplaceVersionMismatch, // expected, actual
+        pluginLimitReached, // number
+        invalidPackageExtension,
+        missingManifest,
+        manifestTooLarge,
+        invalidManifest,
+        invalidIdentifier,
+        invalidName,
+        invalidVersion,
+        packageTooLarge,
+        archiveTooLarge,
+        missingExecutable,
+        executableIsNotFile,
+        executableIsNotRunnable,
+        iconIsNotFile,
+        iconTooLarge,
+        notInstalled,
+        packageOutsideManagedFolder,
+        executableChangedAfterInstall,
+        invalidMarketplaceCatalog,
+        marketplaceEntryUnavailable,
+        marketplaceUpdateNotAvailable,
+        missingMarketplaceSigningPublicKey,
+        invalidMarketplaceSignature,
+        invalidMarketplaceSignatureFile,
+        marketplaceInstallUnavailableInTessaro,
+        packageDigestMismatch,
+        archiveDigestMismatch,
+        archiveExtractionFailed,
+        packageNotFoundInArchive,
+        packageChangedSinceConfirmation,
+    };
+    static constexpr int caseCount = 39;
+
+    // Cases without payload.
+    explicit HalvanaJSONPluginPackageError(Kind kind);
+    static HalvanaJSONPluginPackageError unsupportedSchemaVersion(std::int64_t version);
+    static HalvanaJSONPluginPackageError invalidRelativePath(std::string path);
+    static HalvanaJSONPluginPackageError pathEscapesPackage(std::string path);
+    static HalvanaJSONPluginPackageError invalidSettings(std::string reason);
+    static HalvanaJSONPluginPackageError invalidPermissions(std::string reason);
+    static HalvanaJSONPluginPackageError invalidLake(std::string reason);
+    static HalvanaJSONPluginPackageError invalidHTTPStatus(std::int64_t status);
+    static HalvanaJSONPluginPackageError marketplaceIdentifierMismatch(std::string expected, std::string actual);
+    static HalvanaJSONPluginPackageError marketplaceVersionMismatch(std::string expected, std::string actual);
+    static HalvanaJSONPluginPackageError pluginLimitReached(std::int64_t limit);
+
+    Kind kind() const { return m_kind; }
+    std::int64_t number() const { return m_number; }
+    const std::string& text() const { return m_text; }
+    const std::string& expected() const { return m_text; }
+    const std::string& actual() const { return m_actual; }
+
+    std::string errorDescription() const;
+    std::optional<std::string> recoverySuggestion() const;
+    std::string localizedDescription() const { return errorDescription(); }
+    const char* what() const noexcept override { return m_description.c_str(); }
+
+    bool operator==(const HalvanaJSONPluginPackageError& other) const
+    {
+        return m_kind == other.m_kind && m_number == other.m_number && m_text == other.m_text && m_actual == other.m_actual;
+    }
+
+    // A byte count as "20 MB" or "1.5 MB".
+    static std::string sizeText(std::int64_t bytes);
+
+private:
+    HalvanaJSONPluginPackageError(Kind kind, std::int64_t number, std::string text, std::string actual);
+    Kind m_kind;
+    std::int64_t m_number = 0;
+    std::string m_text;
+    std::string m_actual;
+    std::string m_description;
+};
+
+// The description of any error the package side reports, and the recovery
+// suggestion when it is a package error that has one.
+std::string packageErrorDescription(const std::exception& error);
+std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);

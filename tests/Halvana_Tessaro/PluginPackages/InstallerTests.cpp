@@ -1,0 +1,324 @@
+// The installer on its own: the record it builds, its guard, the binding of
+// the confirmation to the approved content, what a failure leaves behind,
+// the main thread staying free, the text the confirmation shows, and the
+// settings file written through its folder descriptor.
+#include "PackageTestSupport.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRollback.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
+
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <chrono>
+#include <future>
+
+using namespace PackageTest;
+
+namespace {
+
+std::size_t entries(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::exists(folder, ec))
+        return 0;
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+HalvanaJSONPluginPackageValidation validationOf(const std::string& manifestJSON)
+{
+    HalvanaJSONPluginPackageValidation v;
+    v.packageURL = "/plugins/com.example.clock.halvanaplugin";
+    v.manifest = HalvanaJSONPluginManifest::decode(manifestJSON).value();
+    v.executableURL = v.packageURL / "bin/run";
+    v.packageSHA256 = "aa";
+    v.executableSHA256 = "bb";
+    return v;
+}
+
+class Installer : public ::testing::Test {
+protected:
+    IsolatedEnvironment env;
+    TempDir work;
+    fs::path staging() const { return env.root.path / "tmp" / "HalvanaPluginInstallConfirmations"; }
+    std::size_t workingCopies() const
+    {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(env.plugins(), ec)) {
+            const std::string name = e.path().filename().string();
+            n += name.size() > 11 && (name.ends_with(".installing") || name.ends_with(".previous"));
+        }
+        return n;
+    }
+    void TearDown() override { HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting({}); }
+};
+
+} // namespace
+
+TEST(InstalledRecord, FromValidationTable)
+{
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+    HalvanaInstalledJSONPlugin previous;
+    previous.isEnabled = false;
+    previous.autoStart = false;
+    struct Row {
+        const char* what;
+        std::string extra;
+        std::optional<HalvanaInstalledJSONPlugin> previous;
+        std::function<void(const HalvanaInstalledJSONPlugin&)> check;
+    };
+    const std::vector<Row> rows = {
+        {"first install: enabled, auto-start absent means on", "", std::nullopt, [](const auto& r) {
+             EXPECT_TRUE(r.isEnabled);
+             EXPECT_TRUE(r.autoStart);
+             EXPECT_FALSE(r.developerName);
+             EXPECT_FALSE(r.iconRelativePath);
+             EXPECT_FALSE(r.permissions);
+             EXPECT_FALSE(r.lakeSize);
+             EXPECT_TRUE(r.arguments.empty());
+         }},
+        {"first install keeps auto-start off", R"(,"autoStart":false)", std::nullopt, [](const auto& r) {
+             EXPECT_TRUE(r.isEnabled);
+             EXPECT_FALSE(r.autoStart);
+         }},
+        {"an update keeps the user's switches", R"(,"autoStart":true)", previous, [](const auto& r) {
+             EXPECT_FALSE(r.isEnabled);
+             EXPECT_FALSE(r.autoStart);
+         }},
+        {"texts trimmed, relative paths as written", R"(,"developerName":"  Dev \n","icon":"img/i.png","arguments":["-v"])",
+         std::nullopt, [](const auto& r) {
+             EXPECT_EQ(r.developerName, "Dev");
+             EXPECT_EQ(r.iconRelativePath, "img/i.png");
+             EXPECT_EQ(r.arguments, std::vector<std::string>{"-v"});
+         }},
+        {"permissions once each, in order", R"(,"permissions":["camera","microphone","camera"])", std::nullopt,
+         [](const auto& r) {
+             EXPECT_EQ(r.permissions, (std::vector<HalvanaJSONPluginPermission>{HalvanaJSONPluginPermission::camera,
+                                                                                 HalvanaJSONPluginPermission::microphone}));
+         }},
+        {"lake with glance", R"(,"lake":{"size":"big","clickLake":false,"glance":{"systemImage":"star","temporary":true}})",
+         std::nullopt, [](const auto& r) {
+             EXPECT_EQ(r.lakeSize, HalvanaJSONPluginLakeSize::big);
+             EXPECT_EQ(r.lakeAllowsClick, false);
+             EXPECT_EQ(r.glanceSymbol, "star");
+             EXPECT_EQ(r.glanceIsTemporary, true);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto v = validationOf(R"({"schemaVersion":1,"identifier":"com.example.clock","name":" Clock ","version":" 2.0 ","executable":"bin/run")" +
+                                    row.extra + "}");
+        const auto r = HalvanaInstalledJSONPlugin::from(v, row.previous, now);
+        EXPECT_EQ(r.identifier, "com.example.clock");
+        EXPECT_EQ(r.name, "Clock");
+        EXPECT_EQ(r.version, "2.0");
+        EXPECT_EQ(r.packagePath, "/plugins/com.example.clock.halvanaplugin");
+        EXPECT_EQ(r.executableRelativePath, "bin/run");
+        EXPECT_EQ(r.packageSHA256, "aa");
+        EXPECT_EQ(r.executableSHA256, "bb");
+        EXPECT_EQ(r.installedAt, now);
+        row.check(r);
+    }
+}
+
+TEST(Rollback, UndoesInReverseOrderUnlessCommitted)
+{
+    std::vector<int> undone;
+    {
+        HalvanaJSONPluginRollback rollback;
+        rollback.onFailure([&] { undone.push_back(1); });
+        rollback.onFailure([&] { throw std::runtime_error("undo failed"); });
+        rollback.onFailure([&] { undone.push_back(3); });
+    }
+    EXPECT_EQ(undone, (std::vector<int>{3, 1}));
+    undone.clear();
+    {
+        HalvanaJSONPluginRollback rollback;
+        rollback.onFailure([&] { undone.push_back(1); });
+        rollback.commit();
+    }
+    EXPECT_TRUE(undone.empty());
+}
+
+TEST_F(Installer, TheApprovedContentIsTheInstalledContent)
+{
+    RecordingManager manager;
+    manager->installSelectedPackage(makePackage(work.path, "Clock.halvanaplugin", manifestJSON("com.example.clock", R"(,"version":"2.0")")));
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    ASSERT_EQ(entries(staging()), 1u);
+    // Something edits the staged copy while the confirmation is shown.
+    const fs::path staged = fs::directory_iterator(staging())->path();
+    writeFile(staged / "plugin.json", manifestJSON("com.example.clock", R"(,"version":"6.6.6")"));
+
+    manager.confirmations[0].confirmAction();
+    manager.settle();
+    ASSERT_EQ(manager.alerts.size(), 1u);
+    EXPECT_EQ(manager.alerts[0], "The plugin package changed after you confirmed it. Open it again to install it.");
+    EXPECT_TRUE(manager->installedPlugins().empty());
+    EXPECT_EQ(entries(staging()), 0u);
+    EXPECT_EQ(workingCopies(), 0u);
+}
+
+TEST_F(Installer, FailedInstallsLeaveNoStagedOrWorkingCopies)
+{
+    RecordingManager manager;
+    const fs::path source = makePackage(work.path);
+    writeFile(source / "data" / "a.txt", "a");
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+    };
+    int calls = 0;
+    // The copy fails half-way: while staging, then while copying the staged copy in.
+    HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting([&](const fs::path& p) {
+        if (p.filename() == "a.txt" && calls-- == 1)
+            throw fs::filesystem_error("disk full", p, std::error_code(ENOSPC, std::generic_category()));
+    });
+    calls = 1; // the first copy (staging) fails
+    manager->installSelectedPackage(source);
+    manager.settle();
+    EXPECT_EQ(manager.alerts.size(), 1u);
+    EXPECT_TRUE(manager.confirmations.empty());
+    EXPECT_EQ(entries(staging()), 0u);
+
+    calls = 2; // staging works, the working copy fails
+    manager->installSelectedPackage(source);
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    manager.confirmations[0].confirmAction();
+    manager.settle();
+    EXPECT_EQ(manager.alerts.size(), 2u);
+    EXPECT_TRUE(manager->installedPlugins().empty());
+    EXPECT_EQ(entries(staging()), 0u);
+    EXPECT_EQ(workingCopies(), 0u);
+}
+
+TEST_F(Installer, ValidationAndCopyingLeaveTheMainThreadFree)
+{
+    RecordingManager manager;
+    const fs::path source = makePackage(work.path);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> copying{false};
+    HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting([&, released](const fs::path&) {
+        copying = true;
+        released.wait();
+    });
+    manager->installSelectedPackage(source);
+    // The call came back while the copy waits; the event loop still runs.
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    while (!copying || !timerRan)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(manager->isInstalling());
+    EXPECT_TRUE(manager.confirmations.empty());
+    release.set_value();
+    manager.settle();
+    EXPECT_EQ(manager.confirmations.size(), 1u);
+    manager.confirmations[0].cancelAction();
+}
+
+TEST_F(Installer, ConfirmationShowsPlainTextAndTheMissingSandbox)
+{
+    RecordingManager manager;
+    // Name and developer with a right-to-left override, an isolate, a line break and an escape.
+    const std::string name = "Clock\xE2\x80\xAE" "gpj.exe\n\x1B[31m";
+    const std::string developer = "Dev\xE2\x81\xA6" "X\xE2\x81\xA9";
+    Platform::Sandbox::setBubblewrapUsableForTesting(false);
+    manager->installSelectedPackage(makePackage(work.path, "Clock.halvanaplugin",
+                                                manifestJSON("com.example.clock", "")));
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    EXPECT_EQ(manager.confirmations[0].sandboxNotice, "Runs without the sandbox: bubblewrap cannot run on this system.");
+    EXPECT_EQ(manager->sandboxNotice(), manager.confirmations[0].sandboxNotice);
+    Platform::Sandbox::setBubblewrapUsableForTesting(true);
+    EXPECT_FALSE(manager->sandboxNotice());
+    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+
+    HalvanaJSONPluginInstallConfirmationRequest request = manager.confirmations[0];
+    request.pluginName = name;
+    request.developerName = developer;
+    request.prompt = "Are you sure you want to install \"" + name + "\"?";
+    HalvanaJSONPluginInstallConfirmationView view(request, {}, {});
+    EXPECT_EQ(view.pluginName().toStdString(), "Clockgpj.exe[31m");
+    EXPECT_EQ(view.prompt().toStdString(), "Are you sure you want to install \"Clockgpj.exe[31m\"?");
+    EXPECT_EQ(view.developerLine().toStdString(), "DevX - 1.0");
+    EXPECT_TRUE(view.detail().endsWith("\n\nRuns without the sandbox: bubblewrap cannot run on this system."));
+    manager.confirmations[0].cancelAction();
+}
+
+TEST(DisplayText, DropsControlAndBidirectionalCharacters)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {"Plain name", "Plain name"},
+        {"Tab\tand\nbreaks\r", "Tabandbreaks"},
+        {"\x7F" "del\xC2\x85" "nel", "delnel"},
+        {"\xE2\x80\x8E" "lrm\xE2\x80\x8F" "rlm\xD8\x9C" "alm", "lrmrlmalm"},
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD\xE2\x80\xAE" "x", "x"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9" "y", "y"},
+        {"Caf\xC3\xA9 \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC", "Caf\xC3\xA9 \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC"},
+        {"bad\xFF" "byte", "bad\xEF\xBF\xBD" "byte"},
+    };
+    for (const auto& [input, expected] : rows)
+        EXPECT_EQ(HalvanaJSONPluginPackageRules::displayText(input), expected) << input;
+}
+
+TEST_F(Installer, SettingsFileNeverFollowsAPlantedLink)
+{
+    const fs::path plugins = env.plugins();
+    const fs::path outside = work.path / "outside";
+    fs::create_directories(outside);
+    writeFile(outside / "authorized_keys", "KEEP");
+    fs::create_directories(plugins / ".settings");
+    fs::create_symlink(outside / "authorized_keys", plugins / ".settings" / "com.example.clock.json");
+    HalvanaJSONPluginRuntimeFiles::writeSettingsFile(plugins, "com.example.clock", "{}");
+    EXPECT_EQ(readFile(outside / "authorized_keys"), "KEEP");
+    EXPECT_FALSE(fs::is_symlink(plugins / ".settings" / "com.example.clock.json"));
+    EXPECT_EQ(readFile(plugins / ".settings" / "com.example.clock.json"), "{}");
+    EXPECT_EQ(fs::status(plugins / ".settings" / "com.example.clock.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // The folder itself replaced by a link: the write fails and nothing lands there.
+    fs::remove_all(plugins / ".settings");
+    fs::create_directory_symlink(outside, plugins / ".settings");
+    EXPECT_THROW(HalvanaJSONPluginRuntimeFiles::writeSettingsFile(plugins, "com.example.clock", "{}"), fs::filesystem_error);
+    EXPECT_EQ(entries(outside), 1u);
+    EXPECT_EQ(readFile(outside / "authorized_keys"), "KEEP");
+}
+
+TEST_F(Installer, ProcessEnvironmentPointsAtNoAgentBusOrDisplay)
+{
+    RecordingManager manager;
+    const std::pair<const char*, const char*> planted[] = {
+        {"SSH_AUTH_SOCK", "/run/user/1000/ssh-agent"}, {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"},
+        {"DISPLAY", ":7"}, {"XAUTHORITY", "/run/user/1000/xauth"}, {"WAYLAND_DISPLAY", "wayland-0"},
+        {"GPG_AGENT_INFO", "/run/user/1000/gnupg/S.gpg-agent"}};
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const auto& [name, value] : planted) {
+        const char* old = std::getenv(name);
+        saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        ::setenv(name, value, 1);
+    }
+    ::setenv("HALVANA_TEST_KEPT", "yes", 1);
+    HalvanaInstalledJSONPlugin record;
+    record.identifier = "com.example.clock";
+    record.packagePath = (env.plugins() / "com.example.clock.halvanaplugin").string();
+    const auto e = manager->processEnvironment(record);
+    for (const auto& [name, value] : planted)
+        EXPECT_FALSE(e.count(name)) << name;
+    EXPECT_EQ(e.at("HALVANA_TEST_KEPT"), "yes");
+    EXPECT_EQ(e.at("HALVANA_PLUGIN_DATA"), HalvanaJSONPluginPackageManager::dataDirectoryURL("com.example.clock").string());
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+    ::unsetenv("HALVANA_TEST_KEPT");
+}

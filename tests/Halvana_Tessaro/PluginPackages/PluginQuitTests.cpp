@@ -1,0 +1,115 @@
+// The real program with an installed plug-in: whichever way the program
+// ends (quit by signal or killed), no plug-in process is left 3 s later.
+#include "PackageTestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#include <set>
+
+namespace {
+
+using namespace PackageTest;
+
+// Every process whose command line names the plug-in's executable (with
+// `asProgram`, only those running it, not bubblewrap on its way there).
+std::set<pid_t> processesRunning(const fs::path& executable, bool asProgram = false)
+{
+    std::set<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // A process may end while it is read: read it without exceptions.
+        std::string cmdline;
+        const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            cmdline.append(buffer, static_cast<std::size_t>(n));
+        ::close(fd);
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        // bubblewrap's own command line names it too.
+        const auto at = cmdline.find(executable.string());
+        if (at != std::string::npos && (!asProgram || at == 0))
+            found.insert(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+class PluginQuit : public ::testing::TestWithParam<int> {};
+
+TEST_P(PluginQuit, NoPluginProcessOutlivesTheApplication)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    TempDir root;
+    for (const char* folder : {"home", "config/Halvana", "data", "run"})
+        fs::create_directories(root.path / folder);
+    ::chmod((root.path / "run").c_str(), 0700);
+
+    // Installed the way the program finds it: its package in the data folder,
+    // its record in the program's defaults.
+    fs::path executable;
+    {
+        Platform::Paths::setApplicationSupportForTesting(root.path / "data");
+        Platform::Paths::setUserTemporaryDirectoryForTesting(root.path / "run");
+        Platform::DefaultsStore defaults(QString::fromStdString((root.path / "config/Halvana/Halvana Tessaro.ini").string()));
+        Platform::DefaultsStore::setStandardForTesting(&defaults);
+        // The sample as a package that starts with the program.
+        const fs::path package = root.path / "Sample.halvanaplugin";
+        fs::copy(HALVANA_SAMPLE_PACKAGE, package, fs::copy_options::recursive);
+        std::string manifest = readFile(package / "plugin.json");
+        const std::string off = "\"autoStart\": false";
+        ASSERT_NE(manifest.find(off), std::string::npos);
+        manifest.replace(manifest.find(off), off.size(), "\"autoStart\": true");
+        writeFile(package / "plugin.json", manifest);
+        {
+            RecordingManager packages;
+            packages->installPackage(package);
+            ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+            ASSERT_EQ(packages->installedPlugins().size(), 1u);
+            const auto& record = packages->installedPlugins().front();
+            executable = fs::path(record.packagePath) / record.executableRelativePath;
+            packages->stopAllPlugins();
+        }
+        defaults.synchronize();
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processesRunning(executable).empty(); }, 5000));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString((root.path / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((root.path / "data").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root.path / "run").string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("QT_QUICK_BACKEND");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(HALVANA_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable, true).empty(); }, 15000)) << "the plug-in never started";
+
+    ::kill(static_cast<pid_t>(app.processId()), GetParam());
+    QTest::qWait(3000);
+    EXPECT_EQ(processesRunning(executable), std::set<pid_t>{});
+    EXPECT_TRUE(app.state() == QProcess::NotRunning || app.waitForFinished(5000));
+    if (app.state() != QProcess::NotRunning)
+        app.kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PluginQuit, ::testing::Values(SIGTERM, SIGINT, SIGKILL), [](const auto& info) {
+    return info.param == SIGTERM ? "Terminate" : info.param == SIGINT ? "Interrupt" : "Killed";
+});
+
+} // namespace
