@@ -4,6 +4,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -254,9 +255,11 @@ TEST_F(Desktop, InstalledPluginButtonsTakeTheirClicksWithoutOpeningALake)
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     const int left = screenWidth / 2 - 300;
     auto top = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, left, 0, 600, 120).toImage(); };
-    const QString actionsFile = home.filePath(QStringLiteral("reports/actions.txt"));
+    // The plug-in writes into its data folder, somewhere below the test's home.
     auto actions = [&] {
-        QFile file(actionsFile);
+        QDirIterator found(home.path(), {QStringLiteral("actions.txt")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        QFile file(found.hasNext() ? found.next() : QString());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                               : QStringList();
     };

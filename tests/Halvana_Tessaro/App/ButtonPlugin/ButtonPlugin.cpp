@@ -1,7 +1,7 @@
 // A JSON plug-in for the desktop tests: it shows a button in the compact
 // strip, one in its sneak peek and one in the extra capsule, and writes every
 // action callback it receives as a line "actionID surface" into
-// $HALVANA_BUTTONS_REPORT/actions.txt. The compact button's callback asks for
+// actions.txt in its data folder ($HALVANA_PLUGIN_DATA, else $HALVANA_BUTTONS_REPORT). The compact button's callback asks for
 // the sneak peek.
 
 #include <nlohmann/json.hpp>
@@ -101,7 +101,8 @@ int main()
                {{"compactLiveActivity", {{"leftSlot", text("K")}}},
                 {"extraLiveActivity", {{"leftSlot", button("capsule", "orange")}}}}}});
 
-    const std::string report = env("HALVANA_BUTTONS_REPORT");
+    // The sandbox lets a plug-in write its own data folder only.
+    const std::string report = env("HALVANA_PLUGIN_DATA").empty() ? env("HALVANA_BUTTONS_REPORT") : env("HALVANA_PLUGIN_DATA");
     std::string lines;
     std::string frame;
     while (receive(fd, frame)) {
