@@ -1,7 +1,10 @@
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 
 namespace {
-LiveActivitySlotSide sideOf(int side) { return side == 1 ? LiveActivitySlotSide::right : LiveActivitySlotSide::left; }
+LiveActivitySlotSide sideOf(LiveActivitySlotSides::Side side)
+{
+    return side == LiveActivitySlotSides::Right ? LiveActivitySlotSide::right : LiveActivitySlotSide::left;
+}
 
 HalvanaSlotContent toGadget(const LiveActivitySlotPlacement::Content& c)
 {
@@ -17,7 +20,7 @@ HalvanaSlotContent toGadget(const LiveActivitySlotPlacement::Content& c)
 
 HalvanaSlotGeometry::HalvanaSlotGeometry() : m_geometry(LiveActivityGeometry(LiveActivitySize::small, std::nullopt)) {}
 
-HalvanaSlotVisual HalvanaSlotGeometry::symbol(int side, double visualWidth, double extraPadding) const
+HalvanaSlotVisual HalvanaSlotGeometry::symbol(LiveActivitySlotSides::Side side, double visualWidth, double extraPadding) const
 {
     const auto v = LiveActivitySlotPlacement::symbol(*m_geometry, sideOf(side), visualWidth, extraPadding);
     HalvanaSlotVisual g;
@@ -45,7 +48,7 @@ HalvanaSlotContent HalvanaSlotGeometry::rightText(double p) const
     return toGadget(LiveActivitySlotPlacement::rightText(*m_geometry, p));
 }
 
-HalvanaSlotText HalvanaSlotGeometry::textSlot(int side, const QString& text, double fontSize, int weight,
+HalvanaSlotText HalvanaSlotGeometry::textSlot(LiveActivitySlotSides::Side side, const QString& text, double fontSize, int weight,
                                               bool hasEdgePadding, double edgePadding, double extraEdgePadding) const
 {
     const QByteArray utf8 = text.toUtf8();

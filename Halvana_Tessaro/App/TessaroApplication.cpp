@@ -1,10 +1,12 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/SingleInstance/SingleInstance.h"
-#include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QApplication>
@@ -60,11 +62,18 @@ int runTessaroApplication(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
 
+    // What the plug-in views read and where their taps go; it outlives the engine.
+    HalvanaJSONPluginRendererServices rendererServices;
+    rendererServices.attach(HalvanaJSONPluginManager::shared());
+    rendererServices.setAssets(&HalvanaJSONPluginAssetStore::shared());
+    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+
     QQmlEngine engine;
 #ifdef HALVANA_QML_BUILD_DIR
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
-    engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    installHalvanaJSONPluginImageProviders(engine);
+    HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
     TessaroAppDelegate delegate(engine);

@@ -40,9 +40,8 @@ std::string pluginTimerText(const HalvanaJSONPluginComponent& component, PluginT
 
 // The UI colour named by the tint; no tint gives blue.
 QColor pluginTintColor(std::optional<HalvanaJSONPluginTint> tint);
+// The title without white space and line breaks at either end; none when nothing is left.
 std::optional<std::string> pluginTrimmedTitle(const HalvanaJSONPluginComponent& component);
-// Trims ASCII and Unicode white space and line breaks from both ends.
-std::string pluginTrimmed(std::string_view text);
 
 // A button as the status circle that draws it: type status, the button's
 // tint and symbol, status from its role; nothing else.
@@ -83,7 +82,7 @@ std::optional<std::string> progressTotalText(const HalvanaJSONPluginComponent& c
 double progressRingLineWidth(double size);
 // The ring's drawn fraction: the value clamped to 0...1 (NaN counts as 0).
 double progressRingFraction(double value);
-// The spinner arc's rotation in degrees at t seconds since 1 January 2001.
+// The spinner arc's rotation in degrees at t seconds of the reference date (halvanaReferenceSeconds).
 double spinnerRotationDegrees(double t);
 
 // ---- buttons ----

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -12,56 +13,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 using Type = HalvanaJSONPluginComponentType;
 using Surface = HalvanaJSONPluginRenderSurface;
-
-namespace HalvanaJSONPluginActionSink {
-namespace {
-Sink& testingSink()
-{
-    static Sink sink;
-    return sink;
-}
-} // namespace
-
-void send(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-          const std::optional<std::string>& componentID, const std::string& surface)
-{
-    if (testingSink()) {
-        testingSink()(key, actionID, componentID, surface);
-        return;
-    }
-    HalvanaJSONPluginManager::shared().sendAction(key, actionID, componentID, surface);
-}
-
-void setForTesting(Sink sink) { testingSink() = std::move(sink); }
-} // namespace HalvanaJSONPluginActionSink
-
-// ---- appearance ----
-
-HalvanaJSONPluginAppearance& HalvanaJSONPluginAppearance::shared()
-{
-    static auto* instance = new HalvanaJSONPluginAppearance;
-    return *instance;
-}
-
-HalvanaJSONPluginAppearance* HalvanaJSONPluginAppearance::create(QQmlEngine*, QJSEngine*)
-{
-    auto* instance = &shared();
-    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-    return instance;
-}
-
-void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
-{
-    if (m_liquidGlass == liquidGlass)
-        return;
-    m_liquidGlass = liquidGlass;
-    emit liquidGlassChanged();
-}
-
-bool isLiquidGlassNotch() { return HalvanaJSONPluginAppearance::shared().liquidGlass(); }
 
 // ---- hit shape ----
 
@@ -93,25 +48,43 @@ bool HalvanaJSONPluginCircleHitShape::contains(const QPointF& point) const
 
 HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(QObject* parent) : QObject(parent) {}
 
+HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+}
+
+void HalvanaJSONPluginActivity::classBegin()
+{
+    if (!m_services)
+        m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
+}
+
 void HalvanaJSONPluginActivity::setIdentifier(const QString& identifier)
 {
     if (!m_following) {
         m_following = true;
-        connect(&HalvanaJSONPluginManager::shared(), &HalvanaJSONPluginManager::activeActivityRecordsChanged, this,
-                &HalvanaJSONPluginActivity::refreshFromManager);
+        follow();
     }
     if (m_identifier != identifier) {
         m_identifier = identifier;
         emit identifierChanged();
     }
-    refreshFromManager();
+    refresh();
+}
+
+void HalvanaJSONPluginActivity::follow()
+{
+    if (m_services)
+        m_followConnection = connect(m_services, &HalvanaJSONPluginRendererServices::recordsChanged, this,
+                                     &HalvanaJSONPluginActivity::scheduleRefresh);
 }
 
 void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord& record)
 {
     if (m_following) {
-        disconnect(&HalvanaJSONPluginManager::shared(), nullptr, this, nullptr);
+        disconnect(m_followConnection);
         m_following = false;
+        m_refreshPending = false;
     }
     const QString identifier = QString::fromStdString(record.identifier());
     if (m_identifier != identifier) {
@@ -124,16 +97,28 @@ void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord&
     emit recordChanged();
 }
 
-void HalvanaJSONPluginActivity::refreshFromManager()
+// Changes posted together (a burst of updates from one or many plug-ins) are
+// read once, when the event loop comes round, so the views lay out once.
+void HalvanaJSONPluginActivity::scheduleRefresh()
 {
-    std::optional<HalvanaJSONPluginActivityRecord> found;
-    const std::string wanted = m_identifier.toStdString();
-    for (const auto& [key, record] : HalvanaJSONPluginManager::shared().activeActivityRecords()) {
-        if (record.identifier() == wanted) {
-            found = record;
-            break;
-        }
-    }
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_refreshPending)
+                return;
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void HalvanaJSONPluginActivity::refresh()
+{
+    m_refreshPending = false;
+    auto found = m_services ? m_services->record(m_identifier.toStdString()) : std::nullopt;
     if (found == m_record)
         return;
     m_record = std::move(found);
@@ -159,11 +144,33 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-HalvanaJSONPluginComponentModel::HalvanaJSONPluginComponentModel(QObject* parent) : QObject(parent)
+HalvanaJSONPluginComponentModel::HalvanaJSONPluginComponentModel(HalvanaJSONPluginRendererServices* services,
+                                                                 QObject* parent)
+    : QObject(parent)
 {
+    setServices(services);
+}
+
+void HalvanaJSONPluginComponentModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    if (m_services == services)
+        return;
+    disconnect(m_glassConnection);
+    disconnect(m_assetConnection);
+    m_services = services;
     // Text and face colours follow the notch's glass style.
-    connect(&HalvanaJSONPluginAppearance::shared(), &HalvanaJSONPluginAppearance::liquidGlassChanged, this,
-            &HalvanaJSONPluginComponentModel::changed);
+    if (services)
+        m_glassConnection = connect(services, &HalvanaJSONPluginRendererServices::liquidGlassChanged, this,
+                                    &HalvanaJSONPluginComponentModel::changed);
+    const bool watchesAssets = m_component && m_component->type == Type::image
+        && m_component->source == HalvanaJSONPluginImageSource::asset;
+    if (watchesAssets && services)
+        m_assetConnection = connect(services, &HalvanaJSONPluginRendererServices::assetsChanged, this,
+                                    &HalvanaJSONPluginComponentModel::onAssetsChanged);
+    if (m_component) {
+        resolveImage();
+        emit changed();
+    }
 }
 
 void HalvanaJSONPluginComponentModel::update(const std::optional<HalvanaJSONPluginActivityRecord>& record,
@@ -179,8 +186,8 @@ void HalvanaJSONPluginComponentModel::update(const std::optional<HalvanaJSONPlug
     resolveImage();
     const bool watchesAssets = m_component && m_component->type == Type::image
         && m_component->source == HalvanaJSONPluginImageSource::asset;
-    if (watchesAssets && !m_assetConnection)
-        m_assetConnection = connect(&HalvanaJSONPluginAssetStore::shared(), &HalvanaJSONPluginAssetStore::imagesChanged, this,
+    if (watchesAssets && !m_assetConnection && m_services)
+        m_assetConnection = connect(m_services, &HalvanaJSONPluginRendererServices::assetsChanged, this,
                                     &HalvanaJSONPluginComponentModel::onAssetsChanged);
     else if (!watchesAssets && m_assetConnection)
         disconnect(m_assetConnection);
@@ -195,7 +202,7 @@ void HalvanaJSONPluginComponentModel::resolveImage()
         return;
     static const HalvanaJSONPluginClientIdentity noIdentity;
     const auto& identity = m_record ? m_record->client.identity : noIdentity;
-    m_image = resolvePluginImage(identity, *m_component, &HalvanaJSONPluginAssetStore::shared());
+    m_image = resolvePluginImage(identity, *m_component, m_services ? m_services->assets() : nullptr);
 }
 
 void HalvanaJSONPluginComponentModel::onAssetsChanged()
@@ -210,8 +217,9 @@ void HalvanaJSONPluginComponentModel::tap()
 {
     if (!m_record || !m_component || !m_component->actionID)
         return;
-    HalvanaJSONPluginActionSink::send(m_record->key, *m_component->actionID, m_component->id,
-                                      std::string(rawValue(m_placement.surface)));
+    if (m_services)
+        m_services->sendAction(m_record->key, *m_component->actionID, m_component->id,
+                               std::string(rawValue(m_placement.surface)));
 }
 
 void HalvanaJSONPluginComponentModel::refreshTime()
@@ -227,11 +235,7 @@ void HalvanaJSONPluginComponentModel::refreshTime()
 
 double HalvanaJSONPluginComponentModel::spinnerRotation() const
 {
-    // Seconds since 1 January 2001, the reference date the spinner turns by.
-    constexpr double referenceOffset = 978307200;
-    const double t = std::chrono::duration<double>(Platform::Scheduler::main().wallNow().time_since_epoch()).count()
-        - referenceOffset;
-    return spinnerRotationDegrees(t);
+    return spinnerRotationDegrees(halvanaReferenceSeconds(Platform::Scheduler::main().wallNow()));
 }
 
 QString HalvanaJSONPluginComponentModel::type() const
@@ -244,9 +248,29 @@ QString HalvanaJSONPluginComponentModel::componentID() const
     return m_component && m_component->id ? QString::fromStdString(*m_component->id) : QString();
 }
 
-int HalvanaJSONPluginComponentModel::compactKind() const { return static_cast<int>(compactSlotKind(m_component)); }
-int HalvanaJSONPluginComponentModel::glyphKind() const { return static_cast<int>(::glyphKind(m_component, m_placement.surface)); }
-int HalvanaJSONPluginComponentModel::centerKind() const { return static_cast<int>(sneakPeekCenterKind(m_component)); }
+HalvanaJSONPluginComponentModel::CompactKind HalvanaJSONPluginComponentModel::compactKind() const
+{
+    return static_cast<CompactKind>(compactSlotKind(m_component));
+}
+HalvanaJSONPluginComponentModel::GlyphKindValue HalvanaJSONPluginComponentModel::glyphKind() const
+{
+    return static_cast<GlyphKindValue>(::glyphKind(m_component, m_placement.surface));
+}
+HalvanaJSONPluginComponentModel::CenterKind HalvanaJSONPluginComponentModel::centerKind() const
+{
+    return static_cast<CenterKind>(sneakPeekCenterKind(m_component));
+}
+
+HalvanaJSONPluginComponentModel::ButtonShape HalvanaJSONPluginComponentModel::buttonShape() const
+{
+    if (!m_component)
+        return CircleButton;
+    switch (pluginButtonShape(*m_component)) {
+    case HalvanaJSONPluginButtonShape::roundedRect: return RoundedRectButton;
+    case HalvanaJSONPluginButtonShape::plain: return PlainButton;
+    default: return CircleButton;
+    }
+}
 
 QString HalvanaJSONPluginComponentModel::surface() const
 {
@@ -271,7 +295,7 @@ bool HalvanaJSONPluginComponentModel::countsDown() const { return !m_component |
 
 QColor HalvanaJSONPluginComponentModel::textColor() const
 {
-    return m_component ? pluginTextColor(*m_component, isLiquidGlassNotch()) : pluginTextColor({}, isLiquidGlassNotch());
+    return m_component ? pluginTextColor(*m_component, liquidGlass()) : pluginTextColor({}, liquidGlass());
 }
 
 QColor HalvanaJSONPluginComponentModel::tintOrWhite() const
@@ -500,10 +524,22 @@ bool followActivity(Model* model, void (Model::*rebuild)(), QPointer<HalvanaJSON
 HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
     : QObject(parent),
       m_geometry(geometryFor(LiveActivitySize::normal)),
-      m_left(new HalvanaJSONPluginComponentModel(this)),
-      m_right(new HalvanaJSONPluginComponentModel(this))
+      m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
     followScreens(this, [this] { rebuild(); });
+}
+
+void HalvanaJSONPluginCompactModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginCompactModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_left->setServices(services);
+    m_right->setServices(services);
 }
 
 void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -557,6 +593,8 @@ HalvanaJSONPluginCompactModel::slotPlacement(const LiveActivityGeometry& geometr
 void HalvanaJSONPluginCompactModel::rebuild()
 {
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
+    const LiveActivityGeometry before = m_geometry;
+    const double leftBefore = m_leftVisualWidth, rightBefore = m_rightVisualWidth;
     m_geometry = geometryFor(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
     std::optional<HalvanaJSONPluginComponent> leftComponent, rightComponent;
     if (record && record->surfaces.compactLiveActivity) {
@@ -567,7 +605,9 @@ void HalvanaJSONPluginCompactModel::rebuild()
     const auto [rightPlacement, rightWidth] = slotPlacement(m_geometry, rightComponent);
     m_leftVisualWidth = leftWidth;
     m_rightVisualWidth = rightWidth;
-    emit layoutChanged();
+    // An update that moves nothing leaves the views' bindings alone.
+    if (!(before == m_geometry) || leftBefore != leftWidth || rightBefore != rightWidth)
+        emit layoutChanged();
     m_left->update(record, leftComponent, leftPlacement);
     m_right->update(record, rightComponent, rightPlacement);
 }
@@ -577,9 +617,9 @@ void HalvanaJSONPluginCompactModel::rebuild()
 HalvanaJSONPluginSneakPeekModel::HalvanaJSONPluginSneakPeekModel(QObject* parent)
     : QObject(parent),
       m_geometry(defaultGeometry(LiveActivitySize::normal)),
-      m_left(new HalvanaJSONPluginComponentModel(this)),
-      m_center(new HalvanaJSONPluginComponentModel(this)),
-      m_right(new HalvanaJSONPluginComponentModel(this))
+      m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_center(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
     followScreens(this, [this] { rebuild(); });
 }
@@ -589,6 +629,19 @@ SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivityS
     const QSizeF panel = currentSneakPeekPanelSize(size);
     return SneakPeekGeometry(panel.width(), panel.height(), HalvanaJSONPluginCompactModel::geometryFor(size), std::nullopt,
                              std::nullopt, 0, 0);
+}
+
+void HalvanaJSONPluginSneakPeekModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginSneakPeekModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_left->setServices(services);
+    m_center->setServices(services);
+    m_right->setServices(services);
 }
 
 void HalvanaJSONPluginSneakPeekModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -634,6 +687,8 @@ SneakPeekSlotSizing toSizing(const std::optional<double>& width)
 void HalvanaJSONPluginSneakPeekModel::rebuild()
 {
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
+    const auto before = std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
+                                        m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth);
     m_geometry = m_givenGeometry ? *m_givenGeometry
                                  : defaultGeometry(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
     if (m_panelWidth > 0 || m_panelHeight > 0)
@@ -655,7 +710,9 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
     m_rightSlotWidth = rightWidth.value_or(0);
     // A centre that is drawn as a side slot is framed to that slot's width.
     m_centerSlotWidth = c && sneakPeekCenterKind(c) == SneakPeekCenterKind::slot ? sneakPeekSlotWidth(*c) : 0;
-    emit layoutChanged();
+    if (before != std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
+                                  m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth))
+        emit layoutChanged();
     auto placement = [](const std::optional<HalvanaJSONPluginComponent>& component) {
         HalvanaJSONPluginComponentModel::Placement p;
         p.surface = Surface::sneakPeek;
@@ -672,8 +729,19 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
 // ---- extra ----
 
 HalvanaJSONPluginExtraModel::HalvanaJSONPluginExtraModel(QObject* parent)
-    : QObject(parent), m_glyph(new HalvanaJSONPluginComponentModel(this))
+    : QObject(parent), m_glyph(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
+}
+
+void HalvanaJSONPluginExtraModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginExtraModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_glyph->setServices(services);
 }
 
 void HalvanaJSONPluginExtraModel::setActivity(HalvanaJSONPluginActivity* activity)

@@ -7,11 +7,13 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -20,40 +22,6 @@
 
 #include <functional>
 #include <optional>
-
-// Where a tap's action callback goes. The default hands it to the plug-in
-// manager's shared instance; tests install their own.
-namespace HalvanaJSONPluginActionSink {
-using Sink = std::function<void(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-                                const std::optional<std::string>& componentID, const std::string& surface)>;
-void send(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-          const std::optional<std::string>& componentID, const std::string& surface);
-// An empty sink restores the default.
-void setForTesting(Sink sink);
-} // namespace HalvanaJSONPluginActionSink
-
-// The notch's glass style as far as plug-in drawing cares. The notch surface
-// keeps `liquidGlass` in step with its model's glass style.
-class HalvanaJSONPluginAppearance : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(bool liquidGlass READ liquidGlass WRITE setLiquidGlass NOTIFY liquidGlassChanged)
-public:
-    static HalvanaJSONPluginAppearance& shared();
-    static HalvanaJSONPluginAppearance* create(QQmlEngine*, QJSEngine*);
-    bool liquidGlass() const { return m_liquidGlass; }
-    void setLiquidGlass(bool liquidGlass);
-signals:
-    void liquidGlassChanged();
-
-private:
-    explicit HalvanaJSONPluginAppearance(QObject* parent = nullptr) : QObject(parent) {}
-    bool m_liquidGlass = false;
-};
-
-// True while the notch wears the liquid-glass style.
-bool isLiquidGlassNotch();
 
 // The round hit shape of circle and plain buttons: the circle inscribed in
 // the item (a containmentMask), so presses and hover outside it pass by.
@@ -78,19 +46,26 @@ private:
 };
 
 // One plug-in activity as the views see it: a fixed record, or the current
-// record of an identifier among the plug-in manager's records.
-class HalvanaJSONPluginActivity : public QObject {
+// record of an identifier among the services' records. Record changes that
+// arrive together are read once, after them; a change to other activities
+// leaves it untouched.
+class HalvanaJSONPluginActivity : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY identifierChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginActivity(QObject* parent = nullptr);
+    explicit HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString identifier() const { return m_identifier; }
-    // Follows the manager's record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
+    // Follows the services' record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
     void setIdentifier(const QString& identifier);
-    // Shows this record; it no longer follows the manager.
+    // Shows this record; it no longer follows the services.
     void setRecord(const HalvanaJSONPluginActivityRecord& record);
     const std::optional<HalvanaJSONPluginActivityRecord>& record() const { return m_record; }
     bool hasRecord() const { return m_record.has_value(); }
@@ -100,9 +75,14 @@ signals:
     void recordChanged();
 
 private:
-    void refreshFromManager();
+    void follow();
+    void scheduleRefresh();
+    void refresh();
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
+    QMetaObject::Connection m_followConnection;
     QString m_identifier;
     bool m_following = false;
+    bool m_refreshPending = false;
     std::optional<HalvanaJSONPluginActivityRecord> m_record;
 };
 
@@ -115,9 +95,9 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(QString type READ type NOTIFY changed)
     Q_PROPERTY(QString componentID READ componentID NOTIFY changed)
-    Q_PROPERTY(int compactKind READ compactKind NOTIFY changed)
-    Q_PROPERTY(int glyphKind READ glyphKind NOTIFY changed)
-    Q_PROPERTY(int centerKind READ centerKind NOTIFY changed)
+    Q_PROPERTY(CompactKind compactKind READ compactKind NOTIFY changed)
+    Q_PROPERTY(GlyphKindValue glyphKind READ glyphKind NOTIFY changed)
+    Q_PROPERTY(CenterKind centerKind READ centerKind NOTIFY changed)
     Q_PROPERTY(QString surface READ surface NOTIFY changed)
     Q_PROPERTY(double size READ size NOTIFY changed)
     // Texts.
@@ -164,8 +144,8 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(QColor spinnerTrackColor READ spinnerTrackColor NOTIFY changed)
     // Buttons.
     Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
-    // 0 circle (also when absent), 1 rounded rectangle, 2 plain.
-    Q_PROPERTY(int buttonShape READ buttonShape NOTIFY changed)
+    // Circle also when absent.
+    Q_PROPERTY(ButtonShape buttonShape READ buttonShape NOTIFY changed)
     Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
     Q_PROPERTY(double buttonWidth READ buttonWidth NOTIFY changed)
     Q_PROPERTY(double buttonHeight READ buttonHeight NOTIFY changed)
@@ -208,8 +188,12 @@ public:
     Q_ENUM(GlyphKindValue)
     enum CenterKind { CenterEmpty, CenterNumeric, CenterMarquee, CenterTimer, CenterSlot };
     Q_ENUM(CenterKind)
+    enum ButtonShape { CircleButton, RoundedRectButton, PlainButton };
+    Q_ENUM(ButtonShape)
 
-    explicit HalvanaJSONPluginComponentModel(QObject* parent = nullptr);
+    explicit HalvanaJSONPluginComponentModel(HalvanaJSONPluginRendererServices* services = nullptr, QObject* parent = nullptr);
+    // Where its records' images, glass style and taps come from.
+    void setServices(HalvanaJSONPluginRendererServices* services);
 
     // Where and how big it is drawn; the button width and height only matter for buttons.
     struct Placement {
@@ -233,9 +217,9 @@ public:
     bool present() const { return m_component.has_value(); }
     QString type() const;
     QString componentID() const;
-    int compactKind() const;
-    int glyphKind() const;
-    int centerKind() const;
+    CompactKind compactKind() const;
+    GlyphKindValue glyphKind() const;
+    CenterKind centerKind() const;
     QString surface() const;
     double size() const { return m_placement.size; }
     QString text() const;
@@ -261,7 +245,7 @@ public:
     QString circledSymbolUrl() const;
     QString checkmarkUrl() const;
     double circleSymbolSize() const { return statusCircleSymbolSize(m_placement.size); }
-    double faceOpacity() const { return pluginFaceOpacity(isLiquidGlassNotch()); }
+    double faceOpacity() const { return pluginFaceOpacity(liquidGlass()); }
     QColor faceColor() const;
     QColor faceStrokeColor() const;
     QColor compactTextColor() const;
@@ -274,7 +258,7 @@ public:
     QColor progressTrackColor() const;
     QColor spinnerTrackColor() const;
     bool hasAction() const;
-    int buttonShape() const { return m_component ? static_cast<int>(pluginButtonShape(*m_component)) : 0; }
+    ButtonShape buttonShape() const;
     QString helpText() const;
     double buttonWidth() const { return m_placement.buttonWidth; }
     double buttonHeight() const { return m_placement.buttonHeight; }
@@ -308,8 +292,12 @@ private:
         bool outlined = false;
     };
     std::optional<CircleForm> circleForm() const;
+    bool liquidGlass() const { return m_services && m_services->liquidGlass(); }
     void resolveImage();
     void onAssetsChanged();
+
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
+    QMetaObject::Connection m_glassConnection;
 
     std::optional<HalvanaJSONPluginActivityRecord> m_record;
     std::optional<HalvanaJSONPluginComponent> m_component;
@@ -321,9 +309,10 @@ private:
 
 // The compact live activity: the record's two compact slots in the compact
 // geometry of its size.
-class HalvanaJSONPluginCompactModel : public QObject {
+class HalvanaJSONPluginCompactModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(HalvanaSlotGeometry geometry READ slotGeometry NOTIFY layoutChanged)
     Q_PROPERTY(double totalWidth READ totalWidth NOTIFY layoutChanged)
@@ -336,7 +325,11 @@ class HalvanaJSONPluginCompactModel : public QObject {
     Q_PROPERTY(double textFontSize READ textFontSize NOTIFY layoutChanged)
 
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginCompactModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
 
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
@@ -372,9 +365,10 @@ private:
 };
 
 // The sneak peek: three slots in the sneak-peek layout of its geometry.
-class HalvanaJSONPluginSneakPeekModel : public QObject {
+class HalvanaJSONPluginSneakPeekModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     // The panel size the notch frames the sneak peek to; 0 keeps the record's
     // panel size on the active screen.
@@ -394,7 +388,11 @@ class HalvanaJSONPluginSneakPeekModel : public QObject {
     Q_PROPERTY(double contentOpacity READ contentOpacity CONSTANT)
 
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginSneakPeekModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
 
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
@@ -439,13 +437,18 @@ private:
 };
 
 // The extra capsule: one 17-point glyph.
-class HalvanaJSONPluginExtraModel : public QObject {
+class HalvanaJSONPluginExtraModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(HalvanaJSONPluginComponentModel* glyph READ glyph CONSTANT)
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginExtraModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
     HalvanaJSONPluginComponentModel* glyph() const { return m_glyph; }

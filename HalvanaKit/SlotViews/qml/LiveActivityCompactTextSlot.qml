@@ -7,7 +7,7 @@ Item {
     id: root
     property halvanaSlotGeometry geometry
     property string text
-    property int side: 0 // 0 left, 1 right
+    property int side: LiveActivitySlotSides.Left
     property real fontSize: geometry.compactTextFontSize
     property int weight: SystemFont.Semibold
     property color color: Qt.rgba(1, 1, 1, 0.75)
@@ -34,7 +34,7 @@ Item {
         countsDown: root.countsDown
         numericTransition: root.numericTransition
         width: root.placement.textWidth
-        horizontalAlignment: root.side === 0 ? Text.AlignLeft : Text.AlignRight
-        x: root.side === 0 ? root.placement.edgePadding : root.width - root.placement.edgePadding - width
+        horizontalAlignment: root.side === LiveActivitySlotSides.Left ? Text.AlignLeft : Text.AlignRight
+        x: root.side === LiveActivitySlotSides.Left ? root.placement.edgePadding : root.width - root.placement.edgePadding - width
     }
 }

@@ -9,9 +9,9 @@ Item {
     id: root
     property HalvanaJSONPluginCompactModel compact
     property HalvanaJSONPluginComponentModel item
-    property int side: 0 // 0 left, 1 right
+    property int side: LiveActivitySlotSides.Left
     readonly property int kind: item ? item.compactKind : HalvanaJSONPluginComponentModel.CompactEmpty
-    readonly property real visualWidth: side === 0 ? compact.leftVisualWidth : compact.rightVisualWidth
+    readonly property real visualWidth: side === LiveActivitySlotSides.Left ? compact.leftVisualWidth : compact.rightVisualWidth
     width: compact.geometry.sideSlotWidth
     height: compact.geometry.height
 
@@ -29,7 +29,7 @@ Item {
             default: return compactStatus
             }
         }
-        buttonContent: root.item && root.item.buttonShape === 1 ? roundedButton : circleButton
+        buttonContent: root.item && root.item.buttonShape === HalvanaJSONPluginComponentModel.RoundedRectButton ? roundedButton : circleButton
         sourceComponent: {
             switch (root.kind) {
             case HalvanaJSONPluginComponentModel.CompactText: return textSlot
@@ -95,8 +95,8 @@ Item {
             geometry: host.compact.geometry
             side: host.side
             visualWidth: host.visualWidth
-            extraPadding: host.side === 0 ? 0 : 4
-            alignment: host.side === 0 ? Qt.AlignLeft : Qt.AlignRight
+            extraPadding: host.side === LiveActivitySlotSides.Left ? 0 : 4
+            alignment: host.side === LiveActivitySlotSides.Left ? Qt.AlignLeft : Qt.AlignRight
             Item {
                 anchors.fill: parent
                 HalvanaJSONPluginSlotLoader {

@@ -27,13 +27,13 @@ Item {
             objectName: "compactLeft"
             compact: compact
             item: compact.left
-            side: 0
+            side: LiveActivitySlotSides.Left
         }
         rightSlot: HalvanaJSONPluginCompactComponentView {
             objectName: "compactRight"
             compact: compact
             item: compact.right
-            side: 1
+            side: LiveActivitySlotSides.Right
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/QmlTestSupport.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,13 +32,13 @@ protected:
     {
         Platform::installQtTextMeasurer();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
-        HalvanaJSONPluginActionSink::setForTesting(
+        HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine())->setActionSink(
             [this](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                    const std::optional<std::string>& componentID, const std::string& surface) {
                 sent.push_back({key.activityIdentifier, actionID, componentID, surface});
             });
     }
-    void TearDown() override { HalvanaJSONPluginActionSink::setForTesting({}); }
+    void TearDown() override { HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine())->setActionSink({}); }
 
     std::unique_ptr<HalvanaTest::TestWindow> show(const char* viewType, const HalvanaJSONPluginActivityRecord& r)
     {
@@ -320,6 +321,51 @@ TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)
     EXPECT_TRUE(sent.empty()) << "the corner of the square is outside the circle";
     click(*w, button);
     EXPECT_EQ(sent.size(), 1u);
+}
+
+// The notch follows records by identifier: a burst of updates of one
+// activity renders once, an update of an activity that is not shown renders
+// nothing.
+TEST_F(PluginViews, UpdatesRenderOncePerBurstAndNeverForActivitiesNotShown)
+{
+    HalvanaJSONPluginRendererServices::Records records;
+    auto shown = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Build 1"}}})");
+    auto hidden = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Other"}}})");
+    hidden.key.activityIdentifier = "activity-2";
+    records[shown.key] = shown;
+    records[hidden.key] = hidden;
+    auto* services = HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine());
+    services->setRecords(&records);
+    const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\nItem { width: 600; height: 80\n"
+                           "  HalvanaJSONPluginCompactLiveActivityView { anchors.centerIn: parent\n"
+                           "    activity: HalvanaJSONPluginActivity { identifier: \""
+        + QByteArray::fromStdString(shown.identifier()) + "\" } } }\n";
+    auto w = HalvanaTest::show(qml, QSize(600, 80), {});
+    ASSERT_TRUE(w);
+    QQuickItem* text = w->find("compactText");
+    ASSERT_TRUE(text);
+    QTest::qWait(50);
+    QSignalSpy frames(w->window.get(), &QQuickWindow::frameSwapped);
+
+    records[hidden.key].surfaces.compactLiveActivity->leftSlot->text = "Changed";
+    services->recordsDidChange();
+    QTest::qWait(100);
+    EXPECT_EQ(frames.count(), 0) << "an activity that is not on screen";
+
+    records[shown.key].surfaces.sneakPeek = nlohmann::json::parse(R"({"center": {"type": "text", "text": "later"}})")
+                                                .get<HalvanaJSONPluginSneakPeekSurface>();
+    services->recordsDidChange();
+    QTest::qWait(100);
+    EXPECT_EQ(frames.count(), 0) << "a surface that is not on screen";
+
+    for (int i = 2; i <= 6; ++i) {
+        records[shown.key].surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(i);
+        services->recordsDidChange();
+    }
+    QTest::qWait(150);
+    EXPECT_EQ(frames.count(), 1) << "five updates in one turn, one frame";
+    EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("text")).toString(), QStringLiteral("Build 6"));
+    services->setRecords(nullptr);
 }
 
 } // namespace
