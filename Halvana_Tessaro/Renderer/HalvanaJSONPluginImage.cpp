@@ -11,6 +11,8 @@
 #include <QImageReader>
 #include <QQmlEngine>
 
+#include <cmath>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,6 +227,14 @@ QImage HalvanaJSONPluginImageProvider::requestImage(const QString& id, QSize* si
     if (size)
         *size = image.size();
     return image;
+}
+
+int pluginRasterSide(double points, double devicePixelRatio)
+{
+    if (!(points > 0))
+        return 0;
+    const double ratio = devicePixelRatio >= 1 ? devicePixelRatio : 1;
+    return static_cast<int>(std::ceil(points * ratio - 1e-9));
 }
 
 void installHalvanaJSONPluginImageProviders(QQmlEngine& engine)

@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QImage>
 #include <QQuickImageProvider>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <list>
 #include <mutex>
@@ -79,6 +81,21 @@ class HalvanaJSONPluginImageProvider final : public QQuickImageProvider {
 public:
     HalvanaJSONPluginImageProvider();
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+// The pixel side a symbol or bitmap of `points` is rasterised at on a screen
+// of this device pixel ratio (at least 1 pixel per point, rounded up), so
+// images stay sharp on every screen without being decoded larger than shown.
+int pluginRasterSide(double points, double devicePixelRatio);
+
+// pluginRasterSide for QML: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio).
+class HalvanaJSONPluginRaster : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE int side(double points, double devicePixelRatio) const { return pluginRasterSide(points, devicePixelRatio); }
 };
 
 // Adds the "symbol" and "pluginimage" providers to an engine that has none yet.

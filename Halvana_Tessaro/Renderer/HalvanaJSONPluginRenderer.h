@@ -82,6 +82,16 @@ std::optional<std::string> progressTotalText(const HalvanaJSONPluginComponent& c
 double progressRingLineWidth(double size);
 // The ring's drawn fraction: the value clamped to 0...1 (NaN counts as 0).
 double progressRingFraction(double value);
+// The spinner: its line, the share of the turn its arc covers, and how often it is redrawn.
+inline constexpr double spinnerLineWidth = 2.2;
+inline constexpr double spinnerArcFraction = 0.28;
+inline constexpr int spinnerTickMilliseconds = 42;
+// How far texts shrink before they are cut: compact texts and timers, glyph
+// texts, rounded-rect titles (Qt shrinks by whole pixels: the smallest size
+// not below the fraction).
+inline constexpr double compactTextMinimumScale = 0.82;
+inline constexpr double glyphTextMinimumScale = 0.7;
+inline constexpr double roundedRectTitleMinimumScale = 0.65;
 // The spinner arc's rotation in degrees at t seconds of the reference date (halvanaReferenceSeconds).
 double spinnerRotationDegrees(double t);
 

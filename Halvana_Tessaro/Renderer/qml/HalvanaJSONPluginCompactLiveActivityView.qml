@@ -7,7 +7,7 @@ import Tessaro.Renderer
 Item {
     id: root
     objectName: "compactView"
-    property HalvanaJSONPluginActivity activity
+    required property HalvanaJSONPluginActivity activity
     readonly property alias model: compact
     width: compact.totalWidth
     height: compact.height

@@ -7,9 +7,9 @@ import Tessaro.Settings
 // other component is drawn as a side-slot glyph.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
+    required property HalvanaJSONPluginComponentModel item
     property real slotWidth: 24
-    readonly property int kind: item ? item.centerKind : HalvanaJSONPluginComponentModel.CenterEmpty
+    readonly property int kind: item.centerKind
 
     HalvanaJSONPluginSlotLoader {
         anchors.fill: parent
@@ -34,11 +34,11 @@ Item {
         width: host.viewWidth
         height: 14
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        font: SystemFont.font(host.slotModel.marqueeFontSize, host.slotModel.marqueeWeight)
-        color: host.slotModel.textColor
-        speed: host.slotModel.marqueeSpeed
+        font: SystemFont.font(host.slotModel.text.marqueeFontSize, host.slotModel.text.marqueeWeight)
+        color: host.slotModel.text.color
+        speed: host.slotModel.text.marqueeSpeed
         delay: 0.6
-        spacing: host.slotModel.marqueeSpacing
+        spacing: host.slotModel.text.marqueeSpacing
         fadeWidth: 10
         isExplicit: false
         centersWhenFits: true
@@ -64,7 +64,7 @@ Item {
         Item {
             id: marqueeBox
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            CenterMarquee { text: marqueeBox.host.slotModel.text }
+            CenterMarquee { text: marqueeBox.host.slotModel.text.text }
         }
     }
     Component {

@@ -72,22 +72,22 @@ TEST(ComponentModel, CircleFormsOfStatusesButtonsAndTimers)
     };
     for (const auto& c : cases) {
         m.update(std::nullopt, component(c.json), {HalvanaJSONPluginRenderSurface::sneakPeek, 17, 0, 0});
-        EXPECT_EQ(m.circleOutlined(), c.outlined) << c.json;
-        EXPECT_EQ(m.circleSymbolName().toStdString(), c.symbol) << c.json;
-        EXPECT_EQ(m.circleColor(), c.colorOf ? pluginTintColor(c.colorOf) : statusColor(c.statusColorOf)) << c.json;
+        EXPECT_EQ(m.circle().outlined, c.outlined) << c.json;
+        EXPECT_EQ(m.circle().symbolName.toStdString(), c.symbol) << c.json;
+        EXPECT_EQ(m.circle().color, c.colorOf ? pluginTintColor(c.colorOf) : statusColor(c.statusColorOf)) << c.json;
     }
 
     // Outlined faces: checkmark draws the check mark; a known circled name is
     // drawn whole; an unknown one gets the ring with the plain symbol.
     m.update(std::nullopt, component(R"({"type": "status", "status": "success"})"), {});
-    EXPECT_TRUE(m.circleIsCheckmark());
+    EXPECT_TRUE(m.circle().isCheckmark);
     m.update(std::nullopt, component(R"({"type": "status", "status": "paused"})"), {});
-    EXPECT_FALSE(m.circleIsCheckmark());
-    EXPECT_TRUE(m.circleHasCircledSymbol()) << "pause.circle exists";
+    EXPECT_FALSE(m.circle().isCheckmark);
+    EXPECT_TRUE(m.circle().hasCircledSymbol) << "pause.circle exists";
     m.update(std::nullopt, component(R"({"type": "status", "systemImage": "checkmark.circle"})"), {});
-    EXPECT_FALSE(m.circleIsCheckmark()) << "only the exact name checkmark";
+    EXPECT_FALSE(m.circle().isCheckmark) << "only the exact name checkmark";
     m.update(std::nullopt, component(R"({"type": "status", "systemImage": "my.custom.glyph"})"), {});
-    EXPECT_FALSE(m.circleHasCircledSymbol());
+    EXPECT_FALSE(m.circle().hasCircledSymbol);
 }
 
 TEST(ComponentModel, TextColourFollowsTheGlassStyle)
@@ -99,14 +99,14 @@ TEST(ComponentModel, TextColourFollowsTheGlassStyle)
     m.update(std::nullopt, component(R"({"type": "text", "text": "hi"})"), {});
     QSignalSpy changed(&m, &Model::changed);
     appearance.setLiquidGlass(false);
-    const double black = m.textColor().alphaF();
+    const double black = m.text().color.alphaF();
     appearance.setLiquidGlass(true);
-    EXPECT_DOUBLE_EQ(m.textColor().alphaF(), 1.0);
+    EXPECT_DOUBLE_EQ(m.text().color.alphaF(), 1.0);
     EXPECT_NEAR(black, 0.75, 0.003);
     EXPECT_GE(changed.count(), 1);
-    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.18);
+    EXPECT_DOUBLE_EQ(m.circle().faceOpacity, 0.18);
     appearance.setLiquidGlass(false);
-    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.22);
+    EXPECT_DOUBLE_EQ(m.circle().faceOpacity, 0.22);
 }
 
 TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
@@ -117,8 +117,8 @@ TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
     services.setAssets(&store);
     Model m(&services);
     m.update(r, r.surfaces.compactLiveActivity->leftSlot, {});
-    EXPECT_FALSE(m.imageIsBitmap());
-    EXPECT_EQ(m.imageSymbolName(), QStringLiteral("photo"));
+    EXPECT_FALSE(m.image().isBitmap);
+    EXPECT_EQ(m.image().symbolName, QStringLiteral("photo"));
 
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::green);
@@ -129,11 +129,11 @@ TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
     QSignalSpy changed(&m, &Model::changed);
     HalvanaJSONPluginAsset asset{"cover", "image/png", HalvanaJSONPluginBytes(png.begin(), png.end())};
     ASSERT_EQ(store.storeAsset(asset, r.client.identity.stableID()), std::nullopt);
-    EXPECT_TRUE(m.imageIsBitmap());
-    EXPECT_TRUE(m.imageFills());
+    EXPECT_TRUE(m.image().isBitmap);
+    EXPECT_TRUE(m.image().fills);
     EXPECT_EQ(changed.count(), 1);
     store.removeImages(r.client.identity.stableID());
-    EXPECT_FALSE(m.imageIsBitmap());
+    EXPECT_FALSE(m.image().isBitmap);
 }
 
 TEST(ComponentModel, TimerTextReadsTheMainClock)
@@ -211,8 +211,8 @@ TEST(ComponentModel, RoundedRectTitleRoomAndShrink)
     };
     for (const auto& c : cases) {
         m.update(record("{}"), component(c.json), placement);
-        EXPECT_DOUBLE_EQ(m.labelTitleMaxWidth(), c.room) << c.json;
-        EXPECT_EQ(m.labelTitleMinimumSize(), 8) << "0.65 x 10.8 = 7.02, not below";
+        EXPECT_DOUBLE_EQ(m.button().titleMaxWidth, c.room) << c.json;
+        EXPECT_EQ(m.button().titleMinimumSize, 8) << "0.65 x 10.8 = 7.02, not below";
     }
 }
 
