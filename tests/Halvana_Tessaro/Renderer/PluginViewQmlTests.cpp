@@ -323,6 +323,68 @@ TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)
     EXPECT_EQ(sent.size(), 1u);
 }
 
+// What a surface that hosts these views can rely on: a press on a button is
+// the button's own (nothing below it sees the press) and sends exactly one
+// action callback naming its surface; a press beside it goes to what lies
+// below, here a press area like the notch's under the content.
+TEST_F(PluginViews, APressOnAButtonIsItsOwnAndAPressBesideItPassesBelow)
+{
+    struct Case {
+        const char* name;
+        const char* view;
+        const char* surfaces;
+        const char* buttonName;
+        const char* surface;
+    } cases[] = {
+        {"compact circle", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "systemImage": "pause.fill"}}})",
+         "pluginCompactCircleButton", "compactLiveActivity"},
+        {"compact rounded rectangle", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Stop"}}})",
+         "pluginRoundedRectButton", "compactLiveActivity"},
+        {"sneak-peek circle", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})", "pluginCircleButton",
+         "sneakPeek"},
+        {"sneak-peek rounded rectangle", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Pause"}}})",
+         "pluginRoundedRectButton", "sneakPeek"},
+        {"sneak-peek plain", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "plain", "systemImage": "pause.fill"}}})",
+         "pluginPlainButton", "sneakPeek"},
+        {"capsule circle glyph", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"extraLiveActivity": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})", "pluginCircleButton",
+         "extraLiveActivity"},
+        {"capsule plain glyph", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"extraLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "plain"}}})",
+         "pluginPlainButton", "extraLiveActivity"},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        activity = std::make_unique<HalvanaJSONPluginActivity>();
+        activity->setRecord(record(c.surfaces));
+        const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Renderer\n"
+                                          "Item { id: root; width: 600; height: 80\n"
+                                          "  property HalvanaJSONPluginActivity activity\n"
+                                          "  property int pressesBelow: 0\n"
+                                          "  MouseArea { anchors.fill: parent; onPressed: root.pressesBelow += 1 }\n  ")
+            + c.view + " { anchors.centerIn: parent; activity: root.activity }\n}\n";
+        auto w = HalvanaTest::show(qml, QSize(600, 80), {{"activity", QVariant::fromValue<QObject*>(activity.get())}});
+        ASSERT_TRUE(w) << c.name;
+        QQuickItem* button = w->find(c.buttonName);
+        ASSERT_TRUE(button) << c.name;
+        click(*w, button);
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].surface, c.surface) << c.name;
+        EXPECT_EQ(sent[0].actionID, "pause") << c.name;
+        EXPECT_EQ(w->root->property("pressesBelow").toInt(), 0) << c.name << ": the press area below saw the press";
+
+        const QRectF r = HalvanaTest::sceneRect(*button);
+        QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.left()) - 30, int(r.center().y())));
+        EXPECT_EQ(sent.size(), 1u) << c.name << ": a press beside the button";
+        EXPECT_EQ(w->root->property("pressesBelow").toInt(), 1) << c.name << ": a press beside the button goes below";
+    }
+}
+
 // The notch follows records by identifier: a burst of updates of one
 // activity renders once, an update of an activity that is not shown renders
 // nothing.
