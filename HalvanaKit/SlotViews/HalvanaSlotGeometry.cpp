@@ -6,6 +6,25 @@ LiveActivitySlotSide sideOf(LiveActivitySlotSides::Side side)
     return side == LiveActivitySlotSides::Right ? LiveActivitySlotSide::right : LiveActivitySlotSide::left;
 }
 
+// Every ASCII digit replaced by the widest one at this size.
+QString withWidestDigits(QString text, double fontSize, Platform::FontWeight weight)
+{
+    const auto& measurer = Platform::TextMeasurer::current();
+    char widest = '0';
+    double widestWidth = -1;
+    for (char d = '0'; d <= '9'; ++d) {
+        const double w = measurer.width(std::string_view(&d, 1), fontSize, weight);
+        if (w > widestWidth) {
+            widest = d;
+            widestWidth = w;
+        }
+    }
+    for (QChar& c : text)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = QLatin1Char(widest);
+    return text;
+}
+
 HalvanaSlotContent toGadget(const LiveActivitySlotPlacement::Content& c)
 {
     HalvanaSlotContent g;
@@ -49,9 +68,12 @@ HalvanaSlotContent HalvanaSlotGeometry::rightText(double p) const
 }
 
 HalvanaSlotText HalvanaSlotGeometry::textSlot(LiveActivitySlotSides::Side side, const QString& text, double fontSize, int weight,
-                                              bool hasEdgePadding, double edgePadding, double extraEdgePadding) const
+                                              bool hasEdgePadding, double edgePadding, double extraEdgePadding,
+                                              bool fixedDigits) const
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = (fixedDigits ? withWidestDigits(text, fontSize, LiveActivitySlotPlacement::measuringWeight(weight))
+                                         : text)
+                                .toUtf8();
     const auto t = LiveActivitySlotPlacement::textSlot(
         *m_geometry, sideOf(side), std::string_view(utf8.constData(), std::size_t(utf8.size())), fontSize,
         LiveActivitySlotPlacement::measuringWeight(weight),

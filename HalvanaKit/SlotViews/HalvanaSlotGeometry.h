@@ -92,9 +92,12 @@ public:
     Q_INVOKABLE HalvanaSlotContent leftContent(double extraLeadingPadding) const;
     Q_INVOKABLE HalvanaSlotContent rightContent(double extraTrailingPadding) const;
     Q_INVOKABLE HalvanaSlotContent rightText(double extraTrailingPadding) const;
-    // hasEdgePadding false: the geometry chooses the edge padding.
+    // hasEdgePadding false: the geometry chooses the edge padding. With
+    // fixedDigits the text is measured as its digit cells draw it (every digit
+    // as wide as the widest), so a ticking number keeps its slot.
     Q_INVOKABLE HalvanaSlotText textSlot(LiveActivitySlotSides::Side side, const QString& text, double fontSize, int weight,
-                                         bool hasEdgePadding, double edgePadding, double extraEdgePadding) const;
+                                         bool hasEdgePadding, double edgePadding, double extraEdgePadding,
+                                         bool fixedDigits = false) const;
 
     bool operator==(const HalvanaSlotGeometry& other) const { return m_geometry == other.m_geometry; }
 

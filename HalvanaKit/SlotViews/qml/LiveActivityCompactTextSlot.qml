@@ -18,7 +18,8 @@ Item {
     property bool countsDown: false
     property bool numericTransition: false
     readonly property halvanaSlotText placement: geometry.textSlot(side, text, fontSize, weight, hasEdgePadding,
-                                                                   edgePadding, extraEdgePadding)
+                                                                   edgePadding, extraEdgePadding,
+                                                                   countsDown || numericTransition)
 
     width: placement.slotWidth
     height: placement.height

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
+#include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include "tests/support/QmlTestSupport.h"
@@ -383,6 +384,37 @@ TEST_F(PluginViews, APressOnAButtonIsItsOwnAndAPressBesideItPassesBelow)
         EXPECT_EQ(sent.size(), 1u) << c.name << ": a press beside the button";
         EXPECT_EQ(w->root->property("pressesBelow").toInt(), 1) << c.name << ": a press beside the button goes below";
     }
+}
+
+// A compact timer counts in fixed-width digit cells: its digits roll as it
+// ticks and, right-aligned, its left edge never moves.
+TEST_F(PluginViews, ACompactTimerTicksInFixedCellsWithItsEdgeStill)
+{
+    Platform::ManualScheduler clock(std::chrono::system_clock::time_point(std::chrono::seconds(1735732800))); // 12:00:00Z
+    Platform::ScopedMainScheduler scoped(clock);
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView",
+                  record(R"({"compactLiveActivity": {"rightSlot": {"type": "timer", "startDate": "2025-01-01T11:00:00Z",
+                                                                    "endDate": "2025-01-01T12:00:11Z"}}})"));
+    ASSERT_TRUE(w);
+    auto* model = QQmlProperty::read(w->find("view"), QStringLiteral("model")).value<HalvanaJSONPluginCompactModel*>();
+    ASSERT_TRUE(model);
+    QQuickItem* right = w->find("compactRight");
+    ASSERT_TRUE(right);
+    auto* cells = right->findChild<QQuickItem*>(QStringLiteral("digitCells"));
+    auto* plain = right->findChild<QQuickItem*>(QStringLiteral("plainText"));
+    ASSERT_TRUE(cells && plain);
+    EXPECT_TRUE(cells->isVisible());
+    EXPECT_FALSE(plain->isVisible());
+    EXPECT_EQ(model->right()->timerText(), QStringLiteral("0:00:11"));
+    const QRectF before = HalvanaTest::sceneRect(*cells);
+
+    clock.advanceSeconds(1);
+    model->right()->refreshTime();
+    w->renderFrame();
+    EXPECT_EQ(model->right()->timerText(), QStringLiteral("0:00:10"));
+    const QRectF after = HalvanaTest::sceneRect(*cells);
+    EXPECT_DOUBLE_EQ(after.left(), before.left()) << "1 and 0 take the same cell";
+    EXPECT_DOUBLE_EQ(after.right(), before.right());
 }
 
 // The notch follows records by identifier: a burst of updates of one
