@@ -72,8 +72,8 @@ int runTessaroApplication(int argc, char** argv)
 #ifdef HALVANA_QML_BUILD_DIR
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
-    installHalvanaJSONPluginImageProviders(engine);
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
+    installHalvanaJSONPluginImageProviders(engine);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
     TessaroAppDelegate delegate(engine);

@@ -275,7 +275,8 @@ void HalvanaJSONPluginComponentModel::resolveImage()
         return;
     static const HalvanaJSONPluginClientIdentity noIdentity;
     const auto& identity = m_record ? m_record->client.identity : noIdentity;
-    m_image = resolvePluginImage(identity, *m_component, m_services ? m_services->assets() : nullptr);
+    m_image = m_services ? resolvePluginImage(identity, *m_component, m_services->assets(), &m_services->images())
+                        : resolvePluginImage(identity, *m_component, nullptr);
 }
 
 void HalvanaJSONPluginComponentModel::tap()

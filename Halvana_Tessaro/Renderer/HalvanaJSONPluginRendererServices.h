@@ -2,12 +2,13 @@
 
 // What the plug-in views read and send, gathered in one object the
 // application fills in: the live records, the uploaded images, the notch's
-// glass style and where a tap's action callback goes. Each QML engine has one
+// glass style, where a tap's action callback goes, and the decoded bitmaps. Each QML engine has one
 // (a QML singleton); view models made in QML find it through their engine,
 // tests make their own or fill in the engine's. Main thread.
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,8 @@ public:
     // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
     std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& identifier) const;
     HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
+    // The decoded bitmaps the engine's "pluginimage" provider serves.
+    HalvanaJSONPluginImageCache& images() { return m_images; }
     bool liquidGlass() const { return m_liquidGlass; }
     void sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                     const std::optional<std::string>& componentID, const std::string& surface) const;
@@ -89,4 +92,5 @@ private:
     QMetaObject::Connection m_assetConnection;
     ActionSink m_sink;
     bool m_liquidGlass = false;
+    HalvanaJSONPluginImageCache m_images;
 };

@@ -103,6 +103,10 @@ class HalvanaJSONPluginCompactModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double leftVisualWidth READ leftVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double rightVisualWidth READ rightVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double textFontSize READ textFontSize NOTIFY layoutChanged)
+    // A placed view's extra padding at the outer edge: none for the left
+    // symbol, 4 for the right accessory.
+    Q_PROPERTY(double leftExtraPadding READ leftExtraPadding CONSTANT)
+    Q_PROPERTY(double rightExtraPadding READ rightExtraPadding CONSTANT)
 
 public:
     // Made in QML it takes its engine's services.
@@ -122,6 +126,10 @@ public:
     double leftVisualWidth() const { return m_leftVisualWidth; }
     double rightVisualWidth() const { return m_rightVisualWidth; }
     double textFontSize() const { return m_geometry.compactTextFontSize(); }
+    static constexpr double leftSymbolExtraPadding = 0;
+    static constexpr double rightAccessoryExtraPadding = 4;
+    double leftExtraPadding() const { return leftSymbolExtraPadding; }
+    double rightExtraPadding() const { return rightAccessoryExtraPadding; }
 
     // The geometry of a record's compact view on the active screen.
     static LiveActivityGeometry geometryFor(LiveActivitySize size);

@@ -95,7 +95,7 @@ Item {
             geometry: host.compact.geometry
             side: host.side
             visualWidth: host.visualWidth
-            extraPadding: host.side === LiveActivitySlotSides.Left ? 0 : 4
+            extraPadding: host.side === LiveActivitySlotSides.Left ? host.compact.leftExtraPadding : host.compact.rightExtraPadding
             alignment: host.side === LiveActivitySlotSides.Left ? Qt.AlignLeft : Qt.AlignRight
             Item {
                 anchors.fill: parent
