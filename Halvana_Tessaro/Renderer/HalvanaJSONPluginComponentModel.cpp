@@ -87,6 +87,9 @@ HalvanaJSONPluginTextFace text(const std::optional<HalvanaJSONPluginComponent>& 
     face.marqueeWeight = weightValue(marquee.weight);
     face.marqueeSpeed = marquee.speed;
     face.marqueeSpacing = marquee.spacing;
+    face.marqueeDelay = sneakPeekMarqueeDelay;
+    face.marqueeFadeWidth = sneakPeekMarqueeFadeWidth;
+    face.centerTextHeight = sneakPeekTextHeight;
     return face;
 }
 

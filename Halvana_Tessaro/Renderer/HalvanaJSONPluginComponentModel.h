@@ -39,6 +39,10 @@ struct HalvanaJSONPluginTextFace {
     Q_PROPERTY(int marqueeWeight MEMBER marqueeWeight CONSTANT)
     Q_PROPERTY(double marqueeSpeed MEMBER marqueeSpeed CONSTANT)
     Q_PROPERTY(double marqueeSpacing MEMBER marqueeSpacing CONSTANT)
+    Q_PROPERTY(double marqueeDelay MEMBER marqueeDelay CONSTANT)
+    Q_PROPERTY(double marqueeFadeWidth MEMBER marqueeFadeWidth CONSTANT)
+    // The height the sneak peek's centre text is framed to.
+    Q_PROPERTY(double centerTextHeight MEMBER centerTextHeight CONSTANT)
 public:
     QString text;
     QColor color;
@@ -57,6 +61,9 @@ public:
     int marqueeWeight = 0;
     double marqueeSpeed = 0;
     double marqueeSpacing = 0;
+    double marqueeDelay = 0;
+    double marqueeFadeWidth = 0;
+    double centerTextHeight = 0;
     bool operator==(const HalvanaJSONPluginTextFace&) const = default;
 };
 

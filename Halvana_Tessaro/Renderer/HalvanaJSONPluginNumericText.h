@@ -33,6 +33,8 @@ class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
     Q_PROPERTY(qreal originX READ originX NOTIFY layoutChanged)
     Q_PROPERTY(qreal originY READ originY NOTIFY layoutChanged)
     Q_PROPERTY(qreal rollOffset READ rollOffset CONSTANT)
+    // How long a roll takes.
+    Q_PROPERTY(int rollMilliseconds READ rollMilliseconds CONSTANT)
     Q_PROPERTY(qreal fontSize READ fontSize CONSTANT)
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY layoutChanged)
 
@@ -65,6 +67,7 @@ public:
     qreal originX() const;
     qreal originY() const;
     qreal rollOffset() const { return m_glyphHeight * 0.7; }
+    int rollMilliseconds() const { return 300; }
     qreal fontSize() const;
     int rebuildCount() const { return m_rebuildCount; }
     QStringList characters() const { return m_characters; }

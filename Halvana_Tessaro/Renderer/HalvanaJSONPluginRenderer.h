@@ -142,6 +142,9 @@ double compactRoundedRectButtonHeight(const CompactButtonMetrics& metrics);
 inline constexpr double sneakPeekSlotSize = 24;
 inline constexpr double sneakPeekCircleSize = 17;
 inline constexpr double sneakPeekTextHeight = 14;
+// The centre's marquee: its first scroll this long after it shows, its edges faded over this width.
+inline constexpr double sneakPeekMarqueeDelay = 0.6;
+inline constexpr double sneakPeekMarqueeFadeWidth = 10;
 
 // A side slot's width; none: the slot is empty.
 std::optional<double> sneakPeekSlotSizing(const std::optional<HalvanaJSONPluginComponent>& component,

@@ -68,10 +68,10 @@ Item {
             }
             ParallelAnimation {
                 id: roll
-                NumberAnimation { id: rollOutY; target: outgoing; property: "y"; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { id: rollInY; target: incoming; property: "y"; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad }
+                NumberAnimation { id: rollOutY; target: outgoing; property: "y"; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { id: rollInY; target: incoming; property: "y"; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
             }
         }
     }

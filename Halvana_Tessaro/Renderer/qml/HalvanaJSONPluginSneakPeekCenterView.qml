@@ -32,14 +32,14 @@ Item {
         readonly property HalvanaJSONPluginSlotLoader host: parent ? parent.parent as HalvanaJSONPluginSlotLoader : null
         objectName: "centerMarquee"
         width: host.viewWidth
-        height: 14
+        height: host.slotModel.text.centerTextHeight
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         font: SystemFont.font(host.slotModel.text.marqueeFontSize, host.slotModel.text.marqueeWeight)
         color: host.slotModel.text.color
         speed: host.slotModel.text.marqueeSpeed
-        delay: 0.6
+        delay: host.slotModel.text.marqueeDelay
         spacing: host.slotModel.text.marqueeSpacing
-        fadeWidth: 10
+        fadeWidth: host.slotModel.text.marqueeFadeWidth
         isExplicit: false
         centersWhenFits: true
         externalHover: false
@@ -54,7 +54,7 @@ Item {
                 objectName: "centerNumeric"
                 item: numericBox.host.slotModel
                 width: numericBox.host.viewWidth
-                height: 14
+                height: numericBox.host.slotModel.text.centerTextHeight
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
