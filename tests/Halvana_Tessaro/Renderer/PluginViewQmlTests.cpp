@@ -7,6 +7,8 @@
 
 #include "tests/support/QmlTestSupport.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTest>
@@ -415,6 +417,39 @@ TEST_F(PluginViews, ACompactTimerTicksInFixedCellsWithItsEdgeStill)
     const QRectF after = HalvanaTest::sceneRect(*cells);
     EXPECT_DOUBLE_EQ(after.left(), before.left()) << "1 and 0 take the same cell";
     EXPECT_DOUBLE_EQ(after.right(), before.right());
+}
+
+// The application's services, installed on its engine, are what activities
+// made in QML follow; another engine's views never see them.
+TEST(RendererServices, ActivitiesMadeInQmlFollowTheirEnginesServices)
+{
+    auto r = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Mine"}}})");
+    HalvanaJSONPluginRendererServices::Records records{{r.key, r}};
+    HalvanaJSONPluginRendererServices services;
+    services.setRecords(&records);
+    const QByteArray qml = "import Tessaro.Renderer\nHalvanaJSONPluginActivity { identifier: \""
+        + QByteArray::fromStdString(r.identifier()) + "\" }\n";
+    auto make = [&](QQmlEngine& engine) {
+        engine.addImportPath(QString::fromLocal8Bit(qgetenv("QML_IMPORT_PATH")));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("memory:/activity.qml")));
+        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+        return std::unique_ptr<HalvanaJSONPluginActivity>(qobject_cast<HalvanaJSONPluginActivity*>(component.create()));
+    };
+    {
+        QQmlEngine engine;
+        HalvanaJSONPluginRendererServices::install(engine, services);
+        auto activity = make(engine);
+        ASSERT_TRUE(activity);
+        EXPECT_TRUE(activity->hasRecord());
+        EXPECT_EQ(HalvanaJSONPluginRendererServices::of(&engine), &services);
+    }
+    QQmlEngine other;
+    auto stranger = make(other);
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(stranger->hasRecord()) << "an engine without installed services has empty ones";
+    EXPECT_NE(HalvanaJSONPluginRendererServices::of(&other), &services);
 }
 
 // The notch follows records by identifier: a burst of updates of one
