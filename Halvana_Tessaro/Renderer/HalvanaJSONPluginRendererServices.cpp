@@ -60,6 +60,8 @@ void HalvanaJSONPluginRendererServices::attach(HalvanaJSONPluginManager& manager
     setRecords(&manager.activeActivityRecords());
     connect(&manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this,
             &HalvanaJSONPluginRendererServices::recordsChanged);
+    // A manager that goes first takes its records with it.
+    connect(&manager, &QObject::destroyed, this, [this] { setRecords(nullptr); });
     QPointer<HalvanaJSONPluginManager> target = &manager;
     setActionSink([target](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                            const std::optional<std::string>& componentID, const std::string& surface) {
