@@ -9,6 +9,14 @@
 
 #include <optional>
 
+// Which side slot of the compact strip, for QML: LiveActivitySlotSides.Left, .Right.
+namespace LiveActivitySlotSides {
+Q_NAMESPACE
+QML_ELEMENT
+enum Side { Left, Right };
+Q_ENUM_NS(Side)
+} // namespace LiveActivitySlotSides
+
 // A symbol or accessory fitted into a side slot, for QML.
 class HalvanaSlotVisual {
     Q_GADGET
@@ -80,14 +88,16 @@ public:
     double compactSymbolFontSize() const { return m_geometry->compactSymbolFontSize(); }
     double accessoryVisualWidth() const { return m_geometry->accessoryVisualWidth(); }
 
-    // side: 0 left, 1 right.
-    Q_INVOKABLE HalvanaSlotVisual symbol(int side, double visualWidth, double extraPadding) const;
+    Q_INVOKABLE HalvanaSlotVisual symbol(LiveActivitySlotSides::Side side, double visualWidth, double extraPadding) const;
     Q_INVOKABLE HalvanaSlotContent leftContent(double extraLeadingPadding) const;
     Q_INVOKABLE HalvanaSlotContent rightContent(double extraTrailingPadding) const;
     Q_INVOKABLE HalvanaSlotContent rightText(double extraTrailingPadding) const;
-    // hasEdgePadding false: the geometry chooses the edge padding.
-    Q_INVOKABLE HalvanaSlotText textSlot(int side, const QString& text, double fontSize, int weight,
-                                         bool hasEdgePadding, double edgePadding, double extraEdgePadding) const;
+    // hasEdgePadding false: the geometry chooses the edge padding. With
+    // fixedDigits the text is measured as its digit cells draw it (every digit
+    // as wide as the widest), so a ticking number keeps its slot.
+    Q_INVOKABLE HalvanaSlotText textSlot(LiveActivitySlotSides::Side side, const QString& text, double fontSize, int weight,
+                                         bool hasEdgePadding, double edgePadding, double extraEdgePadding,
+                                         bool fixedDigits = false) const;
 
     bool operator==(const HalvanaSlotGeometry& other) const { return m_geometry == other.m_geometry; }
 

@@ -2,11 +2,13 @@
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/SingleInstance/SingleInstance.h"
-#include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
@@ -99,16 +101,23 @@ int runTessaroApplication(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
 
+    // The plug-in runtime of the process, handed to what uses it.
+    HalvanaJSONPluginRuntime& plugins = HalvanaJSONPluginRuntime::process();
+    // What the plug-in views read and where their taps go; it outlives the engine.
+    HalvanaJSONPluginRendererServices rendererServices;
+    rendererServices.attach(plugins.manager());
+    rendererServices.setAssets(&plugins.assets());
+    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+
     QQmlEngine engine;
 #ifdef HALVANA_QML_BUILD_DIR
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
-    engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    HalvanaJSONPluginRendererServices::install(engine, rendererServices);
+    installHalvanaJSONPluginImageProviders(engine);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
-    // The plug-in runtime of the process, handed to what uses it.
-    HalvanaJSONPluginRuntime& plugins = HalvanaJSONPluginRuntime::process();
     TessaroAppDelegate delegate(engine, &plugins);
     // The files of one later start are one list: only its first package is opened.
     QObject::connect(&instance, &Platform::SingleInstance::messagesReceived, &delegate,

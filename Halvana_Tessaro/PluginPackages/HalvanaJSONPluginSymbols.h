@@ -2,6 +2,6 @@
 
 #include <string>
 
-// Whether the application can draw the named system symbol. There is no
-// system symbol library here, so this is the list of names we draw.
+// Whether the application can draw the named system symbol: the kit's symbol
+// table, the same one the drawing goes by.
 bool isKnownSystemSymbolName(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QImageReader>
 #include <QQmlEngine>
+
+#include <cmath>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -113,12 +116,6 @@ std::optional<QImage> pluginPackageFileImage(const std::optional<std::string>& p
     return decodePluginImage(*bytes);
 }
 
-HalvanaJSONPluginImageCache& HalvanaJSONPluginImageCache::shared()
-{
-    static HalvanaJSONPluginImageCache cache;
-    return cache;
-}
-
 const HalvanaJSONPluginImageCache::Entry* HalvanaJSONPluginImageCache::find(const QString& key)
 {
     auto it = m_entries.find(key);
@@ -211,11 +208,14 @@ void HalvanaJSONPluginImageCache::clear()
     m_decodeCount = 0;
 }
 
-HalvanaJSONPluginImageProvider::HalvanaJSONPluginImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+HalvanaJSONPluginImageProvider::HalvanaJSONPluginImageProvider(const HalvanaJSONPluginImageCache& cache)
+    : QQuickImageProvider(QQuickImageProvider::Image), m_cache(cache)
+{
+}
 
 QImage HalvanaJSONPluginImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    QImage image = HalvanaJSONPluginImageCache::shared().image(id).value_or(QImage());
+    QImage image = m_cache.image(id).value_or(QImage());
     if (image.isNull()) {
         image = Platform::SymbolCatalog::render(QStringLiteral("photo"),
                                                 requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize
@@ -227,17 +227,26 @@ QImage HalvanaJSONPluginImageProvider::requestImage(const QString& id, QSize* si
     return image;
 }
 
+int pluginRasterSide(double points, double devicePixelRatio)
+{
+    if (!(points > 0))
+        return 0;
+    const double ratio = devicePixelRatio >= 1 ? devicePixelRatio : 1;
+    return static_cast<int>(std::ceil(points * ratio - 1e-9));
+}
+
 void installHalvanaJSONPluginImageProviders(QQmlEngine& engine)
 {
     if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
         engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     if (!engine.imageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName)))
-        engine.addImageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName), new HalvanaJSONPluginImageProvider);
+        engine.addImageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName),
+                                new HalvanaJSONPluginImageProvider(HalvanaJSONPluginRendererServices::of(&engine)->images()));
 }
 
 HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientIdentity& identity,
                                                  const HalvanaJSONPluginComponent& component,
-                                                 const HalvanaJSONPluginAssetStore* assets, HalvanaJSONPluginImageCache& cache)
+                                                 const HalvanaJSONPluginAssetStore* assets, HalvanaJSONPluginImageCache* cache)
 {
     HalvanaJSONPluginImageContent content;
     const QString app = QStringLiteral("app");
@@ -257,19 +266,20 @@ HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientId
         break;
     case Source::inlineData:
         content.symbolName = photo;
-        if (component.base64Data)
-            content.bitmapUrl = cache.inlineDataUrl(*component.base64Data);
+        if (component.base64Data && cache)
+            content.bitmapUrl = cache->inlineDataUrl(*component.base64Data);
         break;
     case Source::packageFile:
         content.symbolName = photo;
         content.fills = false;
-        content.bitmapUrl = cache.packageFileUrl(identity.packagePath, component);
+        if (cache)
+            content.bitmapUrl = cache->packageFileUrl(identity.packagePath, component);
         break;
     case Source::asset:
         content.symbolName = photo;
-        if (component.assetID && assets) {
+        if (component.assetID && assets && cache) {
             if (auto image = assets->image(*component.assetID, identity.stableID()))
-                content.bitmapUrl = cache.imageUrl(*image);
+                content.bitmapUrl = cache->imageUrl(*image);
         }
         break;
     }

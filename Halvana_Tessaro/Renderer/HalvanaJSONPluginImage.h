@@ -10,7 +10,9 @@
 #include <QHash>
 #include <QImage>
 #include <QQuickImageProvider>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <list>
 #include <mutex>
@@ -40,10 +42,10 @@ std::optional<QImage> pluginPackageFileImage(const std::optional<std::string>& p
                                              const HalvanaJSONPluginComponent& component);
 
 // The decoded bitmaps, by content key. Bounded: the least recently used
-// entries go first.
+// entries go first. The renderer's services own one per engine; its image
+// provider serves from it.
 class HalvanaJSONPluginImageCache {
 public:
-    static HalvanaJSONPluginImageCache& shared();
     static constexpr const char* providerName = "pluginimage";
     static constexpr std::size_t capacity = 64;
 
@@ -77,15 +79,36 @@ private:
 
 class HalvanaJSONPluginImageProvider final : public QQuickImageProvider {
 public:
-    HalvanaJSONPluginImageProvider();
+    explicit HalvanaJSONPluginImageProvider(const HalvanaJSONPluginImageCache& cache);
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+private:
+    const HalvanaJSONPluginImageCache& m_cache;
 };
 
-// Adds the "symbol" and "pluginimage" providers to an engine that has none yet.
+// The pixel side a symbol or bitmap of `points` is rasterised at on a screen
+// of this device pixel ratio (at least 1 pixel per point, rounded up), so
+// images stay sharp on every screen without being decoded larger than shown.
+int pluginRasterSide(double points, double devicePixelRatio);
+
+// pluginRasterSide for QML: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio).
+class HalvanaJSONPluginRaster : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE int side(double points, double devicePixelRatio) const { return pluginRasterSide(points, devicePixelRatio); }
+};
+
+// Adds the "symbol" and "pluginimage" providers to an engine that has none
+// yet; the latter serves the engine's renderer services' cache, so install
+// the services (HalvanaJSONPluginRendererServices::install) first.
 void installHalvanaJSONPluginImageProviders(QQmlEngine& engine);
 
 // What an image component shows: a symbol, or a bitmap that fills (app
-// icons, inline data, assets) or fits (package files) its square.
+// icons, inline data, assets) or fits (package files) its square. Without a
+// cache only symbols and app icons show.
 struct HalvanaJSONPluginImageContent {
     QString symbolName;        // when there is no bitmap
     std::optional<QString> bitmapUrl;
@@ -95,4 +118,4 @@ struct HalvanaJSONPluginImageContent {
 HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientIdentity& identity,
                                                  const HalvanaJSONPluginComponent& component,
                                                  const HalvanaJSONPluginAssetStore* assets,
-                                                 HalvanaJSONPluginImageCache& cache = HalvanaJSONPluginImageCache::shared());
+                                                 HalvanaJSONPluginImageCache* cache = nullptr);

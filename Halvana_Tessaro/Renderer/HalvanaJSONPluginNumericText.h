@@ -6,6 +6,7 @@
 // replaces every cell at once. Digits sit in cells of one fixed width, so a
 // changing number never jitters (the font has no tabular-digit switch here).
 
+#include "HalvanaKit/SlotViews/NumericTextRules.h"
 #include "Platform/Interfaces/TextMeasurer.h"
 
 #include <QAbstractListModel>
@@ -15,31 +16,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
-
-namespace NumericTextRules {
-
-// User-perceived characters.
-QStringList splitCharacters(const QString& text);
-// The characters that are numbers or "." joined and read as a decimal
-// number; 0 when nothing is kept or the result does not read.
-double numericValue(const QStringList& characters);
-
-struct Change {
-    enum class Mode { none, roll, rebuild };
-    Mode mode = Mode::none;
-    std::vector<int> rolledIndexes; // ascending, roll only
-    bool up = true;
-    bool operator==(const Change&) const = default;
-};
-Change decide(const QStringList& oldCharacters, const QColor& oldColor, const QStringList& newCharacters,
-              const QColor& newColor, bool inWindow);
-
-// Cell widths: every digit takes the widest digit's advance (rounded up),
-// any other character its own advance (rounded up).
-std::vector<double> cellWidths(const QStringList& characters, double fontSize, Platform::FontWeight weight,
-                               const Platform::TextMeasurer& measurer);
-
-} // namespace NumericTextRules
 
 // The cells of one numeric text for a Repeater. Rows are cells; a roll
 // changes only the rows that changed (dataChanged) and announces each one
@@ -57,6 +33,8 @@ class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
     Q_PROPERTY(qreal originX READ originX NOTIFY layoutChanged)
     Q_PROPERTY(qreal originY READ originY NOTIFY layoutChanged)
     Q_PROPERTY(qreal rollOffset READ rollOffset CONSTANT)
+    // How long a roll takes.
+    Q_PROPERTY(int rollMilliseconds READ rollMilliseconds CONSTANT)
     Q_PROPERTY(qreal fontSize READ fontSize CONSTANT)
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY layoutChanged)
 
@@ -89,6 +67,7 @@ public:
     qreal originX() const;
     qreal originY() const;
     qreal rollOffset() const { return m_glyphHeight * 0.7; }
+    int rollMilliseconds() const { return 300; }
     qreal fontSize() const;
     int rebuildCount() const { return m_rebuildCount; }
     QStringList characters() const { return m_characters; }

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
 
+#include "HalvanaKit/JSONPlugin/JSONPluginText.h"
+
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 
 #include <QTextBoundaryFinder>
@@ -99,16 +101,11 @@ QColor pluginTintColor(std::optional<HalvanaJSONPluginTint> tint)
     return QColor(10, 132, 255);
 }
 
-std::string pluginTrimmed(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed().toStdString();
-}
-
 std::optional<std::string> pluginTrimmedTitle(const HalvanaJSONPluginComponent& component)
 {
     if (!component.title)
         return std::nullopt;
-    std::string trimmed = pluginTrimmed(*component.title);
+    std::string trimmed(HalvanaJSONPluginText::trimmed(*component.title));
     if (trimmed.empty())
         return std::nullopt;
     return trimmed;

@@ -40,9 +40,8 @@ std::string pluginTimerText(const HalvanaJSONPluginComponent& component, PluginT
 
 // The UI colour named by the tint; no tint gives blue.
 QColor pluginTintColor(std::optional<HalvanaJSONPluginTint> tint);
+// The title without white space and line breaks at either end; none when nothing is left.
 std::optional<std::string> pluginTrimmedTitle(const HalvanaJSONPluginComponent& component);
-// Trims ASCII and Unicode white space and line breaks from both ends.
-std::string pluginTrimmed(std::string_view text);
 
 // A button as the status circle that draws it: type status, the button's
 // tint and symbol, status from its role; nothing else.
@@ -83,7 +82,17 @@ std::optional<std::string> progressTotalText(const HalvanaJSONPluginComponent& c
 double progressRingLineWidth(double size);
 // The ring's drawn fraction: the value clamped to 0...1 (NaN counts as 0).
 double progressRingFraction(double value);
-// The spinner arc's rotation in degrees at t seconds since 1 January 2001.
+// The spinner: its line, the share of the turn its arc covers, and how often it is redrawn.
+inline constexpr double spinnerLineWidth = 2.2;
+inline constexpr double spinnerArcFraction = 0.28;
+inline constexpr int spinnerTickMilliseconds = 42;
+// How far texts shrink before they are cut: compact texts and timers, glyph
+// texts, rounded-rect titles (Qt shrinks by whole pixels: the smallest size
+// not below the fraction).
+inline constexpr double compactTextMinimumScale = 0.82;
+inline constexpr double glyphTextMinimumScale = 0.7;
+inline constexpr double roundedRectTitleMinimumScale = 0.65;
+// The spinner arc's rotation in degrees at t seconds of the reference date (halvanaReferenceSeconds).
 double spinnerRotationDegrees(double t);
 
 // ---- buttons ----
@@ -133,6 +142,9 @@ double compactRoundedRectButtonHeight(const CompactButtonMetrics& metrics);
 inline constexpr double sneakPeekSlotSize = 24;
 inline constexpr double sneakPeekCircleSize = 17;
 inline constexpr double sneakPeekTextHeight = 14;
+// The centre's marquee: its first scroll this long after it shows, its edges faded over this width.
+inline constexpr double sneakPeekMarqueeDelay = 0.6;
+inline constexpr double sneakPeekMarqueeFadeWidth = 10;
 
 // A side slot's width; none: the slot is empty.
 std::optional<double> sneakPeekSlotSizing(const std::optional<HalvanaJSONPluginComponent>& component,

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -12,56 +13,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <tuple>
 
 using Type = HalvanaJSONPluginComponentType;
 using Surface = HalvanaJSONPluginRenderSurface;
-
-namespace HalvanaJSONPluginActionSink {
-namespace {
-Sink& testingSink()
-{
-    static Sink sink;
-    return sink;
-}
-} // namespace
-
-void send(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-          const std::optional<std::string>& componentID, const std::string& surface)
-{
-    if (testingSink()) {
-        testingSink()(key, actionID, componentID, surface);
-        return;
-    }
-    HalvanaJSONPluginManager::shared().sendAction(key, actionID, componentID, surface);
-}
-
-void setForTesting(Sink sink) { testingSink() = std::move(sink); }
-} // namespace HalvanaJSONPluginActionSink
-
-// ---- appearance ----
-
-HalvanaJSONPluginAppearance& HalvanaJSONPluginAppearance::shared()
-{
-    static auto* instance = new HalvanaJSONPluginAppearance;
-    return *instance;
-}
-
-HalvanaJSONPluginAppearance* HalvanaJSONPluginAppearance::create(QQmlEngine*, QJSEngine*)
-{
-    auto* instance = &shared();
-    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-    return instance;
-}
-
-void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
-{
-    if (m_liquidGlass == liquidGlass)
-        return;
-    m_liquidGlass = liquidGlass;
-    emit liquidGlassChanged();
-}
-
-bool isLiquidGlassNotch() { return HalvanaJSONPluginAppearance::shared().liquidGlass(); }
 
 // ---- hit shape ----
 
@@ -93,25 +48,43 @@ bool HalvanaJSONPluginCircleHitShape::contains(const QPointF& point) const
 
 HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(QObject* parent) : QObject(parent) {}
 
+HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+}
+
+void HalvanaJSONPluginActivity::classBegin()
+{
+    if (!m_services)
+        m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
+}
+
 void HalvanaJSONPluginActivity::setIdentifier(const QString& identifier)
 {
     if (!m_following) {
         m_following = true;
-        connect(&HalvanaJSONPluginManager::shared(), &HalvanaJSONPluginManager::activeActivityRecordsChanged, this,
-                &HalvanaJSONPluginActivity::refreshFromManager);
+        follow();
     }
     if (m_identifier != identifier) {
         m_identifier = identifier;
         emit identifierChanged();
     }
-    refreshFromManager();
+    refresh();
+}
+
+void HalvanaJSONPluginActivity::follow()
+{
+    if (m_services)
+        m_followConnection = connect(m_services, &HalvanaJSONPluginRendererServices::recordsChanged, this,
+                                     &HalvanaJSONPluginActivity::scheduleRefresh);
 }
 
 void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord& record)
 {
     if (m_following) {
-        disconnect(&HalvanaJSONPluginManager::shared(), nullptr, this, nullptr);
+        disconnect(m_followConnection);
         m_following = false;
+        m_refreshPending = false;
     }
     const QString identifier = QString::fromStdString(record.identifier());
     if (m_identifier != identifier) {
@@ -124,346 +97,32 @@ void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord&
     emit recordChanged();
 }
 
-void HalvanaJSONPluginActivity::refreshFromManager()
+// Changes posted together (a burst of updates from one or many plug-ins) are
+// read once, when the event loop comes round, so the views lay out once.
+void HalvanaJSONPluginActivity::scheduleRefresh()
 {
-    std::optional<HalvanaJSONPluginActivityRecord> found;
-    const std::string wanted = m_identifier.toStdString();
-    for (const auto& [key, record] : HalvanaJSONPluginManager::shared().activeActivityRecords()) {
-        if (record.identifier() == wanted) {
-            found = record;
-            break;
-        }
-    }
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_refreshPending)
+                return;
+            m_refreshPending = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void HalvanaJSONPluginActivity::refresh()
+{
+    m_refreshPending = false;
+    auto found = m_services ? m_services->record(m_identifier.toStdString()) : std::nullopt;
     if (found == m_record)
         return;
     m_record = std::move(found);
     emit recordChanged();
-}
-
-// ---- one component ----
-
-namespace {
-
-int weightValue(Platform::FontWeight weight) { return static_cast<int>(weight); }
-
-QString symbolUrl(const std::string& name, const QColor& color)
-{
-    return Platform::SymbolImageProvider::symbolUrl(QString::fromStdString(name), color);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-} // namespace
-
-HalvanaJSONPluginComponentModel::HalvanaJSONPluginComponentModel(QObject* parent) : QObject(parent)
-{
-    // Text and face colours follow the notch's glass style.
-    connect(&HalvanaJSONPluginAppearance::shared(), &HalvanaJSONPluginAppearance::liquidGlassChanged, this,
-            &HalvanaJSONPluginComponentModel::changed);
-}
-
-void HalvanaJSONPluginComponentModel::update(const std::optional<HalvanaJSONPluginActivityRecord>& record,
-                                             const std::optional<HalvanaJSONPluginComponent>& component,
-                                             const Placement& placement)
-{
-    const bool identityChanged = !(m_record && record) || !(m_record->key == record->key && m_record->client == record->client);
-    if (!identityChanged && m_component == component && m_placement == placement)
-        return;
-    m_record = record;
-    m_component = component;
-    m_placement = placement;
-    resolveImage();
-    const bool watchesAssets = m_component && m_component->type == Type::image
-        && m_component->source == HalvanaJSONPluginImageSource::asset;
-    if (watchesAssets && !m_assetConnection)
-        m_assetConnection = connect(&HalvanaJSONPluginAssetStore::shared(), &HalvanaJSONPluginAssetStore::imagesChanged, this,
-                                    &HalvanaJSONPluginComponentModel::onAssetsChanged);
-    else if (!watchesAssets && m_assetConnection)
-        disconnect(m_assetConnection);
-    emit changed();
-    refreshTime();
-}
-
-void HalvanaJSONPluginComponentModel::resolveImage()
-{
-    m_image = {};
-    if (!m_component || m_component->type != Type::image)
-        return;
-    static const HalvanaJSONPluginClientIdentity noIdentity;
-    const auto& identity = m_record ? m_record->client.identity : noIdentity;
-    m_image = resolvePluginImage(identity, *m_component, &HalvanaJSONPluginAssetStore::shared());
-}
-
-void HalvanaJSONPluginComponentModel::onAssetsChanged()
-{
-    const auto before = m_image;
-    resolveImage();
-    if (!(before == m_image))
-        emit changed();
-}
-
-void HalvanaJSONPluginComponentModel::tap()
-{
-    if (!m_record || !m_component || !m_component->actionID)
-        return;
-    HalvanaJSONPluginActionSink::send(m_record->key, *m_component->actionID, m_component->id,
-                                      std::string(rawValue(m_placement.surface)));
-}
-
-void HalvanaJSONPluginComponentModel::refreshTime()
-{
-    QString text;
-    if (m_component)
-        text = QString::fromStdString(pluginTimerText(*m_component, Platform::Scheduler::main().wallNow()));
-    if (text == m_timerText)
-        return;
-    m_timerText = text;
-    emit timeChanged();
-}
-
-double HalvanaJSONPluginComponentModel::spinnerRotation() const
-{
-    // Seconds since 1 January 2001, the reference date the spinner turns by.
-    constexpr double referenceOffset = 978307200;
-    const double t = std::chrono::duration<double>(Platform::Scheduler::main().wallNow().time_since_epoch()).count()
-        - referenceOffset;
-    return spinnerRotationDegrees(t);
-}
-
-QString HalvanaJSONPluginComponentModel::type() const
-{
-    return m_component ? QString::fromLatin1(rawValue(m_component->type).data(), rawValue(m_component->type).size()) : QString();
-}
-
-QString HalvanaJSONPluginComponentModel::componentID() const
-{
-    return m_component && m_component->id ? QString::fromStdString(*m_component->id) : QString();
-}
-
-int HalvanaJSONPluginComponentModel::compactKind() const { return static_cast<int>(compactSlotKind(m_component)); }
-int HalvanaJSONPluginComponentModel::glyphKind() const { return static_cast<int>(::glyphKind(m_component, m_placement.surface)); }
-int HalvanaJSONPluginComponentModel::centerKind() const { return static_cast<int>(sneakPeekCenterKind(m_component)); }
-
-QString HalvanaJSONPluginComponentModel::surface() const
-{
-    const auto raw = rawValue(m_placement.surface);
-    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
-}
-
-QString HalvanaJSONPluginComponentModel::text() const
-{
-    return m_component && m_component->text ? QString::fromStdString(*m_component->text) : QString();
-}
-
-QString HalvanaJSONPluginComponentModel::glyphText() const { return m_component ? ::glyphText(*m_component) : QString(); }
-
-// Qt shrinks text by whole pixels: the smallest size not below the fraction.
-int HalvanaJSONPluginComponentModel::glyphMinimumFontSize() const
-{
-    return static_cast<int>(std::ceil(glyphFontSize() * 0.7));
-}
-
-bool HalvanaJSONPluginComponentModel::countsDown() const { return !m_component || m_component->countsDown.value_or(true); }
-
-QColor HalvanaJSONPluginComponentModel::textColor() const
-{
-    return m_component ? pluginTextColor(*m_component, isLiquidGlassNotch()) : pluginTextColor({}, isLiquidGlassNotch());
-}
-
-QColor HalvanaJSONPluginComponentModel::tintOrWhite() const
-{
-    return m_component && m_component->tint ? pluginTintColor(m_component->tint) : QColor(Qt::white);
-}
-
-int HalvanaJSONPluginComponentModel::compactTextWeight() const
-{
-    return weightValue(m_component ? ::compactTextWeight(*m_component) : Platform::FontWeight::semibold);
-}
-
-bool HalvanaJSONPluginComponentModel::compactNumericTransition() const
-{
-    return m_component && ::compactTextNumericTransition(*m_component);
-}
-
-double HalvanaJSONPluginComponentModel::marqueeFontSize() const
-{
-    return m_component ? sneakPeekMarqueeStyle(*m_component).fontSize : 11.0;
-}
-int HalvanaJSONPluginComponentModel::marqueeWeight() const
-{
-    return weightValue(m_component ? sneakPeekMarqueeStyle(*m_component).weight : Platform::FontWeight::bold);
-}
-double HalvanaJSONPluginComponentModel::marqueeSpeed() const { return m_component ? sneakPeekMarqueeStyle(*m_component).speed : 34; }
-double HalvanaJSONPluginComponentModel::marqueeSpacing() const
-{
-    return m_component ? sneakPeekMarqueeStyle(*m_component).spacing : 72;
-}
-
-std::optional<HalvanaJSONPluginComponentModel::CircleForm> HalvanaJSONPluginComponentModel::circleForm() const
-{
-    if (!m_component)
-        return std::nullopt;
-    switch (m_component->type) {
-    case Type::status: return CircleForm{*m_component, std::nullopt, true};
-    case Type::button:
-        return CircleForm{pluginButtonStatusComponent(*m_component), m_component->systemImage.value_or("circle.fill"), false};
-    case Type::timer: return CircleForm{timerGlyphStatusComponent(*m_component), std::string("timer"), false};
-    default: return std::nullopt;
-    }
-}
-
-QColor HalvanaJSONPluginComponentModel::circleColor() const
-{
-    const auto form = circleForm();
-    return form ? pluginComponentColor(form->component) : statusColor(std::nullopt);
-}
-
-bool HalvanaJSONPluginComponentModel::circleOutlined() const
-{
-    const auto form = circleForm();
-    return form && form->outlined;
-}
-
-QString HalvanaJSONPluginComponentModel::circleSymbolName() const
-{
-    const auto form = circleForm();
-    return form ? QString::fromStdString(statusCircleSymbol(form->component, form->fallback)) : QString();
-}
-
-bool HalvanaJSONPluginComponentModel::circleIsCheckmark() const
-{
-    return circleOutlined() && circleSymbolName() == QLatin1String("checkmark");
-}
-
-bool HalvanaJSONPluginComponentModel::circleHasCircledSymbol() const
-{
-    if (!circleOutlined() || circleIsCheckmark())
-        return false;
-    return Platform::SymbolCatalog::contains(QString::fromStdString(circledSymbolName(circleSymbolName().toStdString())));
-}
-
-QString HalvanaJSONPluginComponentModel::circleSymbolUrl() const
-{
-    return symbolUrl(circleSymbolName().toStdString(), circleColor());
-}
-
-QString HalvanaJSONPluginComponentModel::circledSymbolUrl() const
-{
-    return symbolUrl(circledSymbolName(circleSymbolName().toStdString()), circleColor());
-}
-
-QString HalvanaJSONPluginComponentModel::checkmarkUrl() const { return symbolUrl("checkmark.circle", circleColor()); }
-
-namespace {
-QColor darkened(const QColor& color, double alpha)
-{
-    const QColor rgb = color.toRgb();
-    return QColor::fromRgbF(std::max(0.0, rgb.redF() - 0.1), std::max(0.0, rgb.greenF() - 0.1),
-                            std::max(0.0, rgb.blueF() - 0.1), alpha);
-}
-} // namespace
-
-QColor HalvanaJSONPluginComponentModel::faceColor() const
-{
-    // Rounded-rect buttons take their colour from the status form, like circles.
-    const QColor base = m_component && m_component->type == Type::button
-        ? pluginComponentColor(pluginButtonStatusComponent(*m_component))
-        : circleColor();
-    return darkened(base, faceOpacity());
-}
-
-QColor HalvanaJSONPluginComponentModel::faceStrokeColor() const { return darkened(QColor(Qt::white), 0.08); }
-
-QColor HalvanaJSONPluginComponentModel::compactTextColor() const { return withAlpha(tintOrWhite(), 0.82); }
-
-bool HalvanaJSONPluginComponentModel::hasProgressValue() const { return m_component && m_component->value.has_value(); }
-
-double HalvanaJSONPluginComponentModel::progressFraction() const
-{
-    return m_component && m_component->value ? progressRingFraction(*m_component->value) : 0;
-}
-
-QColor HalvanaJSONPluginComponentModel::componentColor() const
-{
-    return m_component ? pluginComponentColor(*m_component) : statusColor(std::nullopt);
-}
-
-QColor HalvanaJSONPluginComponentModel::progressTrackColor() const { return withAlpha(componentColor(), 0.3); }
-
-QColor HalvanaJSONPluginComponentModel::spinnerTrackColor() const { return withAlpha(componentColor(), 0.22); }
-
-bool HalvanaJSONPluginComponentModel::hasAction() const { return m_component && m_component->actionID.has_value(); }
-
-QString HalvanaJSONPluginComponentModel::helpText() const
-{
-    return m_component ? QString::fromStdString(pluginButtonHelpText(*m_component)) : QString();
-}
-
-QString HalvanaJSONPluginComponentModel::labelSymbolUrl() const
-{
-    if (!m_component)
-        return {};
-    const auto label = roundedRectButtonLabel(*m_component, m_placement.buttonHeight);
-    if (!label.symbol)
-        return {};
-    return symbolUrl(*label.symbol, pluginComponentColor(pluginButtonStatusComponent(*m_component)));
-}
-
-double HalvanaJSONPluginComponentModel::labelSymbolSize() const
-{
-    return m_component ? roundedRectButtonLabel(*m_component, m_placement.buttonHeight).symbolSize : 0;
-}
-
-QString HalvanaJSONPluginComponentModel::labelTitle() const
-{
-    if (!m_component)
-        return {};
-    const auto title = roundedRectButtonLabel(*m_component, m_placement.buttonHeight).title;
-    return title ? QString::fromStdString(*title) : QString();
-}
-
-double HalvanaJSONPluginComponentModel::labelTitleSize() const
-{
-    return m_component ? roundedRectButtonLabel(*m_component, m_placement.buttonHeight).titleSize : 0;
-}
-
-double HalvanaJSONPluginComponentModel::labelSpacing() const
-{
-    return m_component ? roundedRectButtonLabel(*m_component, m_placement.buttonHeight).spacing : 0;
-}
-
-double HalvanaJSONPluginComponentModel::labelTitleMaxWidth() const
-{
-    if (!m_component)
-        return 0;
-    const auto label = roundedRectButtonLabel(*m_component, m_placement.buttonHeight);
-    const double icon = label.symbol ? label.symbolSize + label.spacing : 0;
-    return std::max(0.0, m_placement.buttonWidth - icon);
-}
-
-int HalvanaJSONPluginComponentModel::labelTitleMinimumSize() const
-{
-    return static_cast<int>(std::ceil(labelTitleSize() * 0.65));
-}
-
-QString HalvanaJSONPluginComponentModel::plainSymbolUrl() const
-{
-    if (!m_component)
-        return {};
-    return symbolUrl(m_component->systemImage.value_or("circle.fill"), tintOrWhite());
-}
-
-QString HalvanaJSONPluginComponentModel::imageUrl() const
-{
-    if (m_image.bitmapUrl)
-        return *m_image.bitmapUrl;
-    if (!m_component)
-        return {};
-    return Platform::SymbolImageProvider::symbolUrl(m_image.symbolName, withAlpha(tintOrWhite(), 0.86));
 }
 
 // ---- compact ----
@@ -500,10 +159,22 @@ bool followActivity(Model* model, void (Model::*rebuild)(), QPointer<HalvanaJSON
 HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
     : QObject(parent),
       m_geometry(geometryFor(LiveActivitySize::normal)),
-      m_left(new HalvanaJSONPluginComponentModel(this)),
-      m_right(new HalvanaJSONPluginComponentModel(this))
+      m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
     followScreens(this, [this] { rebuild(); });
+}
+
+void HalvanaJSONPluginCompactModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginCompactModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_left->setServices(services);
+    m_right->setServices(services);
 }
 
 void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -557,6 +228,8 @@ HalvanaJSONPluginCompactModel::slotPlacement(const LiveActivityGeometry& geometr
 void HalvanaJSONPluginCompactModel::rebuild()
 {
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
+    const LiveActivityGeometry before = m_geometry;
+    const double leftBefore = m_leftVisualWidth, rightBefore = m_rightVisualWidth;
     m_geometry = geometryFor(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
     std::optional<HalvanaJSONPluginComponent> leftComponent, rightComponent;
     if (record && record->surfaces.compactLiveActivity) {
@@ -567,7 +240,9 @@ void HalvanaJSONPluginCompactModel::rebuild()
     const auto [rightPlacement, rightWidth] = slotPlacement(m_geometry, rightComponent);
     m_leftVisualWidth = leftWidth;
     m_rightVisualWidth = rightWidth;
-    emit layoutChanged();
+    // An update that moves nothing leaves the views' bindings alone.
+    if (!(before == m_geometry) || leftBefore != leftWidth || rightBefore != rightWidth)
+        emit layoutChanged();
     m_left->update(record, leftComponent, leftPlacement);
     m_right->update(record, rightComponent, rightPlacement);
 }
@@ -577,9 +252,9 @@ void HalvanaJSONPluginCompactModel::rebuild()
 HalvanaJSONPluginSneakPeekModel::HalvanaJSONPluginSneakPeekModel(QObject* parent)
     : QObject(parent),
       m_geometry(defaultGeometry(LiveActivitySize::normal)),
-      m_left(new HalvanaJSONPluginComponentModel(this)),
-      m_center(new HalvanaJSONPluginComponentModel(this)),
-      m_right(new HalvanaJSONPluginComponentModel(this))
+      m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_center(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
     followScreens(this, [this] { rebuild(); });
 }
@@ -589,6 +264,19 @@ SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivityS
     const QSizeF panel = currentSneakPeekPanelSize(size);
     return SneakPeekGeometry(panel.width(), panel.height(), HalvanaJSONPluginCompactModel::geometryFor(size), std::nullopt,
                              std::nullopt, 0, 0);
+}
+
+void HalvanaJSONPluginSneakPeekModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginSneakPeekModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_left->setServices(services);
+    m_center->setServices(services);
+    m_right->setServices(services);
 }
 
 void HalvanaJSONPluginSneakPeekModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -634,6 +322,8 @@ SneakPeekSlotSizing toSizing(const std::optional<double>& width)
 void HalvanaJSONPluginSneakPeekModel::rebuild()
 {
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
+    const auto before = std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
+                                        m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth);
     m_geometry = m_givenGeometry ? *m_givenGeometry
                                  : defaultGeometry(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
     if (m_panelWidth > 0 || m_panelHeight > 0)
@@ -655,7 +345,9 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
     m_rightSlotWidth = rightWidth.value_or(0);
     // A centre that is drawn as a side slot is framed to that slot's width.
     m_centerSlotWidth = c && sneakPeekCenterKind(c) == SneakPeekCenterKind::slot ? sneakPeekSlotWidth(*c) : 0;
-    emit layoutChanged();
+    if (before != std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
+                                  m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth))
+        emit layoutChanged();
     auto placement = [](const std::optional<HalvanaJSONPluginComponent>& component) {
         HalvanaJSONPluginComponentModel::Placement p;
         p.surface = Surface::sneakPeek;
@@ -672,8 +364,19 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
 // ---- extra ----
 
 HalvanaJSONPluginExtraModel::HalvanaJSONPluginExtraModel(QObject* parent)
-    : QObject(parent), m_glyph(new HalvanaJSONPluginComponentModel(this))
+    : QObject(parent), m_glyph(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
+}
+
+void HalvanaJSONPluginExtraModel::classBegin()
+{
+    if (auto* services = HalvanaJSONPluginRendererServices::of(qmlEngine(this)))
+        setServices(services);
+}
+
+void HalvanaJSONPluginExtraModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    m_glyph->setServices(services);
 }
 
 void HalvanaJSONPluginExtraModel::setActivity(HalvanaJSONPluginActivity* activity)

@@ -1,17 +1,20 @@
 #pragma once
 
-// The C++ side of the plug-in activity views: one object per activity view
-// (compact, sneak peek, extra capsule) and one per drawn component. Every
-// size, colour, text and choice the QML views show is worked out here.
+// The C++ side of the plug-in activity views: the activity they follow and one
+// object per activity view (compact, sneak peek, extra capsule), each owning
+// the component models of its slots. Every size, colour, text and choice the
+// QML views show is worked out here.
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginComponentModel.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -20,40 +23,6 @@
 
 #include <functional>
 #include <optional>
-
-// Where a tap's action callback goes. The default hands it to the plug-in
-// manager's shared instance; tests install their own.
-namespace HalvanaJSONPluginActionSink {
-using Sink = std::function<void(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-                                const std::optional<std::string>& componentID, const std::string& surface)>;
-void send(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
-          const std::optional<std::string>& componentID, const std::string& surface);
-// An empty sink restores the default.
-void setForTesting(Sink sink);
-} // namespace HalvanaJSONPluginActionSink
-
-// The notch's glass style as far as plug-in drawing cares. The notch surface
-// keeps `liquidGlass` in step with its model's glass style.
-class HalvanaJSONPluginAppearance : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    Q_PROPERTY(bool liquidGlass READ liquidGlass WRITE setLiquidGlass NOTIFY liquidGlassChanged)
-public:
-    static HalvanaJSONPluginAppearance& shared();
-    static HalvanaJSONPluginAppearance* create(QQmlEngine*, QJSEngine*);
-    bool liquidGlass() const { return m_liquidGlass; }
-    void setLiquidGlass(bool liquidGlass);
-signals:
-    void liquidGlassChanged();
-
-private:
-    explicit HalvanaJSONPluginAppearance(QObject* parent = nullptr) : QObject(parent) {}
-    bool m_liquidGlass = false;
-};
-
-// True while the notch wears the liquid-glass style.
-bool isLiquidGlassNotch();
 
 // The round hit shape of circle and plain buttons: the circle inscribed in
 // the item (a containmentMask), so presses and hover outside it pass by.
@@ -78,19 +47,26 @@ private:
 };
 
 // One plug-in activity as the views see it: a fixed record, or the current
-// record of an identifier among the plug-in manager's records.
-class HalvanaJSONPluginActivity : public QObject {
+// record of an identifier among the services' records. Record changes that
+// arrive together are read once, after them; a change to other activities
+// leaves it untouched.
+class HalvanaJSONPluginActivity : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY identifierChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginActivity(QObject* parent = nullptr);
+    explicit HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString identifier() const { return m_identifier; }
-    // Follows the manager's record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
+    // Follows the services' record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
     void setIdentifier(const QString& identifier);
-    // Shows this record; it no longer follows the manager.
+    // Shows this record; it no longer follows the services.
     void setRecord(const HalvanaJSONPluginActivityRecord& record);
     const std::optional<HalvanaJSONPluginActivityRecord>& record() const { return m_record; }
     bool hasRecord() const { return m_record.has_value(); }
@@ -100,230 +76,23 @@ signals:
     void recordChanged();
 
 private:
-    void refreshFromManager();
+    void follow();
+    void scheduleRefresh();
+    void refresh();
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
+    QMetaObject::Connection m_followConnection;
     QString m_identifier;
     bool m_following = false;
+    bool m_refreshPending = false;
     std::optional<HalvanaJSONPluginActivityRecord> m_record;
-};
-
-// One component drawn in one place: its kind there, and everything its leaf
-// view binds to. Built and owned by an activity view model.
-class HalvanaJSONPluginComponentModel : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the activity view models")
-    Q_PROPERTY(bool present READ present NOTIFY changed)
-    Q_PROPERTY(QString type READ type NOTIFY changed)
-    Q_PROPERTY(QString componentID READ componentID NOTIFY changed)
-    Q_PROPERTY(int compactKind READ compactKind NOTIFY changed)
-    Q_PROPERTY(int glyphKind READ glyphKind NOTIFY changed)
-    Q_PROPERTY(int centerKind READ centerKind NOTIFY changed)
-    Q_PROPERTY(QString surface READ surface NOTIFY changed)
-    Q_PROPERTY(double size READ size NOTIFY changed)
-    // Texts.
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(QString glyphText READ glyphText NOTIFY changed)
-    Q_PROPERTY(double glyphFontSize READ glyphFontSize NOTIFY changed)
-    // The glyph text shrinks to 0.7 of its size before it is cut.
-    Q_PROPERTY(int glyphMinimumFontSize READ glyphMinimumFontSize NOTIFY changed)
-    Q_PROPERTY(QString timerText READ timerText NOTIFY timeChanged)
-    Q_PROPERTY(bool countsDown READ countsDown NOTIFY changed)
-    Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
-    Q_PROPERTY(QColor tintOrWhite READ tintOrWhite NOTIFY changed)
-    Q_PROPERTY(int compactTextWeight READ compactTextWeight NOTIFY changed)
-    Q_PROPERTY(bool compactNumericTransition READ compactNumericTransition NOTIFY changed)
-    Q_PROPERTY(double marqueeFontSize READ marqueeFontSize NOTIFY changed)
-    Q_PROPERTY(int marqueeWeight READ marqueeWeight NOTIFY changed)
-    Q_PROPERTY(double marqueeSpeed READ marqueeSpeed NOTIFY changed)
-    Q_PROPERTY(double marqueeSpacing READ marqueeSpacing NOTIFY changed)
-    // Status circle (statuses, circle buttons and timer glyphs).
-    Q_PROPERTY(QColor circleColor READ circleColor NOTIFY changed)
-    Q_PROPERTY(bool circleOutlined READ circleOutlined NOTIFY changed)
-    Q_PROPERTY(bool circleIsCheckmark READ circleIsCheckmark NOTIFY changed)
-    Q_PROPERTY(bool circleHasCircledSymbol READ circleHasCircledSymbol NOTIFY changed)
-    Q_PROPERTY(QString circleSymbolName READ circleSymbolName NOTIFY changed)
-    Q_PROPERTY(QString circleSymbolUrl READ circleSymbolUrl NOTIFY changed)
-    Q_PROPERTY(QString circledSymbolUrl READ circledSymbolUrl NOTIFY changed)
-    Q_PROPERTY(QString checkmarkUrl READ checkmarkUrl NOTIFY changed)
-    Q_PROPERTY(double circleSymbolSize READ circleSymbolSize NOTIFY changed)
-    Q_PROPERTY(double faceOpacity READ faceOpacity NOTIFY changed)
-    // The filled face of circles and rounded rectangles: the colour at the
-    // face opacity, and its white outline, both darkened by 0.1.
-    Q_PROPERTY(QColor faceColor READ faceColor NOTIFY changed)
-    Q_PROPERTY(QColor faceStrokeColor READ faceStrokeColor CONSTANT)
-    Q_PROPERTY(QColor compactTextColor READ compactTextColor NOTIFY changed)
-    Q_PROPERTY(QColor compactTimerColor READ compactTimerColor CONSTANT)
-    Q_PROPERTY(QColor glyphTextColor READ glyphTextColor CONSTANT)
-    // Progress.
-    Q_PROPERTY(bool hasProgressValue READ hasProgressValue NOTIFY changed)
-    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
-    Q_PROPERTY(double ringLineWidth READ ringLineWidth NOTIFY changed)
-    Q_PROPERTY(QColor componentColor READ componentColor NOTIFY changed)
-    // The ring's track (the colour at 0.3) and the spinner's circle (at 0.22).
-    Q_PROPERTY(QColor progressTrackColor READ progressTrackColor NOTIFY changed)
-    Q_PROPERTY(QColor spinnerTrackColor READ spinnerTrackColor NOTIFY changed)
-    // Buttons.
-    Q_PROPERTY(bool hasAction READ hasAction NOTIFY changed)
-    // 0 circle (also when absent), 1 rounded rectangle, 2 plain.
-    Q_PROPERTY(int buttonShape READ buttonShape NOTIFY changed)
-    Q_PROPERTY(QString helpText READ helpText NOTIFY changed)
-    Q_PROPERTY(double buttonWidth READ buttonWidth NOTIFY changed)
-    Q_PROPERTY(double buttonHeight READ buttonHeight NOTIFY changed)
-    Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed)
-    Q_PROPERTY(QString labelSymbolUrl READ labelSymbolUrl NOTIFY changed)
-    Q_PROPERTY(double labelSymbolSize READ labelSymbolSize NOTIFY changed)
-    Q_PROPERTY(QString labelTitle READ labelTitle NOTIFY changed)
-    Q_PROPERTY(double labelTitleSize READ labelTitleSize NOTIFY changed)
-    Q_PROPERTY(double labelSpacing READ labelSpacing NOTIFY changed)
-    // The room the title has beside the icon, and how far it may shrink (0.65).
-    Q_PROPERTY(double labelTitleMaxWidth READ labelTitleMaxWidth NOTIFY changed)
-    Q_PROPERTY(int labelTitleMinimumSize READ labelTitleMinimumSize NOTIFY changed)
-    // Circle and plain buttons: the halo's side (1.45 x size); the plain symbol's side (0.6 x size).
-    Q_PROPERTY(double haloSize READ haloSize NOTIFY changed)
-    Q_PROPERTY(double plainSymbolSide READ plainSymbolSide NOTIFY changed)
-    Q_PROPERTY(QString plainSymbolUrl READ plainSymbolUrl NOTIFY changed)
-    // Images.
-    Q_PROPERTY(bool imageIsBitmap READ imageIsBitmap NOTIFY changed)
-    Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY changed)
-    Q_PROPERTY(QString imageSymbolName READ imageSymbolName NOTIFY changed)
-    Q_PROPERTY(bool imageFills READ imageFills NOTIFY changed)
-    Q_PROPERTY(double imageSymbolSize READ imageSymbolSize NOTIFY changed)
-    Q_PROPERTY(double imageCornerRadius READ imageCornerRadius NOTIFY changed)
-
-public:
-    enum CompactKind { CompactEmpty, CompactText, CompactTimer, CompactImage, CompactButton, CompactProgress, CompactStatus };
-    Q_ENUM(CompactKind)
-    enum GlyphKindValue {
-        GlyphEmpty,
-        GlyphNumeric,
-        GlyphText,
-        GlyphImage,
-        GlyphPlainButton,
-        GlyphRoundedRectButton,
-        GlyphCircleButton,
-        GlyphProgress,
-        GlyphTimer,
-        GlyphStatus
-    };
-    Q_ENUM(GlyphKindValue)
-    enum CenterKind { CenterEmpty, CenterNumeric, CenterMarquee, CenterTimer, CenterSlot };
-    Q_ENUM(CenterKind)
-
-    explicit HalvanaJSONPluginComponentModel(QObject* parent = nullptr);
-
-    // Where and how big it is drawn; the button width and height only matter for buttons.
-    struct Placement {
-        HalvanaJSONPluginRenderSurface surface = HalvanaJSONPluginRenderSurface::compactLiveActivity;
-        double size = 17;
-        double buttonWidth = 0;
-        double buttonHeight = 0;
-        bool operator==(const Placement&) const = default;
-    };
-    void update(const std::optional<HalvanaJSONPluginActivityRecord>& record,
-                const std::optional<HalvanaJSONPluginComponent>& component, const Placement& placement);
-    const std::optional<HalvanaJSONPluginComponent>& component() const { return m_component; }
-
-    // A tap on the component: its action callback, when it has an action ID.
-    Q_INVOKABLE void tap();
-    // Reads the clock again (timers tick once a second while shown).
-    Q_INVOKABLE void refreshTime();
-    // The spinner's rotation at this moment.
-    Q_INVOKABLE double spinnerRotation() const;
-
-    bool present() const { return m_component.has_value(); }
-    QString type() const;
-    QString componentID() const;
-    int compactKind() const;
-    int glyphKind() const;
-    int centerKind() const;
-    QString surface() const;
-    double size() const { return m_placement.size; }
-    QString text() const;
-    QString glyphText() const;
-    double glyphFontSize() const { return ::glyphTextFontSize(m_placement.size); }
-    int glyphMinimumFontSize() const;
-    QString timerText() const { return m_timerText; }
-    bool countsDown() const;
-    QColor textColor() const;
-    QColor tintOrWhite() const;
-    int compactTextWeight() const;
-    bool compactNumericTransition() const;
-    double marqueeFontSize() const;
-    int marqueeWeight() const;
-    double marqueeSpeed() const;
-    double marqueeSpacing() const;
-    QColor circleColor() const;
-    bool circleOutlined() const;
-    bool circleIsCheckmark() const;
-    bool circleHasCircledSymbol() const;
-    QString circleSymbolName() const;
-    QString circleSymbolUrl() const;
-    QString circledSymbolUrl() const;
-    QString checkmarkUrl() const;
-    double circleSymbolSize() const { return statusCircleSymbolSize(m_placement.size); }
-    double faceOpacity() const { return pluginFaceOpacity(isLiquidGlassNotch()); }
-    QColor faceColor() const;
-    QColor faceStrokeColor() const;
-    QColor compactTextColor() const;
-    QColor compactTimerColor() const { return QColor::fromRgbF(1, 1, 1, 0.84); }
-    QColor glyphTextColor() const { return QColor::fromRgbF(1, 1, 1, 0.84); }
-    bool hasProgressValue() const;
-    double progressFraction() const;
-    double ringLineWidth() const { return progressRingLineWidth(m_placement.size); }
-    QColor componentColor() const;
-    QColor progressTrackColor() const;
-    QColor spinnerTrackColor() const;
-    bool hasAction() const;
-    int buttonShape() const { return m_component ? static_cast<int>(pluginButtonShape(*m_component)) : 0; }
-    QString helpText() const;
-    double buttonWidth() const { return m_placement.buttonWidth; }
-    double buttonHeight() const { return m_placement.buttonHeight; }
-    double cornerRadius() const { return roundedRectCornerRadius(m_placement.buttonHeight); }
-    QString labelSymbolUrl() const;
-    double labelSymbolSize() const;
-    QString labelTitle() const;
-    double labelTitleSize() const;
-    double labelSpacing() const;
-    double labelTitleMaxWidth() const;
-    int labelTitleMinimumSize() const;
-    double haloSize() const { return 1.45 * m_placement.size; }
-    double plainSymbolSide() const { return 0.6 * m_placement.size; }
-    QString plainSymbolUrl() const;
-    bool imageIsBitmap() const { return m_image.bitmapUrl.has_value(); }
-    QString imageUrl() const;
-    QString imageSymbolName() const { return m_image.symbolName; }
-    bool imageFills() const { return m_image.fills; }
-    double imageSymbolSize() const { return pluginImageSymbolSize(m_placement.size); }
-    double imageCornerRadius() const { return pluginImageCornerRadius(m_placement.size); }
-
-signals:
-    void changed();
-    void timeChanged();
-
-private:
-    // The status form the circle draws, with its fallback symbol and face.
-    struct CircleForm {
-        HalvanaJSONPluginComponent component;
-        std::optional<std::string> fallback;
-        bool outlined = false;
-    };
-    std::optional<CircleForm> circleForm() const;
-    void resolveImage();
-    void onAssetsChanged();
-
-    std::optional<HalvanaJSONPluginActivityRecord> m_record;
-    std::optional<HalvanaJSONPluginComponent> m_component;
-    Placement m_placement;
-    QString m_timerText;
-    HalvanaJSONPluginImageContent m_image;
-    QMetaObject::Connection m_assetConnection;
 };
 
 // The compact live activity: the record's two compact slots in the compact
 // geometry of its size.
-class HalvanaJSONPluginCompactModel : public QObject {
+class HalvanaJSONPluginCompactModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(HalvanaSlotGeometry geometry READ slotGeometry NOTIFY layoutChanged)
     Q_PROPERTY(double totalWidth READ totalWidth NOTIFY layoutChanged)
@@ -334,9 +103,17 @@ class HalvanaJSONPluginCompactModel : public QObject {
     Q_PROPERTY(double leftVisualWidth READ leftVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double rightVisualWidth READ rightVisualWidth NOTIFY layoutChanged)
     Q_PROPERTY(double textFontSize READ textFontSize NOTIFY layoutChanged)
+    // A placed view's extra padding at the outer edge: none for the left
+    // symbol, 4 for the right accessory.
+    Q_PROPERTY(double leftExtraPadding READ leftExtraPadding CONSTANT)
+    Q_PROPERTY(double rightExtraPadding READ rightExtraPadding CONSTANT)
 
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginCompactModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
 
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
@@ -349,6 +126,10 @@ public:
     double leftVisualWidth() const { return m_leftVisualWidth; }
     double rightVisualWidth() const { return m_rightVisualWidth; }
     double textFontSize() const { return m_geometry.compactTextFontSize(); }
+    static constexpr double leftSymbolExtraPadding = 0;
+    static constexpr double rightAccessoryExtraPadding = 4;
+    double leftExtraPadding() const { return leftSymbolExtraPadding; }
+    double rightExtraPadding() const { return rightAccessoryExtraPadding; }
 
     // The geometry of a record's compact view on the active screen.
     static LiveActivityGeometry geometryFor(LiveActivitySize size);
@@ -372,9 +153,10 @@ private:
 };
 
 // The sneak peek: three slots in the sneak-peek layout of its geometry.
-class HalvanaJSONPluginSneakPeekModel : public QObject {
+class HalvanaJSONPluginSneakPeekModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     // The panel size the notch frames the sneak peek to; 0 keeps the record's
     // panel size on the active screen.
@@ -394,7 +176,11 @@ class HalvanaJSONPluginSneakPeekModel : public QObject {
     Q_PROPERTY(double contentOpacity READ contentOpacity CONSTANT)
 
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginSneakPeekModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
 
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
@@ -439,13 +225,18 @@ private:
 };
 
 // The extra capsule: one 17-point glyph.
-class HalvanaJSONPluginExtraModel : public QObject {
+class HalvanaJSONPluginExtraModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(HalvanaJSONPluginActivity* activity READ activity WRITE setActivity NOTIFY activityChanged)
     Q_PROPERTY(HalvanaJSONPluginComponentModel* glyph READ glyph CONSTANT)
 public:
+    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginExtraModel(QObject* parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
+    void setServices(HalvanaJSONPluginRendererServices* services);
     HalvanaJSONPluginActivity* activity() const { return m_activity; }
     void setActivity(HalvanaJSONPluginActivity* activity);
     HalvanaJSONPluginComponentModel* glyph() const { return m_glyph; }

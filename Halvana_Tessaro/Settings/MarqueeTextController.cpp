@@ -145,6 +145,16 @@ void MarqueeTextController::layout()
         emit stateChanged();
         return;
     }
+    // A view that is still growing into place (the sneak peek opening) keeps
+    // the pass it has marked: its delay counts from when the text first
+    // overflowed, not from the last frame of the opening.
+    if (m_isAnimating && !m_isScrolling && m_isOverflowing) {
+        m_lastLayoutViewWidth = w;
+        m_lastLayoutContentWidth = content;
+        m_loopWidth = content + m_spacing;
+        emit stateChanged();
+        return;
+    }
     m_lastLayoutViewWidth = w;
     m_lastLayoutContentWidth = content;
     ++m_layoutCount;

@@ -1,5 +1,7 @@
 #include "Platform/Symbols/SymbolCatalog.h"
 
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginSymbolNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,78 +22,6 @@ std::mutex overrideMutex;
 QString directoryOverride;
 QStringList folderOverride;
 bool hasFolderOverride = false;
-
-// Names whose icon in the set has another name or shape than the dotted rule gives.
-const QHash<QString, QString>& symbolTable()
-{
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("checkmark"), QStringLiteral("check-lg")},
-        {QStringLiteral("xmark"), QStringLiteral("x-lg")},
-        {QStringLiteral("exclamationmark"), QStringLiteral("exclamation-lg")},
-        {QStringLiteral("questionmark"), QStringLiteral("question-lg")},
-        {QStringLiteral("plus"), QStringLiteral("plus-lg")},
-        {QStringLiteral("minus"), QStringLiteral("dash-lg")},
-        {QStringLiteral("arrow.trianglehead.2.counterclockwise.rotate.90"), QStringLiteral("arrow-repeat")},
-        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("arrow-repeat")},
-        {QStringLiteral("timer"), QStringLiteral("stopwatch")},
-        {QStringLiteral("music.note"), QStringLiteral("music-note-beamed")},
-        {QStringLiteral("speaker.wave.2.fill"), QStringLiteral("volume-up-fill")},
-        {QStringLiteral("speaker.wave.2"), QStringLiteral("volume-up")},
-        {QStringLiteral("speaker.slash.fill"), QStringLiteral("volume-mute-fill")},
-        {QStringLiteral("forward.fill"), QStringLiteral("fast-forward-fill")},
-        {QStringLiteral("backward.fill"), QStringLiteral("rewind-fill")},
-        {QStringLiteral("forward.end.fill"), QStringLiteral("skip-end-fill")},
-        {QStringLiteral("backward.end.fill"), QStringLiteral("skip-start-fill")},
-        {QStringLiteral("location.fill"), QStringLiteral("geo-alt-fill")},
-        {QStringLiteral("paperplane.fill"), QStringLiteral("send-fill")},
-        {QStringLiteral("battery.100"), QStringLiteral("battery-full")},
-        {QStringLiteral("ellipsis"), QStringLiteral("three-dots")},
-        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
-        {QStringLiteral("square.and.arrow.up"), QStringLiteral("box-arrow-up")},
-        {QStringLiteral("person.crop.circle"), QStringLiteral("person-circle")},
-        {QStringLiteral("waveform"), QStringLiteral("soundwave")},
-        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("broadcast")},
-        {QStringLiteral("dot.radiowaves.left.and.right"), QStringLiteral("broadcast")},
-        {QStringLiteral("hourglass"), QStringLiteral("hourglass-split")},
-        {QStringLiteral("sparkles"), QStringLiteral("stars")},
-        {QStringLiteral("flame.fill"), QStringLiteral("fire")},
-        {QStringLiteral("checkmark.seal.fill"), QStringLiteral("patch-check-fill")},
-        {QStringLiteral("terminal"), QStringLiteral("terminal")},
-    };
-    return table;
-}
-
-// Word-for-word renames applied to every dotted part before the dash rule.
-const QHash<QString, QString>& wordTable()
-{
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("checkmark"), QStringLiteral("check")},
-        {QStringLiteral("xmark"), QStringLiteral("x")},
-        {QStringLiteral("exclamationmark"), QStringLiteral("exclamation")},
-        {QStringLiteral("questionmark"), QStringLiteral("question")},
-        {QStringLiteral("photo"), QStringLiteral("image")},
-        {QStringLiteral("puzzlepiece"), QStringLiteral("puzzle")},
-        {QStringLiteral("gearshape"), QStringLiteral("gear")},
-        {QStringLiteral("doc"), QStringLiteral("file-earmark")},
-        {QStringLiteral("bolt"), QStringLiteral("lightning")},
-        {QStringLiteral("message"), QStringLiteral("chat")},
-        {QStringLiteral("bubble"), QStringLiteral("chat")},
-    };
-    return table;
-}
-
-bool isPlainName(const QString& name)
-{
-    if (name.isEmpty() || name.size() > 128)
-        return false;
-    for (QChar c : name) {
-        const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            || c == QLatin1Char('.');
-        if (!ok)
-            return false;
-    }
-    return !name.startsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.')) && !name.contains(QLatin1String(".."));
-}
 
 QImage tinted(QImage image, const QColor& color)
 {
@@ -124,17 +54,9 @@ void SymbolCatalog::setDirectoryForTesting(const QString& path)
 
 QString SymbolCatalog::candidateBaseName(const QString& symbolName)
 {
-    if (!isPlainName(symbolName))
-        return {};
-    const auto& table = symbolTable();
-    if (auto it = table.find(symbolName); it != table.end())
-        return *it;
-    QStringList parts = symbolName.split(QLatin1Char('.'));
-    const auto& words = wordTable();
-    for (QString& part : parts)
-        if (auto it = words.find(part); it != words.end())
-            part = *it;
-    return parts.join(QLatin1Char('-'));
+    const QByteArray utf8 = symbolName.toUtf8();
+    const auto icon = HalvanaJSONPluginSymbolNames::icon(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    return icon ? QString::fromLatin1(icon->data(), qsizetype(icon->size())) : QString();
 }
 
 std::optional<QString> SymbolCatalog::filePath(const QString& symbolName)

@@ -11,7 +11,8 @@ namespace Platform {
 
 // The system symbol images of the platform the system was designed for, drawn
 // here from the bootstrap-icons SVG set. Symbol names are the dotted names the
-// plug-ins use ("play.fill"); each resolves to one SVG file or to nothing.
+// plug-ins use ("play.fill"); each resolves, through the kit's symbol table,
+// to one SVG file or to nothing.
 class SymbolCatalog {
 public:
     // The folder of the SVG files; HALVANA_SYMBOLS_DIR overrides the Debian path.
@@ -22,8 +23,8 @@ public:
     static std::optional<QString> filePath(const QString& symbolName);
     static bool contains(const QString& symbolName) { return filePath(symbolName).has_value(); }
 
-    // The SVG base name (no folder, no ".svg") tried for a symbol name: the
-    // explicit table first, then the dotted name with dots turned into dashes.
+    // The SVG base name (no folder, no ".svg") of a symbol name: the kit's
+    // symbol table's icon, empty for a name the table lacks.
     static QString candidateBaseName(const QString& symbolName);
 
     // The symbol drawn in `color`, `size` pixels square (aspect kept, centred).

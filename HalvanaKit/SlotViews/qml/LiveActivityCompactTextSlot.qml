@@ -7,7 +7,7 @@ Item {
     id: root
     property halvanaSlotGeometry geometry
     property string text
-    property int side: 0 // 0 left, 1 right
+    property int side: LiveActivitySlotSides.Left
     property real fontSize: geometry.compactTextFontSize
     property int weight: SystemFont.Semibold
     property color color: Qt.rgba(1, 1, 1, 0.75)
@@ -18,7 +18,8 @@ Item {
     property bool countsDown: false
     property bool numericTransition: false
     readonly property halvanaSlotText placement: geometry.textSlot(side, text, fontSize, weight, hasEdgePadding,
-                                                                   edgePadding, extraEdgePadding)
+                                                                   edgePadding, extraEdgePadding,
+                                                                   countsDown || numericTransition)
 
     width: placement.slotWidth
     height: placement.height
@@ -34,7 +35,7 @@ Item {
         countsDown: root.countsDown
         numericTransition: root.numericTransition
         width: root.placement.textWidth
-        horizontalAlignment: root.side === 0 ? Text.AlignLeft : Text.AlignRight
-        x: root.side === 0 ? root.placement.edgePadding : root.width - root.placement.edgePadding - width
+        horizontalAlignment: root.side === LiveActivitySlotSides.Left ? Text.AlignLeft : Text.AlignRight
+        x: root.side === LiveActivitySlotSides.Left ? root.placement.edgePadding : root.width - root.placement.edgePadding - width
     }
 }

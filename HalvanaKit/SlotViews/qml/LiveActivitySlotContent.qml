@@ -5,12 +5,12 @@ import HalvanaKit.SlotViews
 Item {
     id: root
     property halvanaSlotGeometry geometry
-    property int side: 0 // 0 left, 1 right
+    property int side: LiveActivitySlotSides.Left
     property real extraPadding: 0
     property bool isText: false
     property int alignment: Qt.AlignCenter
     default property alias content: box.content
-    readonly property halvanaSlotContent placement: side === 0 ? geometry.leftContent(extraPadding)
+    readonly property halvanaSlotContent placement: side === LiveActivitySlotSides.Left ? geometry.leftContent(extraPadding)
                                                               : (isText ? geometry.rightText(extraPadding)
                                                                         : geometry.rightContent(extraPadding))
 
@@ -22,7 +22,7 @@ Item {
         objectName: "slotContent"
         width: root.placement.contentWidth
         height: root.placement.height
-        x: root.side === 0 ? root.placement.leadingPadding
+        x: root.side === LiveActivitySlotSides.Left ? root.placement.leadingPadding
                            : root.width - root.placement.trailingPadding - width
         alignment: root.alignment
     }

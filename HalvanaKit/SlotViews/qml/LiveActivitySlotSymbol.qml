@@ -7,10 +7,10 @@ import HalvanaKit.SlotViews
 Item {
     id: root
     property halvanaSlotGeometry geometry
-    property int side: 0 // 0 left, 1 right
+    property int side: LiveActivitySlotSides.Left
     property real visualWidth: geometry.compactSymbolVisualWidth
     property real extraPadding: 0
-    property int alignment: side === 0 ? Qt.AlignLeft : Qt.AlignRight
+    property int alignment: side === LiveActivitySlotSides.Left ? Qt.AlignLeft : Qt.AlignRight
     default property alias content: natural.data
     readonly property halvanaSlotVisual placement: geometry.symbol(side, visualWidth, extraPadding)
 
@@ -26,7 +26,7 @@ Item {
         Item {
             id: visual
             objectName: "slotVisual"
-            x: root.side === 0 ? root.placement.inset : 0
+            x: root.side === LiveActivitySlotSides.Left ? root.placement.inset : 0
             width: root.placement.visualWidth
             height: root.placement.height
 

@@ -1,22 +1,21 @@
 import QtQuick
 import Tessaro.Renderer
 
-// A circular button: a filled status circle in the button's colour; a tap
-// sends the button's action callback.
+// A circular button: a filled status circle in the button's colour; a press
+// on the disc is the button's own and sends its action callback.
 HalvanaJSONPluginPressEffect {
     id: root
     objectName: "pluginCircleButton"
-    property HalvanaJSONPluginComponentModel item
-    property real size: item ? item.size : 17
+    required property HalvanaJSONPluginComponentModel item
+    property real size: item.size
     width: size
     height: size
     hasHalo: true
-    haloWidth: item ? item.haloSize : 0
-    haloHeight: item ? item.haloSize : 0
-    pressedScale: 0.8
+    haloWidth: item.button.haloSize
+    haloHeight: item.button.haloSize
     circularHitArea: true
-    helpText: item ? item.helpText : ""
-    onActivated: if (item) item.tap()
+    helpText: item.button.helpText
+    onActivated: item.tap()
 
     HalvanaJSONPluginStatusCircle {
         item: root.item

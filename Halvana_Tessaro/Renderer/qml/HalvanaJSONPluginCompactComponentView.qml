@@ -7,11 +7,11 @@ import Tessaro.Renderer
 // the kit's text slot, the rest placed as a symbol (left) or accessory (right).
 Item {
     id: root
-    property HalvanaJSONPluginCompactModel compact
-    property HalvanaJSONPluginComponentModel item
-    property int side: 0 // 0 left, 1 right
-    readonly property int kind: item ? item.compactKind : HalvanaJSONPluginComponentModel.CompactEmpty
-    readonly property real visualWidth: side === 0 ? compact.leftVisualWidth : compact.rightVisualWidth
+    required property HalvanaJSONPluginCompactModel compact
+    required property HalvanaJSONPluginComponentModel item
+    required property int side
+    readonly property int kind: item.compactKind
+    readonly property real visualWidth: side === LiveActivitySlotSides.Left ? compact.leftVisualWidth : compact.rightVisualWidth
     width: compact.geometry.sideSlotWidth
     height: compact.geometry.height
 
@@ -29,7 +29,7 @@ Item {
             default: return compactStatus
             }
         }
-        buttonContent: root.item && root.item.buttonShape === 1 ? roundedButton : circleButton
+        buttonContent: root.item.buttonShape === HalvanaJSONPluginComponentModel.RoundedRectButton ? roundedButton : circleButton
         sourceComponent: {
             switch (root.kind) {
             case HalvanaJSONPluginComponentModel.CompactText: return textSlot
@@ -50,15 +50,15 @@ Item {
             objectName: "compactText"
             geometry: host.compact.geometry
             side: host.side
-            text: host.slotModel.text
+            text: host.slotModel.text.text
             fontSize: host.compact.textFontSize
-            weight: host.slotModel.compactTextWeight
-            color: host.slotModel.compactTextColor
-            minimumScaleFactor: 0.82
+            weight: host.slotModel.text.compactWeight
+            color: host.slotModel.text.compactColor
+            minimumScaleFactor: host.slotModel.text.compactMinimumScale
             hasEdgePadding: false
             extraEdgePadding: 0
             countsDown: false
-            numericTransition: host.slotModel.compactNumericTransition
+            numericTransition: host.slotModel.text.compactNumericTransition
         }
     }
     Component {
@@ -72,11 +72,11 @@ Item {
             text: host.slotModel.timerText
             fontSize: host.compact.textFontSize
             weight: SystemFont.Medium
-            color: host.slotModel.compactTimerColor
-            minimumScaleFactor: 0.82
+            color: host.slotModel.text.compactTimerColor
+            minimumScaleFactor: host.slotModel.text.compactMinimumScale
             hasEdgePadding: false
             extraEdgePadding: 0
-            countsDown: host.slotModel.countsDown
+            countsDown: host.slotModel.text.countsDown
             numericTransition: true
             Timer {
                 interval: 1000
@@ -95,8 +95,8 @@ Item {
             geometry: host.compact.geometry
             side: host.side
             visualWidth: host.visualWidth
-            extraPadding: host.side === 0 ? 0 : 4
-            alignment: host.side === 0 ? Qt.AlignLeft : Qt.AlignRight
+            extraPadding: host.side === LiveActivitySlotSides.Left ? host.compact.leftExtraPadding : host.compact.rightExtraPadding
+            alignment: host.side === LiveActivitySlotSides.Left ? Qt.AlignLeft : Qt.AlignRight
             Item {
                 anchors.fill: parent
                 HalvanaJSONPluginSlotLoader {
@@ -112,36 +112,36 @@ Item {
         id: compactImage
         HalvanaJSONPluginImage {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            item: host ? host.slotModel : null
+            item: host.slotModel
         }
     }
     Component {
         id: compactProgress
         HalvanaJSONPluginProgressView {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            item: host ? host.slotModel : null
+            item: host.slotModel
         }
     }
     Component {
         id: compactStatus
         HalvanaJSONPluginStatusCircle {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            item: host ? host.slotModel : null
+            item: host.slotModel
         }
     }
     Component {
         id: compactButton
         HalvanaJSONPluginSlotLoader {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            slotModel: host ? host.slotModel : null
-            sourceComponent: host ? host.buttonContent : null
+            slotModel: host.slotModel
+            sourceComponent: host.buttonContent
         }
     }
     Component {
         id: roundedButton
         HalvanaJSONPluginRoundedRectButton {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            item: host ? host.slotModel : null
+            item: host.slotModel
         }
     }
     Component {
@@ -154,9 +154,8 @@ Item {
             width: host.slotModel.size
             height: host.slotModel.size
             hasHalo: false
-            pressedScale: 0.8
             circularHitArea: true
-            helpText: host.slotModel.helpText
+            helpText: host.slotModel.button.helpText
             onActivated: circle.host.slotModel.tap()
             HalvanaJSONPluginStatusCircle { item: circle.host.slotModel; size: circle.host.slotModel.size }
         }

@@ -7,7 +7,7 @@ import Tessaro.Renderer
 Item {
     id: root
     objectName: "compactView"
-    property HalvanaJSONPluginActivity activity
+    required property HalvanaJSONPluginActivity activity
     readonly property alias model: compact
     width: compact.totalWidth
     height: compact.height
@@ -27,13 +27,13 @@ Item {
             objectName: "compactLeft"
             compact: compact
             item: compact.left
-            side: 0
+            side: LiveActivitySlotSides.Left
         }
         rightSlot: HalvanaJSONPluginCompactComponentView {
             objectName: "compactRight"
             compact: compact
             item: compact.right
-            side: 1
+            side: LiveActivitySlotSides.Right
         }
     }
 }

@@ -5,7 +5,7 @@ import Tessaro.Renderer
 Item {
     id: root
     objectName: "extraView"
-    property HalvanaJSONPluginActivity activity
+    required property HalvanaJSONPluginActivity activity
     readonly property alias model: extra
     implicitWidth: 17
     implicitHeight: 17

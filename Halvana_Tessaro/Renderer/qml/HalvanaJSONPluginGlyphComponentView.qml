@@ -5,8 +5,8 @@ import Tessaro.Renderer
 // One glyph of a sneak-peek side slot or of the extra capsule.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
-    readonly property int kind: item ? item.glyphKind : HalvanaJSONPluginComponentModel.GlyphEmpty
+    required property HalvanaJSONPluginComponentModel item
+    readonly property int kind: item.glyphKind
     implicitWidth: loader.item ? (loader.item as Item).width : 0
     implicitHeight: loader.item ? (loader.item as Item).height : 0
 
@@ -49,15 +49,15 @@ Item {
             // As wide as the slot it sits in (the capsule's is 17 points).
             width: host.viewWidth > 0 ? host.viewWidth : host.slotModel.size
             height: host.viewHeight > 0 ? host.viewHeight : host.slotModel.size
-            text: host.slotModel.glyphText
+            text: host.slotModel.text.glyphText
             textFormat: Text.PlainText
-            font: SystemFont.font(host.slotModel.glyphFontSize, SystemFont.Bold)
-            color: host.slotModel.glyphTextColor
+            font: SystemFont.font(host.slotModel.text.glyphFontSize, SystemFont.Bold)
+            color: host.slotModel.text.glyphColor
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             maximumLineCount: 1
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: host.slotModel.glyphMinimumFontSize
+            minimumPixelSize: host.slotModel.text.glyphMinimumFontSize
         }
     }
     Component {
@@ -72,7 +72,6 @@ Item {
         HalvanaJSONPluginPlainButton {
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
             item: host.slotModel
-            onActivated: host.slotModel.tap()
         }
     }
     Component {

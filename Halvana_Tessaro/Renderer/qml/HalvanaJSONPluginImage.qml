@@ -1,24 +1,26 @@
 import QtQuick
+import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import Tessaro.Renderer
 
 // A square image: a symbol, or a bitmap clipped to a rounded square.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
-    property real size: item ? item.size : 17
+    required property HalvanaJSONPluginComponentModel item
+    property real size: item.size
+    readonly property halvanaJSONPluginImageFace face: item.image
     width: size
     height: size
 
     Image {
         objectName: "imageSymbol"
-        visible: root.item && !root.item.imageIsBitmap
+        visible: !root.face.isBitmap
         anchors.centerIn: parent
-        width: root.item ? root.item.imageSymbolSize : 0
+        width: root.face.symbolSize
         height: width
-        sourceSize.width: Math.ceil(width * 2)
-        sourceSize.height: Math.ceil(height * 2)
-        source: visible ? root.item.imageUrl : ""
+        sourceSize.width: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio)
+        sourceSize.height: HalvanaJSONPluginRaster.side(height, Screen.devicePixelRatio)
+        source: visible ? root.face.url : ""
     }
 
     Item {
@@ -29,8 +31,8 @@ Item {
             id: bitmap
             objectName: "imageBitmap"
             anchors.fill: parent
-            source: root.item && root.item.imageIsBitmap ? root.item.imageUrl : ""
-            fillMode: root.item && root.item.imageFills ? Image.PreserveAspectCrop : Image.PreserveAspectFit
+            source: root.face.isBitmap ? root.face.url : ""
+            fillMode: root.face.fills ? Image.PreserveAspectCrop : Image.PreserveAspectFit
             smooth: true
             mipmap: true
         }
@@ -38,12 +40,12 @@ Item {
     Rectangle {
         id: clipShape
         anchors.fill: parent
-        radius: root.item ? root.item.imageCornerRadius : 0
+        radius: root.face.cornerRadius
         visible: false
     }
     OpacityMask {
         anchors.fill: parent
-        visible: root.item && root.item.imageIsBitmap
+        visible: root.face.isBitmap
         source: bitmapHolder
         maskSource: clipShape
     }

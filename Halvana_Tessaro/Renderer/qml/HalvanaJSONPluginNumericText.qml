@@ -7,7 +7,7 @@ import Tessaro.Renderer
 // A numeric text whose changed characters roll like an odometer.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
+    required property HalvanaJSONPluginComponentModel item
     implicitHeight: numeric.glyphHeight
     readonly property alias model: numeric
 
@@ -18,14 +18,13 @@ Item {
         viewHeight: root.height
     }
     function sync() {
-        if (root.item)
-            numeric.apply(root.item.text, root.item.textColor)
+        numeric.apply(root.item.text.text, root.item.text.color)
     }
     Component.onCompleted: sync()
     onItemChanged: sync()
     Connections {
         target: root.item
-        function onChanged() { root.sync() }
+        function onTextChanged() { root.sync() }
     }
 
     Repeater {
@@ -69,10 +68,10 @@ Item {
             }
             ParallelAnimation {
                 id: roll
-                NumberAnimation { id: rollOutY; target: outgoing; property: "y"; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { id: rollInY; target: incoming; property: "y"; duration: 300; easing.type: Easing.OutQuad }
-                NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad }
+                NumberAnimation { id: rollOutY; target: outgoing; property: "y"; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { id: rollInY; target: incoming; property: "y"; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
+                NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: numeric.rollMilliseconds; easing.type: Easing.OutQuad }
             }
         }
     }

@@ -1,29 +1,30 @@
 import QtQuick
+import QtQuick.Window
 import Tessaro.Renderer
 
-// A bare symbol button; its action is the caller's.
+// A bare symbol button; a press on it is its own and sends its action callback.
 HalvanaJSONPluginPressEffect {
     id: root
     objectName: "pluginPlainButton"
-    property HalvanaJSONPluginComponentModel item
-    property real size: item ? item.size : 17
+    required property HalvanaJSONPluginComponentModel item
+    property real size: item.size
     width: size
     height: size
     hasHalo: true
-    haloWidth: item ? item.haloSize : 0
-    haloHeight: item ? item.haloSize : 0
-    pressedScale: 0.8
+    haloWidth: item.button.haloSize
+    haloHeight: item.button.haloSize
     circularHitArea: true
-    helpText: item ? item.helpText : ""
+    helpText: item.button.helpText
+    onActivated: item.tap()
 
     Image {
         anchors.centerIn: parent
         objectName: "plainSymbol"
-        width: root.item ? root.item.plainSymbolSide : 0
+        width: root.item.button.plainSymbolSide
         height: width
-        sourceSize.width: Math.ceil(width * 2)
-        sourceSize.height: Math.ceil(height * 2)
-        source: root.item ? root.item.plainSymbolUrl : ""
+        sourceSize.width: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio)
+        sourceSize.height: HalvanaJSONPluginRaster.side(height, Screen.devicePixelRatio)
+        source: root.item.button.plainSymbolUrl
         fillMode: Image.PreserveAspectFit
     }
 }

@@ -1,54 +1,56 @@
 import QtQuick
+import QtQuick.Window
 import HalvanaPlatform
 import Tessaro.Renderer
 
-// A rounded-rectangle button with a symbol and/or a title; a tap sends the
-// button's action callback.
+// A rounded-rectangle button with a symbol and/or a title; a press on it is
+// its own and sends its action callback.
 HalvanaJSONPluginPressEffect {
     id: root
     objectName: "pluginRoundedRectButton"
-    property HalvanaJSONPluginComponentModel item
-    width: item ? item.buttonWidth : 0
-    height: item ? item.buttonHeight : 0
+    required property HalvanaJSONPluginComponentModel item
+    readonly property halvanaJSONPluginButtonFace face: item.button
+    width: face.width
+    height: face.height
     hasHalo: false
-    pressedScale: 0.9
+    roundedRect: true
     circularHitArea: false
-    helpText: item ? item.helpText : ""
-    onActivated: if (item) item.tap()
+    helpText: face.helpText
+    onActivated: item.tap()
 
     Rectangle {
         anchors.fill: parent
-        radius: root.item ? root.item.cornerRadius : 0
-        color: root.item ? root.item.faceColor : "transparent"
+        radius: root.face.cornerRadius
+        color: root.face.fill
         border.width: 1
-        border.color: root.item ? root.item.faceStrokeColor : "transparent"
+        border.color: root.face.stroke
     }
     Row {
         objectName: "roundedRectLabel"
         anchors.centerIn: parent
-        spacing: root.item ? root.item.labelSpacing : 0
+        spacing: root.face.spacing
         Image {
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.item && root.item.labelSymbolUrl.length > 0
-            width: visible ? root.item.labelSymbolSize : 0
+            visible: root.face.symbolUrl.length > 0
+            width: visible ? root.face.symbolSize : 0
             height: width
-            sourceSize.width: Math.ceil(width * 2)
-            sourceSize.height: Math.ceil(height * 2)
-            source: visible ? root.item.labelSymbolUrl : ""
+            sourceSize.width: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio)
+            sourceSize.height: HalvanaJSONPluginRaster.side(height, Screen.devicePixelRatio)
+            source: root.face.symbolUrl
         }
         Text {
             objectName: "roundedRectTitle"
             anchors.verticalCenter: parent.verticalCenter
-            visible: root.item && root.item.labelTitle.length > 0
-            text: root.item ? root.item.labelTitle : ""
+            visible: root.face.title.length > 0
+            text: root.face.title
             textFormat: Text.PlainText
-            font: SystemFont.font(root.item ? root.item.labelTitleSize : 9, SystemFont.Semibold)
-            color: root.item ? root.item.circleColor : "white"
+            font: SystemFont.font(root.face.titleSize, SystemFont.Semibold)
+            color: root.face.titleColor
             maximumLineCount: 1
             elide: Text.ElideRight
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: root.item ? root.item.labelTitleMinimumSize : 6
-            width: Math.min(implicitWidth, root.item ? root.item.labelTitleMaxWidth : 0)
+            minimumPixelSize: root.face.titleMinimumSize
+            width: Math.min(implicitWidth, root.face.titleMaxWidth)
         }
     }
 }

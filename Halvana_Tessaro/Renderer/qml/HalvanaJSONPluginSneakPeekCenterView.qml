@@ -7,9 +7,9 @@ import Tessaro.Settings
 // other component is drawn as a side-slot glyph.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
+    required property HalvanaJSONPluginComponentModel item
     property real slotWidth: 24
-    readonly property int kind: item ? item.centerKind : HalvanaJSONPluginComponentModel.CenterEmpty
+    readonly property int kind: item.centerKind
 
     HalvanaJSONPluginSlotLoader {
         anchors.fill: parent
@@ -32,14 +32,14 @@ Item {
         readonly property HalvanaJSONPluginSlotLoader host: parent ? parent.parent as HalvanaJSONPluginSlotLoader : null
         objectName: "centerMarquee"
         width: host.viewWidth
-        height: 14
+        height: host.slotModel.text.centerTextHeight
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-        font: SystemFont.font(host.slotModel.marqueeFontSize, host.slotModel.marqueeWeight)
-        color: host.slotModel.textColor
-        speed: host.slotModel.marqueeSpeed
-        delay: 0.6
-        spacing: host.slotModel.marqueeSpacing
-        fadeWidth: 10
+        font: SystemFont.font(host.slotModel.text.marqueeFontSize, host.slotModel.text.marqueeWeight)
+        color: host.slotModel.text.color
+        speed: host.slotModel.text.marqueeSpeed
+        delay: host.slotModel.text.marqueeDelay
+        spacing: host.slotModel.text.marqueeSpacing
+        fadeWidth: host.slotModel.text.marqueeFadeWidth
         isExplicit: false
         centersWhenFits: true
         externalHover: false
@@ -54,7 +54,7 @@ Item {
                 objectName: "centerNumeric"
                 item: numericBox.host.slotModel
                 width: numericBox.host.viewWidth
-                height: 14
+                height: numericBox.host.slotModel.text.centerTextHeight
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -64,7 +64,7 @@ Item {
         Item {
             id: marqueeBox
             readonly property HalvanaJSONPluginSlotLoader host: parent as HalvanaJSONPluginSlotLoader
-            CenterMarquee { text: marqueeBox.host.slotModel.text }
+            CenterMarquee { text: marqueeBox.host.slotModel.text.text }
         }
     }
     Component {

@@ -5,13 +5,13 @@ import Tessaro.Renderer
 // and 24 high, centred.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
+    required property HalvanaJSONPluginComponentModel item
     property real slotWidth: 24
     objectName: "sneakPeekSideSlot"
 
     Item {
         objectName: "sneakPeekSlotFrame"
-        visible: root.item && root.item.present
+        visible: root.item.present
         anchors.centerIn: parent
         width: root.slotWidth
         height: 24

@@ -5,7 +5,7 @@ import Tessaro.Renderer
 Item {
     id: root
     objectName: "sneakPeekView"
-    property HalvanaJSONPluginActivity activity
+    required property HalvanaJSONPluginActivity activity
     readonly property alias model: sneak
     width: sneak.width
     height: sneak.height

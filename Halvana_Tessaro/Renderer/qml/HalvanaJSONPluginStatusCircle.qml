@@ -1,76 +1,75 @@
 import QtQuick
+import QtQuick.Window
 import Tessaro.Renderer
 
 // A coloured disc with a symbol (filled face), or a ring symbol (outlined
 // face). Also the face of circular buttons and timer glyphs.
 Item {
     id: root
-    property HalvanaJSONPluginComponentModel item
-    property real size: item ? item.size : 17
+    required property HalvanaJSONPluginComponentModel item
+    property real size: item.size
+    readonly property halvanaJSONPluginCircleFace face: item.circle
     width: size
     height: size
+
+    component Symbol: Image {
+        sourceSize.width: HalvanaJSONPluginRaster.side(width, Screen.devicePixelRatio)
+        sourceSize.height: HalvanaJSONPluginRaster.side(height, Screen.devicePixelRatio)
+        smooth: true
+    }
 
     Item {
         objectName: "filledFace"
         anchors.fill: parent
-        visible: root.item && !root.item.circleOutlined
+        visible: !root.face.outlined
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: root.item ? root.item.faceColor : "transparent"
+            color: root.face.faceColor
             border.width: 1
-            border.color: root.item ? root.item.faceStrokeColor : "transparent"
+            border.color: root.face.strokeColor
         }
-        Image {
+        Symbol {
             anchors.centerIn: parent
-            width: root.item ? root.item.circleSymbolSize : 0
+            width: root.face.symbolSize
             height: width
-            sourceSize.width: Math.ceil(width * 2)
-            sourceSize.height: Math.ceil(height * 2)
-            source: root.item && !root.item.circleOutlined ? root.item.circleSymbolUrl : ""
-            smooth: true
+            source: parent.visible ? root.face.symbolUrl : ""
         }
     }
 
     Item {
         objectName: "outlinedFace"
         anchors.fill: parent
-        visible: root.item && root.item.circleOutlined
+        visible: root.face.outlined
         // The check mark (the draw-on effect of newer systems is not offered here).
-        Image {
+        Symbol {
             objectName: "checkmark"
             anchors.fill: parent
-            visible: root.item && root.item.circleIsCheckmark
-            sourceSize.width: Math.ceil(width * 2)
-            sourceSize.height: Math.ceil(height * 2)
-            source: visible ? root.item.checkmarkUrl : ""
+            visible: root.face.isCheckmark
+            source: visible ? root.face.checkmarkUrl : ""
         }
-        Image {
+        Symbol {
             objectName: "circledSymbol"
             anchors.fill: parent
-            visible: root.item && root.item.circleHasCircledSymbol
-            sourceSize.width: Math.ceil(width * 2)
-            sourceSize.height: Math.ceil(height * 2)
-            source: visible ? root.item.circledSymbolUrl : ""
+            visible: root.face.hasCircledSymbol
+            source: visible ? root.face.circledSymbolUrl : ""
         }
         Item {
             objectName: "ringWithSymbol"
             anchors.fill: parent
-            visible: root.item && root.item.circleOutlined && !root.item.circleIsCheckmark && !root.item.circleHasCircledSymbol
+            visible: root.face.outlined && !root.face.isCheckmark && !root.face.hasCircledSymbol
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
                 color: "transparent"
-                border.width: 1.5
-                border.color: root.item ? root.item.circleColor : "transparent"
+                border.width: root.face.ringLineWidth
+                border.color: root.face.color
             }
-            Image {
+            Symbol {
                 anchors.centerIn: parent
-                width: root.item ? root.item.circleSymbolSize : 0
+                width: root.face.symbolSize
                 height: width
-                sourceSize.width: Math.ceil(width * 2)
-                sourceSize.height: Math.ceil(height * 2)
-                source: parent.visible ? root.item.circleSymbolUrl : ""
+                source: parent.visible ? root.face.symbolUrl : ""
             }
         }
     }

@@ -44,7 +44,6 @@ protected:
         write(package.filePath(QStringLiteral("icon.png")), pngBytes({8, 4}, Qt::red));
         write(outside.filePath(QStringLiteral("secret.png")), pngBytes({8, 4}, Qt::blue));
         write(package.filePath(QStringLiteral("notes.txt")), "not an image");
-        HalvanaJSONPluginImageCache::shared().clear();
     }
     static void write(const QString& path, const QByteArray& bytes)
     {
@@ -55,6 +54,7 @@ protected:
     std::optional<std::string> packagePath() const { return package.path().toStdString(); }
     QTemporaryDir package;
     QTemporaryDir outside;
+    HalvanaJSONPluginImageCache images;
 };
 
 TEST_F(PackageFiles, OnlyRegularFilesInsideThePackageAreRead)
@@ -90,7 +90,7 @@ TEST_F(PackageFiles, OnlyRegularFilesInsideThePackageAreRead)
     for (const auto& c : cases) {
         const auto image = pluginPackageFileImage(packagePath(), packageImage(c.fileName));
         EXPECT_EQ(image.has_value(), c.image) << c.name;
-        EXPECT_EQ(HalvanaJSONPluginImageCache::shared().packageFileUrl(packagePath(), packageImage(c.fileName)).has_value(),
+        EXPECT_EQ(images.packageFileUrl(packagePath(), packageImage(c.fileName)).has_value(),
                   c.image)
             << c.name;
     }
@@ -99,7 +99,7 @@ TEST_F(PackageFiles, OnlyRegularFilesInsideThePackageAreRead)
 
 TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
 {
-    auto& cache = HalvanaJSONPluginImageCache::shared();
+    auto& cache = images;
     const auto first = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
     const auto again = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
     ASSERT_TRUE(first.has_value());
@@ -118,8 +118,7 @@ TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
 
 TEST(InlineImages, DecodedOnceAndRefusedWhenNotAnImage)
 {
-    auto& cache = HalvanaJSONPluginImageCache::shared();
-    cache.clear();
+    HalvanaJSONPluginImageCache cache;
     const QByteArray png = pngBytes({4, 4}, Qt::red);
     const HalvanaJSONPluginBytes bytes(png.begin(), png.end());
     const auto url = cache.inlineDataUrl(bytes);

@@ -2,11 +2,15 @@
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
+#include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include "tests/support/QmlTestSupport.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,13 +35,13 @@ protected:
     {
         Platform::installQtTextMeasurer();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
-        HalvanaJSONPluginActionSink::setForTesting(
+        HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine())->setActionSink(
             [this](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                    const std::optional<std::string>& componentID, const std::string& surface) {
                 sent.push_back({key.activityIdentifier, actionID, componentID, surface});
             });
     }
-    void TearDown() override { HalvanaJSONPluginActionSink::setForTesting({}); }
+    void TearDown() override { HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine())->setActionSink({}); }
 
     std::unique_ptr<HalvanaTest::TestWindow> show(const char* viewType, const HalvanaJSONPluginActivityRecord& r)
     {
@@ -320,6 +324,177 @@ TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)
     EXPECT_TRUE(sent.empty()) << "the corner of the square is outside the circle";
     click(*w, button);
     EXPECT_EQ(sent.size(), 1u);
+}
+
+// What a surface that hosts these views can rely on: a press on a button is
+// the button's own (nothing below it sees the press) and sends exactly one
+// action callback naming its surface; a press beside it goes to what lies
+// below, here a press area like the notch's under the content.
+TEST_F(PluginViews, APressOnAButtonIsItsOwnAndAPressBesideItPassesBelow)
+{
+    struct Case {
+        const char* name;
+        const char* view;
+        const char* surfaces;
+        const char* buttonName;
+        const char* surface;
+    } cases[] = {
+        {"compact circle", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "systemImage": "pause.fill"}}})",
+         "pluginCompactCircleButton", "compactLiveActivity"},
+        {"compact rounded rectangle", "HalvanaJSONPluginCompactLiveActivityView",
+         R"({"compactLiveActivity": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Stop"}}})",
+         "pluginRoundedRectButton", "compactLiveActivity"},
+        {"sneak-peek circle", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})", "pluginCircleButton",
+         "sneakPeek"},
+        {"sneak-peek rounded rectangle", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "roundedRect", "title": "Pause"}}})",
+         "pluginRoundedRectButton", "sneakPeek"},
+        {"sneak-peek plain", "HalvanaJSONPluginSneakPeekView",
+         R"({"sneakPeek": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "plain", "systemImage": "pause.fill"}}})",
+         "pluginPlainButton", "sneakPeek"},
+        {"capsule circle glyph", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"extraLiveActivity": {"leftSlot": {"type": "button", "id": "b1", "actionID": "pause"}}})", "pluginCircleButton",
+         "extraLiveActivity"},
+        {"capsule plain glyph", "HalvanaJSONPluginExtraLiveActivityView",
+         R"({"extraLiveActivity": {"rightSlot": {"type": "button", "id": "b1", "actionID": "pause", "shape": "plain"}}})",
+         "pluginPlainButton", "extraLiveActivity"},
+    };
+    for (const auto& c : cases) {
+        sent.clear();
+        activity = std::make_unique<HalvanaJSONPluginActivity>();
+        activity->setRecord(record(c.surfaces));
+        const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Renderer\n"
+                                          "Item { id: root; width: 600; height: 80\n"
+                                          "  property HalvanaJSONPluginActivity activity\n"
+                                          "  property int pressesBelow: 0\n"
+                                          "  MouseArea { anchors.fill: parent; onPressed: root.pressesBelow += 1 }\n  ")
+            + c.view + " { anchors.centerIn: parent; activity: root.activity }\n}\n";
+        auto w = HalvanaTest::show(qml, QSize(600, 80), {{"activity", QVariant::fromValue<QObject*>(activity.get())}});
+        ASSERT_TRUE(w) << c.name;
+        QQuickItem* button = w->find(c.buttonName);
+        ASSERT_TRUE(button) << c.name;
+        click(*w, button);
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].surface, c.surface) << c.name;
+        EXPECT_EQ(sent[0].actionID, "pause") << c.name;
+        EXPECT_EQ(w->root->property("pressesBelow").toInt(), 0) << c.name << ": the press area below saw the press";
+
+        const QRectF r = HalvanaTest::sceneRect(*button);
+        QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.left()) - 30, int(r.center().y())));
+        EXPECT_EQ(sent.size(), 1u) << c.name << ": a press beside the button";
+        EXPECT_EQ(w->root->property("pressesBelow").toInt(), 1) << c.name << ": a press beside the button goes below";
+    }
+}
+
+// A compact timer counts in fixed-width digit cells: its digits roll as it
+// ticks and, right-aligned, its left edge never moves.
+TEST_F(PluginViews, ACompactTimerTicksInFixedCellsWithItsEdgeStill)
+{
+    Platform::ManualScheduler clock(std::chrono::system_clock::time_point(std::chrono::seconds(1735732800))); // 12:00:00Z
+    Platform::ScopedMainScheduler scoped(clock);
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView",
+                  record(R"({"compactLiveActivity": {"rightSlot": {"type": "timer", "startDate": "2025-01-01T11:00:00Z",
+                                                                    "endDate": "2025-01-01T12:00:11Z"}}})"));
+    ASSERT_TRUE(w);
+    auto* model = QQmlProperty::read(w->find("view"), QStringLiteral("model")).value<HalvanaJSONPluginCompactModel*>();
+    ASSERT_TRUE(model);
+    QQuickItem* right = w->find("compactRight");
+    ASSERT_TRUE(right);
+    auto* cells = right->findChild<QQuickItem*>(QStringLiteral("digitCells"));
+    auto* plain = right->findChild<QQuickItem*>(QStringLiteral("plainText"));
+    ASSERT_TRUE(cells && plain);
+    EXPECT_TRUE(cells->isVisible());
+    EXPECT_FALSE(plain->isVisible());
+    EXPECT_EQ(model->right()->timerText(), QStringLiteral("0:00:11"));
+    const QRectF before = HalvanaTest::sceneRect(*cells);
+
+    clock.advanceSeconds(1);
+    model->right()->refreshTime();
+    w->renderFrame();
+    EXPECT_EQ(model->right()->timerText(), QStringLiteral("0:00:10"));
+    const QRectF after = HalvanaTest::sceneRect(*cells);
+    EXPECT_DOUBLE_EQ(after.left(), before.left()) << "1 and 0 take the same cell";
+    EXPECT_DOUBLE_EQ(after.right(), before.right());
+}
+
+// The application's services, installed on its engine, are what activities
+// made in QML follow; another engine's views never see them.
+TEST(RendererServices, ActivitiesMadeInQmlFollowTheirEnginesServices)
+{
+    auto r = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Mine"}}})");
+    HalvanaJSONPluginRendererServices::Records records{{r.key, r}};
+    HalvanaJSONPluginRendererServices services;
+    services.setRecords(&records);
+    const QByteArray qml = "import Tessaro.Renderer\nHalvanaJSONPluginActivity { identifier: \""
+        + QByteArray::fromStdString(r.identifier()) + "\" }\n";
+    auto make = [&](QQmlEngine& engine) {
+        engine.addImportPath(QString::fromLocal8Bit(qgetenv("QML_IMPORT_PATH")));
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("memory:/activity.qml")));
+        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
+        return std::unique_ptr<HalvanaJSONPluginActivity>(qobject_cast<HalvanaJSONPluginActivity*>(component.create()));
+    };
+    {
+        QQmlEngine engine;
+        HalvanaJSONPluginRendererServices::install(engine, services);
+        auto activity = make(engine);
+        ASSERT_TRUE(activity);
+        EXPECT_TRUE(activity->hasRecord());
+        EXPECT_EQ(HalvanaJSONPluginRendererServices::of(&engine), &services);
+    }
+    QQmlEngine other;
+    auto stranger = make(other);
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(stranger->hasRecord()) << "an engine without installed services has empty ones";
+    EXPECT_NE(HalvanaJSONPluginRendererServices::of(&other), &services);
+}
+
+// The notch follows records by identifier: a burst of updates of one
+// activity renders once, an update of an activity that is not shown renders
+// nothing.
+TEST_F(PluginViews, UpdatesRenderOncePerBurstAndNeverForActivitiesNotShown)
+{
+    HalvanaJSONPluginRendererServices::Records records;
+    auto shown = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Build 1"}}})");
+    auto hidden = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Other"}}})");
+    hidden.key.activityIdentifier = "activity-2";
+    records[shown.key] = shown;
+    records[hidden.key] = hidden;
+    auto* services = HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine());
+    services->setRecords(&records);
+    const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\nItem { width: 600; height: 80\n"
+                           "  HalvanaJSONPluginCompactLiveActivityView { anchors.centerIn: parent\n"
+                           "    activity: HalvanaJSONPluginActivity { identifier: \""
+        + QByteArray::fromStdString(shown.identifier()) + "\" } } }\n";
+    auto w = HalvanaTest::show(qml, QSize(600, 80), {});
+    ASSERT_TRUE(w);
+    QQuickItem* text = w->find("compactText");
+    ASSERT_TRUE(text);
+    QTest::qWait(50);
+    QSignalSpy frames(w->window.get(), &QQuickWindow::frameSwapped);
+
+    records[hidden.key].surfaces.compactLiveActivity->leftSlot->text = "Changed";
+    services->recordsDidChange();
+    QTest::qWait(100);
+    EXPECT_EQ(frames.count(), 0) << "an activity that is not on screen";
+
+    records[shown.key].surfaces.sneakPeek = nlohmann::json::parse(R"({"center": {"type": "text", "text": "later"}})")
+                                                .get<HalvanaJSONPluginSneakPeekSurface>();
+    services->recordsDidChange();
+    QTest::qWait(100);
+    EXPECT_EQ(frames.count(), 0) << "a surface that is not on screen";
+
+    for (int i = 2; i <= 6; ++i) {
+        records[shown.key].surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(i);
+        services->recordsDidChange();
+    }
+    QTest::qWait(150);
+    EXPECT_EQ(frames.count(), 1) << "five updates in one turn, one frame";
+    EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("text")).toString(), QStringLiteral("Build 6"));
+    services->setRecords(nullptr);
 }
 
 } // namespace

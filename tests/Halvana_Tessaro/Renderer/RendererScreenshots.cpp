@@ -98,7 +98,6 @@ int main(int argc, char** argv)
     if (!importPath.isEmpty())
         engine.addImportPath(QString::fromLocal8Bit(importPath));
     installHalvanaJSONPluginImageProviders(engine);
-    HalvanaJSONPluginActionSink::setForTesting([](auto&&...) {});
 
     for (LiveActivitySize size : LiveActivitySize::allCases()) {
         const auto g = HalvanaJSONPluginCompactModel::geometryFor(size);

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -71,47 +72,53 @@ TEST(ComponentModel, CircleFormsOfStatusesButtonsAndTimers)
     };
     for (const auto& c : cases) {
         m.update(std::nullopt, component(c.json), {HalvanaJSONPluginRenderSurface::sneakPeek, 17, 0, 0});
-        EXPECT_EQ(m.circleOutlined(), c.outlined) << c.json;
-        EXPECT_EQ(m.circleSymbolName().toStdString(), c.symbol) << c.json;
-        EXPECT_EQ(m.circleColor(), c.colorOf ? pluginTintColor(c.colorOf) : statusColor(c.statusColorOf)) << c.json;
+        EXPECT_EQ(m.circle().outlined, c.outlined) << c.json;
+        EXPECT_EQ(m.circle().symbolName.toStdString(), c.symbol) << c.json;
+        EXPECT_EQ(m.circle().color, c.colorOf ? pluginTintColor(c.colorOf) : statusColor(c.statusColorOf)) << c.json;
     }
 
     // Outlined faces: checkmark draws the check mark; a known circled name is
     // drawn whole; an unknown one gets the ring with the plain symbol.
     m.update(std::nullopt, component(R"({"type": "status", "status": "success"})"), {});
-    EXPECT_TRUE(m.circleIsCheckmark());
+    EXPECT_TRUE(m.circle().isCheckmark);
     m.update(std::nullopt, component(R"({"type": "status", "status": "paused"})"), {});
-    EXPECT_FALSE(m.circleIsCheckmark());
-    EXPECT_TRUE(m.circleHasCircledSymbol()) << "pause.circle exists";
+    EXPECT_FALSE(m.circle().isCheckmark);
+    EXPECT_TRUE(m.circle().hasCircledSymbol) << "pause.circle exists";
     m.update(std::nullopt, component(R"({"type": "status", "systemImage": "checkmark.circle"})"), {});
-    EXPECT_FALSE(m.circleIsCheckmark()) << "only the exact name checkmark";
+    EXPECT_FALSE(m.circle().isCheckmark) << "only the exact name checkmark";
     m.update(std::nullopt, component(R"({"type": "status", "systemImage": "my.custom.glyph"})"), {});
-    EXPECT_FALSE(m.circleHasCircledSymbol());
+    EXPECT_FALSE(m.circle().hasCircledSymbol);
 }
 
 TEST(ComponentModel, TextColourFollowsTheGlassStyle)
 {
-    Model m;
+    HalvanaJSONPluginAppearance appearance;
+    HalvanaJSONPluginRendererServices services;
+    services.followAppearance(appearance);
+    Model m(&services);
     m.update(std::nullopt, component(R"({"type": "text", "text": "hi"})"), {});
     QSignalSpy changed(&m, &Model::changed);
-    HalvanaJSONPluginAppearance::shared().setLiquidGlass(false);
-    const double black = m.textColor().alphaF();
-    HalvanaJSONPluginAppearance::shared().setLiquidGlass(true);
-    EXPECT_DOUBLE_EQ(m.textColor().alphaF(), 1.0);
+    appearance.setLiquidGlass(false);
+    const double black = m.text().color.alphaF();
+    appearance.setLiquidGlass(true);
+    EXPECT_DOUBLE_EQ(m.text().color.alphaF(), 1.0);
     EXPECT_NEAR(black, 0.75, 0.003);
     EXPECT_GE(changed.count(), 1);
-    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.18);
-    HalvanaJSONPluginAppearance::shared().setLiquidGlass(false);
-    EXPECT_DOUBLE_EQ(m.faceOpacity(), 0.22);
+    EXPECT_DOUBLE_EQ(m.circle().faceOpacity, 0.18);
+    appearance.setLiquidGlass(false);
+    EXPECT_DOUBLE_EQ(m.circle().faceOpacity, 0.22);
 }
 
 TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
 {
     auto r = record(R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "asset", "assetID": "cover"}}})");
-    Model m;
+    HalvanaJSONPluginAssetStore store;
+    HalvanaJSONPluginRendererServices services;
+    services.setAssets(&store);
+    Model m(&services);
     m.update(r, r.surfaces.compactLiveActivity->leftSlot, {});
-    EXPECT_FALSE(m.imageIsBitmap());
-    EXPECT_EQ(m.imageSymbolName(), QStringLiteral("photo"));
+    EXPECT_FALSE(m.image().isBitmap);
+    EXPECT_EQ(m.image().symbolName, QStringLiteral("photo"));
 
     QImage picture(8, 8, QImage::Format_ARGB32);
     picture.fill(Qt::green);
@@ -121,12 +128,12 @@ TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
     picture.save(&buffer, "PNG");
     QSignalSpy changed(&m, &Model::changed);
     HalvanaJSONPluginAsset asset{"cover", "image/png", HalvanaJSONPluginBytes(png.begin(), png.end())};
-    ASSERT_EQ(HalvanaJSONPluginAssetStore::shared().storeAsset(asset, r.client.identity.stableID()), std::nullopt);
-    EXPECT_TRUE(m.imageIsBitmap());
-    EXPECT_TRUE(m.imageFills());
+    ASSERT_EQ(store.storeAsset(asset, r.client.identity.stableID()), std::nullopt);
+    EXPECT_TRUE(m.image().isBitmap);
+    EXPECT_TRUE(m.image().fills);
     EXPECT_EQ(changed.count(), 1);
-    HalvanaJSONPluginAssetStore::shared().removeImages(r.client.identity.stableID());
-    EXPECT_FALSE(m.imageIsBitmap());
+    store.removeImages(r.client.identity.stableID());
+    EXPECT_FALSE(m.image().isBitmap);
 }
 
 TEST(ComponentModel, TimerTextReadsTheMainClock)
@@ -204,9 +211,67 @@ TEST(ComponentModel, RoundedRectTitleRoomAndShrink)
     };
     for (const auto& c : cases) {
         m.update(record("{}"), component(c.json), placement);
-        EXPECT_DOUBLE_EQ(m.labelTitleMaxWidth(), c.room) << c.json;
-        EXPECT_EQ(m.labelTitleMinimumSize(), 8) << "0.65 x 10.8 = 7.02, not below";
+        EXPECT_DOUBLE_EQ(m.button().titleMaxWidth, c.room) << c.json;
+        EXPECT_EQ(m.button().titleMinimumSize, 8) << "0.65 x 10.8 = 7.02, not below";
     }
+}
+
+// Updates that arrive together are read once; updates of other activities not at all.
+TEST(Activity, FollowsItsRecordOnceForABurstAndIgnoresOthers)
+{
+    HalvanaJSONPluginRendererServices::Records records;
+    auto mine = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "1"}}})");
+    auto other = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "a"}}})");
+    other.key.activityIdentifier = "activity-2";
+    records[mine.key] = mine;
+    records[other.key] = other;
+    HalvanaJSONPluginRendererServices services;
+    services.setRecords(&records);
+
+    HalvanaJSONPluginActivity activity(&services);
+    activity.setIdentifier(QString::fromStdString(mine.identifier()));
+    ASSERT_TRUE(activity.hasRecord());
+    QSignalSpy changed(&activity, &HalvanaJSONPluginActivity::recordChanged);
+
+    for (const char* text : {"2", "3", "4", "5"}) {
+        records[mine.key].surfaces.compactLiveActivity->leftSlot->text = text;
+        services.recordsDidChange();
+    }
+    EXPECT_EQ(changed.count(), 0) << "read when the event loop comes round";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(activity.record()->surfaces.compactLiveActivity->leftSlot->text, std::optional<std::string>("5"));
+
+    records[other.key].surfaces.compactLiveActivity->leftSlot->text = "b";
+    services.recordsDidChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1) << "another activity's update";
+
+    records.erase(mine.key);
+    services.recordsDidChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(activity.hasRecord()) << "a dismissed activity";
+}
+
+// A tap goes to the services it was given, with its surface name, exactly once.
+TEST(ComponentModel, ATapGoesToItsServicesOnce)
+{
+    HalvanaJSONPluginRendererServices services;
+    std::vector<std::string> surfaces;
+    services.setActionSink([&](const HalvanaJSONPluginActivityKey&, const std::string& actionID,
+                               const std::optional<std::string>&, const std::string& surface) {
+        EXPECT_EQ(actionID, "go");
+        surfaces.push_back(surface);
+    });
+    Model m(&services);
+    m.update(record("{}"), component(R"({"type": "button", "actionID": "go"})"), {HalvanaJSONPluginRenderSurface::sneakPeek, 17, 0, 0});
+    m.tap();
+    EXPECT_EQ(surfaces, std::vector<std::string>{"sneakPeek"});
+    Model unwired;
+    unwired.update(record("{}"), component(R"({"type": "button", "actionID": "go"})"), {});
+    unwired.tap();
+    EXPECT_EQ(surfaces.size(), 1u) << "a model without services sends nowhere";
 }
 
 } // namespace

@@ -106,6 +106,29 @@ TEST_F(Marquee, UnchangedInputsAndDelayOrFadeChangesDoNotRestart)
     EXPECT_TRUE(m.isScrolling()) << "the new delay applies to the next pass";
 }
 
+// The sneak peek grows into place over several frames: the first pass still
+// starts its delay after the text first overflowed.
+TEST_F(Marquee, AViewGrowingIntoPlaceKeepsTheFirstPassOnTime)
+{
+    m.setDelay(0.6);
+    m.setSpacing(40);
+    layOut(300, 120);
+    ASSERT_TRUE(m.isAnimating());
+    for (double width : {140.0, 170.0, 200.0, 220.0}) {
+        clock.advanceSeconds(0.1);
+        m.setViewWidth(width);
+    }
+    EXPECT_FALSE(m.isScrolling());
+    clock.advanceSeconds(0.2);
+    EXPECT_TRUE(m.isScrolling()) << "0.6 s after the first layout, not after the last frame";
+    EXPECT_DOUBLE_EQ(m.loopWidth(), 340);
+
+    m.passFinished(m.passNumber());
+    m.setViewWidth(260);
+    EXPECT_TRUE(m.isAnimating()) << "at rest, a new width marks a new pass";
+    EXPECT_FALSE(m.isScrolling());
+}
+
 TEST_F(Marquee, TheBadgeWidensTheContent)
 {
     m.setIsExplicit(true);

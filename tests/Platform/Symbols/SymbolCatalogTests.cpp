@@ -1,3 +1,4 @@
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginSymbolNames.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
@@ -51,6 +52,38 @@ INSTANTIATE_TEST_SUITE_P(Table, SymbolNames,
                                            // names that could reach outside the folder never resolve
                                            NameCase{"../svg/play-fill", ""}, NameCase{"play..fill", ""}, NameCase{"", ""},
                                            NameCase{"Play.Fill", ""}));
+
+// The one table the drawing and the package checks share: every name in it
+// draws from a file of the installed set, so a name a package may use never
+// draws the "?" fallback.
+TEST(SymbolTable, EveryNameDrawsFromTheSet)
+{
+    std::size_t missing = 0;
+    for (const auto& entry : HalvanaJSONPluginSymbolNames::all()) {
+        const QString name = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
+        if (!SymbolCatalog::filePath(name)) {
+            ADD_FAILURE() << std::string(entry.name) << " -> " << std::string(entry.icon) << ".svg is not in the set";
+            ++missing;
+        }
+    }
+    EXPECT_EQ(missing, 0u);
+    EXPECT_GT(HalvanaJSONPluginSymbolNames::all().size(), 500u) << "the common symbols of every kind";
+}
+
+TEST(SymbolTable, CommonNamesOfEveryKindAreKnown)
+{
+    for (const char* name : {"hammer.fill", "waveform", "flame.fill", "hourglass", "play.fill", "forward.fill", "bell.badge",
+                             "checkmark.circle.fill", "exclamationmark.triangle.fill", "clock", "timer", "calendar",
+                             "cloud.rain.fill", "sun.max.fill", "wifi", "battery.100", "lock.fill", "envelope.fill",
+                             "person.2.fill", "doc.text", "folder.fill", "trash", "wrench.and.screwdriver.fill",
+                             "terminal", "cart.fill", "chart.bar.fill", "house.fill", "mappin", "lightbulb.fill",
+                             "gearshape.fill", "magnifyingglass", "arrow.clockwise", "chevron.right", "1.circle.fill"}) {
+        EXPECT_TRUE(HalvanaJSONPluginSymbolNames::contains(name)) << name;
+        EXPECT_TRUE(SymbolCatalog::filePath(QString::fromLatin1(name))) << name;
+    }
+    for (const char* name : {"no.such.symbol", "Play.Fill", "play-fill", "bootstrap", ""})
+        EXPECT_FALSE(HalvanaJSONPluginSymbolNames::contains(name)) << name;
+}
 
 QColor pixelNearCentre(const QImage& image)
 {

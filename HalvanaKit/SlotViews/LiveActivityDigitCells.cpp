@@ -1,0 +1,134 @@
+#include "HalvanaKit/SlotViews/LiveActivityDigitCells.h"
+
+#include "HalvanaKit/SlotViews/LiveActivitySlotPlacement.h"
+#include "HalvanaKit/SlotViews/NumericTextRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+LiveActivityDigitCells::LiveActivityDigitCells(QObject* parent) : LiveActivityDigitCells(Platform::TextMeasurer::current(), parent)
+{
+}
+
+LiveActivityDigitCells::LiveActivityDigitCells(const Platform::TextMeasurer& measurer, QObject* parent)
+    : QAbstractListModel(parent), m_measurer(&measurer)
+{
+    relayout();
+}
+
+int LiveActivityDigitCells::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_characters.size());
+}
+
+QVariant LiveActivityDigitCells::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_characters.size())
+        return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    switch (role) {
+    case CharacterRole: return m_characters[index.row()];
+    case CellXRole: {
+        double x = 0;
+        for (std::size_t i = 0; i < row; ++i)
+            x += m_widths[i];
+        return x;
+    }
+    case CellWidthRole: return m_widths[row];
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> LiveActivityDigitCells::roleNames() const
+{
+    return {{CharacterRole, "character"}, {CellXRole, "cellX"}, {CellWidthRole, "cellWidth"}};
+}
+
+template <typename V>
+void LiveActivityDigitCells::setLayoutInput(V& field, const V& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit layoutChanged();
+}
+
+// Another font measures every cell again.
+void LiveActivityDigitCells::setFontSize(double size)
+{
+    if (m_fontSize == size)
+        return;
+    beginResetModel();
+    m_fontSize = size;
+    relayout();
+    endResetModel();
+    emit layoutChanged();
+}
+
+void LiveActivityDigitCells::setWeight(int weight)
+{
+    if (m_weight == weight)
+        return;
+    beginResetModel();
+    m_weight = weight;
+    relayout();
+    endResetModel();
+    emit layoutChanged();
+}
+void LiveActivityDigitCells::setCountsDown(bool countsDown) { setLayoutInput(m_countsDown, countsDown); }
+void LiveActivityDigitCells::setInWindow(bool inWindow) { setLayoutInput(m_inWindow, inWindow); }
+void LiveActivityDigitCells::setViewWidth(double width) { setLayoutInput(m_viewWidth, width); }
+void LiveActivityDigitCells::setMinimumScale(double scale) { setLayoutInput(m_minimumScale, scale); }
+void LiveActivityDigitCells::setTrailing(bool trailing) { setLayoutInput(m_trailing, trailing); }
+
+void LiveActivityDigitCells::relayout()
+{
+    const auto weight = LiveActivitySlotPlacement::measuringWeight(m_weight);
+    m_widths = NumericTextRules::cellWidths(m_characters, m_fontSize, weight, *m_measurer);
+    m_contentWidth = 0;
+    for (double w : m_widths)
+        m_contentWidth += w;
+    m_lineHeight = std::ceil(m_measurer->lineHeight(m_fontSize, weight));
+}
+
+void LiveActivityDigitCells::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    const QStringList characters = NumericTextRules::splitCharacters(text);
+    m_text = text;
+    // Only a change of as many characters rolls, and only in a shown view.
+    const bool rolls = m_inWindow && characters.size() == m_characters.size() && !m_characters.isEmpty();
+    if (rolls) {
+        const QStringList previous = m_characters;
+        m_characters = characters;
+        const auto widths = m_widths;
+        relayout();
+        for (int i = 0; i < m_characters.size(); ++i) {
+            if (m_characters[i] == previous[i])
+                continue;
+            emit dataChanged(index(i), index(i), {CharacterRole});
+            emit rolled(i, previous[i], !m_countsDown);
+        }
+        if (widths != m_widths)
+            emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
+    } else {
+        beginResetModel();
+        m_characters = characters;
+        relayout();
+        endResetModel();
+    }
+    emit textChanged();
+    emit layoutChanged();
+}
+
+double LiveActivityDigitCells::scale() const
+{
+    if (!(m_contentWidth > 0) || !(m_viewWidth > 0) || m_contentWidth <= m_viewWidth)
+        return 1;
+    return std::max(m_minimumScale, m_viewWidth / m_contentWidth);
+}
+
+bool LiveActivityDigitCells::fits() const { return m_contentWidth * scale() <= m_viewWidth + 1e-6; }
+
+double LiveActivityDigitCells::originX() const { return m_trailing ? m_viewWidth - m_contentWidth * scale() : 0; }

@@ -1,0 +1,100 @@
+#pragma once
+
+// The cells a compact text with a numeric transition is drawn in: one per
+// user-perceived character, every digit in a cell of the widest digit, so a
+// ticking timer keeps its edges still. When the new text has as many
+// characters as the old one, the changed cells roll: downwards for a text
+// that counts down, upwards otherwise; any other change replaces the cells
+// at once. The cells shrink with the text down to the minimum scale; text
+// that would need to shrink further is drawn as plain, truncated text.
+
+#include "Platform/Interfaces/TextMeasurer.h"
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class LiveActivityDigitCells : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY layoutChanged)
+    Q_PROPERTY(int weight READ weight WRITE setWeight NOTIFY layoutChanged)
+    Q_PROPERTY(bool countsDown READ countsDown WRITE setCountsDown NOTIFY layoutChanged)
+    Q_PROPERTY(bool inWindow READ inWindow WRITE setInWindow NOTIFY layoutChanged)
+    Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double minimumScale READ minimumScale WRITE setMinimumScale NOTIFY layoutChanged)
+    // Cells sit against the trailing (right) edge instead of the leading one.
+    Q_PROPERTY(bool trailing READ trailing WRITE setTrailing NOTIFY layoutChanged)
+    Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double scale READ scale NOTIFY layoutChanged)
+    Q_PROPERTY(double originX READ originX NOTIFY layoutChanged)
+    Q_PROPERTY(bool fits READ fits NOTIFY layoutChanged)
+    // The roll: how far a glyph travels (0.7 line heights) and for how long.
+    Q_PROPERTY(double rollOffset READ rollOffset NOTIFY layoutChanged)
+    Q_PROPERTY(int rollMilliseconds READ rollMilliseconds CONSTANT)
+
+public:
+    enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole };
+    Q_ENUM(Role)
+
+    explicit LiveActivityDigitCells(QObject* parent = nullptr);
+    LiveActivityDigitCells(const Platform::TextMeasurer& measurer, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    double fontSize() const { return m_fontSize; }
+    void setFontSize(double size);
+    int weight() const { return m_weight; }
+    void setWeight(int weight);
+    bool countsDown() const { return m_countsDown; }
+    void setCountsDown(bool countsDown);
+    bool inWindow() const { return m_inWindow; }
+    void setInWindow(bool inWindow);
+    double viewWidth() const { return m_viewWidth; }
+    void setViewWidth(double width);
+    double minimumScale() const { return m_minimumScale; }
+    void setMinimumScale(double scale);
+    bool trailing() const { return m_trailing; }
+    void setTrailing(bool trailing);
+
+    double contentWidth() const { return m_contentWidth; }
+    double scale() const;
+    double originX() const;
+    bool fits() const;
+    double rollOffset() const { return m_lineHeight * 0.7; }
+    int rollMilliseconds() const { return 300; }
+    QStringList characters() const { return m_characters; }
+
+signals:
+    void textChanged();
+    void layoutChanged();
+    // One changed cell: its old character leaves, the new one arrives.
+    void rolled(int index, const QString& previousCharacter, bool up);
+
+private:
+    template <typename V>
+    void setLayoutInput(V& field, const V& value);
+    void relayout();
+
+    const Platform::TextMeasurer* m_measurer;
+    QString m_text;
+    double m_fontSize = 12;
+    int m_weight = 600;
+    bool m_countsDown = false;
+    bool m_inWindow = false;
+    double m_viewWidth = 0;
+    double m_minimumScale = 1;
+    bool m_trailing = false;
+    QStringList m_characters;
+    std::vector<double> m_widths;
+    double m_contentWidth = 0;
+    double m_lineHeight = 0;
+};

@@ -1,0 +1,351 @@
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginComponentModel.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Symbols/SymbolCatalog.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <cmath>
+#include <tuple>
+
+using Type = HalvanaJSONPluginComponentType;
+
+namespace {
+
+int weightValue(Platform::FontWeight weight) { return static_cast<int>(weight); }
+
+QString symbolUrl(const std::string& name, const QColor& color)
+{
+    return Platform::SymbolImageProvider::symbolUrl(QString::fromStdString(name), color);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// The filled faces are the colour darkened by 0.1.
+QColor darkened(const QColor& color, double alpha)
+{
+    const QColor rgb = color.toRgb();
+    return QColor::fromRgbF(std::max(0.0, rgb.redF() - 0.1), std::max(0.0, rgb.greenF() - 0.1),
+                            std::max(0.0, rgb.blueF() - 0.1), alpha);
+}
+
+int minimumFontSize(double size, double scale) { return static_cast<int>(std::ceil(size * scale)); }
+
+const QColor secondaryWhite = QColor::fromRgbF(1, 1, 1, 0.84);
+
+// The status form a circle draws, with its fallback symbol and face.
+struct CircleForm {
+    HalvanaJSONPluginComponent component;
+    std::optional<std::string> fallback;
+    bool outlined = false;
+};
+
+std::optional<CircleForm> circleForm(const std::optional<HalvanaJSONPluginComponent>& component)
+{
+    if (!component)
+        return std::nullopt;
+    switch (component->type) {
+    case Type::status: return CircleForm{*component, std::nullopt, true};
+    case Type::button:
+        return CircleForm{pluginButtonStatusComponent(*component), component->systemImage.value_or("circle.fill"), false};
+    case Type::timer: return CircleForm{timerGlyphStatusComponent(*component), std::string("timer"), false};
+    default: return std::nullopt;
+    }
+}
+
+QColor tintOrWhite(const std::optional<HalvanaJSONPluginComponent>& component)
+{
+    return component && component->tint ? pluginTintColor(component->tint) : QColor(Qt::white);
+}
+
+} // namespace
+
+namespace HalvanaJSONPluginComponentFaces {
+
+HalvanaJSONPluginTextFace text(const std::optional<HalvanaJSONPluginComponent>& component, double size, bool liquidGlass)
+{
+    HalvanaJSONPluginTextFace face;
+    const auto marquee = component ? sneakPeekMarqueeStyle(*component) : SneakPeekMarqueeStyle{};
+    face.text = component && component->text ? QString::fromStdString(*component->text) : QString();
+    face.color = pluginTextColor(component.value_or(HalvanaJSONPluginComponent{}), liquidGlass);
+    face.tintOrWhite = tintOrWhite(component);
+    face.glyphText = component ? ::glyphText(*component) : QString();
+    face.glyphFontSize = glyphTextFontSize(size);
+    face.glyphMinimumFontSize = minimumFontSize(face.glyphFontSize, glyphTextMinimumScale);
+    face.glyphColor = secondaryWhite;
+    face.countsDown = !component || component->countsDown.value_or(true);
+    face.compactWeight = weightValue(component ? compactTextWeight(*component) : Platform::FontWeight::semibold);
+    face.compactColor = withAlpha(face.tintOrWhite, 0.82);
+    face.compactTimerColor = secondaryWhite;
+    face.compactNumericTransition = component && compactTextNumericTransition(*component);
+    face.compactMinimumScale = compactTextMinimumScale;
+    face.marqueeFontSize = marquee.fontSize;
+    face.marqueeWeight = weightValue(marquee.weight);
+    face.marqueeSpeed = marquee.speed;
+    face.marqueeSpacing = marquee.spacing;
+    face.marqueeDelay = sneakPeekMarqueeDelay;
+    face.marqueeFadeWidth = sneakPeekMarqueeFadeWidth;
+    face.centerTextHeight = sneakPeekTextHeight;
+    return face;
+}
+
+HalvanaJSONPluginCircleFace circle(const std::optional<HalvanaJSONPluginComponent>& component, double size, bool liquidGlass)
+{
+    HalvanaJSONPluginCircleFace face;
+    const auto form = circleForm(component);
+    face.color = form ? pluginComponentColor(form->component) : statusColor(std::nullopt);
+    face.outlined = form && form->outlined;
+    const std::string symbol = form ? statusCircleSymbol(form->component, form->fallback) : std::string();
+    face.symbolName = QString::fromStdString(symbol);
+    face.isCheckmark = face.outlined && symbol == "checkmark";
+    face.hasCircledSymbol = face.outlined && !face.isCheckmark
+        && Platform::SymbolCatalog::contains(QString::fromStdString(circledSymbolName(symbol)));
+    face.symbolUrl = symbolUrl(symbol, face.color);
+    face.circledSymbolUrl = symbolUrl(circledSymbolName(symbol), face.color);
+    face.checkmarkUrl = symbolUrl("checkmark.circle", face.color);
+    face.symbolSize = statusCircleSymbolSize(size);
+    face.faceOpacity = pluginFaceOpacity(liquidGlass);
+    face.faceColor = darkened(face.color, face.faceOpacity);
+    face.strokeColor = darkened(QColor(Qt::white), 0.08);
+    face.ringLineWidth = 1.5;
+    return face;
+}
+
+HalvanaJSONPluginProgressFace progress(const std::optional<HalvanaJSONPluginComponent>& component, double size)
+{
+    HalvanaJSONPluginProgressFace face;
+    face.hasValue = component && component->value.has_value();
+    face.fraction = face.hasValue ? progressRingFraction(*component->value) : 0;
+    face.lineWidth = progressRingLineWidth(size);
+    face.color = component ? pluginComponentColor(*component) : statusColor(std::nullopt);
+    face.trackColor = withAlpha(face.color, 0.3);
+    face.spinnerTrackColor = withAlpha(face.color, 0.22);
+    face.spinnerLineWidth = spinnerLineWidth;
+    face.spinnerArcDegrees = 360 * spinnerArcFraction;
+    face.spinnerTickMilliseconds = spinnerTickMilliseconds;
+    return face;
+}
+
+HalvanaJSONPluginButtonFace button(const std::optional<HalvanaJSONPluginComponent>& component,
+                                   const HalvanaJSONPluginComponentModel::Placement& placement, bool liquidGlass)
+{
+    HalvanaJSONPluginButtonFace face;
+    face.width = placement.buttonWidth;
+    face.height = placement.buttonHeight;
+    face.cornerRadius = roundedRectCornerRadius(placement.buttonHeight);
+    face.haloSize = 1.45 * placement.size;
+    face.plainSymbolSide = 0.6 * placement.size;
+    face.stroke = darkened(QColor(Qt::white), 0.08);
+    if (!component)
+        return face;
+    // Rounded-rect buttons take their colour from the status form, like circles.
+    const auto form = circleForm(component);
+    const QColor color = form ? pluginComponentColor(form->component) : statusColor(std::nullopt);
+    face.fill = darkened(color, pluginFaceOpacity(liquidGlass));
+    const auto label = roundedRectButtonLabel(*component, placement.buttonHeight);
+    if (label.symbol)
+        face.symbolUrl = symbolUrl(*label.symbol, color);
+    face.symbolSize = label.symbolSize;
+    face.title = label.title ? QString::fromStdString(*label.title) : QString();
+    face.titleSize = label.titleSize;
+    face.titleColor = color;
+    face.spacing = label.spacing;
+    const double icon = label.symbol ? label.symbolSize + label.spacing : 0;
+    face.titleMaxWidth = std::max(0.0, placement.buttonWidth - icon);
+    face.titleMinimumSize = minimumFontSize(label.titleSize, roundedRectTitleMinimumScale);
+    face.plainSymbolUrl = symbolUrl(component->systemImage.value_or("circle.fill"), tintOrWhite(component));
+    face.helpText = QString::fromStdString(pluginButtonHelpText(*component));
+    face.hasAction = component->actionID.has_value();
+    return face;
+}
+
+HalvanaJSONPluginImageFace image(const std::optional<HalvanaJSONPluginComponent>& component,
+                                 const HalvanaJSONPluginImageContent& content, double size)
+{
+    HalvanaJSONPluginImageFace face;
+    face.isBitmap = content.bitmapUrl.has_value();
+    face.symbolName = content.symbolName;
+    face.fills = content.fills;
+    face.symbolSize = pluginImageSymbolSize(size);
+    face.cornerRadius = pluginImageCornerRadius(size);
+    if (content.bitmapUrl)
+        face.url = *content.bitmapUrl;
+    else if (component)
+        face.url = Platform::SymbolImageProvider::symbolUrl(content.symbolName, withAlpha(tintOrWhite(component), 0.86));
+    return face;
+}
+
+} // namespace HalvanaJSONPluginComponentFaces
+
+HalvanaJSONPluginComponentModel::HalvanaJSONPluginComponentModel(HalvanaJSONPluginRendererServices* services,
+                                                                 QObject* parent)
+    : QObject(parent)
+{
+    setServices(services);
+    recompute(true);
+}
+
+void HalvanaJSONPluginComponentModel::setServices(HalvanaJSONPluginRendererServices* services)
+{
+    if (m_services == services)
+        return;
+    disconnect(m_glassConnection);
+    m_services = services;
+    // Text and face colours follow the notch's glass style.
+    if (services)
+        m_glassConnection = connect(services, &HalvanaJSONPluginRendererServices::liquidGlassChanged, this,
+                                    [this] { recompute(false); });
+    followAssets();
+    resolveImage();
+    recompute(false);
+}
+
+void HalvanaJSONPluginComponentModel::followAssets()
+{
+    const bool watchesAssets = m_services && m_component && m_component->type == Type::image
+        && m_component->source == HalvanaJSONPluginImageSource::asset;
+    if (watchesAssets && !m_assetConnection)
+        m_assetConnection = connect(m_services, &HalvanaJSONPluginRendererServices::assetsChanged, this, [this] {
+            resolveImage();
+            recompute(false);
+        });
+    else if (!watchesAssets && m_assetConnection)
+        disconnect(m_assetConnection);
+}
+
+void HalvanaJSONPluginComponentModel::update(const std::optional<HalvanaJSONPluginActivityRecord>& record,
+                                             const std::optional<HalvanaJSONPluginComponent>& component,
+                                             const Placement& placement)
+{
+    const bool identityChanged = !(m_record && record) || !(m_record->key == record->key && m_record->client == record->client);
+    if (!identityChanged && m_component == component && m_placement == placement)
+        return;
+    auto kind = [this] {
+        return std::make_tuple(present(), type(), componentID(), compactKind(), glyphKind(), centerKind(), buttonShape(),
+                               surface(), size());
+    };
+    const auto kindBefore = kind();
+    m_record = record;
+    m_component = component;
+    m_placement = placement;
+    followAssets();
+    resolveImage();
+    recompute(kind() != kindBefore);
+    refreshTime();
+}
+
+void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
+{
+    namespace Faces = HalvanaJSONPluginComponentFaces;
+    const bool glass = liquidGlass();
+    bool any = kindMoved;
+    auto assign = [&any](auto& field, auto value) {
+        if (field == value)
+            return false;
+        field = std::move(value);
+        any = true;
+        return true;
+    };
+    const bool text = assign(m_text, Faces::text(m_component, m_placement.size, glass));
+    const bool circle = assign(m_circle, Faces::circle(m_component, m_placement.size, glass));
+    const bool progress = assign(m_progress, Faces::progress(m_component, m_placement.size));
+    const bool button = assign(m_button, Faces::button(m_component, m_placement, glass));
+    const bool image = assign(m_imageFace, Faces::image(m_component, m_image, m_placement.size));
+    if (kindMoved)
+        emit kindChanged();
+    if (text)
+        emit textChanged();
+    if (circle)
+        emit circleChanged();
+    if (progress)
+        emit progressChanged();
+    if (button)
+        emit buttonChanged();
+    if (image)
+        emit imageChanged();
+    if (any)
+        emit changed();
+}
+
+void HalvanaJSONPluginComponentModel::resolveImage()
+{
+    m_image = {};
+    if (!m_component || m_component->type != Type::image)
+        return;
+    static const HalvanaJSONPluginClientIdentity noIdentity;
+    const auto& identity = m_record ? m_record->client.identity : noIdentity;
+    m_image = m_services ? resolvePluginImage(identity, *m_component, m_services->assets(), &m_services->images())
+                        : resolvePluginImage(identity, *m_component, nullptr);
+}
+
+void HalvanaJSONPluginComponentModel::tap()
+{
+    if (!m_services || !m_record || !m_component || !m_component->actionID)
+        return;
+    m_services->sendAction(m_record->key, *m_component->actionID, m_component->id, std::string(rawValue(m_placement.surface)));
+}
+
+void HalvanaJSONPluginComponentModel::refreshTime()
+{
+    QString text;
+    if (m_component)
+        text = QString::fromStdString(pluginTimerText(*m_component, Platform::Scheduler::main().wallNow()));
+    if (text == m_timerText)
+        return;
+    m_timerText = text;
+    emit timeChanged();
+}
+
+double HalvanaJSONPluginComponentModel::spinnerRotation() const
+{
+    return spinnerRotationDegrees(halvanaReferenceSeconds(Platform::Scheduler::main().wallNow()));
+}
+
+QString HalvanaJSONPluginComponentModel::type() const
+{
+    if (!m_component)
+        return {};
+    const auto raw = rawValue(m_component->type);
+    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+QString HalvanaJSONPluginComponentModel::componentID() const
+{
+    return m_component && m_component->id ? QString::fromStdString(*m_component->id) : QString();
+}
+
+HalvanaJSONPluginComponentModel::CompactKind HalvanaJSONPluginComponentModel::compactKind() const
+{
+    return static_cast<CompactKind>(compactSlotKind(m_component));
+}
+
+HalvanaJSONPluginComponentModel::GlyphKindValue HalvanaJSONPluginComponentModel::glyphKind() const
+{
+    return static_cast<GlyphKindValue>(::glyphKind(m_component, m_placement.surface));
+}
+
+HalvanaJSONPluginComponentModel::CenterKind HalvanaJSONPluginComponentModel::centerKind() const
+{
+    return static_cast<CenterKind>(sneakPeekCenterKind(m_component));
+}
+
+HalvanaJSONPluginComponentModel::ButtonShape HalvanaJSONPluginComponentModel::buttonShape() const
+{
+    if (!m_component)
+        return CircleButton;
+    switch (pluginButtonShape(*m_component)) {
+    case HalvanaJSONPluginButtonShape::roundedRect: return RoundedRectButton;
+    case HalvanaJSONPluginButtonShape::plain: return PlainButton;
+    default: return CircleButton;
+    }
+}
+
+QString HalvanaJSONPluginComponentModel::surface() const
+{
+    const auto raw = rawValue(m_placement.surface);
+    return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}

@@ -1,0 +1,73 @@
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginPressMotion.h"
+
+namespace {
+TessaroAnimation pressSpring()
+{
+    using M = HalvanaJSONPluginPressMotion;
+    return TessaroAnimation::interpolatingSpring(M::springMass, M::springStiffness, M::springDamping, 0);
+}
+} // namespace
+
+HalvanaJSONPluginPressMotion::HalvanaJSONPluginPressMotion(QObject* parent) : QObject(parent)
+{
+    for (auto* value : {&m_content, &m_haloScale, &m_haloOpacity})
+        connect(value, &TessaroAnimatedReal::valueChanged, this, &HalvanaJSONPluginPressMotion::motionChanged);
+    m_springBack.setSingleShot(true);
+    m_springBack.setInterval(springBackDelayMilliseconds);
+    connect(&m_springBack, &QTimer::timeout, this, &HalvanaJSONPluginPressMotion::springBack);
+}
+
+void HalvanaJSONPluginPressMotion::setRoundedRect(bool roundedRect)
+{
+    if (m_roundedRect == roundedRect)
+        return;
+    m_roundedRect = roundedRect;
+    emit roundedRectChanged();
+}
+
+bool HalvanaJSONPluginPressMotion::press()
+{
+    if (m_held)
+        return false;
+    setHeld(true);
+    m_springBack.stop();
+    m_content.animateTo(m_roundedRect ? roundedRectPressedScale : circlePressedScale, pressSpring());
+    m_haloScale.animateTo(heldHaloScale, pressSpring());
+    return true;
+}
+
+bool HalvanaJSONPluginPressMotion::release()
+{
+    if (!m_held)
+        return false;
+    setHeld(false);
+    const auto fade = TessaroAnimation::easeOut(haloFadeSeconds);
+    m_haloScale.animateTo(releasedHaloScale, fade);
+    m_haloOpacity.animateTo(releasedHaloOpacity, fade);
+    m_springBack.start();
+    return true;
+}
+
+void HalvanaJSONPluginPressMotion::cancel()
+{
+    if (!m_held)
+        return;
+    setHeld(false);
+    m_springBack.stop();
+    springBack();
+}
+
+void HalvanaJSONPluginPressMotion::springBack()
+{
+    m_content.animateTo(1, pressSpring());
+    m_haloScale.animateTo(1, pressSpring());
+    m_haloOpacity.animateTo(1, pressSpring());
+}
+
+void HalvanaJSONPluginPressMotion::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    emit heldChanged();
+}

@@ -1,0 +1,129 @@
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+
+#include <QHash>
+#include <QQmlEngine>
+
+HalvanaJSONPluginAppearance& HalvanaJSONPluginAppearance::shared()
+{
+    static auto* instance = new HalvanaJSONPluginAppearance;
+    return *instance;
+}
+
+void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
+{
+    if (m_liquidGlass == liquidGlass)
+        return;
+    m_liquidGlass = liquidGlass;
+    emit liquidGlassChanged();
+}
+
+namespace {
+// The services installed per engine, looked up when the engine first asks.
+QHash<QQmlEngine*, QPointer<HalvanaJSONPluginRendererServices>>& installed()
+{
+    static QHash<QQmlEngine*, QPointer<HalvanaJSONPluginRendererServices>> map;
+    return map;
+}
+} // namespace
+
+HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent) {}
+
+HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::create(QQmlEngine* engine, QJSEngine*)
+{
+    auto* services = of(engine);
+    QQmlEngine::setObjectOwnership(services, QQmlEngine::CppOwnership);
+    return services;
+}
+
+HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::of(QQmlEngine* engine)
+{
+    if (!engine)
+        return nullptr;
+    if (auto found = installed().value(engine))
+        return found;
+    // Nothing installed: an empty set that lives as long as the engine.
+    auto* services = new HalvanaJSONPluginRendererServices(engine);
+    install(*engine, *services);
+    return services;
+}
+
+void HalvanaJSONPluginRendererServices::install(QQmlEngine& engine, HalvanaJSONPluginRendererServices& services)
+{
+    installed().insert(&engine, &services);
+    QObject::connect(&engine, &QObject::destroyed, &services, [key = &engine] { installed().remove(key); });
+}
+
+void HalvanaJSONPluginRendererServices::attach(HalvanaJSONPluginManager& manager)
+{
+    setRecords(&manager.activeActivityRecords());
+    connect(&manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this,
+            &HalvanaJSONPluginRendererServices::recordsChanged);
+    // A manager that goes first takes its records with it.
+    connect(&manager, &QObject::destroyed, this, [this] { setRecords(nullptr); });
+    QPointer<HalvanaJSONPluginManager> target = &manager;
+    setActionSink([target](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                           const std::optional<std::string>& componentID, const std::string& surface) {
+        if (target)
+            target->sendAction(key, actionID, componentID, surface);
+    });
+}
+
+void HalvanaJSONPluginRendererServices::setAssets(HalvanaJSONPluginAssetStore* assets)
+{
+    if (m_assets == assets)
+        return;
+    disconnect(m_assetConnection);
+    m_assets = assets;
+    if (assets)
+        m_assetConnection = connect(assets, &HalvanaJSONPluginAssetStore::imagesChanged, this,
+                                    &HalvanaJSONPluginRendererServices::assetsChanged);
+    emit assetsChanged();
+}
+
+void HalvanaJSONPluginRendererServices::followAppearance(HalvanaJSONPluginAppearance& appearance)
+{
+    setLiquidGlass(appearance.liquidGlass());
+    connect(&appearance, &HalvanaJSONPluginAppearance::liquidGlassChanged, this,
+            [this, source = &appearance] { setLiquidGlass(source->liquidGlass()); });
+}
+
+void HalvanaJSONPluginRendererServices::setRecords(const Records* records)
+{
+    m_records = records;
+    emit recordsChanged();
+}
+
+void HalvanaJSONPluginRendererServices::setLiquidGlass(bool liquidGlass)
+{
+    if (m_liquidGlass == liquidGlass)
+        return;
+    m_liquidGlass = liquidGlass;
+    emit liquidGlassChanged();
+}
+
+std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const
+{
+    if (!m_records)
+        return std::nullopt;
+    // The UUID text is only made for a record whose other two parts match.
+    const std::string_view wanted(identifier);
+    for (const auto& [key, record] : *m_records) {
+        const std::size_t head = key.clientIdentityID.size() + key.activityIdentifier.size() + 2;
+        if (wanted.size() <= head || wanted.substr(0, key.clientIdentityID.size()) != key.clientIdentityID
+            || wanted.substr(key.clientIdentityID.size() + 1, key.activityIdentifier.size()) != key.activityIdentifier)
+            continue;
+        if (record.identifier() == identifier)
+            return record;
+    }
+    return std::nullopt;
+}
+
+void HalvanaJSONPluginRendererServices::sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                                                   const std::optional<std::string>& componentID,
+                                                   const std::string& surface) const
+{
+    if (m_sink)
+        m_sink(key, actionID, componentID, surface);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// What the plug-in views read and send, gathered in one object the
+// application fills in: the live records, the uploaded images, the notch's
+// glass style, where a tap's action callback goes, and the decoded bitmaps. Each QML engine has one
+// (a QML singleton); view models made in QML find it through their engine,
+// tests make their own or fill in the engine's. Main thread.
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The notch's glass style as far as plug-in drawing cares. The notch panel
+// keeps `liquidGlass` in step with its model's glass style.
+class HalvanaJSONPluginAppearance : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool liquidGlass READ liquidGlass WRITE setLiquidGlass NOTIFY liquidGlassChanged)
+public:
+    explicit HalvanaJSONPluginAppearance(QObject* parent = nullptr) : QObject(parent) {}
+    static HalvanaJSONPluginAppearance& shared();
+    bool liquidGlass() const { return m_liquidGlass; }
+    void setLiquidGlass(bool liquidGlass);
+signals:
+    void liquidGlassChanged();
+
+private:
+    bool m_liquidGlass = false;
+};
+
+class HalvanaJSONPluginRendererServices : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool liquidGlass READ liquidGlass NOTIFY liquidGlassChanged)
+public:
+    using Records = std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord>;
+    using ActionSink = std::function<void(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                                          const std::optional<std::string>& componentID, const std::string& surface)>;
+
+    // Empty: no records, no images, the black style, taps go nowhere.
+    explicit HalvanaJSONPluginRendererServices(QObject* parent = nullptr);
+
+    // The engine's services: the ones installed for it, else an empty set
+    // made for it and owned by it.
+    static HalvanaJSONPluginRendererServices* create(QQmlEngine* engine, QJSEngine*);
+    static HalvanaJSONPluginRendererServices* of(QQmlEngine* engine);
+    // Makes `services` the ones the engine's views use; call it before the
+    // first view loads. The services outlive the engine.
+    static void install(QQmlEngine& engine, HalvanaJSONPluginRendererServices& services);
+
+    // The application's wiring: the manager's records and action callbacks,
+    // the store's images, the panel's glass style.
+    void attach(HalvanaJSONPluginManager& manager);
+    void setAssets(HalvanaJSONPluginAssetStore* assets);
+    void followAppearance(HalvanaJSONPluginAppearance& appearance);
+
+    // Pieces for tests and for the wiring above.
+    void setRecords(const Records* records);
+    void recordsDidChange() { emit recordsChanged(); }
+    void setActionSink(ActionSink sink) { m_sink = std::move(sink); }
+    void setLiquidGlass(bool liquidGlass);
+
+    // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
+    std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& identifier) const;
+    HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
+    // The decoded bitmaps the engine's "pluginimage" provider serves.
+    HalvanaJSONPluginImageCache& images() { return m_images; }
+    bool liquidGlass() const { return m_liquidGlass; }
+    void sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
+                    const std::optional<std::string>& componentID, const std::string& surface) const;
+
+signals:
+    void recordsChanged();
+    void assetsChanged();
+    void liquidGlassChanged();
+
+private:
+    const Records* m_records = nullptr;
+    QPointer<HalvanaJSONPluginAssetStore> m_assets;
+    QMetaObject::Connection m_assetConnection;
+    ActionSink m_sink;
+    bool m_liquidGlass = false;
+    HalvanaJSONPluginImageCache m_images;
+};
