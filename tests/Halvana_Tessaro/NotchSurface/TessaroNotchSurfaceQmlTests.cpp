@@ -5,6 +5,7 @@
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Paths/Paths.h"
@@ -66,6 +67,19 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+// What the plug-in views of this binary's engine read, as the application
+// wires them: the manager's records; taps go where a test says.
+HalvanaJSONPluginRendererServices& rendererServices()
+{
+    static HalvanaJSONPluginRendererServices* services = [] {
+        auto* s = new HalvanaJSONPluginRendererServices;
+        s->attach(HalvanaJSONPluginManager::shared());
+        HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+        return s;
+    }();
+    return *services;
+}
+
 // The surface as its module serves it, so that its loaders find the plug-in views.
 QByteArray surfaceSource() { return "import Tessaro.NotchSurface\nTessaroNotchSurface {}\n"; }
 
@@ -84,6 +98,7 @@ protected:
     void SetUp() override
     {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
+        rendererServices();
         TessaroAnimationClock::shared().setManual(true);
         screens.list = {builtInScreen()};
         model = makeNotchModelOverProcessServices();
@@ -326,7 +341,7 @@ protected:
         client.identity.isCodeSignatureTrusted = true;
         client.identity.processIdentifier = 4545;
         HalvanaJSONPluginManager::shared().clientDidConnect(client);
-        HalvanaJSONPluginActionSink::setForTesting(
+        rendererServices().setActionSink(
             [this](const HalvanaJSONPluginActivityKey&, const std::string& actionID, const std::optional<std::string>&,
                    const std::string& surface) { actions.push_back({actionID, surface}); });
         const ScreenInfo screen = builtInScreen();
@@ -339,7 +354,7 @@ protected:
             send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
         HalvanaJSONPluginManager::shared().clientDidDisconnect(client);
         scheduler.runReady();
-        HalvanaJSONPluginActionSink::setForTesting(nullptr);
+        rendererServices().setActionSink({});
         view.reset();
         HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
         Platform::Paths::setApplicationSupportForTesting(std::nullopt);
@@ -435,7 +450,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     auto& manager = HalvanaJSONPluginManager::shared();
     manager.clientDidConnect(client);
     int callbacks = 0;
-    HalvanaJSONPluginActionSink::setForTesting([&](auto&&...) { ++callbacks; });
+    rendererServices().setActionSink([&](auto&&...) { ++callbacks; });
     const ScreenInfo screen = builtInScreen();
     model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
     place(screen);
@@ -469,7 +484,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     manager.handleCommand(dismiss.value(), client);
     manager.clientDidDisconnect(client);
     scheduler.runReady();
-    HalvanaJSONPluginActionSink::setForTesting(nullptr);
+    rendererServices().setActionSink({});
     view.reset();
     HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
