@@ -1,7 +1,9 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/SingleInstance/SingleInstance.h"
@@ -49,6 +51,9 @@ int runTessaroApplication(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Halvana"));
     QApplication::setApplicationVersion(QStringLiteral(HALVANA_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // What the defaults refuse or set aside goes to the application's log.
+    Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
 
     QStringList opened;
     for (int i = 1; i < argc; ++i)
