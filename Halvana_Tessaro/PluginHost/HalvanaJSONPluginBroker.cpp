@@ -65,8 +65,9 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 HalvanaJSONPluginBroker& HalvanaJSONPluginBroker::shared() { return HalvanaJSONPluginRuntime::process().broker(); }
 
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                 std::string socketPath, FallbackPath fallbackPath)
-    : m_inbox(inbox), m_registry(registry), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
+                                                 const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
+                                                 FallbackPath fallbackPath)
+    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
       m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {
 }
@@ -249,7 +250,7 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         connection->startReading();
         Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
-                                  + (HalvanaJSONPluginManager::isTrusted(context->identity) ? "true" : "false"));
+                                  + (HalvanaJSONPluginManager::isTrusted(context->identity, m_settings) ? "true" : "false"));
     }
 }
 
@@ -293,7 +294,8 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
 
 double HalvanaJSONPluginBroker::updatesPerSecond(const std::string& stableID)
 {
-    const auto configurations = loadJSONPluginConfigurations();
+    // Read afresh for every frame: a change in the settings applies at once.
+    const auto configurations = m_settings.configurations();
     auto it = configurations.find(stableID);
     return it == configurations.end() ? 10.0 : it->second.updatesPerSecond;
 }

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 class HalvanaJSONPluginLaunchedPluginRegistry;
+class HalvanaJSONPluginSettingsStore;
 namespace Platform {
 class ReadSource;
 }
@@ -56,7 +57,8 @@ public:
     // `socketPath` is the preferred path; `fallbackPath`, when given, is asked
     // once another user holds the preferred one. Only stores the inbox.
     HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                            std::string socketPath, FallbackPath fallbackPath = {});
+                            const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
+                            FallbackPath fallbackPath = {});
     ~HalvanaJSONPluginBroker() override;
     HalvanaJSONPluginBroker(const HalvanaJSONPluginBroker&) = delete;
     HalvanaJSONPluginBroker& operator=(const HalvanaJSONPluginBroker&) = delete;
@@ -100,6 +102,7 @@ private:
 
     HalvanaJSONPluginInbox& m_inbox;
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    const HalvanaJSONPluginSettingsStore& m_settings;
     Platform::SerialQueue m_queue;
     const std::string m_preferredPath;
     const FallbackPath m_fallbackPath;

@@ -104,7 +104,7 @@ bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surface
 HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return HalvanaJSONPluginRuntime::process().manager(); }
 
 HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
-    : QObject(parent), m_links(links), m_knownClients(loadJSONPluginKnownClients())
+    : QObject(parent), m_links(links), m_knownClients(links.settings.knownClients())
 {
 }
 
@@ -148,7 +148,7 @@ void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientCon
 HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity)
 {
     const std::string stableID = identity.stableID();
-    auto stored = loadJSONPluginKnownClients();
+    auto stored = m_links.settings.knownClients();
     const auto now = wallNow();
     HalvanaJSONPluginKnownClient entry;
     if (auto it = stored.find(stableID); it != stored.end()) {
@@ -164,7 +164,7 @@ HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClie
     entry.isCodeSignatureTrusted = identity.isCodeSignatureTrusted;
     entry.lastSeenAt = now;
     stored.insert_or_assign(stableID, entry);
-    saveJSONPluginKnownClients(stored);
+    m_links.settings.saveKnownClients(stored);
     return entry;
 }
 
@@ -212,11 +212,12 @@ void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientConte
     clientDidDisconnect(client);
 }
 
-bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity)
+bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
+                                         const HalvanaJSONPluginSettingsStore& settings)
 {
     if (!identity.isCodeSignatureTrusted)
         return false;
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = settings.configurations();
     auto it = configurations.find(identity.stableID());
     return it == configurations.end() || it->second.isEnabled;
 }
@@ -239,7 +240,7 @@ void HalvanaJSONPluginManager::applyConfiguration(const std::string& stableID)
     for (auto& [key, record] : m_activeActivityRecords) {
         if (key.clientIdentityID != stableID)
             continue;
-        const auto configurations = loadJSONPluginConfigurations();
+        const auto configurations = m_links.settings.configurations();
         auto it = configurations.find(stableID);
         if (it == configurations.end())
             continue;
@@ -257,7 +258,7 @@ void HalvanaJSONPluginManager::forgetClient(const std::string& stableID)
 {
     m_knownClients.erase(stableID);
     emit knownClientsChanged();
-    forgetJSONPluginClient(stableID);
+    m_links.settings.forgetClient(stableID);
     incrementSettingsRevision();
 }
 
@@ -265,7 +266,7 @@ HalvanaJSONPluginSettingsItem HalvanaJSONPluginManager::makeSettingsItem(const H
 {
     HalvanaJSONPluginSettingsItem item;
     item.knownClient = knownClient;
-    item.configuration = jsonPluginConfiguration(knownClient.stableID);
+    item.configuration = m_links.settings.configuration(knownClient.stableID);
     auto it = m_connectedClientIDsByStableID.find(knownClient.stableID);
     item.isConnected = it != m_connectedClientIDsByStableID.end() && !it->second.empty();
     item.activeActivityCount = static_cast<int>(std::count_if(
@@ -304,7 +305,7 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
         dropConnection(client);
         return;
     }
-    if (!isTrusted(client.identity)) {
+    if (!isTrusted(client.identity, m_links.settings)) {
         reply(command, client, command.activityID, std::string("Client is not trusted."));
         return;
     }
@@ -427,9 +428,9 @@ void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey
     }
 }
 
-LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID)
+LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID) const
 {
-    return cap(size, jsonPluginConfiguration(stableID).sizeLimit);
+    return cap(size, m_links.settings.configuration(stableID).sizeLimit);
 }
 
 void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key)
@@ -492,7 +493,7 @@ void HalvanaJSONPluginManager::sendAction(const HalvanaJSONPluginActivityKey& ke
     if (it == m_activeActivityRecords.end())
         return;
     const HalvanaJSONPluginActivityRecord& record = it->second;
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = m_links.settings.configurations();
     if (auto c = configurations.find(record.client.identity.stableID()); c != configurations.end() && !c->second.allowsActionCallbacks)
         return;
     HalvanaJSONPluginActionCallback callback;

@@ -321,6 +321,7 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
         options.fallbackSocketPath = [fallback] { return fallback; };
     options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
     options.privacy = &test.privacy;
+    options.defaults = test.defaults.get();
     auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, std::move(options));
     runtime->attachInstalledPlugins(&test.installed);
     runtime->attachNotch(&test.notch);
