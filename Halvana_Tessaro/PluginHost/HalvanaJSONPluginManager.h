@@ -91,7 +91,7 @@ public:
     };
 
     // Live activities one client may keep at once; past it, create is refused.
-    static constexpr std::size_t maxActivitiesPerClient = 64;
+    static constexpr std::size_t maxActivitiesPerClient = 256;
     static constexpr const char* tooManyActivitiesText =
         "Too many live activities; dismiss one before creating another.";
 

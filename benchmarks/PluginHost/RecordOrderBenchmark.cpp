@@ -49,4 +49,4 @@ void BM_UpdateThenReadOrderedRecords(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_UpdateThenReadOrderedRecords)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateThenReadOrderedRecords)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
