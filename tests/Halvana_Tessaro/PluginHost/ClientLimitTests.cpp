@@ -8,7 +8,12 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 using namespace RuntimeTest;
@@ -218,4 +223,57 @@ TEST(SquattedSocket, AnotherUsersSocketAtThePathIsLeftAloneAndPluginsReachAPriva
     EXPECT_EQ((*reply)["ok"], true);
     runtime.pump.settle();
     EXPECT_EQ(squatter.rawOutput(), "bound\n");
+}
+
+TEST(Floods, OutOfDescriptorsTheBrokerWaitsInsteadOfSpinningAndAcceptsAgainAfter)
+{
+    Runtime runtime;
+    runtime.launchSelfAs("com.example.self", "Self");
+    // Sockets made first; once the limit is down to what is open, the
+    // broker's accept has no descriptor left for them.
+    std::vector<int> waiting;
+    for (int i = 0; i < 8; ++i)
+        waiting.push_back(::socket(AF_UNIX, SOCK_STREAM, 0));
+    int highest = 0;
+    for (int fd = 0; fd < 65536; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            highest = fd;
+    rlimit saved {};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> fillers; // the free numbers below the limit
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(fd);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, runtime.socketPath.data(), runtime.socketPath.size());
+    for (int fd : waiting)
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+
+    auto cpuSeconds = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    ASSERT_TRUE(runtime.pump.until([&] { return runtime.logs.contains("accept failed errno=24"); }));
+    const double before = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double used = cpuSeconds() - before;
+    for (int fd : fillers)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(used, 0.5) << "the broker spins while no descriptor is left";
+    int failures = 0;
+    for (const auto& line : runtime.logs.lines())
+        failures += line.find("accept failed errno=24") != std::string::npos;
+    EXPECT_LE(failures, HalvanaJSONPluginLog::repeatedLinesPerWindow);
+
+    // With descriptors again, the waiting peers are taken and the plug-in is answered.
+    EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 8; }));
+    for (int fd : waiting)
+        ::close(fd);
+    auto client = runtime.connect();
+    EXPECT_EQ(ask(*client, dismissCommand("after"))["ok"], true);
 }
