@@ -198,7 +198,7 @@ bool HalvanaJSONPluginBroker::listenAt(const std::string& path, bool& heldByAnot
 void HalvanaJSONPluginBroker::startAccepting()
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_source = std::make_unique<Platform::ReadSource>(m_listenFD.get(), [this, alive] {
+    m_source = std::make_shared<Platform::ReadSource>(m_listenFD.get(), [this, alive] {
         auto a = alive.lock();
         if (a && *a)
             acceptPendingClients();
@@ -209,9 +209,10 @@ void HalvanaJSONPluginBroker::startAccepting()
 // stop watching the socket for a moment instead of spinning.
 void HalvanaJSONPluginBroker::backOffAccepting()
 {
-    if (m_source) {
-        m_source->cancel();
-        m_queue.async([source = std::shared_ptr<Platform::ReadSource>(std::move(m_source))] {});
+    // Released on a later turn: this runs inside the source's own event.
+    if (auto source = std::move(m_source)) {
+        source->cancel();
+        m_queue.async([source] {});
     }
     std::weak_ptr<bool> alive = m_alive;
     m_acceptResume = m_queue.asyncAfter(acceptBackoff, [this, alive] {

@@ -109,7 +109,7 @@ private:
     mutable std::mutex m_pathLock;
     std::string m_listeningPath;
     Platform::UniqueFd m_listenFD;
-    std::unique_ptr<Platform::ReadSource> m_source;
+    std::shared_ptr<Platform::ReadSource> m_source;
     Platform::TaskHandle m_acceptResume;
     std::unordered_map<QUuid, std::shared_ptr<HalvanaJSONPluginBrokerConnection>, QUuidHash> m_connections;
     // Closed connections whose queued frames are still going out.
