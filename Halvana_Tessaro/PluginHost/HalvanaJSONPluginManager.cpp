@@ -108,9 +108,37 @@ HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
 {
 }
 
+namespace {
+// Highest priority first, then the latest update, then identity text: a total
+// order, so the list kept up to date one record at a time is the sorted list.
+bool precedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
+{
+    if (a.priority != b.priority)
+        return a.priority.rawValue() > b.priority.rawValue();
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    return a.identifier() < b.identifier(); // UTF-8 bytes order as code points do
+}
+} // namespace
+
 void HalvanaJSONPluginManager::recordsDidChange()
 {
     m_orderedRecords.reset();
+    emit activeActivityRecordsChanged();
+}
+
+// One record was made, changed or removed: the kept order moves that record
+// only, instead of copying and sorting them all again.
+void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey& key)
+{
+    if (m_orderedRecords) {
+        auto& ordered = *m_orderedRecords;
+        auto old = std::find_if(ordered.begin(), ordered.end(), [&](const auto& record) { return record.key == key; });
+        if (old != ordered.end())
+            ordered.erase(old);
+        if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
+            ordered.insert(std::lower_bound(ordered.begin(), ordered.end(), it->second, precedes), it->second);
+    }
     emit activeActivityRecordsChanged();
 }
 
@@ -369,7 +397,7 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
-    recordsDidChange();
+    recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -403,7 +431,7 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = wallNow();
-    recordsDidChange();
+    recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -421,7 +449,7 @@ void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey
 {
     const bool wasActive = m_activeActivityKey && *m_activeActivityKey == key;
     if (m_activeActivityRecords.erase(key))
-        recordsDidChange();
+        recordDidChange(key);
     if (wasActive) {
         m_activeActivityKey.reset();
         emit activeActivityChanged();
@@ -462,13 +490,7 @@ const std::vector<HalvanaJSONPluginActivityRecord>& HalvanaJSONPluginManager::or
     ordered.reserve(m_activeActivityRecords.size());
     for (const auto& [key, record] : m_activeActivityRecords)
         ordered.push_back(&record);
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
-        if (a->priority != b->priority)
-            return a->priority.rawValue() > b->priority.rawValue();
-        if (a->updatedAt != b->updatedAt)
-            return a->updatedAt > b->updatedAt;
-        return a->identifier() < b->identifier(); // UTF-8 bytes order as code points do
-    });
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return precedes(*a, *b); });
     auto& records = m_orderedRecords.emplace();
     records.reserve(ordered.size());
     for (const auto* record : ordered)

@@ -162,6 +162,7 @@ private:
     void removeConnectionRecords(const QUuid& clientID);
 
     void recordsDidChange();
+    void recordDidChange(const HalvanaJSONPluginActivityKey& key);
     std::size_t activityCount(const std::string& stableID) const;
 
     Links m_links;

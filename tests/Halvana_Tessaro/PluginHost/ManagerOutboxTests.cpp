@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace RuntimeTest;
 
 namespace {
@@ -101,4 +103,53 @@ TEST(ManagerWithAFakeOutbox, RepliesActionsAndClosesGoToTheOutbox)
         if (std::holds_alternative<HalvanaJSONPluginLakeEvent>(message))
             opened.insert(id);
     EXPECT_EQ(opened, (std::set<QUuid>{plugin.id, second.id}));
+}
+
+TEST(ManagerWithAFakeOutbox, TheKeptOrderAlwaysEqualsAFreshSort)
+{
+    ManagerAlone alone;
+    HalvanaJSONPluginInstalledPluginInfo info;
+    info.identifier = "com.example.alone";
+    info.name = "Alone";
+    info.isEnabled = true;
+    alone.installed.plugins = {info};
+    const HalvanaJSONPluginClientContext clients[] = {alone.client(true), alone.client(true)};
+    for (const auto& client : clients)
+        alone.manager.clientDidConnect(client);
+    const char* priorities[] = {"low", "normal", "high"};
+    std::mt19937 random(20261219);
+    auto freshSort = [&] {
+        std::vector<HalvanaJSONPluginActivityRecord> all;
+        for (const auto& [key, record] : alone.manager.activeActivityRecords())
+            all.push_back(record);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            if (a.priority != b.priority)
+                return a.priority.rawValue() > b.priority.rawValue();
+            if (a.updatedAt != b.updatedAt)
+                return a.updatedAt > b.updatedAt;
+            return a.key.text() < b.key.text();
+        });
+        return all;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const auto& client = clients[random() % 2];
+        const std::string id = "a" + std::to_string(random() % 12);
+        nlohmann::json command;
+        switch (random() % 3) {
+        case 0:
+            command = createCommand(id);
+            command["priority"] = priorities[random() % 3];
+            break;
+        case 1:
+            command = {{"schemaVersion", 1}, {"type", "update"}, {"activityID", id}, {"priority", priorities[random() % 3]}};
+            break;
+        default: command = {{"schemaVersion", 1}, {"type", "dismiss"}, {"activityID", id}}; break;
+        }
+        if (random() % 2) // equal times too, where the identity text decides
+            alone.scheduler.advanceSeconds(0.001);
+        alone.send(command, client);
+        if (random() % 4 == 0)
+            continue; // some changes come without a read in between
+        ASSERT_EQ(alone.manager.orderedActivityRecords(), freshSort()) << "step " << step;
+    }
 }
