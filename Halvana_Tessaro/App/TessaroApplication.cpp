@@ -1,9 +1,11 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -89,6 +91,9 @@ int runTessaroApplication(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(HALVANA_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
+
+    // What the defaults refuse or set aside goes to the application's log.
+    Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
 
     QStringList opened;
     for (int i = 1; i < argc; ++i)

@@ -12,7 +12,12 @@ HalvanaJSONPluginAssetStore& HalvanaJSONPluginAssetStore::shared()
 
 HalvanaJSONPluginAssetStore::HalvanaJSONPluginAssetStore(QObject* parent) : QObject(parent) {}
 
-std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string& bytes)
+namespace {
+// Decoded images are 32 bits a pixel.
+long long decodedSize(const QSize& size) { return 4LL * size.width() * size.height(); }
+} // namespace
+
+std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string& bytes, long long maxDecodedBytes, bool* tooLargeForBudget)
 {
     if (bytes.empty())
         return std::nullopt;
@@ -29,9 +34,19 @@ std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string
     };
     if (announced.isValid() && tooLarge(announced))
         return std::nullopt;
+    if (announced.isValid() && decodedSize(announced) > maxDecodedBytes) {
+        if (tooLargeForBudget)
+            *tooLargeForBudget = true;
+        return std::nullopt;
+    }
     QImage image;
     if (!reader.read(&image) || image.isNull() || tooLarge(image.size()))
         return std::nullopt;
+    if (image.sizeInBytes() > maxDecodedBytes) {
+        if (tooLargeForBudget)
+            *tooLargeForBudget = true;
+        return std::nullopt;
+    }
     return image;
 }
 
@@ -42,7 +57,14 @@ std::optional<std::string> HalvanaJSONPluginAssetStore::storeAsset(const Halvana
     const std::size_t count = found == m_images.end() ? 0 : found->second.size();
     if (!replaces && count >= static_cast<std::size_t>(HalvanaJSONPluginProtocol::maxAssetsPerPlugin))
         return std::string("Too many assets; reuse an asset id to replace its image.");
-    auto image = decodeImage(std::string(asset.base64Data.begin(), asset.base64Data.end()));
+    // The budget is what the client's other images leave.
+    long long budget = maxDecodedBytesPerClient - decodedBytes(stableID);
+    if (replaces)
+        budget += found->second.at(asset.id).sizeInBytes();
+    bool overBudget = false;
+    auto image = decodeImage(std::string(asset.base64Data.begin(), asset.base64Data.end()), budget, &overBudget);
+    if (overBudget)
+        return std::string(tooMuchMemoryText);
     if (!image)
         return "Asset '" + asset.id + "' isn't a readable image.";
     m_images[stableID].insert_or_assign(asset.id, std::move(*image));
@@ -59,6 +81,17 @@ std::optional<QImage> HalvanaJSONPluginAssetStore::image(const std::string& asse
     if (it == client->second.end())
         return std::nullopt;
     return it->second;
+}
+
+long long HalvanaJSONPluginAssetStore::decodedBytes(const std::string& stableID) const
+{
+    auto client = m_images.find(stableID);
+    if (client == m_images.end())
+        return 0;
+    long long total = 0;
+    for (const auto& [id, image] : client->second)
+        total += image.sizeInBytes();
+    return total;
 }
 
 void HalvanaJSONPluginAssetStore::removeImages(const std::string& stableID)

@@ -15,12 +15,17 @@ class HalvanaJSONPluginAssetStore : public QObject {
     Q_OBJECT
 
 public:
+    // The process's asset store (the application's runtime); only start-up calls it.
     static HalvanaJSONPluginAssetStore& shared();
     explicit HalvanaJSONPluginAssetStore(QObject* parent = nullptr);
 
     // Largest decoded image accepted, in pixels per side and in total.
     static constexpr int maxImageSide = 4096;
     static constexpr long long maxImagePixels = 4096LL * 4096LL;
+    // Decoded bytes one client's images may take together (one largest image).
+    static constexpr long long maxDecodedBytesPerClient = maxImagePixels * 4;
+    static constexpr const char* tooMuchMemoryText =
+        "Assets take too much memory; reuse an asset id or send smaller images.";
 
     // None on success, else the reply's error text.
     std::optional<std::string> storeAsset(const HalvanaJSONPluginAsset& asset, const std::string& stableID);
@@ -29,7 +34,12 @@ public:
     void removeImages(const std::string& stableID);
 
     // Decodes bytes with the size cap; none when they are no readable image.
-    static std::optional<QImage> decodeImage(const std::string& bytes);
+    // `maxDecodedBytes`: also none when the image would take more (too large
+    // is then set, when given).
+    static std::optional<QImage> decodeImage(const std::string& bytes, long long maxDecodedBytes = maxImagePixels * 4,
+                                             bool* tooLarge = nullptr);
+    // What one client's images take decoded.
+    long long decodedBytes(const std::string& stableID) const;
 
 signals:
     void imagesChanged();

@@ -65,8 +65,9 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 HalvanaJSONPluginBroker& HalvanaJSONPluginBroker::shared() { return HalvanaJSONPluginRuntime::process().broker(); }
 
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                 std::string socketPath, FallbackPath fallbackPath)
-    : m_inbox(inbox), m_registry(registry), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
+                                                 const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
+                                                 FallbackPath fallbackPath)
+    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
       m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {
 }
@@ -197,7 +198,7 @@ bool HalvanaJSONPluginBroker::listenAt(const std::string& path, bool& heldByAnot
 void HalvanaJSONPluginBroker::startAccepting()
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_source = std::make_unique<Platform::ReadSource>(m_listenFD.get(), [this, alive] {
+    m_source = std::make_shared<Platform::ReadSource>(m_listenFD.get(), [this, alive] {
         auto a = alive.lock();
         if (a && *a)
             acceptPendingClients();
@@ -208,9 +209,10 @@ void HalvanaJSONPluginBroker::startAccepting()
 // stop watching the socket for a moment instead of spinning.
 void HalvanaJSONPluginBroker::backOffAccepting()
 {
-    if (m_source) {
-        m_source->cancel();
-        m_queue.async([source = std::shared_ptr<Platform::ReadSource>(std::move(m_source))] {});
+    // Released on a later turn: this runs inside the source's own event.
+    if (auto source = std::move(m_source)) {
+        source->cancel();
+        m_queue.async([source] {});
     }
     std::weak_ptr<bool> alive = m_alive;
     m_acceptResume = m_queue.asyncAfter(acceptBackoff, [this, alive] {
@@ -249,7 +251,7 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         connection->startReading();
         Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
-                                  + (HalvanaJSONPluginManager::isTrusted(context->identity) ? "true" : "false"));
+                                  + (HalvanaJSONPluginManager::isTrusted(context->identity, m_settings) ? "true" : "false"));
     }
 }
 
@@ -293,7 +295,8 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
 
 double HalvanaJSONPluginBroker::updatesPerSecond(const std::string& stableID)
 {
-    const auto configurations = loadJSONPluginConfigurations();
+    // Read afresh for every frame: a change in the settings applies at once.
+    const auto configurations = m_settings.configurations();
     auto it = configurations.find(stableID);
     return it == configurations.end() ? 10.0 : it->second.updatesPerSecond;
 }

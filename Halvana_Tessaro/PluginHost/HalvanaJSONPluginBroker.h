@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 class HalvanaJSONPluginLaunchedPluginRegistry;
+class HalvanaJSONPluginSettingsStore;
 namespace Platform {
 class ReadSource;
 }
@@ -56,7 +57,8 @@ public:
     // `socketPath` is the preferred path; `fallbackPath`, when given, is asked
     // once another user holds the preferred one. Only stores the inbox.
     HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                            std::string socketPath, FallbackPath fallbackPath = {});
+                            const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
+                            FallbackPath fallbackPath = {});
     ~HalvanaJSONPluginBroker() override;
     HalvanaJSONPluginBroker(const HalvanaJSONPluginBroker&) = delete;
     HalvanaJSONPluginBroker& operator=(const HalvanaJSONPluginBroker&) = delete;
@@ -100,13 +102,14 @@ private:
 
     HalvanaJSONPluginInbox& m_inbox;
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    const HalvanaJSONPluginSettingsStore& m_settings;
     Platform::SerialQueue m_queue;
     const std::string m_preferredPath;
     const FallbackPath m_fallbackPath;
     mutable std::mutex m_pathLock;
     std::string m_listeningPath;
     Platform::UniqueFd m_listenFD;
-    std::unique_ptr<Platform::ReadSource> m_source;
+    std::shared_ptr<Platform::ReadSource> m_source;
     Platform::TaskHandle m_acceptResume;
     std::unordered_map<QUuid, std::shared_ptr<HalvanaJSONPluginBrokerConnection>, QUuidHash> m_connections;
     // Closed connections whose queued frames are still going out.

@@ -38,8 +38,9 @@ HalvanaJSONPluginLakeManager& HalvanaJSONPluginLakeManager::shared()
 
 HalvanaJSONPluginLakeManager::HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,
                                                            HalvanaJSONPluginInstalledPluginSource& installed,
-                                                           HalvanaJSONPluginNotchHost& notch, QObject* parent)
-    : QObject(parent), m_manager(manager), m_outbox(outbox), m_installed(installed), m_notch(notch)
+                                                           HalvanaJSONPluginNotchHost& notch,
+                                                           const HalvanaJSONPluginSettingsStore& settings, QObject* parent)
+    : QObject(parent), m_manager(manager), m_outbox(outbox), m_installed(installed), m_notch(notch), m_settings(settings)
 {
     connect(&m_manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this,
             &HalvanaJSONPluginLakeManager::scheduleAvailabilityCheck);
@@ -71,7 +72,7 @@ std::optional<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginLakeManager
 
 std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginLakeManager::lakePlugins() const
 {
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = m_settings.configurations();
     std::vector<HalvanaJSONPluginInstalledPluginInfo> result;
     for (const auto& plugin : installedPlugins()) {
         if (!plugin.hasLake() || !plugin.isEnabled)
@@ -237,7 +238,7 @@ void HalvanaJSONPluginLakeManager::sendLakeAction(const HalvanaJSONPluginInstall
 {
     if (!component.actionID)
         return;
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = m_settings.configurations();
     if (auto it = configurations.find(prefixed(plugin.identifier)); it != configurations.end() && !it->second.allowsActionCallbacks)
         return;
     HalvanaJSONPluginActionCallback callback;

@@ -14,6 +14,7 @@
 
 struct HalvanaJSONPluginActivityRecord;
 class HalvanaJSONPluginManager;
+class HalvanaJSONPluginSettingsStore;
 
 // The plug-in lake on screen.
 struct HalvanaJSONPluginPresentedLake {
@@ -42,7 +43,7 @@ public:
     static HalvanaJSONPluginLakeManager& shared();
     HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,
                                  HalvanaJSONPluginInstalledPluginSource& installed, HalvanaJSONPluginNotchHost& notch,
-                                 QObject* parent = nullptr);
+                                 const HalvanaJSONPluginSettingsStore& settings, QObject* parent = nullptr);
 
     // Published.
     const std::optional<HalvanaJSONPluginPresentedLake>& presentedLake() const { return m_presentedLake; }
@@ -102,6 +103,7 @@ private:
     HalvanaJSONPluginOutbox& m_outbox;
     HalvanaJSONPluginInstalledPluginSource& m_installed;
     HalvanaJSONPluginNotchHost& m_notch;
+    const HalvanaJSONPluginSettingsStore& m_settings;
     std::optional<HalvanaJSONPluginPresentedLake> m_presentedLake;
     std::map<std::string, HalvanaJSONPluginLakeSurface> m_contents;
 };

@@ -104,13 +104,41 @@ bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surface
 HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return HalvanaJSONPluginRuntime::process().manager(); }
 
 HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
-    : QObject(parent), m_links(links), m_knownClients(loadJSONPluginKnownClients())
+    : QObject(parent), m_links(links), m_knownClients(links.settings.knownClients())
 {
 }
+
+namespace {
+// Highest priority first, then the latest update, then identity text: a total
+// order, so the list kept up to date one record at a time is the sorted list.
+bool precedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
+{
+    if (a.priority != b.priority)
+        return a.priority.rawValue() > b.priority.rawValue();
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    return a.identifier() < b.identifier(); // UTF-8 bytes order as code points do
+}
+} // namespace
 
 void HalvanaJSONPluginManager::recordsDidChange()
 {
     m_orderedRecords.reset();
+    emit activeActivityRecordsChanged();
+}
+
+// One record was made, changed or removed: the kept order moves that record
+// only, instead of copying and sorting them all again.
+void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey& key)
+{
+    if (m_orderedRecords) {
+        auto& ordered = *m_orderedRecords;
+        auto old = std::find_if(ordered.begin(), ordered.end(), [&](const auto& record) { return record.key == key; });
+        if (old != ordered.end())
+            ordered.erase(old);
+        if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
+            ordered.insert(std::lower_bound(ordered.begin(), ordered.end(), it->second, precedes), it->second);
+    }
     emit activeActivityRecordsChanged();
 }
 
@@ -148,7 +176,7 @@ void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientCon
 HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity)
 {
     const std::string stableID = identity.stableID();
-    auto stored = loadJSONPluginKnownClients();
+    auto stored = m_links.settings.knownClients();
     const auto now = wallNow();
     HalvanaJSONPluginKnownClient entry;
     if (auto it = stored.find(stableID); it != stored.end()) {
@@ -164,7 +192,7 @@ HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClie
     entry.isCodeSignatureTrusted = identity.isCodeSignatureTrusted;
     entry.lastSeenAt = now;
     stored.insert_or_assign(stableID, entry);
-    saveJSONPluginKnownClients(stored);
+    m_links.settings.saveKnownClients(stored);
     return entry;
 }
 
@@ -212,11 +240,12 @@ void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientConte
     clientDidDisconnect(client);
 }
 
-bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity)
+bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
+                                         const HalvanaJSONPluginSettingsStore& settings)
 {
     if (!identity.isCodeSignatureTrusted)
         return false;
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = settings.configurations();
     auto it = configurations.find(identity.stableID());
     return it == configurations.end() || it->second.isEnabled;
 }
@@ -239,7 +268,7 @@ void HalvanaJSONPluginManager::applyConfiguration(const std::string& stableID)
     for (auto& [key, record] : m_activeActivityRecords) {
         if (key.clientIdentityID != stableID)
             continue;
-        const auto configurations = loadJSONPluginConfigurations();
+        const auto configurations = m_links.settings.configurations();
         auto it = configurations.find(stableID);
         if (it == configurations.end())
             continue;
@@ -257,7 +286,7 @@ void HalvanaJSONPluginManager::forgetClient(const std::string& stableID)
 {
     m_knownClients.erase(stableID);
     emit knownClientsChanged();
-    forgetJSONPluginClient(stableID);
+    m_links.settings.forgetClient(stableID);
     incrementSettingsRevision();
 }
 
@@ -265,7 +294,7 @@ HalvanaJSONPluginSettingsItem HalvanaJSONPluginManager::makeSettingsItem(const H
 {
     HalvanaJSONPluginSettingsItem item;
     item.knownClient = knownClient;
-    item.configuration = jsonPluginConfiguration(knownClient.stableID);
+    item.configuration = m_links.settings.configuration(knownClient.stableID);
     auto it = m_connectedClientIDsByStableID.find(knownClient.stableID);
     item.isConnected = it != m_connectedClientIDsByStableID.end() && !it->second.empty();
     item.activeActivityCount = static_cast<int>(std::count_if(
@@ -304,7 +333,7 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
         dropConnection(client);
         return;
     }
-    if (!isTrusted(client.identity)) {
+    if (!isTrusted(client.identity, m_links.settings)) {
         reply(command, client, command.activityID, std::string("Client is not trusted."));
         return;
     }
@@ -368,7 +397,7 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
-    recordsDidChange();
+    recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -402,7 +431,7 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = wallNow();
-    recordsDidChange();
+    recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
     reply(command, client, command.activityID, std::nullopt);
 }
@@ -420,16 +449,16 @@ void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey
 {
     const bool wasActive = m_activeActivityKey && *m_activeActivityKey == key;
     if (m_activeActivityRecords.erase(key))
-        recordsDidChange();
+        recordDidChange(key);
     if (wasActive) {
         m_activeActivityKey.reset();
         emit activeActivityChanged();
     }
 }
 
-LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID)
+LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID) const
 {
-    return cap(size, jsonPluginConfiguration(stableID).sizeLimit);
+    return cap(size, m_links.settings.configuration(stableID).sizeLimit);
 }
 
 void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key)
@@ -461,13 +490,7 @@ const std::vector<HalvanaJSONPluginActivityRecord>& HalvanaJSONPluginManager::or
     ordered.reserve(m_activeActivityRecords.size());
     for (const auto& [key, record] : m_activeActivityRecords)
         ordered.push_back(&record);
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) {
-        if (a->priority != b->priority)
-            return a->priority.rawValue() > b->priority.rawValue();
-        if (a->updatedAt != b->updatedAt)
-            return a->updatedAt > b->updatedAt;
-        return a->identifier() < b->identifier(); // UTF-8 bytes order as code points do
-    });
+    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return precedes(*a, *b); });
     auto& records = m_orderedRecords.emplace();
     records.reserve(ordered.size());
     for (const auto* record : ordered)
@@ -492,7 +515,7 @@ void HalvanaJSONPluginManager::sendAction(const HalvanaJSONPluginActivityKey& ke
     if (it == m_activeActivityRecords.end())
         return;
     const HalvanaJSONPluginActivityRecord& record = it->second;
-    const auto configurations = loadJSONPluginConfigurations();
+    const auto configurations = m_links.settings.configurations();
     if (auto c = configurations.find(record.client.identity.stableID()); c != configurations.end() && !c->second.allowsActionCallbacks)
         return;
     HalvanaJSONPluginActionCallback callback;

@@ -87,10 +87,11 @@ public:
         HalvanaJSONPluginPermissionManager& permissions;
         HalvanaJSONPluginInstalledPluginSource& installed;
         HalvanaJSONPluginNotchHost& notch;
+        HalvanaJSONPluginSettingsStore& settings;
     };
 
     // Live activities one client may keep at once; past it, create is refused.
-    static constexpr std::size_t maxActivitiesPerClient = 64;
+    static constexpr std::size_t maxActivitiesPerClient = 256;
     static constexpr const char* tooManyActivitiesText =
         "Too many live activities; dismiss one before creating another.";
 
@@ -119,7 +120,7 @@ public:
     void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override;
     void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
     // Any thread (the broker asks it on its queue for its log line).
-    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity);
+    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginSettingsStore& settings);
 
     // Settings pages and package manager.
     void removeActivities(const std::string& stableID);
@@ -130,7 +131,7 @@ public:
 
     // Records.
     void removeActivity(const HalvanaJSONPluginActivityKey& key);
-    static LiveActivitySize applySizeLimit(LiveActivitySize size, const std::string& stableID);
+    LiveActivitySize applySizeLimit(LiveActivitySize size, const std::string& stableID) const;
     // Highest priority first, then the latest update, then identity text;
     // worked out once per change of the records and kept until the next.
     const std::vector<HalvanaJSONPluginActivityRecord>& orderedActivityRecords() const;
@@ -161,6 +162,7 @@ private:
     void removeConnectionRecords(const QUuid& clientID);
 
     void recordsDidChange();
+    void recordDidChange(const HalvanaJSONPluginActivityKey& key);
     std::size_t activityCount(const std::string& stableID) const;
 
     Links m_links;

@@ -3,20 +3,23 @@
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Platform/Defaults/DefaultsStore.h"
 
 namespace {
 HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot, HalvanaJSONPluginInbox& inbox,
-                                    HalvanaJSONPluginLaunchedPluginRegistry& registry, HalvanaJSONPluginRuntime::Options& options)
+                                    HalvanaJSONPluginLaunchedPluginRegistry& registry,
+                                    const HalvanaJSONPluginSettingsStore& settings, HalvanaJSONPluginRuntime::Options& options)
 {
-    return slot.emplace(inbox, registry, std::move(options.socketPath), std::move(options.fallbackSocketPath));
+    return slot.emplace(inbox, registry, settings, std::move(options.socketPath), std::move(options.fallbackSocketPath));
 }
 } // namespace
 
 HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options)
-    : m_registry(registry),
-      m_permissions(makeBroker(m_broker, m_inbox, m_registry, options), options.decisionsFile, options.privacy),
-      m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch}),
-      m_lakes(m_manager, *m_broker, m_installed, m_notch)
+    : m_registry(registry), m_settings(options.defaults ? HalvanaJSONPluginSettingsStore(*options.defaults)
+                                                  : HalvanaJSONPluginSettingsStore::standardDomain()),
+      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, options), options.decisionsFile, options.privacy),
+      m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings}),
+      m_lakes(m_manager, *m_broker, m_installed, m_notch, m_settings)
 {
     m_inbox.manager = &m_manager;
 }

@@ -6,6 +6,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 
 #include <filesystem>
 #include <memory>
@@ -27,6 +28,7 @@ public:
         HalvanaJSONPluginBroker::FallbackPath fallbackSocketPath = &HalvanaJSONPluginBroker::privateSocketPath;
         std::optional<std::filesystem::path> decisionsFile;
         Platform::Privacy::Backend* privacy = nullptr; // the system's when none
+        Platform::DefaultsStore* defaults = nullptr;   // none: the standard domain, as it is at each use
     };
 
     HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options);
@@ -50,6 +52,7 @@ public:
     HalvanaJSONPluginAssetStore& assets() { return m_assets; }
     HalvanaJSONPluginPermissionManager& permissions() { return m_permissions; }
     HalvanaJSONPluginLaunchedPluginRegistry& registry() { return m_registry; }
+    HalvanaJSONPluginSettingsStore& settings() { return m_settings; }
     // What the manager and lakes see of the installed plug-ins and the notch.
     const HalvanaJSONPluginInstalledPluginSource& installedPlugins() const { return m_installed; }
     HalvanaJSONPluginNotchHost& notch() { return m_notch; }
@@ -87,6 +90,7 @@ private:
     };
 
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    HalvanaJSONPluginSettingsStore m_settings;
     AttachedInstalledPlugins m_installed;
     AttachedNotch m_notch;
     ManagerInbox m_inbox;

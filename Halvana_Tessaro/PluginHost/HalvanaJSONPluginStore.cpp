@@ -17,9 +17,9 @@ constexpr double referenceDateUnixSeconds = 978307200.0; // 2001-01-01T00:00:00Z
 // enough that the nanoseconds of the system clock cannot overflow.
 constexpr double maxReferenceSeconds = 8e9;
 
-json storedObject(const char* key)
+json storedObject(const Platform::DefaultsStore& defaults, const char* key)
 {
-    auto data = Platform::DefaultsStore::standard().dataValue(key);
+    auto data = defaults.dataValue(key);
     if (!data)
         return json::object();
     json parsed = json::parse(*data, nullptr, false);
@@ -29,10 +29,10 @@ json storedObject(const char* key)
 }
 
 template <typename T, typename Decode>
-std::map<std::string, T> loadMap(const char* key, Decode decode)
+std::map<std::string, T> loadMap(const Platform::DefaultsStore& defaults, const char* key, Decode decode)
 {
     std::map<std::string, T> result;
-    const json object = storedObject(key);
+    const json object = storedObject(defaults, key);
     for (const auto& [stableID, entry] : object.items()) {
         if (auto value = decode(entry))
             result.emplace(stableID, std::move(*value));
@@ -43,11 +43,11 @@ std::map<std::string, T> loadMap(const char* key, Decode decode)
 // Writes the whole map. Stored entries that cannot be read are kept as they
 // are, unless the caller replaces them or names them in `drop`.
 template <typename T, typename Decode, typename Encode>
-void saveMap(const char* key, const std::map<std::string, T>& map, Decode decode, Encode encode,
-             const std::set<std::string>& drop = {})
+void saveMap(Platform::DefaultsStore& defaults, const char* key, const std::map<std::string, T>& map, Decode decode,
+             Encode encode, const std::set<std::string>& drop = {})
 {
     json result = json::object();
-    const json stored = storedObject(key);
+    const json stored = storedObject(defaults, key);
     for (const auto& [stableID, entry] : stored.items()) {
         if (map.count(stableID) || drop.count(stableID))
             continue;
@@ -62,7 +62,7 @@ void saveMap(const char* key, const std::map<std::string, T>& map, Decode decode
     } catch (const json::exception&) {
         return; // e.g. text that is not UTF-8: nothing is written
     }
-    Platform::DefaultsStore::standard().setData(key, bytes);
+    defaults.setData(key, bytes);
 }
 
 std::optional<std::string> optionalText(const json& object, const char* key, bool& ok)
@@ -215,45 +215,95 @@ json encodeJSONPluginKnownClient(const HalvanaJSONPluginKnownClient& client)
     return object;
 }
 
-HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations()
+Platform::DefaultsStore& HalvanaJSONPluginSettingsStore::defaults() const
 {
-    return loadMap<HalvanaJSONPluginConfiguration>(HalvanaJSONPluginDefaultsKey::configurations, decodeJSONPluginConfiguration);
+    return m_defaults ? *m_defaults : Platform::DefaultsStore::standard();
 }
 
-void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map)
+HalvanaJSONPluginConfigurationMap HalvanaJSONPluginSettingsStore::configurations() const
+{
+    return loadMap<HalvanaJSONPluginConfiguration>(defaults(), HalvanaJSONPluginDefaultsKey::configurations,
+                                                   decodeJSONPluginConfiguration);
+}
+
+void HalvanaJSONPluginSettingsStore::saveConfigurations(const HalvanaJSONPluginConfigurationMap& map)
 {
     // JSON has no NaN or infinity: such a map cannot be encoded, so nothing is written.
     for (const auto& [stableID, configuration] : map)
         if (!std::isfinite(configuration.updatesPerSecond))
             return;
-    saveMap(HalvanaJSONPluginDefaultsKey::configurations, map, decodeJSONPluginConfiguration, encodeJSONPluginConfiguration);
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::configurations, map, decodeJSONPluginConfiguration,
+            encodeJSONPluginConfiguration);
 }
 
-HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients()
+HalvanaJSONPluginKnownClientMap HalvanaJSONPluginSettingsStore::knownClients() const
 {
-    return loadMap<HalvanaJSONPluginKnownClient>(HalvanaJSONPluginDefaultsKey::knownClients, decodeJSONPluginKnownClient);
+    return loadMap<HalvanaJSONPluginKnownClient>(defaults(), HalvanaJSONPluginDefaultsKey::knownClients,
+                                                 decodeJSONPluginKnownClient);
 }
 
-void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map)
+void HalvanaJSONPluginSettingsStore::saveKnownClients(const HalvanaJSONPluginKnownClientMap& map)
 {
-    saveMap(HalvanaJSONPluginDefaultsKey::knownClients, map, decodeJSONPluginKnownClient, encodeJSONPluginKnownClient);
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::knownClients, map, decodeJSONPluginKnownClient, encodeJSONPluginKnownClient);
 }
 
-HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues()
+HalvanaJSONPluginCustomSettingValueMap HalvanaJSONPluginSettingsStore::customSettingValues() const
 {
-    return loadMap<HalvanaJSONPluginSettingValueMap>(HalvanaJSONPluginDefaultsKey::customSettingValues, decodeSettingValues);
+    return loadMap<HalvanaJSONPluginSettingValueMap>(defaults(), HalvanaJSONPluginDefaultsKey::customSettingValues,
+                                                     decodeSettingValues);
 }
+
+void HalvanaJSONPluginSettingsStore::saveCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map)
+{
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::customSettingValues, map, decodeSettingValues, encodeSettingValues);
+}
+
+HalvanaJSONPluginConfiguration HalvanaJSONPluginSettingsStore::configuration(const std::string& stableID) const
+{
+    auto map = configurations();
+    auto it = map.find(stableID);
+    return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+}
+
+void HalvanaJSONPluginSettingsStore::forgetClient(const std::string& stableID)
+{
+    const std::set<std::string> drop{stableID};
+    auto known = knownClients();
+    known.erase(stableID);
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::knownClients, known, decodeJSONPluginKnownClient,
+            encodeJSONPluginKnownClient, drop);
+    auto configured = configurations();
+    configured.erase(stableID);
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::configurations, configured, decodeJSONPluginConfiguration,
+            encodeJSONPluginConfiguration, drop);
+    auto values = customSettingValues();
+    values.erase(stableID);
+    saveMap(defaults(), HalvanaJSONPluginDefaultsKey::customSettingValues, values, decodeSettingValues, encodeSettingValues,
+            drop);
+}
+
+namespace {
+HalvanaJSONPluginSettingsStore standardStore() { return HalvanaJSONPluginSettingsStore::standardDomain(); }
+} // namespace
+
+HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations() { return standardStore().configurations(); }
+
+void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map) { standardStore().saveConfigurations(map); }
+
+HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients() { return standardStore().knownClients(); }
+
+void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map) { standardStore().saveKnownClients(map); }
+
+HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues() { return standardStore().customSettingValues(); }
 
 void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map)
 {
-    saveMap(HalvanaJSONPluginDefaultsKey::customSettingValues, map, decodeSettingValues, encodeSettingValues);
+    standardStore().saveCustomSettingValues(map);
 }
 
 HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID)
 {
-    auto map = loadJSONPluginConfigurations();
-    auto it = map.find(stableID);
-    return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+    return standardStore().configuration(stableID);
 }
 
 std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
@@ -268,20 +318,7 @@ std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSON
     return "JSON Plugin";
 }
 
-void forgetJSONPluginClient(const std::string& stableID)
-{
-    const std::set<std::string> drop{stableID};
-    auto known = loadJSONPluginKnownClients();
-    known.erase(stableID);
-    saveMap(HalvanaJSONPluginDefaultsKey::knownClients, known, decodeJSONPluginKnownClient, encodeJSONPluginKnownClient, drop);
-    auto configurations = loadJSONPluginConfigurations();
-    configurations.erase(stableID);
-    saveMap(HalvanaJSONPluginDefaultsKey::configurations, configurations, decodeJSONPluginConfiguration,
-            encodeJSONPluginConfiguration, drop);
-    auto values = loadJSONPluginCustomSettingValues();
-    values.erase(stableID);
-    saveMap(HalvanaJSONPluginDefaultsKey::customSettingValues, values, decodeSettingValues, encodeSettingValues, drop);
-}
+void forgetJSONPluginClient(const std::string& stableID) { standardStore().forgetClient(stableID); }
 
 std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID)
 {

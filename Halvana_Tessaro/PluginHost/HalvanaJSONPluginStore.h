@@ -57,7 +57,35 @@ inline constexpr const char* knownClients = "halvanaJSONPluginKnownClients";
 inline constexpr const char* customSettingValues = "halvanaJSONPluginCustomSettingValues";
 } // namespace HalvanaJSONPluginDefaultsKey
 
-// The three maps live in the standard defaults (any thread may read; the main
+// The three maps in one defaults domain (any thread may read; the main thread
+// writes). Each load decodes entry by entry: an unreadable entry is skipped,
+// and kept as it is stored when the map is saved again.
+class HalvanaJSONPluginSettingsStore {
+public:
+    explicit HalvanaJSONPluginSettingsStore(Platform::DefaultsStore& defaults) : m_defaults(&defaults) {}
+    // Over whatever the standard domain is at each use.
+    static HalvanaJSONPluginSettingsStore standardDomain() { return HalvanaJSONPluginSettingsStore(); }
+
+    HalvanaJSONPluginConfigurationMap configurations() const;
+    void saveConfigurations(const HalvanaJSONPluginConfigurationMap& map);
+    HalvanaJSONPluginKnownClientMap knownClients() const;
+    void saveKnownClients(const HalvanaJSONPluginKnownClientMap& map);
+    HalvanaJSONPluginCustomSettingValueMap customSettingValues() const;
+    void saveCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map);
+    // The stored configuration of a client, else the default one.
+    HalvanaJSONPluginConfiguration configuration(const std::string& stableID) const;
+    // Removes the client from the known clients, configurations and custom values.
+    void forgetClient(const std::string& stableID);
+
+private:
+    HalvanaJSONPluginSettingsStore() = default;
+    Platform::DefaultsStore& defaults() const;
+
+    Platform::DefaultsStore* m_defaults = nullptr; // none: the standard domain
+};
+
+// The same over the standard defaults, for code outside the plug-in runtime:
+// the three maps live in the standard defaults (any thread may read; the main
 // thread writes). Each load decodes entry by entry: an unreadable entry is
 // skipped, and kept as it is stored when the map is saved again.
 HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations();

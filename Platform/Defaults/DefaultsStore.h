@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +25,13 @@ public:
 
     // A domain kept in one file, for tests and tools.
     explicit DefaultsStore(const QString& filePath);
+
+    // Where the store reports what it refused or set aside (the
+    // application's log; the console until one is set). Any thread.
+    static void setReporter(std::function<void(const std::string&)> reporter);
+    // A file bigger than this is set aside (renamed "<file>.oversized") and
+    // the domain starts empty; a write that would make it bigger is refused.
+    static constexpr std::size_t maximumFileBytes = 8 * 1024 * 1024;
     ~DefaultsStore();
     DefaultsStore(const DefaultsStore&) = delete;
     DefaultsStore& operator=(const DefaultsStore&) = delete;
@@ -34,6 +43,8 @@ public:
     std::optional<std::string> stringValue(const std::string& key) const;
     std::optional<std::string> dataValue(const std::string& key) const; // bytes, e.g. JSON
 
+    // Each setter refuses (and reports) a value that would take the domain
+    // past maximumFileBytes.
     void setBool(const std::string& key, bool value);
     void setNumber(const std::string& key, double value);
     void setString(const std::string& key, const std::string& value);
@@ -46,8 +57,11 @@ public:
     void synchronize();
 
 private:
+    void set(const std::string& key, char kind, const QByteArray& payload);
+
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    std::size_t m_bytes = 0; // keys and values, about what the file takes
 };
 
 } // namespace Platform

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "Platform/Sockets/UniqueFd.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 
-class QLocalServer;
+class QLocalSocket;
 class QLockFile;
+class QSocketNotifier;
 
 namespace Platform {
 
@@ -31,20 +36,35 @@ public:
     Role start(const QStringList& messages);
 
     const QString& socketPath() const { return m_path; }
+    bool isListening() const { return m_listener.isValid(); }
+    int peerCount() const { return static_cast<int>(m_peers.size()); }
 
     // Longest message accepted from a peer; longer input is dropped.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // Peers heard at once; a new one pushes out the one waiting longest, so
+    // idle connections never keep a later start out.
+    static constexpr int maximumPeers = 32;
+    // A peer that has not finished by then is dropped.
+    static constexpr std::chrono::milliseconds peerTimeout{5000};
+    // After an error of the listening socket, or with no descriptor left.
+    static constexpr std::chrono::milliseconds retryDelay{250};
 
 signals:
     // On the primary, once per later start: all the messages it sent, in order.
     void messagesReceived(const QStringList& messages);
 
 private:
+    bool listen();
     void acceptConnections();
+    void retryLater(bool listenAgain);
+    void adopt(UniqueFd fd);
+    void forget(QLocalSocket* peer);
 
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    UniqueFd m_listener;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::deque<QLocalSocket*> m_peers; // oldest first
 };
 
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QTemporaryDir>
 
@@ -34,6 +35,27 @@ struct Installed : HalvanaJSONPluginInstalledPluginSource {
         info.isEnabled = true;
         return {info};
     }
+};
+
+// The application's main thread: a Qt event loop. Its clock runs a hundred
+// thousand times faster than real time so that the rate limit (one budget for
+// the plug-in, however many connections it opens) never refuses a frame of a
+// benchmark; every delay still runs on Qt timers.
+class FastClockScheduler final : public Platform::Scheduler {
+public:
+    Platform::MonotonicClock::time_point now() const override
+    {
+        return m_start + (Platform::MonotonicClock::now() - m_start) * 100000;
+    }
+    Platform::WallClock::time_point wallNow() const override { return Platform::WallClock::now(); }
+    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
+    {
+        return m_qt.schedule(delay, std::move(work));
+    }
+
+private:
+    Platform::MonotonicClock::time_point m_start = Platform::MonotonicClock::now();
+    Platform::QtMainScheduler m_qt;
 };
 
 struct Runtime {
@@ -68,6 +90,7 @@ private:
         HalvanaJSONPluginRuntime::Options options;
         options.socketPath = socketPath;
         options.fallbackSocketPath = {};
+        options.defaults = defaults.get();
         options.decisionsFile = std::filesystem::path(directory.path().toStdString()) / "decisions.json";
         return std::make_unique<HalvanaJSONPluginRuntime>(registry, std::move(options));
     }

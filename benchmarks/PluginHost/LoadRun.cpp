@@ -1,5 +1,6 @@
-// Load run: 200 connected clients, each at its permitted rate (10 frames a
-// second), for 30 s by default. Reports lost replies, errors, memory after
+// Load run: 200 connections of the plug-in, each at 10 frames a second, for
+// 30 s by default (the rate limit, one budget for the plug-in, runs on a fast
+// clock here so that it refuses nothing). Reports lost replies, errors, memory after
 // warm-up and the main thread's queue delay. Usage: halvana-plugin-host-load [seconds] [clients]
 #include "BenchmarkRuntime.h"
 
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
     const int clientCount = argc > 2 ? std::atoi(argv[2]) : 200;
     const int threads = 4;
 
+    FastClockScheduler scheduler;
+    Platform::ScopedMainScheduler scoped(scheduler);
     Runtime runtime;
     app.processEvents();
     while (!runtime.broker->isListening())

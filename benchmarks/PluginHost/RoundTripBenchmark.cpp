@@ -2,7 +2,6 @@
 // read), beside a bare Unix-socket echo of the same bytes in the same run.
 #include "BenchmarkRuntime.h"
 
-#include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QCoreApplication>
 
@@ -27,26 +26,6 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
     state.counters["p50_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
-
-// The application's main thread: a Qt event loop. Its clock runs a hundred thousand
-// times faster than real time so that the rate limit never refuses a frame of
-// the benchmark; every delay still runs on Qt timers.
-class FastClockScheduler final : public Platform::Scheduler {
-public:
-    Platform::MonotonicClock::time_point now() const override
-    {
-        return m_start + (Platform::MonotonicClock::now() - m_start) * 100000;
-    }
-    Platform::WallClock::time_point wallNow() const override { return Platform::WallClock::now(); }
-    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
-    {
-        return m_qt.schedule(delay, std::move(work));
-    }
-
-private:
-    Platform::MonotonicClock::time_point m_start = Platform::MonotonicClock::now();
-    Platform::QtMainScheduler m_qt;
-};
 
 std::vector<double> echoP50;
 std::vector<double> createP50;

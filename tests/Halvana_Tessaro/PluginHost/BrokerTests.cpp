@@ -70,7 +70,9 @@ TEST(BrokerListening, StaleSocketOfThisUserIsReplacedOtherFilesAreLeftAlone)
         LogCapture logs;
         FakeInbox inbox;
         HalvanaJSONPluginLaunchedPluginRegistry registry;
-        HalvanaJSONPluginBroker broker(inbox, registry, path);
+        Platform::DefaultsStore defaults(dir.path() + "/defaults" + QString::number(index) + ".conf");
+        HalvanaJSONPluginSettingsStore settings(defaults);
+        HalvanaJSONPluginBroker broker(inbox, registry, settings, path);
         broker.start();
         Pump(scheduler).until([&] { return broker.isListening() || logs.contains("failed to start broker"); });
         EXPECT_EQ(broker.isListening(), c.listens) << c.name;

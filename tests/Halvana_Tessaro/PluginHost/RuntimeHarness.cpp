@@ -193,7 +193,8 @@ bool SocketClient::waitClosed(double seconds)
 
 std::string RelayProcess::relayPath() { return HALVANA_TEST_RELAY_PATH; }
 
-RelayProcess::RelayProcess(const std::string& socketPath, bool wait, const std::vector<std::string>& prefix)
+RelayProcess::RelayProcess(const std::string& socketPath, bool wait, const std::vector<std::string>& prefix,
+                           const std::vector<std::string>& options)
 {
     int in[2], out[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0)
@@ -208,6 +209,7 @@ RelayProcess::RelayProcess(const std::string& socketPath, bool wait, const std::
     args.push_back(relayPath());
     if (wait)
         args.push_back("--wait");
+    args.insert(args.end(), options.begin(), options.end());
     args.push_back(socketPath);
     std::vector<char*> argv;
     for (auto& a : args)
@@ -284,6 +286,17 @@ std::optional<nlohmann::json> RelayProcess::read(Pump& pump, double seconds)
     }
 }
 
+bool RelayProcess::waitForOutput(Pump& pump, const std::string& text, double seconds)
+{
+    return pump.until(
+        [&] {
+            while (readSome(m_out, m_buffer, m_eof)) {
+            }
+            return m_buffer.find(text) != std::string::npos;
+        },
+        seconds);
+}
+
 bool RelayProcess::waitEnded(Pump& pump, double seconds)
 {
     return pump.until(
@@ -308,6 +321,7 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
         options.fallbackSocketPath = [fallback] { return fallback; };
     options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
     options.privacy = &test.privacy;
+    options.defaults = test.defaults.get();
     auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, std::move(options));
     runtime->attachInstalledPlugins(&test.installed);
     runtime->attachNotch(&test.notch);
@@ -315,7 +329,14 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
 }
 } // namespace
 
-Runtime::Runtime(std::optional<std::string> fallbackSocketPath) : runtime(makeRuntime(*this, std::move(fallbackSocketPath)))
+Runtime::Runtime() : runtime(makeRuntime(*this, std::nullopt))
+{
+    broker->start();
+    pump.until([&] { return broker->isListening(); });
+}
+
+Runtime::Runtime(std::string path, std::optional<std::string> fallbackSocketPath)
+    : socketPath(std::move(path)), runtime(makeRuntime(*this, std::move(fallbackSocketPath)))
 {
     broker->start();
     pump.until([&] { return broker->isListening(); });

@@ -131,8 +131,10 @@ private:
 // A separate client process (the relay program).
 class RelayProcess {
 public:
-    // `prefix` runs before the relay (e.g. setpriv arguments); `wait` holds the connect.
-    RelayProcess(const std::string& socketPath, bool wait, const std::vector<std::string>& prefix = {});
+    // `prefix` runs before the relay (e.g. setpriv arguments); `wait` holds the
+    // connect; `options` go to the relay (--listen, --flood N).
+    RelayProcess(const std::string& socketPath, bool wait, const std::vector<std::string>& prefix = {},
+                 const std::vector<std::string>& options = {});
     ~RelayProcess();
     pid_t pid() const { return m_pid; }
     void release(); // lets a waiting relay connect
@@ -141,6 +143,8 @@ public:
     std::optional<nlohmann::json> read(Pump& pump, double seconds = 20.0);
     bool waitEnded(Pump& pump, double seconds = 20.0); // stdout closed
     const std::string& rawOutput() const { return m_buffer; }
+    // Reads output until it holds `text`.
+    bool waitForOutput(Pump& pump, const std::string& text, double seconds = 20.0);
     static std::string relayPath();
 
 private:
@@ -190,8 +194,9 @@ struct FakeInbox : HalvanaJSONPluginInbox {
 
 class Runtime {
 public:
-    // `fallbackSocketPath`: where the broker listens when another user holds the path.
-    explicit Runtime(std::optional<std::string> fallbackSocketPath = std::nullopt);
+    Runtime();
+    // Listens at `socketPath`, or at `fallbackSocketPath` when another user holds it.
+    Runtime(std::string socketPath, std::optional<std::string> fallbackSocketPath);
     ~Runtime();
 
     // Makes the test process (and its in-process clients) the installed,

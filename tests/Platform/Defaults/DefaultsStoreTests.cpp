@@ -1,5 +1,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,3 +168,89 @@ TEST_F(DefaultsStoreTest, TheStandardStoreCanBeReplacedForTests)
 }
 
 } // namespace
+
+namespace {
+
+// Every value the store writes, as a file of lines: the valid lines to keep around a damaged one.
+std::string writtenDomain(const QString& path)
+{
+    {
+        DefaultsStore store(path);
+        store.setString("before", "kept");
+        store.setData("halvanaInstalledJSONPlugins", R"([{"identifier":"com.example.timer"}])");
+        store.setString("after", "kept too");
+    }
+    std::ifstream in(path.toStdString());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST_F(DefaultsStoreTest, AMalformedLineCostsOnlyItself)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"unterminated quote", "broken=\"never closed"},
+        {"group header without its end", "[broken"},
+        {"line running on into the next", "broken=@ByteArray(s\\"},
+        {"no key and value", "just words"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("damaged.conf"));
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".malformed"));
+        std::string text = writtenDomain(path);
+        // The damaged line goes just after the first entry, before the plug-in list.
+        const auto firstEntry = text.find("before=");
+        ASSERT_NE(firstEntry, std::string::npos) << c.name;
+        const auto lineEnd = text.find('\n', firstEntry);
+        text.insert(lineEnd + 1, c.line + "\n");
+        std::ofstream(path.toStdString()) << text;
+
+        std::vector<std::string> reports;
+        DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
+        DefaultsStore store(path);
+        DefaultsStore::setReporter({});
+        EXPECT_EQ(store.stringValue("before"), "kept") << c.name;
+        EXPECT_EQ(store.dataValue("halvanaInstalledJSONPlugins"), R"([{"identifier":"com.example.timer"}])") << c.name;
+        EXPECT_EQ(store.stringValue("after"), "kept too") << c.name;
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        EXPECT_NE(reports[0].find("set aside malformed line"), std::string::npos) << c.name;
+        // Nothing is lost: the line waits beside the file.
+        std::ifstream aside((path + QStringLiteral(".malformed")).toStdString());
+        const std::string asideText(std::istreambuf_iterator<char>(aside), {});
+        EXPECT_EQ(asideText, c.line + "\n") << c.name;
+    }
+}
+
+TEST_F(DefaultsStoreTest, AnOversizedFileIsSetAsideAndWritesPastTheLimitAreRefused)
+{
+    const QString path = dir.filePath(QStringLiteral("huge.conf"));
+    {
+        std::ofstream out(path.toStdString());
+        out << "[General]\nsmall=@ByteArray(skept)\nbig=@ByteArray(s" << std::string(DefaultsStore::maximumFileBytes, 'x')
+            << ")\n";
+    }
+    std::vector<std::string> reports;
+    DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
+    {
+        DefaultsStore store(path);
+        EXPECT_FALSE(store.contains("small"));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("over the limit"), std::string::npos);
+        EXPECT_TRUE(QFile::exists(path + QStringLiteral(".oversized")));
+
+        store.setString("fine", "yes");
+        store.setData("flood", std::string(DefaultsStore::maximumFileBytes, 'y'));
+        EXPECT_FALSE(store.contains("flood"));
+        EXPECT_EQ(reports.size(), 2u);
+        EXPECT_EQ(store.stringValue("fine"), "yes");
+        store.setData("fits", std::string(1000, 'z')); // smaller writes still go through
+        EXPECT_TRUE(store.contains("fits"));
+    }
+    DefaultsStore::setReporter({});
+    EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+}

@@ -1,0 +1,155 @@
+// The manager and the lake manager with no broker at all: what they send goes
+// to a recording outbox, so each answer and each close is seen as sent.
+#include "RuntimeHarness.h"
+
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace RuntimeTest;
+
+namespace {
+
+// The manager's side of the runtime, wired by hand around a fake outbox.
+struct ManagerAlone {
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler scoped{scheduler};
+    QTemporaryDir directory{"/tmp/hvmo-XXXXXX"};
+    Platform::DefaultsStore defaults{directory.path() + "/defaults.conf"};
+    HalvanaJSONPluginSettingsStore settings{defaults};
+    FakeOutbox outbox;
+    FakeInstalledPlugins installed;
+    FakeNotch notch;
+    FakePrivacy privacy;
+    LogCapture logs;
+    HalvanaJSONPluginAssetStore assets;
+    HalvanaJSONPluginPermissionManager permissions{outbox, std::filesystem::path(directory.path().toStdString()) / "d.json",
+                                                   &privacy};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
+
+    HalvanaJSONPluginClientContext client(bool launched)
+    {
+        HalvanaJSONPluginClientContext context;
+        context.id = QUuid::createUuid();
+        context.identity.processIdentifier = 77;
+        if (launched) {
+            context.identity.installedPluginIdentifier = "com.example.alone";
+            context.identity.installedPluginDisplayName = "Alone";
+            context.identity.isCodeSignatureTrusted = true;
+        }
+        return context;
+    }
+    void send(const nlohmann::json& message, const HalvanaJSONPluginClientContext& from)
+    {
+        manager.handleCommand(HalvanaJSONPluginValidator::decodeCommand(message.dump()).value(), from);
+        scheduler.runReady();
+    }
+    const HalvanaJSONPluginResponse& lastResponse() const
+    {
+        return std::get<HalvanaJSONPluginResponse>(outbox.posted.back().first);
+    }
+};
+
+} // namespace
+
+TEST(ManagerWithAFakeOutbox, RepliesActionsAndClosesGoToTheOutbox)
+{
+    ManagerAlone alone;
+    HalvanaJSONPluginInstalledPluginInfo info;
+    info.identifier = "com.example.alone";
+    info.name = "Alone";
+    info.isEnabled = true;
+    info.lakeSize = HalvanaJSONPluginLakeSize::small;
+    alone.installed.plugins = {info};
+
+    // A launched, installed client: its create is answered to its own id.
+    const auto plugin = alone.client(true);
+    alone.manager.clientDidConnect(plugin);
+    alone.send(createCommand("a", "req-a"), plugin);
+    ASSERT_EQ(alone.outbox.posted.size(), 1u);
+    EXPECT_EQ(alone.outbox.posted.back().second, plugin.id);
+    EXPECT_EQ(alone.lastResponse().requestID, "req-a");
+    EXPECT_TRUE(alone.lastResponse().ok);
+
+    const auto record = alone.manager.orderedActivityRecords().front();
+    alone.manager.sendAction(record.key, "tap", std::string("button"), std::string("compactLiveActivity"));
+    const auto& callback = std::get<HalvanaJSONPluginActionCallback>(alone.outbox.posted.back().first);
+    EXPECT_EQ(callback.activityID, "a");
+    EXPECT_EQ(callback.actionID, "tap");
+
+    // The permission manager answers through the same outbox.
+    alone.send({{"schemaVersion", 1}, {"type", "permissionStatus"}, {"permission", "camera"}}, plugin);
+    EXPECT_EQ(alone.lastResponse().error, HalvanaJSONPluginPermissionManager::refusalText);
+
+    // A client the gate refuses is answered, then closed through the outbox.
+    const auto stranger = alone.client(false);
+    alone.send(createCommand("b", "req-b"), stranger);
+    EXPECT_EQ(alone.outbox.posted.back().second, stranger.id);
+    EXPECT_FALSE(alone.lastResponse().ok);
+    ASSERT_EQ(alone.outbox.disconnected.size(), 1u);
+    EXPECT_EQ(alone.outbox.disconnected.front(), stranger.id);
+    EXPECT_EQ(alone.manager.activeActivityRecords().size(), 1u);
+
+    // Lake events reach every connection of the plug-in.
+    const auto second = alone.client(true);
+    alone.manager.clientDidConnect(second);
+    alone.notch.showingPluginLake = false;
+    ASSERT_TRUE(alone.lakes.openLakeForActivity(record));
+    std::set<QUuid> opened;
+    for (const auto& [message, id] : alone.outbox.posted)
+        if (std::holds_alternative<HalvanaJSONPluginLakeEvent>(message))
+            opened.insert(id);
+    EXPECT_EQ(opened, (std::set<QUuid>{plugin.id, second.id}));
+}
+
+TEST(ManagerWithAFakeOutbox, TheKeptOrderAlwaysEqualsAFreshSort)
+{
+    ManagerAlone alone;
+    HalvanaJSONPluginInstalledPluginInfo info;
+    info.identifier = "com.example.alone";
+    info.name = "Alone";
+    info.isEnabled = true;
+    alone.installed.plugins = {info};
+    const HalvanaJSONPluginClientContext clients[] = {alone.client(true), alone.client(true)};
+    for (const auto& client : clients)
+        alone.manager.clientDidConnect(client);
+    const char* priorities[] = {"low", "normal", "high"};
+    std::mt19937 random(20261219);
+    auto freshSort = [&] {
+        std::vector<HalvanaJSONPluginActivityRecord> all;
+        for (const auto& [key, record] : alone.manager.activeActivityRecords())
+            all.push_back(record);
+        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+            if (a.priority != b.priority)
+                return a.priority.rawValue() > b.priority.rawValue();
+            if (a.updatedAt != b.updatedAt)
+                return a.updatedAt > b.updatedAt;
+            return a.key.text() < b.key.text();
+        });
+        return all;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const auto& client = clients[random() % 2];
+        const std::string id = "a" + std::to_string(random() % 12);
+        nlohmann::json command;
+        switch (random() % 3) {
+        case 0:
+            command = createCommand(id);
+            command["priority"] = priorities[random() % 3];
+            break;
+        case 1:
+            command = {{"schemaVersion", 1}, {"type", "update"}, {"activityID", id}, {"priority", priorities[random() % 3]}};
+            break;
+        default: command = {{"schemaVersion", 1}, {"type", "dismiss"}, {"activityID", id}}; break;
+        }
+        if (random() % 2) // equal times too, where the identity text decides
+            alone.scheduler.advanceSeconds(0.001);
+        alone.send(command, client);
+        if (random() % 4 == 0)
+            continue; // some changes come without a read in between
+        ASSERT_EQ(alone.manager.orderedActivityRecords(), freshSort()) << "step " << step;
+    }
+}
