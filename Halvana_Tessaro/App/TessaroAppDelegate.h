@@ -13,6 +13,7 @@ class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
 class TessaroNotchPluginServicesRuntime;
+class TessaroLiveActivitySizesWindowController;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
 
@@ -36,8 +37,8 @@ public:
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
 
-    // What "Settings..." and "Documentation" do until their windows exist.
     void openSettings();
+    // "Documentation > Live Activity Sizes Preview".
     void openDocumentation();
 
 private:
@@ -52,4 +53,5 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<TessaroUpdateService> m_updates;
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
+    std::unique_ptr<TessaroLiveActivitySizesWindowController> m_sizesWindow;
 };

@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 
 #ifndef HALVANA_APP_VERSION
 #define HALVANA_APP_VERSION ""
