@@ -3,6 +3,8 @@
 // shows the cover and moving bars, the sneak peek shows the title, the lake's
 // controls drive mpv (checked with playerctl), and quitting mpv clears the
 // activity after the grace. Runs the program itself and drives it with xdotool.
+#include "Platform/Defaults/DefaultsStore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,6 +125,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        // Past the first launch: no welcome window over the desktop.
+        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+            .setBool("tessaroOnboardingCompletedKey", true);
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         QDir(home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
