@@ -1,8 +1,15 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -40,11 +47,337 @@ TessaroExtensionsManager& TessaroExtensionsManager::shared()
     return *manager;
 }
 
-TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : QObject(parent) {}
+TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : TessaroExtensionsManager(Services{}, parent) {}
+
+TessaroExtensionsManager::TessaroExtensionsManager(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    if (m_services.defaults) {
+        // An array of texts; anything else reads as the empty set.
+        if (auto stored = m_services.defaults->dataValue(disabledExtensionsKey)) {
+            const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*stored));
+            if (document.isArray()) {
+                std::set<std::string> identifiers;
+                bool allTexts = true;
+                for (const auto& value : document.array()) {
+                    allTexts = allTexts && value.isString();
+                    identifiers.insert(value.toString().toStdString());
+                }
+                if (allTexts)
+                    m_disabledExtensionBundleIdentifiers = std::move(identifiers);
+            }
+        }
+    }
+}
+
+TessaroExtensionsManager::~TessaroExtensionsManager()
+{
+    m_discoveryTask.cancel();
+    m_scanTask.cancel();
+}
+
+void TessaroExtensionsManager::log(const std::string& line) const
+{
+    if (m_services.log)
+        m_services.log(line);
+    else
+        tessaroExtensionsConsoleLog(line);
+}
+
+void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDiscoveryError> error)
+{
+    m_loadingError = std::move(error);
+    emit loadingErrorChanged();
+}
 
 void TessaroExtensionsManager::startDiscovery()
 {
-    // Discovery and the activity channel come with the extension host.
+    if (m_discoveryTask.isValid() || !m_services.strategy)
+        return;
+    log("starting " + m_services.strategy->logName() + " discovery");
+    QPointer<TessaroExtensionsManager> self(this);
+    m_discoveryTask = m_services.strategy->start(
+        [self](std::vector<TessaroExtensionIdentity> identities) {
+            if (self)
+                self->applyIdentitySnapshot(identities);
+        },
+        [self](TessaroExtensionDiscoveryError error) {
+            if (self)
+                self->handleDiscoveryFailure(error);
+        });
+}
+
+void TessaroExtensionsManager::restartDiscovery()
+{
+    m_discoveryTask.cancel();
+    m_discoveryTask = {};
+    m_scanTask.cancel();
+    m_scanTask = {};
+    ++m_scanGeneration;
+    m_lastExtensionSignature.reset();
+    m_emptyIdentitySnapshotCount = 0;
+    startDiscovery();
+}
+
+void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroExtensionIdentity>& identities)
+{
+    std::vector<TessaroInstalledExtension> candidates;
+    if (!identities.empty()) {
+        m_emptyIdentitySnapshotCount = 0;
+        for (const auto& identity : identities) {
+            const TessaroExtensionResolvedMetadata resolved =
+                m_services.resolveMetadata ? m_services.resolveMetadata(identity) : TessaroExtensionResolvedMetadata{};
+            candidates.push_back({identity.bundleIdentifier, identity.localizedName, identity.identifier,
+                                  resolved.supportsSettings, resolved.iconSourcePath, resolved.details,
+                                  identity.hashValue()});
+        }
+    } else if (!m_extensions.empty()) {
+        ++m_emptyIdentitySnapshotCount;
+        log("ignoring transient empty identity snapshot count=" + std::to_string(m_emptyIdentitySnapshotCount) +
+            " existing=" + std::to_string(m_extensions.size()));
+        if (m_emptyIdentitySnapshotCount < emptyIdentitySnapshotTolerance) {
+            setLoadingError(std::nullopt);
+            return;
+        }
+        log("accepting persistent empty identity snapshot");
+    } else {
+        m_emptyIdentitySnapshotCount = 0;
+    }
+
+    std::vector<TessaroInstalledExtension> kept;
+    std::set<std::string> seen;
+    for (auto& candidate : candidates) {
+        if (seen.insert(candidate.bundleIdentifier).second)
+            kept.push_back(std::move(candidate));
+    }
+    std::stable_sort(kept.begin(), kept.end(), installedExtensionPrecedes);
+
+    std::vector<std::string> signature;
+    for (const auto& extension : kept)
+        signature.push_back(extensionSignatureEntry(extension));
+    std::sort(signature.begin(), signature.end(),
+              [](const std::string& a, const std::string& b) { return HalvanaExtensionText::compareComposed(a, b) < 0; });
+    if (m_lastExtensionSignature && *m_lastExtensionSignature == signature)
+        return;
+    m_lastExtensionSignature = std::move(signature);
+    if (kept.empty())
+        m_emptyIdentitySnapshotCount = 0;
+
+    setExtensions(std::move(kept));
+    refreshDiscoveredExtensions();
+    setLoadingError(std::nullopt);
+    log("discovered " + std::to_string(m_extensions.size()) + " extension(s)");
+    for (const auto& extension : m_extensions) {
+        log(extension.name() + " " + extension.bundleIdentifier + " settings=" +
+            (extension.supportsSettings ? "true" : "false") + " icon=" + extension.iconSourcePath.value_or("nil") +
+            " metadata=" + metadataSummary(extension.metadata));
+    }
+    pruneActivityRecords();
+    if (m_extensions.empty())
+        logExtensionPointDiagnostics();
+}
+
+void TessaroExtensionsManager::handleDiscoveryFailure(const TessaroExtensionDiscoveryError& error)
+{
+    const std::string described = error.domain + " " + std::to_string(error.code) + " " + error.userInfo;
+    if (!m_extensions.empty()) {
+        setLoadingError(error);
+        m_lastExtensionSignature.reset();
+        log("discovery failed; keeping previous extensions: " + described);
+        return;
+    }
+    setExtensions({});
+    refreshDiscoveredExtensions();
+    setLoadingError(error);
+    m_lastExtensionSignature.reset();
+    m_emptyIdentitySnapshotCount = 0;
+    setActiveActivityRecords({});
+    log("discovery failed: " + described);
+}
+
+void TessaroExtensionsManager::setExtensionEnabled(bool isEnabled, const std::string& bundleIdentifier)
+{
+    const bool disabled = m_disabledExtensionBundleIdentifiers.count(bundleIdentifier) > 0;
+    if (isEnabled != disabled)
+        return; // already in that state: nothing is written
+    auto identifiers = m_disabledExtensionBundleIdentifiers;
+    if (isEnabled) {
+        identifiers.erase(bundleIdentifier);
+        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
+    } else {
+        identifiers.insert(bundleIdentifier);
+        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
+        auto records = m_activeActivityRecords;
+        std::erase_if(records, [&](const auto& entry) { return entry.first.bundleIdentifier == bundleIdentifier; });
+        setActiveActivityRecords(std::move(records));
+    }
+    storeDisabledSet();
+}
+
+void TessaroExtensionsManager::storeDisabledSet()
+{
+    if (!m_services.defaults)
+        return;
+    QJsonArray array;
+    for (const auto& identifier : m_disabledExtensionBundleIdentifiers)
+        array.append(QString::fromStdString(identifier));
+    m_services.defaults->setData(disabledExtensionsKey, QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
+    m_services.defaults->synchronize();
+}
+
+std::vector<TessaroInstalledExtension> TessaroExtensionsManager::enabledExtensions() const
+{
+    std::vector<TessaroInstalledExtension> enabled;
+    for (const auto& extension : m_extensions) {
+        if (!m_disabledExtensionBundleIdentifiers.count(extension.bundleIdentifier))
+            enabled.push_back(extension);
+    }
+    return enabled;
+}
+
+void TessaroExtensionsManager::pruneActivityRecords()
+{
+    std::set<std::string> enabled;
+    for (const auto& extension : enabledExtensions())
+        enabled.insert(extension.bundleIdentifier);
+    auto records = m_activeActivityRecords;
+    std::erase_if(records, [&](const auto& entry) { return !enabled.count(entry.first.bundleIdentifier); });
+    setActiveActivityRecords(std::move(records));
+}
+
+void TessaroExtensionsManager::logExtensionPointDiagnostics()
+{
+    log("host bundle: " + (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty()
+                               ? QCoreApplication::applicationName().toStdString()
+                               : std::string("nil")));
+    log("expected point: " + std::string(HalvanaExtensionPoint::identifier));
+    const auto roots = TessaroExtensionMetadataResolver::extensionRoots();
+    log(std::string("extensions folder exists: ") + (QFileInfo(QString::fromStdString(roots.front())).isDir() ? "true" : "false"));
+    log("point definition exists: true");
+}
+
+std::vector<TessaroDiscoveredExtension> TessaroExtensionsManager::approvedRows() const
+{
+    std::vector<TessaroDiscoveredExtension> rows;
+    for (const auto& extension : m_extensions) {
+        rows.push_back({extension.bundleIdentifier, extension.bundleIdentifier, extension.name(), true,
+                        extension.supportsSettings, extension.iconSourcePath, extension.metadata});
+    }
+    return rows;
+}
+
+void TessaroExtensionsManager::refreshDiscoveredExtensions()
+{
+    auto approved = approvedRows();
+    std::set<std::string> known;
+    for (const auto& row : approved)
+        known.insert(row.bundleIdentifier);
+    publishDiscoveredExtensions(std::move(approved), {});
+    startManualScan(std::move(known));
+}
+
+void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
+{
+    m_scanTask.cancel();
+    const std::uint64_t generation = ++m_scanGeneration;
+    auto state = std::make_shared<Platform::detail::TaskState>();
+    m_scanTask = Platform::TaskHandle(state);
+    if (!m_services.scanBundles)
+        return;
+    QPointer<TessaroExtensionsManager> self(this);
+    auto scan = m_services.scanBundles;
+    auto work = [self, scan, state, generation, knownSet = std::move(knownSet)] {
+        auto cancelled = [state] { return state->cancelled.load(); };
+        std::vector<TessaroExtensionBundleCandidate> kept;
+        for (auto& candidate : scan(cancelled)) {
+            if (!knownSet.count(candidate.bundleIdentifier))
+                kept.push_back(std::move(candidate));
+        }
+        if (cancelled())
+            return;
+        Platform::MainQueue::async([self, generation, knownSet, kept = std::move(kept)]() mutable {
+            if (self)
+                self->applyManualScanResult(generation, knownSet, std::move(kept));
+        });
+    };
+    if (m_services.background)
+        m_services.background(std::move(work));
+    else
+        tessaroRunDetached(std::move(work));
+}
+
+void TessaroExtensionsManager::applyManualScanResult(std::uint64_t generation, const std::set<std::string>& knownSet,
+                                                     std::vector<TessaroExtensionBundleCandidate> candidates)
+{
+    if (generation != m_scanGeneration)
+        return;
+    m_scanTask = {};
+    auto approved = approvedRows();
+    std::set<std::string> current;
+    for (const auto& row : approved)
+        current.insert(row.bundleIdentifier);
+    if (current != knownSet) {
+        refreshDiscoveredExtensions();
+        return;
+    }
+    std::vector<TessaroDiscoveredExtension> scanned;
+    for (auto& c : candidates) {
+        scanned.push_back({c.bundleIdentifier, c.bundleIdentifier, c.localizedName, false, c.supportsSettings,
+                           c.iconSourcePath, c.metadata});
+    }
+    publishDiscoveredExtensions(std::move(approved), std::move(scanned));
+}
+
+void TessaroExtensionsManager::publishDiscoveredExtensions(std::vector<TessaroDiscoveredExtension> approved,
+                                                           std::vector<TessaroDiscoveredExtension> scanned)
+{
+    std::vector<TessaroDiscoveredExtension> rows = std::move(approved);
+    rows.insert(rows.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
+    std::stable_sort(rows.begin(), rows.end(), discoveredExtensionPrecedes);
+    m_discoveredExtensions = std::move(rows);
+    emit discoveredExtensionsChanged();
+    log("discovered settings items: " + std::to_string(m_discoveredExtensions.size()));
+    for (const auto& row : m_discoveredExtensions) {
+        log("settings item name=" + row.localizedName + " bundle=" + row.bundleIdentifier +
+            " source=" + (row.isApproved ? "extensionkit-identity" : "manual-scan") +
+            " enabled=" + (m_disabledExtensionBundleIdentifiers.count(row.bundleIdentifier) ? "false" : "true") +
+            " settings=" + (row.supportsSettings ? "true" : "false") + " icon=" + row.iconSourcePath.value_or("nil") +
+            " metadata=" + metadataSummary(row.metadata));
+    }
+}
+
+bool installedExtensionPrecedes(const TessaroInstalledExtension& a, const TessaroInstalledExtension& b)
+{
+    if (const int order = HalvanaExtensionText::compareComposed(a.name(), b.name()); order != 0)
+        return order < 0;
+    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
+}
+
+bool discoveredExtensionPrecedes(const TessaroDiscoveredExtension& a, const TessaroDiscoveredExtension& b)
+{
+    if (const int order = HalvanaExtensionText::compareComposed(a.localizedName, b.localizedName); order != 0)
+        return order < 0;
+    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
+}
+
+std::string metadataSummary(const HalvanaExtensionMetadata& m)
+{
+    std::string summary;
+    bool first = true;
+    for (const auto* field : {&m.displayName, &m.description, &m.developerName, &m.websiteURL, &m.supportURL,
+                              &m.minimumHalvanaKitVersion}) {
+        if (!first)
+            summary += "|";
+        first = false;
+        summary += field->value_or("");
+    }
+    return summary;
+}
+
+std::string extensionSignatureEntry(const TessaroInstalledExtension& e)
+{
+    return std::to_string(e.identityHash) + "|" + e.bundleIdentifier + "|" + e.name() + "|" +
+           (e.supportsSettings ? "true" : "false") + "|" + e.iconSourcePath.value_or("") + "|" + metadataSummary(e.metadata);
 }
 
 void TessaroExtensionsManager::setExtensions(std::vector<TessaroInstalledExtension> extensions)
