@@ -1,10 +1,15 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 
+#include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/SerialQueue.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 std::size_t std::hash<TessaroExtensionActivityKey>::operator()(const TessaroExtensionActivityKey& key) const noexcept
 {
@@ -43,8 +49,35 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
 
 TessaroExtensionsManager& TessaroExtensionsManager::shared()
 {
-    static auto* manager = new TessaroExtensionsManager;
+    static auto* manager = [] {
+        auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
+        auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
+            store, [] { return TessaroExtensionMetadataResolver::extensionRoots(); },
+            [] { return TessaroExtensionMetadataResolver::environmentDeveloperFolders(); }, tessaroExtensionsConsoleLog);
+        auto discoveryQueue = std::make_shared<Platform::SerialQueue>("TessaroExtensions.discovery");
+        Services services;
+        services.defaults = &Platform::DefaultsStore::standard();
+        services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
+            monitor, Platform::Scheduler::main(), [discoveryQueue](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
+            tessaroExtensionsConsoleLog);
+        services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
+        services.scanBundles = [](const std::function<bool()>& cancelled) {
+            return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
+        };
+        services.observeSessionBus = true;
+        return new TessaroExtensionsManager(std::move(services));
+    }();
     return *manager;
+}
+
+int tessaroListExtensions(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Halvana Tessaro"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvana"));
+    for (const auto& line : TessaroExtensionApprovalStore(TessaroExtensionApprovalStore::defaultPath()).plugInKitLines())
+        std::printf("%s\n", line.c_str());
+    return 0;
 }
 
 TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : TessaroExtensionsManager(Services{}, parent) {}
@@ -92,6 +125,15 @@ void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDis
 
 void TessaroExtensionsManager::startDiscovery()
 {
+    if (m_services.observeSessionBus && !m_observingSessionBus) {
+        auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+        using namespace HalvanaActivityCenter;
+        m_observingSessionBus = QDBusConnection::sessionBus().connect(
+            QString(), text(signalPath), text(signalInterface), text(signalMember), this,
+            SLOT(handleActivityPayloadText(QString)));
+        if (!m_observingSessionBus)
+            log("activity channel unavailable: no session bus");
+    }
     if (m_discoveryTask.isValid() || !m_services.strategy)
         return;
     log("starting " + m_services.strategy->logName() + " discovery");
@@ -421,10 +463,105 @@ std::optional<TessaroInstalledExtension> TessaroExtensionsManager::installedExte
     return std::nullopt;
 }
 
-void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivityKey&, bool)
+void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
 {
-    // Records carry no stored state until the activity channel arrives, and
-    // a record without stored state sends nothing.
+    sendStoredActivityState(key, isLiquidGlass);
+    QPointer<TessaroExtensionsManager> self(this);
+    Platform::MainQueue::asyncAfter(Platform::seconds(0.12), [self, key, isLiquidGlass] {
+        if (self)
+            self->sendStoredActivityState(key, isLiquidGlass);
+    });
+}
+
+void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
+{
+    const auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end() || !it->second.encodedState)
+        return;
+    const auto now = std::chrono::duration<double>(Platform::Scheduler::main().wallNow().time_since_epoch()).count();
+    const std::string text = HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::updateActivityStatePayload(
+        key.bundleIdentifier, key.activityIdentifier, *it->second.encodedState, true, isLiquidGlass, now));
+    if (m_services.postPayload)
+        m_services.postPayload(text);
+    else
+        HalvanaActivityPoster::postPayloadText(text);
+}
+
+void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (auto payload = HalvanaActivityCenter::payloadFromText(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
+        handleActivityMessage(*payload);
+}
+
+void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& payload)
+{
+    const auto message = parseExtensionActivityMessage(payload);
+    if (!message)
+        return;
+    const TessaroExtensionActivityKey key{message->bundleIdentifier, message->activityIdentifier};
+    switch (message->command) {
+    case HalvanaActivityCommand::setActive: {
+        auto records = m_activeActivityRecords;
+        if (!message->isActive) {
+            records.erase(key);
+            setActiveActivityRecords(std::move(records));
+            return;
+        }
+        const auto old = records.find(key);
+        if (old == records.end()) {
+            std::size_t ofBundle = 0;
+            for (const auto& [k, r] : records)
+                ofBundle += k.bundleIdentifier == key.bundleIdentifier;
+            if (records.size() >= maximumActivityRecords || ofBundle >= maximumActivityRecordsPerBundle)
+                return; // a new key past the cap is dropped
+        }
+        TessaroExtensionActivityRecord record;
+        record.key = key;
+        record.title = message->title;
+        record.priority = message->priority;
+        record.supportsSneakPeek = message->supportsSneakPeek;
+        record.size = message->size;
+        record.encodedState = message->encodedState ? message->encodedState
+                                                    : (old != records.end() ? old->second.encodedState : std::nullopt);
+        record.stateUpdatedAt = message->stateUpdatedAt ? message->stateUpdatedAt
+                                                        : (old != records.end() ? old->second.stateUpdatedAt : std::nullopt);
+        record.updatedAt = Platform::Scheduler::main().wallNow();
+        records[key] = std::move(record);
+        setActiveActivityRecords(std::move(records));
+        return;
+    }
+    case HalvanaActivityCommand::updateState:
+        if (message->isStateReplay)
+            return; // our own replays come back to us
+        applyActivityStateUpdate(key, message->encodedState, message->stateUpdatedAt);
+        return;
+    case HalvanaActivityCommand::close: {
+        auto records = m_activeActivityRecords;
+        records.erase(key);
+        setActiveActivityRecords(std::move(records));
+        return;
+    }
+    case HalvanaActivityCommand::showSneakPeek:
+    case HalvanaActivityCommand::closeSneakPeek:
+        return;
+    }
+}
+
+void TessaroExtensionsManager::applyActivityStateUpdate(const TessaroExtensionActivityKey& key,
+                                                        std::optional<HalvanaActivityBytes> state,
+                                                        std::optional<std::chrono::system_clock::time_point> stateTime)
+{
+    const auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end() || !state)
+        return;
+    auto records = m_activeActivityRecords;
+    auto& record = records[key];
+    const auto now = Platform::Scheduler::main().wallNow();
+    record.encodedState = std::move(state);
+    record.stateUpdatedAt = stateTime ? stateTime : std::optional(now);
+    record.updatedAt = now;
+    setActiveActivityRecords(std::move(records));
 }
 
 double extensionActivityPanelRadius(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,

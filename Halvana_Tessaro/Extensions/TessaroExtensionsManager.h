@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
+#include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionDeclaration.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/LiveActivity/LiveActivityPriority.h"
@@ -44,6 +45,10 @@ struct TessaroExtensionActivityRecord {
     bool supportsSneakPeek = false;
     LiveActivitySize size = LiveActivitySize::normal;
     std::chrono::system_clock::time_point updatedAt;
+    std::optional<std::string> title = {};
+    // The extension's state, opaque to the application.
+    std::optional<HalvanaActivityBytes> encodedState = {};
+    std::optional<std::chrono::system_clock::time_point> stateUpdatedAt = {};
 
     bool operator==(const TessaroExtensionActivityRecord&) const = default;
 };
@@ -108,7 +113,16 @@ public:
         std::function<std::vector<TessaroExtensionBundleCandidate>(const std::function<bool()>& cancelled)> scanBundles;
         TessaroBackgroundRunner background; // none: a detached thread
         TessaroExtensionLog log;            // none: the console
+        // Listen to the activity channel on the session bus once discovery starts.
+        bool observeSessionBus = false;
+        // Sends a payload text on the channel (replays); none: the session bus.
+        std::function<void(const std::string&)> postPayload;
     };
+
+    // Any session-bus client can post: new keys are capped per bundle and in
+    // total, while existing keys still update.
+    static constexpr std::size_t maximumActivityRecordsPerBundle = 16;
+    static constexpr std::size_t maximumActivityRecords = 128;
 
     static constexpr const char* disabledExtensionsKey = "halvanaTessaroDisabledExtensionBundleIdentifiers";
     static constexpr int emptyIdentitySnapshotTolerance = 3;
@@ -154,6 +168,13 @@ public:
     std::optional<TessaroInstalledExtension> installedExtension(const std::string& bundleIdentifier) const;
     // Sends the record's stored state back to its extension, at once and again 0.12 s later.
     void replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
+    void sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
+
+    // The intake of the activity channel: one payload text, then one payload.
+    Q_INVOKABLE void handleActivityPayloadText(const QString& text);
+    void handleActivityMessage(const nlohmann::json& payload);
+    void applyActivityStateUpdate(const TessaroExtensionActivityKey& key, std::optional<HalvanaActivityBytes> state,
+                                  std::optional<std::chrono::system_clock::time_point> stateTime);
 
 signals:
     void extensionsChanged();
@@ -172,6 +193,7 @@ private:
     void storeDisabledSet();
     void logExtensionPointDiagnostics();
 
+    bool m_observingSessionBus = false;
     Services m_services;
     std::vector<TessaroDiscoveredExtension> m_discoveredExtensions;
     std::optional<TessaroExtensionDiscoveryError> m_loadingError;
@@ -195,3 +217,7 @@ double extensionActivityOuterRadius(LiveActivitySize size, const std::optional<P
 // The size of its sneak-peek panel.
 Halvana::Size extensionActivityPanelSize(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,
                                          bool compactOnExternalDisplay);
+
+// `halvana-tessaro --list-extensions`: prints the registry's lines of the
+// approved extensions, for developers.
+int tessaroListExtensions(int argc, char** argv);
