@@ -502,10 +502,11 @@ void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& paylo
     const TessaroExtensionActivityKey key{message->bundleIdentifier, message->activityIdentifier};
     switch (message->command) {
     case HalvanaActivityCommand::setActive: {
-        auto records = m_activeActivityRecords;
+        // Written in place: a message costs no copy of the map.
+        auto& records = m_activeActivityRecords;
         if (!message->isActive) {
             records.erase(key);
-            setActiveActivityRecords(std::move(records));
+            emit activeActivityRecordsChanged();
             return;
         }
         const auto old = records.find(key);
@@ -528,7 +529,7 @@ void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& paylo
                                                         : (old != records.end() ? old->second.stateUpdatedAt : std::nullopt);
         record.updatedAt = Platform::Scheduler::main().wallNow();
         records[key] = std::move(record);
-        setActiveActivityRecords(std::move(records));
+        emit activeActivityRecordsChanged();
         return;
     }
     case HalvanaActivityCommand::updateState:
@@ -536,12 +537,10 @@ void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& paylo
             return; // our own replays come back to us
         applyActivityStateUpdate(key, message->encodedState, message->stateUpdatedAt);
         return;
-    case HalvanaActivityCommand::close: {
-        auto records = m_activeActivityRecords;
-        records.erase(key);
-        setActiveActivityRecords(std::move(records));
+    case HalvanaActivityCommand::close:
+        m_activeActivityRecords.erase(key);
+        emit activeActivityRecordsChanged();
         return;
-    }
     case HalvanaActivityCommand::showSneakPeek:
     case HalvanaActivityCommand::closeSneakPeek:
         return;
@@ -555,13 +554,12 @@ void TessaroExtensionsManager::applyActivityStateUpdate(const TessaroExtensionAc
     const auto it = m_activeActivityRecords.find(key);
     if (it == m_activeActivityRecords.end() || !state)
         return;
-    auto records = m_activeActivityRecords;
-    auto& record = records[key];
+    auto& record = it->second;
     const auto now = Platform::Scheduler::main().wallNow();
     record.encodedState = std::move(state);
     record.stateUpdatedAt = stateTime ? stateTime : std::optional(now);
     record.updatedAt = now;
-    setActiveActivityRecords(std::move(records));
+    emit activeActivityRecordsChanged();
 }
 
 double extensionActivityPanelRadius(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,

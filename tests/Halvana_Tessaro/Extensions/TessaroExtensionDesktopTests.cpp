@@ -192,4 +192,23 @@ TEST_F(ExtensionDesktop, TheSampleIsDiscoveredAndBecomesTheNotchSource)
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// The disabled set is the user's choice across launches: a disabled
+// extension's activity never reaches the notch.
+TEST_F(ExtensionDesktop, ADisabledExtensionStaysOffTheNotchAfterARestart)
+{
+    Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+        .setData("halvanaTessaroDisabledExtensionBundleIdentifiers", "[\"com.halvana.samples.clock\"]");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("enabled=false")); }, 15000)) << output.toStdString();
+    QTest::qWait(500);
+    const int idle = notchWidth();
+    QProcess extension;
+    extension.start(sampleExecutable(), {});
+    ASSERT_TRUE(extension.waitForStarted());
+    QTest::qWait(2000);
+    EXPECT_EQ(notchWidth(), idle);
+    extension.terminate();
+    extension.waitForFinished(5000);
+}
+
 } // namespace
