@@ -171,6 +171,15 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     }
     if (unapproved)
         *unapproved = notApproved;
+    // The listing the resolver reads, kept so the main thread reads no file for it.
+    std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> entries;
+    for (const auto& line : m_store->plugInKitLines()) {
+        if (auto entry = TessaroExtensionMetadataResolver::parsePlugInKitLine(line))
+            entries.push_back(std::move(*entry));
+    }
+    std::lock_guard lock(m_mutex);
+    m_entries = std::move(entries);
+    m_entriesRead = true;
     return result;
 }
 
@@ -191,9 +200,17 @@ TessaroExtensionResolvedMetadata TessaroRegistryExtensionMonitor::resolveMetadat
     // The registry's line for the identity, else its bundle identifier, else the scan.
     using namespace TessaroExtensionMetadataResolver;
     std::vector<PlugInKitEntry> entries;
-    for (const auto& line : m_store->plugInKitLines()) {
-        if (auto entry = parsePlugInKitLine(line))
-            entries.push_back(std::move(*entry));
+    bool read = false;
+    {
+        std::lock_guard lock(m_mutex);
+        entries = m_entries;
+        read = m_entriesRead;
+    }
+    if (!read) {
+        for (const auto& line : m_store->plugInKitLines()) {
+            if (auto entry = parsePlugInKitLine(line))
+                entries.push_back(std::move(*entry));
+        }
     }
     auto exists = [](const std::string& path) {
         std::error_code ec;

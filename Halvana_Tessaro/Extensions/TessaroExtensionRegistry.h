@@ -71,4 +71,6 @@ private:
     TessaroExtensionLog m_log;
     std::mutex m_mutex;
     std::map<std::string, Cached> m_cache;
+    std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> m_entries;
+    bool m_entriesRead = false;
 };
