@@ -154,6 +154,16 @@ TEST_F(ExtensionDesktop, TheSampleIsDiscoveredAndBecomesTheNotchSource)
     QTest::qWait(500);
     const int idle = notchWidth();
 
+    // The developer listing prints the registry's line of the approved sample.
+    QProcess list;
+    list.setProcessEnvironment(app.processEnvironment());
+    list.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--list-extensions")});
+    ASSERT_TRUE(list.waitForFinished(10000));
+    const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_TRUE(listed.startsWith(QStringLiteral("+    com.halvana.samples.clock(")) && listed.contains(QStringLiteral("HalvanaClock.appex")))
+        << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("otherclock")));
+
     QProcess extension;
     extension.start(sampleExecutable(), {});
     ASSERT_TRUE(extension.waitForStarted());
