@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
@@ -83,6 +84,8 @@ void quitOnTerminationSignals(QCoreApplication& app)
 
 int runTessaroApplication(int argc, char** argv)
 {
+    if (argc == 2 && QByteArray(argv[1]) == "--list-extensions")
+        return tessaroListExtensions(argc, argv);
     // The notch panel is an X11 window; on Wayland it runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

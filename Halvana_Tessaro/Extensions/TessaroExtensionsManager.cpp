@@ -1,12 +1,25 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 
+#include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/SerialQueue.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 std::size_t std::hash<TessaroExtensionActivityKey>::operator()(const TessaroExtensionActivityKey& key) const noexcept
 {
@@ -36,15 +49,377 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
 
 TessaroExtensionsManager& TessaroExtensionsManager::shared()
 {
-    static auto* manager = new TessaroExtensionsManager;
+    static auto* manager = [] {
+        auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
+        auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
+            store, [] { return TessaroExtensionMetadataResolver::extensionRoots(); },
+            [] { return TessaroExtensionMetadataResolver::environmentDeveloperFolders(); }, tessaroExtensionsConsoleLog);
+        auto discoveryQueue = std::make_shared<Platform::SerialQueue>("TessaroExtensions.discovery");
+        Services services;
+        services.defaults = &Platform::DefaultsStore::standard();
+        services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
+            monitor, Platform::Scheduler::main(), [discoveryQueue](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
+            tessaroExtensionsConsoleLog);
+        services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
+        services.scanBundles = [](const std::function<bool()>& cancelled) {
+            return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
+        };
+        services.observeSessionBus = true;
+        return new TessaroExtensionsManager(std::move(services));
+    }();
     return *manager;
 }
 
-TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : QObject(parent) {}
+int tessaroListExtensions(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Halvana Tessaro"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvana"));
+    for (const auto& line : TessaroExtensionApprovalStore(TessaroExtensionApprovalStore::defaultPath()).plugInKitLines())
+        std::printf("%s\n", line.c_str());
+    return 0;
+}
+
+TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : TessaroExtensionsManager(Services{}, parent) {}
+
+TessaroExtensionsManager::TessaroExtensionsManager(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    if (m_services.defaults) {
+        // An array of texts; anything else reads as the empty set.
+        if (auto stored = m_services.defaults->dataValue(disabledExtensionsKey)) {
+            const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*stored));
+            if (document.isArray()) {
+                std::set<std::string> identifiers;
+                bool allTexts = true;
+                for (const auto& value : document.array()) {
+                    allTexts = allTexts && value.isString();
+                    identifiers.insert(value.toString().toStdString());
+                }
+                if (allTexts)
+                    m_disabledExtensionBundleIdentifiers = std::move(identifiers);
+            }
+        }
+    }
+}
+
+TessaroExtensionsManager::~TessaroExtensionsManager()
+{
+    m_discoveryTask.cancel();
+    m_scanTask.cancel();
+}
+
+void TessaroExtensionsManager::log(const std::string& line) const
+{
+    if (m_services.log)
+        m_services.log(line);
+    else
+        tessaroExtensionsConsoleLog(line);
+}
+
+void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDiscoveryError> error)
+{
+    m_loadingError = std::move(error);
+    emit loadingErrorChanged();
+}
 
 void TessaroExtensionsManager::startDiscovery()
 {
-    // Discovery and the activity channel come with the extension host.
+    if (m_services.observeSessionBus && !m_observingSessionBus) {
+        auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+        using namespace HalvanaActivityCenter;
+        m_observingSessionBus = QDBusConnection::sessionBus().connect(
+            QString(), text(signalPath), text(signalInterface), text(signalMember), this,
+            SLOT(handleActivityPayloadText(QString)));
+        if (!m_observingSessionBus)
+            log("activity channel unavailable: no session bus");
+    }
+    if (m_discoveryTask.isValid() || !m_services.strategy)
+        return;
+    log("starting " + m_services.strategy->logName() + " discovery");
+    QPointer<TessaroExtensionsManager> self(this);
+    m_discoveryTask = m_services.strategy->start(
+        [self](std::vector<TessaroExtensionIdentity> identities) {
+            if (self)
+                self->applyIdentitySnapshot(identities);
+        },
+        [self](TessaroExtensionDiscoveryError error) {
+            if (self)
+                self->handleDiscoveryFailure(error);
+        });
+}
+
+void TessaroExtensionsManager::restartDiscovery()
+{
+    m_discoveryTask.cancel();
+    m_discoveryTask = {};
+    m_scanTask.cancel();
+    m_scanTask = {};
+    ++m_scanGeneration;
+    m_lastExtensionSignature.reset();
+    m_emptyIdentitySnapshotCount = 0;
+    startDiscovery();
+}
+
+void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroExtensionIdentity>& identities)
+{
+    std::vector<TessaroInstalledExtension> candidates;
+    if (!identities.empty()) {
+        m_emptyIdentitySnapshotCount = 0;
+        for (const auto& identity : identities) {
+            const TessaroExtensionResolvedMetadata resolved =
+                m_services.resolveMetadata ? m_services.resolveMetadata(identity) : TessaroExtensionResolvedMetadata{};
+            candidates.push_back({identity.bundleIdentifier, identity.localizedName, identity.identifier,
+                                  resolved.supportsSettings, resolved.iconSourcePath, resolved.details,
+                                  identity.hashValue()});
+        }
+    } else if (!m_extensions.empty()) {
+        ++m_emptyIdentitySnapshotCount;
+        log("ignoring transient empty identity snapshot count=" + std::to_string(m_emptyIdentitySnapshotCount) +
+            " existing=" + std::to_string(m_extensions.size()));
+        if (m_emptyIdentitySnapshotCount < emptyIdentitySnapshotTolerance) {
+            setLoadingError(std::nullopt);
+            return;
+        }
+        log("accepting persistent empty identity snapshot");
+    } else {
+        m_emptyIdentitySnapshotCount = 0;
+    }
+
+    std::vector<TessaroInstalledExtension> kept;
+    std::set<std::string> seen;
+    for (auto& candidate : candidates) {
+        if (seen.insert(candidate.bundleIdentifier).second)
+            kept.push_back(std::move(candidate));
+    }
+    std::stable_sort(kept.begin(), kept.end(), installedExtensionPrecedes);
+
+    std::vector<std::string> signature;
+    for (const auto& extension : kept)
+        signature.push_back(extensionSignatureEntry(extension));
+    std::sort(signature.begin(), signature.end(),
+              [](const std::string& a, const std::string& b) { return HalvanaExtensionText::compareComposed(a, b) < 0; });
+    if (m_lastExtensionSignature && *m_lastExtensionSignature == signature)
+        return;
+    m_lastExtensionSignature = std::move(signature);
+    if (kept.empty())
+        m_emptyIdentitySnapshotCount = 0;
+
+    setExtensions(std::move(kept));
+    refreshDiscoveredExtensions();
+    setLoadingError(std::nullopt);
+    log("discovered " + std::to_string(m_extensions.size()) + " extension(s)");
+    for (const auto& extension : m_extensions) {
+        log(extension.name() + " " + extension.bundleIdentifier + " settings=" +
+            (extension.supportsSettings ? "true" : "false") + " icon=" + extension.iconSourcePath.value_or("nil") +
+            " metadata=" + metadataSummary(extension.metadata));
+    }
+    pruneActivityRecords();
+    if (m_extensions.empty())
+        logExtensionPointDiagnostics();
+}
+
+void TessaroExtensionsManager::handleDiscoveryFailure(const TessaroExtensionDiscoveryError& error)
+{
+    const std::string described = error.domain + " " + std::to_string(error.code) + " " + error.userInfo;
+    if (!m_extensions.empty()) {
+        setLoadingError(error);
+        m_lastExtensionSignature.reset();
+        log("discovery failed; keeping previous extensions: " + described);
+        return;
+    }
+    setExtensions({});
+    refreshDiscoveredExtensions();
+    setLoadingError(error);
+    m_lastExtensionSignature.reset();
+    m_emptyIdentitySnapshotCount = 0;
+    setActiveActivityRecords({});
+    log("discovery failed: " + described);
+}
+
+void TessaroExtensionsManager::setExtensionEnabled(bool isEnabled, const std::string& bundleIdentifier)
+{
+    const bool disabled = m_disabledExtensionBundleIdentifiers.count(bundleIdentifier) > 0;
+    if (isEnabled != disabled)
+        return; // already in that state: nothing is written
+    auto identifiers = m_disabledExtensionBundleIdentifiers;
+    if (isEnabled) {
+        identifiers.erase(bundleIdentifier);
+        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
+    } else {
+        identifiers.insert(bundleIdentifier);
+        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
+        auto records = m_activeActivityRecords;
+        std::erase_if(records, [&](const auto& entry) { return entry.first.bundleIdentifier == bundleIdentifier; });
+        setActiveActivityRecords(std::move(records));
+    }
+    storeDisabledSet();
+}
+
+void TessaroExtensionsManager::storeDisabledSet()
+{
+    if (!m_services.defaults)
+        return;
+    QJsonArray array;
+    for (const auto& identifier : m_disabledExtensionBundleIdentifiers)
+        array.append(QString::fromStdString(identifier));
+    m_services.defaults->setData(disabledExtensionsKey, QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
+    m_services.defaults->synchronize();
+}
+
+std::vector<TessaroInstalledExtension> TessaroExtensionsManager::enabledExtensions() const
+{
+    std::vector<TessaroInstalledExtension> enabled;
+    for (const auto& extension : m_extensions) {
+        if (!m_disabledExtensionBundleIdentifiers.count(extension.bundleIdentifier))
+            enabled.push_back(extension);
+    }
+    return enabled;
+}
+
+void TessaroExtensionsManager::pruneActivityRecords()
+{
+    std::set<std::string> enabled;
+    for (const auto& extension : enabledExtensions())
+        enabled.insert(extension.bundleIdentifier);
+    auto records = m_activeActivityRecords;
+    std::erase_if(records, [&](const auto& entry) { return !enabled.count(entry.first.bundleIdentifier); });
+    setActiveActivityRecords(std::move(records));
+}
+
+void TessaroExtensionsManager::logExtensionPointDiagnostics()
+{
+    log("host bundle: " + (QCoreApplication::instance() && !QCoreApplication::applicationName().isEmpty()
+                               ? QCoreApplication::applicationName().toStdString()
+                               : std::string("nil")));
+    log("expected point: " + std::string(HalvanaExtensionPoint::identifier));
+    const auto roots = TessaroExtensionMetadataResolver::extensionRoots();
+    log(std::string("extensions folder exists: ") + (QFileInfo(QString::fromStdString(roots.front())).isDir() ? "true" : "false"));
+    log("point definition exists: true");
+}
+
+std::vector<TessaroDiscoveredExtension> TessaroExtensionsManager::approvedRows() const
+{
+    std::vector<TessaroDiscoveredExtension> rows;
+    for (const auto& extension : m_extensions) {
+        rows.push_back({extension.bundleIdentifier, extension.bundleIdentifier, extension.name(), true,
+                        extension.supportsSettings, extension.iconSourcePath, extension.metadata});
+    }
+    return rows;
+}
+
+void TessaroExtensionsManager::refreshDiscoveredExtensions()
+{
+    auto approved = approvedRows();
+    std::set<std::string> known;
+    for (const auto& row : approved)
+        known.insert(row.bundleIdentifier);
+    publishDiscoveredExtensions(std::move(approved), {});
+    startManualScan(std::move(known));
+}
+
+void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
+{
+    m_scanTask.cancel();
+    const std::uint64_t generation = ++m_scanGeneration;
+    auto state = std::make_shared<Platform::detail::TaskState>();
+    m_scanTask = Platform::TaskHandle(state);
+    if (!m_services.scanBundles)
+        return;
+    QPointer<TessaroExtensionsManager> self(this);
+    auto scan = m_services.scanBundles;
+    auto work = [self, scan, state, generation, knownSet = std::move(knownSet)] {
+        auto cancelled = [state] { return state->cancelled.load(); };
+        std::vector<TessaroExtensionBundleCandidate> kept;
+        for (auto& candidate : scan(cancelled)) {
+            if (!knownSet.count(candidate.bundleIdentifier))
+                kept.push_back(std::move(candidate));
+        }
+        if (cancelled())
+            return;
+        Platform::MainQueue::async([self, generation, knownSet, kept = std::move(kept)]() mutable {
+            if (self)
+                self->applyManualScanResult(generation, knownSet, std::move(kept));
+        });
+    };
+    if (m_services.background)
+        m_services.background(std::move(work));
+    else
+        tessaroRunDetached(std::move(work));
+}
+
+void TessaroExtensionsManager::applyManualScanResult(std::uint64_t generation, const std::set<std::string>& knownSet,
+                                                     std::vector<TessaroExtensionBundleCandidate> candidates)
+{
+    if (generation != m_scanGeneration)
+        return;
+    m_scanTask = {};
+    auto approved = approvedRows();
+    std::set<std::string> current;
+    for (const auto& row : approved)
+        current.insert(row.bundleIdentifier);
+    if (current != knownSet) {
+        refreshDiscoveredExtensions();
+        return;
+    }
+    std::vector<TessaroDiscoveredExtension> scanned;
+    for (auto& c : candidates) {
+        scanned.push_back({c.bundleIdentifier, c.bundleIdentifier, c.localizedName, false, c.supportsSettings,
+                           c.iconSourcePath, c.metadata});
+    }
+    publishDiscoveredExtensions(std::move(approved), std::move(scanned));
+}
+
+void TessaroExtensionsManager::publishDiscoveredExtensions(std::vector<TessaroDiscoveredExtension> approved,
+                                                           std::vector<TessaroDiscoveredExtension> scanned)
+{
+    std::vector<TessaroDiscoveredExtension> rows = std::move(approved);
+    rows.insert(rows.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
+    std::stable_sort(rows.begin(), rows.end(), discoveredExtensionPrecedes);
+    m_discoveredExtensions = std::move(rows);
+    emit discoveredExtensionsChanged();
+    log("discovered settings items: " + std::to_string(m_discoveredExtensions.size()));
+    for (const auto& row : m_discoveredExtensions) {
+        log("settings item name=" + row.localizedName + " bundle=" + row.bundleIdentifier +
+            " source=" + (row.isApproved ? "extensionkit-identity" : "manual-scan") +
+            " enabled=" + (m_disabledExtensionBundleIdentifiers.count(row.bundleIdentifier) ? "false" : "true") +
+            " settings=" + (row.supportsSettings ? "true" : "false") + " icon=" + row.iconSourcePath.value_or("nil") +
+            " metadata=" + metadataSummary(row.metadata));
+    }
+}
+
+bool installedExtensionPrecedes(const TessaroInstalledExtension& a, const TessaroInstalledExtension& b)
+{
+    if (const int order = HalvanaExtensionText::compareComposed(a.name(), b.name()); order != 0)
+        return order < 0;
+    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
+}
+
+bool discoveredExtensionPrecedes(const TessaroDiscoveredExtension& a, const TessaroDiscoveredExtension& b)
+{
+    if (const int order = HalvanaExtensionText::compareComposed(a.localizedName, b.localizedName); order != 0)
+        return order < 0;
+    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
+}
+
+std::string metadataSummary(const HalvanaExtensionMetadata& m)
+{
+    std::string summary;
+    bool first = true;
+    for (const auto* field : {&m.displayName, &m.description, &m.developerName, &m.websiteURL, &m.supportURL,
+                              &m.minimumHalvanaKitVersion}) {
+        if (!first)
+            summary += "|";
+        first = false;
+        summary += field->value_or("");
+    }
+    return summary;
+}
+
+std::string extensionSignatureEntry(const TessaroInstalledExtension& e)
+{
+    return std::to_string(e.identityHash) + "|" + e.bundleIdentifier + "|" + e.name() + "|" +
+           (e.supportsSettings ? "true" : "false") + "|" + e.iconSourcePath.value_or("") + "|" + metadataSummary(e.metadata);
 }
 
 void TessaroExtensionsManager::setExtensions(std::vector<TessaroInstalledExtension> extensions)
@@ -88,10 +463,103 @@ std::optional<TessaroInstalledExtension> TessaroExtensionsManager::installedExte
     return std::nullopt;
 }
 
-void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivityKey&, bool)
+void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
 {
-    // Records carry no stored state until the activity channel arrives, and
-    // a record without stored state sends nothing.
+    sendStoredActivityState(key, isLiquidGlass);
+    QPointer<TessaroExtensionsManager> self(this);
+    Platform::MainQueue::asyncAfter(Platform::seconds(0.12), [self, key, isLiquidGlass] {
+        if (self)
+            self->sendStoredActivityState(key, isLiquidGlass);
+    });
+}
+
+void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
+{
+    const auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end() || !it->second.encodedState)
+        return;
+    const auto now = std::chrono::duration<double>(Platform::Scheduler::main().wallNow().time_since_epoch()).count();
+    const std::string text = HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::updateActivityStatePayload(
+        key.bundleIdentifier, key.activityIdentifier, *it->second.encodedState, true, isLiquidGlass, now));
+    if (m_services.postPayload)
+        m_services.postPayload(text);
+    else
+        HalvanaActivityPoster::postPayloadText(text);
+}
+
+void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (auto payload = HalvanaActivityCenter::payloadFromText(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
+        handleActivityMessage(*payload);
+}
+
+void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& payload)
+{
+    const auto message = parseExtensionActivityMessage(payload);
+    if (!message)
+        return;
+    const TessaroExtensionActivityKey key{message->bundleIdentifier, message->activityIdentifier};
+    switch (message->command) {
+    case HalvanaActivityCommand::setActive: {
+        // Written in place: a message costs no copy of the map.
+        auto& records = m_activeActivityRecords;
+        if (!message->isActive) {
+            records.erase(key);
+            emit activeActivityRecordsChanged();
+            return;
+        }
+        const auto old = records.find(key);
+        if (old == records.end()) {
+            std::size_t ofBundle = 0;
+            for (const auto& [k, r] : records)
+                ofBundle += k.bundleIdentifier == key.bundleIdentifier;
+            if (records.size() >= maximumActivityRecords || ofBundle >= maximumActivityRecordsPerBundle)
+                return; // a new key past the cap is dropped
+        }
+        TessaroExtensionActivityRecord record;
+        record.key = key;
+        record.title = message->title;
+        record.priority = message->priority;
+        record.supportsSneakPeek = message->supportsSneakPeek;
+        record.size = message->size;
+        record.encodedState = message->encodedState ? message->encodedState
+                                                    : (old != records.end() ? old->second.encodedState : std::nullopt);
+        record.stateUpdatedAt = message->stateUpdatedAt ? message->stateUpdatedAt
+                                                        : (old != records.end() ? old->second.stateUpdatedAt : std::nullopt);
+        record.updatedAt = Platform::Scheduler::main().wallNow();
+        records[key] = std::move(record);
+        emit activeActivityRecordsChanged();
+        return;
+    }
+    case HalvanaActivityCommand::updateState:
+        if (message->isStateReplay)
+            return; // our own replays come back to us
+        applyActivityStateUpdate(key, message->encodedState, message->stateUpdatedAt);
+        return;
+    case HalvanaActivityCommand::close:
+        m_activeActivityRecords.erase(key);
+        emit activeActivityRecordsChanged();
+        return;
+    case HalvanaActivityCommand::showSneakPeek:
+    case HalvanaActivityCommand::closeSneakPeek:
+        return;
+    }
+}
+
+void TessaroExtensionsManager::applyActivityStateUpdate(const TessaroExtensionActivityKey& key,
+                                                        std::optional<HalvanaActivityBytes> state,
+                                                        std::optional<std::chrono::system_clock::time_point> stateTime)
+{
+    const auto it = m_activeActivityRecords.find(key);
+    if (it == m_activeActivityRecords.end() || !state)
+        return;
+    auto& record = it->second;
+    const auto now = Platform::Scheduler::main().wallNow();
+    record.encodedState = std::move(state);
+    record.stateUpdatedAt = stateTime ? stateTime : std::optional(now);
+    record.updatedAt = now;
+    emit activeActivityRecordsChanged();
 }
 
 double extensionActivityPanelRadius(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
+#include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
+#include "HalvanaKit/Extensions/HalvanaExtensionDeclaration.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/LiveActivity/LiveActivityPriority.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
 #include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 #include <chrono>
 #include <map>
@@ -37,18 +45,54 @@ struct TessaroExtensionActivityRecord {
     bool supportsSneakPeek = false;
     LiveActivitySize size = LiveActivitySize::normal;
     std::chrono::system_clock::time_point updatedAt;
+    std::optional<std::string> title = {};
+    // The extension's state, opaque to the application.
+    std::optional<HalvanaActivityBytes> encodedState = {};
+    std::optional<std::chrono::system_clock::time_point> stateUpdatedAt = {};
 
     bool operator==(const TessaroExtensionActivityRecord&) const = default;
 };
 
 using TessaroExtensionActivityRecordMap = std::map<TessaroExtensionActivityKey, TessaroExtensionActivityRecord>;
 
+namespace Platform {
+class DefaultsStore;
+}
+
 // One discovered extension the application can host.
 struct TessaroInstalledExtension {
     std::string bundleIdentifier;
+    std::string localizedName = {};
+    std::string identifier = {}; // the registration's identifier
+    bool supportsSettings = false;
+    std::optional<std::string> iconSourcePath = {};
+    HalvanaExtensionMetadata metadata = {};
+    std::size_t identityHash = 0;
 
+    // The metadata's display name, else the registry's localized name.
+    const std::string& name() const { return metadata.displayName ? *metadata.displayName : localizedName; }
     bool operator==(const TessaroInstalledExtension&) const = default;
 };
+
+// One row of the extension list in the settings.
+struct TessaroDiscoveredExtension {
+    std::string id; // the bundle identifier
+    std::string bundleIdentifier;
+    std::string localizedName;
+    bool isApproved = false; // false: found only by the manual scan
+    bool supportsSettings = false;
+    std::optional<std::string> iconSourcePath;
+    HalvanaExtensionMetadata metadata;
+
+    bool operator==(const TessaroDiscoveredExtension&) const = default;
+};
+
+// Names and bundle identifiers by composed code points.
+bool installedExtensionPrecedes(const TessaroInstalledExtension& a, const TessaroInstalledExtension& b);
+bool discoveredExtensionPrecedes(const TessaroDiscoveredExtension& a, const TessaroDiscoveredExtension& b);
+// The six fields joined by "|", an absent one as the empty text.
+std::string metadataSummary(const HalvanaExtensionMetadata& metadata);
+std::string extensionSignatureEntry(const TessaroInstalledExtension& extension);
 
 // The record order: higher priority first, then the later update, then the
 // key text (bundle identifier "#" activity identifier) by code points of the
@@ -61,11 +105,54 @@ class TessaroExtensionsManager : public QObject {
     Q_OBJECT
 
 public:
+    struct Services {
+        Platform::DefaultsStore* defaults = nullptr; // none: the disabled set is not persisted
+        std::unique_ptr<TessaroExtensionDiscoveryStrategy> strategy; // none: discovery never starts
+        std::function<TessaroExtensionResolvedMetadata(const TessaroExtensionIdentity&)> resolveMetadata;
+        // The disk scan; runs in the background and looks at `cancelled`.
+        std::function<std::vector<TessaroExtensionBundleCandidate>(const std::function<bool()>& cancelled)> scanBundles;
+        TessaroBackgroundRunner background; // none: a detached thread
+        TessaroExtensionLog log;            // none: the console
+        // Listen to the activity channel on the session bus once discovery starts.
+        bool observeSessionBus = false;
+        // Sends a payload text on the channel (replays); none: the session bus.
+        std::function<void(const std::string&)> postPayload;
+    };
+
+    // Any session-bus client can post: new keys are capped per bundle and in
+    // total, while existing keys still update.
+    static constexpr std::size_t maximumActivityRecordsPerBundle = 16;
+    static constexpr std::size_t maximumActivityRecords = 128;
+
+    static constexpr const char* disabledExtensionsKey = "halvanaTessaroDisabledExtensionBundleIdentifiers";
+    static constexpr int emptyIdentitySnapshotTolerance = 3;
+
     static TessaroExtensionsManager& shared();
     explicit TessaroExtensionsManager(QObject* parent = nullptr);
+    explicit TessaroExtensionsManager(Services services, QObject* parent = nullptr);
+    ~TessaroExtensionsManager() override;
 
     // Installs the activity observer once and starts discovery unless one runs.
     void startDiscovery();
+    // Stops discovery and the manual scan, forgets the signature, starts again.
+    void restartDiscovery();
+    void applyIdentitySnapshot(const std::vector<TessaroExtensionIdentity>& identities);
+    void handleDiscoveryFailure(const TessaroExtensionDiscoveryError& error);
+    void setExtensionEnabled(bool isEnabled, const std::string& bundleIdentifier);
+    // Keeps only the records of installed, enabled extensions.
+    void pruneActivityRecords();
+    std::vector<TessaroInstalledExtension> enabledExtensions() const;
+
+    // The settings rows: the installed extensions at once, then a disk scan
+    // adds the bundles discovery did not report. Only the newest scan applies.
+    void refreshDiscoveredExtensions();
+    void startManualScan(std::set<std::string> knownSet);
+    void applyManualScanResult(std::uint64_t generation, const std::set<std::string>& knownSet,
+                               std::vector<TessaroExtensionBundleCandidate> candidates);
+    const std::vector<TessaroDiscoveredExtension>& discoveredExtensions() const { return m_discoveredExtensions; }
+    std::uint64_t discoveredExtensionsScanGeneration() const { return m_scanGeneration; }
+    const std::optional<TessaroExtensionDiscoveryError>& loadingError() const { return m_loadingError; }
+    bool isDiscoveryRunning() const { return m_discoveryTask.isValid(); }
 
     // Published.
     const std::vector<TessaroInstalledExtension>& extensions() const { return m_extensions; }
@@ -81,14 +168,40 @@ public:
     std::optional<TessaroInstalledExtension> installedExtension(const std::string& bundleIdentifier) const;
     // Sends the record's stored state back to its extension, at once and again 0.12 s later.
     void replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
+    void sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
+
+    // The intake of the activity channel: one payload text, then one payload.
+    Q_INVOKABLE void handleActivityPayloadText(const QString& text);
+    void handleActivityMessage(const nlohmann::json& payload);
+    void applyActivityStateUpdate(const TessaroExtensionActivityKey& key, std::optional<HalvanaActivityBytes> state,
+                                  std::optional<std::chrono::system_clock::time_point> stateTime);
 
 signals:
     void extensionsChanged();
+    void discoveredExtensionsChanged();
+    void loadingErrorChanged();
     void disabledExtensionBundleIdentifiersChanged();
     // Every write of the map, an equal one included.
     void activeActivityRecordsChanged();
 
 private:
+    void log(const std::string& line) const;
+    void setLoadingError(std::optional<TessaroExtensionDiscoveryError> error);
+    std::vector<TessaroDiscoveredExtension> approvedRows() const;
+    void publishDiscoveredExtensions(std::vector<TessaroDiscoveredExtension> approved,
+                                     std::vector<TessaroDiscoveredExtension> scanned);
+    void storeDisabledSet();
+    void logExtensionPointDiagnostics();
+
+    bool m_observingSessionBus = false;
+    Services m_services;
+    std::vector<TessaroDiscoveredExtension> m_discoveredExtensions;
+    std::optional<TessaroExtensionDiscoveryError> m_loadingError;
+    Platform::TaskHandle m_discoveryTask;
+    Platform::TaskHandle m_scanTask;
+    std::uint64_t m_scanGeneration = 0;
+    std::optional<std::vector<std::string>> m_lastExtensionSignature;
+    int m_emptyIdentitySnapshotCount = 0;
     std::vector<TessaroInstalledExtension> m_extensions;
     std::set<std::string> m_disabledExtensionBundleIdentifiers;
     TessaroExtensionActivityRecordMap m_activeActivityRecords;
@@ -104,3 +217,7 @@ double extensionActivityOuterRadius(LiveActivitySize size, const std::optional<P
 // The size of its sneak-peek panel.
 Halvana::Size extensionActivityPanelSize(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,
                                          bool compactOnExternalDisplay);
+
+// `halvana-tessaro --list-extensions`: prints the registry's lines of the
+// approved extensions, for developers.
+int tessaroListExtensions(int argc, char** argv);

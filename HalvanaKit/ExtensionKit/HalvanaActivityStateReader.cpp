@@ -1,0 +1,81 @@
+#include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
+
+#include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
+
+#include <QDBusConnection>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+QString text(std::string_view view)
+{
+    return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+} // namespace
+
+HalvanaActivityStateReader::HalvanaActivityStateReader(const std::string& bundle, const std::optional<std::string>& activity,
+                                                       QVariant initialState, bool isLiquidGlass, QObject* parent)
+    : QObject(parent),
+      m_bundle(bundle.empty() ? HalvanaActivityPoster::mainBundleIdentifier() : bundle),
+      m_activity(HalvanaActivityIdentity::normalizedActivityIdentifier(activity, m_bundle)),
+      m_state(std::move(initialState)),
+      m_isLiquidGlass(isLiquidGlass)
+{
+    using namespace HalvanaActivityCenter;
+    m_connected = QDBusConnection::sessionBus().connect(QString(), text(signalPath), text(signalInterface),
+                                                        text(signalMember), this, SLOT(handlePayloadText(QString)));
+}
+
+HalvanaActivityStateReader::~HalvanaActivityStateReader()
+{
+    using namespace HalvanaActivityCenter;
+    if (m_connected)
+        QDBusConnection::sessionBus().disconnect(QString(), text(signalPath), text(signalInterface), text(signalMember),
+                                                 this, SLOT(handlePayloadText(QString)));
+}
+
+void HalvanaActivityStateReader::handlePayloadText(const QString& payloadText)
+{
+    const QByteArray utf8 = payloadText.toUtf8();
+    const auto payload = HalvanaActivityCenter::payloadFromText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    if (!payload)
+        return;
+    const auto step = HalvanaActivityStateReading::step(*payload, m_bundle, m_activity);
+    if (step.action == HalvanaActivityReaderStep::Action::ignore)
+        return;
+    if (step.isLiquidGlass && *step.isLiquidGlass != m_isLiquidGlass) {
+        m_isLiquidGlass = *step.isLiquidGlass;
+        emit isLiquidGlassChanged();
+    }
+    switch (step.action) {
+    case HalvanaActivityReaderStep::Action::decode: {
+        // Any JSON value is a state, a bare text or number included.
+        const QByteArray bytes(reinterpret_cast<const char*>(step.encodedState.data()), qsizetype(step.encodedState.size()));
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson("[" + bytes + "]", &error);
+        if (error.error != QJsonParseError::NoError || !nlohmann::json::accept(bytes.constData(), bytes.constData() + bytes.size())) {
+            m_decodeError = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not one JSON value");
+            emit decodeErrorChanged();
+            return;
+        }
+        m_state = document.array().at(0).toVariant();
+        emit stateChanged();
+        if (!m_decodeError.isEmpty()) {
+            m_decodeError.clear();
+            emit decodeErrorChanged();
+        }
+        break;
+    }
+    case HalvanaActivityReaderStep::Action::clear:
+        m_state = QVariant();
+        m_decodeError.clear();
+        emit stateChanged();
+        emit decodeErrorChanged();
+        break;
+    default:
+        break;
+    }
+}

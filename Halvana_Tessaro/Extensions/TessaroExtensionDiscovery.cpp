@@ -1,0 +1,147 @@
+#include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
+
+#include "HalvanaKit/Extensions/HalvanaExtensionDeclaration.h"
+#include "HalvanaKit/LiveActivity/GeometryTypes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+std::size_t TessaroExtensionIdentity::hashValue() const
+{
+    std::size_t seed = std::hash<std::string>()(bundleIdentifier);
+    Halvana::hashCombine(seed, std::hash<std::string>()(identifier));
+    Halvana::hashCombine(seed, std::hash<std::string>()(path));
+    return seed;
+}
+
+std::vector<std::string> extensionIdentitySignature(const std::vector<TessaroExtensionIdentity>& identities)
+{
+    std::vector<std::string> signature;
+    for (const auto& identity : identities)
+        signature.push_back(HalvanaExtensionText::composed(identity.bundleIdentifier + "|" + identity.localizedName));
+    std::sort(signature.begin(), signature.end());
+    return signature;
+}
+
+void tessaroExtensionsConsoleLog(const std::string& line)
+{
+    std::printf("[TessaroExtensions] %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void tessaroRunDetached(std::function<void()> work)
+{
+    std::thread(std::move(work)).detach();
+}
+
+namespace {
+
+// One task of the modern strategy. Each step holds the loop; once the task is
+// cancelled no step schedules another, and the loop goes with the last one.
+class PollLoop : public std::enable_shared_from_this<PollLoop> {
+public:
+    PollLoop(std::shared_ptr<TessaroExtensionMonitor> monitor, Platform::Scheduler& main, TessaroBackgroundRunner background,
+             TessaroExtensionLog log, Platform::Duration interval, TessaroExtensionIdentitiesCallback onIdentities,
+             TessaroExtensionErrorCallback onError)
+        : m_monitor(std::move(monitor)), m_main(main), m_background(std::move(background)), m_log(std::move(log)),
+          m_interval(interval), m_onIdentities(std::move(onIdentities)), m_onError(std::move(onError))
+    {
+    }
+
+    std::shared_ptr<Platform::detail::TaskState> state() const { return m_state; }
+
+    void poll()
+    {
+        if (cancelled())
+            return;
+        m_background([self = shared_from_this()] {
+            auto state = self->m_monitor->state();
+            self->m_main.post([self, state = std::move(state)] { self->decide(state); });
+        });
+    }
+
+private:
+    bool cancelled() const { return m_state->cancelled.load(); }
+
+    void sleepThenPoll()
+    {
+        m_main.schedule(m_interval, [self = shared_from_this()] { self->poll(); });
+    }
+
+    void decide(const std::optional<TessaroExtensionMonitorState>& state)
+    {
+        if (cancelled())
+            return;
+        if (!state) {
+            m_onError({"TessaroExtensions", 1, "{}"});
+            m_state->finished.store(true);
+            return;
+        }
+        auto signature = extensionIdentitySignature(state->identities);
+        if (!m_lastState || !(*m_lastState == *state)) {
+            m_lastState = *state;
+            m_log("modern monitor snapshot state enabled=" + std::to_string(state->identities.size()) +
+                  " unapproved=" + std::to_string(state->unapprovedCount) +
+                  " disabled=" + std::to_string(state->disabledCount));
+        } else if (m_lastSignature && *m_lastSignature == signature) {
+            sleepThenPoll();
+            return;
+        }
+        m_lastSignature = std::move(signature);
+        m_log("modern monitor snapshot returned " + std::to_string(state->identities.size()) + " extension(s)");
+        for (const auto& identity : state->identities)
+            m_log("identity bundle=" + identity.bundleIdentifier + " name=" + identity.localizedName);
+        if (!state->identities.empty()) {
+            m_onIdentities(state->identities);
+            sleepThenPoll();
+            return;
+        }
+        m_log("modern monitor empty legacy fallback requesting identities");
+        m_background([self = shared_from_this()] {
+            auto fallback = self->m_monitor->matchingIdentities();
+            self->m_main.post([self, fallback = std::move(fallback)] { self->deliverFallback(fallback); });
+        });
+    }
+
+    void deliverFallback(const std::optional<std::vector<TessaroExtensionIdentity>>& fallback)
+    {
+        if (cancelled())
+            return;
+        if (!fallback)
+            m_log("modern monitor empty legacy fallback error: the registry cannot be read");
+        else
+            m_log("modern monitor empty legacy fallback returned " + std::to_string(fallback->size()) + " extension(s)");
+        m_onIdentities(fallback ? *fallback : std::vector<TessaroExtensionIdentity>{});
+        sleepThenPoll();
+    }
+
+    std::shared_ptr<TessaroExtensionMonitor> m_monitor;
+    Platform::Scheduler& m_main;
+    TessaroBackgroundRunner m_background;
+    TessaroExtensionLog m_log;
+    Platform::Duration m_interval;
+    TessaroExtensionIdentitiesCallback m_onIdentities;
+    TessaroExtensionErrorCallback m_onError;
+    std::shared_ptr<Platform::detail::TaskState> m_state = std::make_shared<Platform::detail::TaskState>();
+    std::optional<TessaroExtensionMonitorState> m_lastState;
+    std::optional<std::vector<std::string>> m_lastSignature;
+};
+
+} // namespace
+
+TessaroModernExtensionDiscoveryStrategy::TessaroModernExtensionDiscoveryStrategy(
+    std::shared_ptr<TessaroExtensionMonitor> monitor, Platform::Scheduler& main, TessaroBackgroundRunner background,
+    TessaroExtensionLog log)
+    : m_monitor(std::move(monitor)), m_main(main), m_background(std::move(background)), m_log(std::move(log))
+{
+}
+
+Platform::TaskHandle TessaroModernExtensionDiscoveryStrategy::start(TessaroExtensionIdentitiesCallback onIdentities,
+                                                                   TessaroExtensionErrorCallback onError)
+{
+    auto loop = std::make_shared<PollLoop>(m_monitor, m_main, m_background, m_log, Platform::Duration(pollInterval),
+                                           std::move(onIdentities), std::move(onError));
+    loop->poll();
+    return Platform::TaskHandle(loop->state());
+}

@@ -1,0 +1,236 @@
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+
+#include "Platform/Paths/Paths.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string canonical(const std::string& path)
+{
+    std::error_code ec;
+    const auto resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+bool isInside(const std::string& path, const std::string& folder)
+{
+    const std::string root = canonical(folder);
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+} // namespace
+
+TessaroExtensionApprovalStore::TessaroExtensionApprovalStore(std::string filePath) : m_path(std::move(filePath)) {}
+
+std::string TessaroExtensionApprovalStore::defaultPath()
+{
+    return (Platform::Paths::applicationSupportDirectory() / "Halvana Tessaro" / "ExtensionApprovals.json").string();
+}
+
+std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::load() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<TessaroExtensionApproval> approvals;
+    QFile file(QString::fromStdString(m_path));
+    if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return approvals;
+    const auto document = QJsonDocument::fromJson(file.readAll());
+    for (const auto& value : document.object().value(QStringLiteral("approved")).toArray()) {
+        const QJsonObject o = value.toObject();
+        TessaroExtensionApproval approval{o.value(QStringLiteral("bundleIdentifier")).toString().toStdString(),
+                                          o.value(QStringLiteral("path")).toString().toStdString(),
+                                          o.value(QStringLiteral("registrationIdentifier")).toString().toStdString(),
+                                          o.value(QStringLiteral("approvedAt")).toDouble()};
+        if (!approval.bundleIdentifier.empty() && !approval.path.empty() && !approval.registrationIdentifier.empty())
+            approvals.push_back(std::move(approval));
+    }
+    return approvals;
+}
+
+bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionApproval>& approvals)
+{
+    QJsonArray array;
+    for (const auto& a : approvals) {
+        array.append(QJsonObject{{QStringLiteral("bundleIdentifier"), QString::fromStdString(a.bundleIdentifier)},
+                                 {QStringLiteral("path"), QString::fromStdString(a.path)},
+                                 {QStringLiteral("registrationIdentifier"), QString::fromStdString(a.registrationIdentifier)},
+                                 {QStringLiteral("approvedAt"), a.approvedAt}});
+    }
+    QDir().mkpath(QFileInfo(QString::fromStdString(m_path)).absolutePath());
+    QSaveFile file(QString::fromStdString(m_path));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("approved"), array}}).toJson());
+    return file.commit();
+}
+
+bool TessaroExtensionApprovalStore::approve(const TessaroExtensionBundleCandidate& candidate, double now)
+{
+    auto approvals = load();
+    std::lock_guard lock(m_mutex);
+    const std::string path = canonical(candidate.path);
+    std::erase_if(approvals, [&](const auto& a) { return a.path == path; });
+    approvals.push_back({candidate.bundleIdentifier, path,
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(), now});
+    return save(approvals);
+}
+
+std::vector<std::string> TessaroExtensionApprovalStore::plugInKitLines() const
+{
+    std::vector<std::string> lines;
+    for (const auto& a : load()) {
+        const QString date = QDateTime::fromMSecsSinceEpoch(qint64(a.approvedAt * 1000), Qt::UTC)
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+        lines.push_back("+    " + a.bundleIdentifier + "(1)\t" + a.registrationIdentifier + "\t" + date.toStdString() +
+                        "\t" + a.path);
+    }
+    return lines;
+}
+
+TessaroRegistryExtensionMonitor::TessaroRegistryExtensionMonitor(std::shared_ptr<TessaroExtensionApprovalStore> store,
+                                                                 std::function<std::vector<std::string>()> roots,
+                                                                 std::function<std::vector<std::string>()> developerFolders,
+                                                                 TessaroExtensionLog log)
+    : m_store(std::move(store)), m_roots(std::move(roots)), m_developerFolders(std::move(developerFolders)),
+      m_log(std::move(log))
+{
+}
+
+std::optional<TessaroExtensionBundleCandidate> TessaroRegistryExtensionMonitor::candidateAt(const std::string& path)
+{
+    struct stat info {};
+    const std::string plist = path + "/Contents/Info.plist";
+    std::string identity;
+    if (::lstat(plist.c_str(), &info) == 0) {
+        identity = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) +
+                   ":" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_cache.find(path);
+        if (it != m_cache.end() && it->second.fileIdentity == identity)
+            return it->second.candidate;
+    }
+    auto candidate = identity.empty() ? std::nullopt : TessaroExtensionMetadataResolver::bundleCandidate(path);
+    std::lock_guard lock(m_mutex);
+    m_cache[path] = {identity, candidate};
+    return candidate;
+}
+
+std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identities(int* unapproved)
+{
+    const auto roots = m_roots();
+    const auto developer = m_developerFolders();
+    auto found = TessaroExtensionMetadataResolver::scanBundleCandidates(roots);
+    auto approvals = m_store->load();
+    std::set<std::string> approvedPaths;
+    for (const auto& a : approvals)
+        approvedPaths.insert(a.path);
+    int notApproved = 0;
+    bool changed = false;
+    for (const auto& c : found) {
+        const std::string path = canonical(c.path);
+        if (approvedPaths.count(path))
+            continue;
+        const bool inDeveloperFolder =
+            std::any_of(developer.begin(), developer.end(), [&](const std::string& f) { return isInside(path, f); });
+        if (inDeveloperFolder) {
+            const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            if (m_store->approve(c, now)) {
+                m_log("approved developer extension on first sight: " + c.bundleIdentifier + " " + path);
+                changed = true;
+            }
+        } else {
+            ++notApproved;
+        }
+    }
+    if (changed)
+        approvals = m_store->load();
+    std::vector<TessaroExtensionIdentity> result;
+    for (const auto& a : approvals) {
+        auto candidate = candidateAt(a.path);
+        if (candidate && candidate->bundleIdentifier == a.bundleIdentifier &&
+            candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier)
+            result.push_back({a.bundleIdentifier, candidate->localizedName, a.registrationIdentifier, a.path});
+    }
+    if (unapproved)
+        *unapproved = notApproved;
+    // The listing the resolver reads, kept so the main thread reads no file for it.
+    std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> entries;
+    for (const auto& line : m_store->plugInKitLines()) {
+        if (auto entry = TessaroExtensionMetadataResolver::parsePlugInKitLine(line))
+            entries.push_back(std::move(*entry));
+    }
+    std::lock_guard lock(m_mutex);
+    m_entries = std::move(entries);
+    m_entriesRead = true;
+    return result;
+}
+
+std::optional<TessaroExtensionMonitorState> TessaroRegistryExtensionMonitor::state()
+{
+    TessaroExtensionMonitorState state;
+    state.identities = identities(&state.unapprovedCount);
+    return state;
+}
+
+std::optional<std::vector<TessaroExtensionIdentity>> TessaroRegistryExtensionMonitor::matchingIdentities()
+{
+    return identities(nullptr);
+}
+
+TessaroExtensionResolvedMetadata TessaroRegistryExtensionMonitor::resolveMetadata(const TessaroExtensionIdentity& identity)
+{
+    // The registry's line for the identity, else its bundle identifier, else the scan.
+    using namespace TessaroExtensionMetadataResolver;
+    std::vector<PlugInKitEntry> entries;
+    bool read = false;
+    {
+        std::lock_guard lock(m_mutex);
+        entries = m_entries;
+        read = m_entriesRead;
+    }
+    if (!read) {
+        for (const auto& line : m_store->plugInKitLines()) {
+            if (auto entry = parsePlugInKitLine(line))
+                entries.push_back(std::move(*entry));
+        }
+    }
+    auto exists = [](const std::string& path) {
+        std::error_code ec;
+        return fs::exists(path, ec);
+    };
+    const std::string home = QDir::homePath().toStdString();
+    std::vector<PlugInKitEntry> byIdentifier, byBundle;
+    for (const auto& e : entries) {
+        if (e.identifier == identity.identifier)
+            byIdentifier.push_back(e);
+        if (e.bundleIdentifier == identity.bundleIdentifier)
+            byBundle.push_back(e);
+    }
+    std::optional<std::string> path;
+    if (auto e = preferredEntry(byIdentifier, exists, home))
+        path = e->path;
+    else if (auto b = preferredEntry(byBundle, exists, home))
+        path = b->path;
+    std::optional<TessaroExtensionBundleCandidate> candidate = path ? candidateAt(*path) : std::nullopt;
+    if (!candidate)
+        return {};
+    return {candidate->supportsSettings, candidate->iconSourcePath, candidate->metadata};
+}

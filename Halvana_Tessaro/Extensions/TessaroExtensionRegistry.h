@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One bundle the user (or a developer folder) approved.
+struct TessaroExtensionApproval {
+    std::string bundleIdentifier;
+    std::string path; // canonical bundle folder
+    std::string registrationIdentifier;
+    double approvedAt = 0; // seconds since 1970
+
+    bool operator==(const TessaroExtensionApproval&) const = default;
+};
+
+// The system's extension registry on this platform: a JSON file of approved
+// bundles under Application Support. Thread-safe.
+class TessaroExtensionApprovalStore {
+public:
+    explicit TessaroExtensionApprovalStore(std::string filePath);
+    // "<Application Support>/Halvana Tessaro/ExtensionApprovals.json".
+    static std::string defaultPath();
+
+    // A missing or malformed file reads as no approvals.
+    std::vector<TessaroExtensionApproval> load() const;
+    // Approves a bundle found on disk (again: a new registration); false when
+    // it cannot be written.
+    bool approve(const TessaroExtensionBundleCandidate& candidate, double now);
+    // The listing lines the metadata resolver parses, one per approval.
+    std::vector<std::string> plugInKitLines() const;
+
+private:
+    bool save(const std::vector<TessaroExtensionApproval>& approvals);
+
+    std::string m_path;
+    mutable std::mutex m_mutex;
+};
+
+// The registry's monitor: the approved bundles that are present, bundles in
+// developer folders approved on first sight, and the metadata of every
+// bundle read off the main thread and kept by file identity.
+class TessaroRegistryExtensionMonitor final : public TessaroExtensionMonitor {
+public:
+    TessaroRegistryExtensionMonitor(std::shared_ptr<TessaroExtensionApprovalStore> store,
+                                    std::function<std::vector<std::string>()> roots,
+                                    std::function<std::vector<std::string>()> developerFolders, TessaroExtensionLog log);
+
+    std::optional<TessaroExtensionMonitorState> state() override;
+    std::optional<std::vector<TessaroExtensionIdentity>> matchingIdentities() override;
+
+    // The metadata of an identity as the last read found it; the disk is
+    // read only when the bundle's Info.plist changed since.
+    TessaroExtensionResolvedMetadata resolveMetadata(const TessaroExtensionIdentity& identity);
+
+private:
+    struct Cached {
+        std::string fileIdentity;
+        std::optional<TessaroExtensionBundleCandidate> candidate;
+    };
+    std::optional<TessaroExtensionBundleCandidate> candidateAt(const std::string& path);
+    std::vector<TessaroExtensionIdentity> identities(int* unapproved);
+
+    std::shared_ptr<TessaroExtensionApprovalStore> m_store;
+    std::function<std::vector<std::string>()> m_roots;
+    std::function<std::vector<std::string>()> m_developerFolders;
+    TessaroExtensionLog m_log;
+    std::mutex m_mutex;
+    std::map<std::string, Cached> m_cache;
+    std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> m_entries;
+    bool m_entriesRead = false;
+};

@@ -1,0 +1,199 @@
+#include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+using P = LiveActivityPriority;
+
+namespace {
+
+TEST(TessaroExtensionActivityValues, PriorityTable)
+{
+    struct Case {
+        json value;
+        P expected;
+    };
+    const Case cases[] = {
+        {-1, P::low},      {0, P::normal},   {1, P::high},   {2, P::normal},        {"high", P::normal},
+        {1.9, P::high},    {-1.5, P::low},   {-2.0, P::normal}, {1e300, P::normal}, {-1e300, P::normal},
+        {json(18446744073709551615ULL), P::normal}, {json(INT64_MIN), P::normal}, {true, P::normal}, {json(), P::normal},
+    };
+    for (const auto& c : cases) {
+        const json* v = c.value.is_null() ? nullptr : &c.value;
+        EXPECT_EQ(TessaroExtensionActivityValues::priority(v), c.expected) << c.value.dump();
+    }
+}
+
+TEST(TessaroExtensionActivityValues, FlagSizeStateAndTimeTable)
+{
+    using namespace TessaroExtensionActivityValues;
+    const json zero = 0, seven = 7, huge = json(18446744073709551615ULL), text = "false", yes = true;
+    EXPECT_FALSE(flag(&zero, true));
+    EXPECT_TRUE(flag(&seven, false));
+    EXPECT_TRUE(flag(&huge, false));
+    EXPECT_TRUE(flag(&text, true)); // a text is another form: the default
+    EXPECT_TRUE(flag(&yes, false));
+    EXPECT_FALSE(flag(nullptr, false));
+
+    const json large = "large", capital = "Large";
+    EXPECT_EQ(size(&large), LiveActivitySize::large);
+    EXPECT_EQ(size(&capital), LiveActivitySize::normal);
+
+    const json good = "e30=", lineBreak = "e30=\n", unpadded = "e30", bytesAsNumber = 5;
+    EXPECT_EQ(encodedState(&good), (HalvanaActivityBytes{'{', '}'}));
+    EXPECT_FALSE(encodedState(&lineBreak));
+    EXPECT_FALSE(encodedState(&unpadded));
+    EXPECT_FALSE(encodedState(&bytesAsNumber));
+
+    const json t = 1700000000.25, farFuture = 1e300, notFinite = 1e308 * 10, maxUnsigned = json(18446744073709551615ULL);
+    ASSERT_TRUE(time(&t));
+    EXPECT_EQ(std::chrono::round<std::chrono::milliseconds>(time(&t)->time_since_epoch()).count(), 1700000000250);
+    EXPECT_FALSE(time(&farFuture));
+    EXPECT_FALSE(time(&notFinite));
+    EXPECT_FALSE(time(&maxUnsigned));
+}
+
+TEST(TessaroExtensionActivityMessage, DroppedMessagesTable)
+{
+    for (const char* text : {R"({"command":"setActive","extensionBundleIdentifier":""})",
+                             R"({"extensionBundleIdentifier":"b"})",
+                             R"({"command":"SetActive","extensionBundleIdentifier":"b"})",
+                             R"({"command":"open","extensionBundleIdentifier":"b"})",
+                             R"({"command":"close","extensionBundleIdentifier":7})"}) {
+        EXPECT_FALSE(parseExtensionActivityMessage(json::parse(text))) << text;
+    }
+    const auto message = parseExtensionActivityMessage(
+        json::parse(R"({"command":"setActive","extensionBundleIdentifier":"b","activityIdentifier":"  "})"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->activityIdentifier, "b");
+    EXPECT_TRUE(message->supportsSneakPeek);
+    EXPECT_EQ(message->priority, P::normal);
+}
+
+struct IntakeFixture : ::testing::Test {
+    Platform::ManualScheduler clock;
+    Platform::ScopedMainScheduler scoped{clock};
+    std::vector<std::string> posted;
+    TessaroExtensionsManager manager{services()};
+
+    TessaroExtensionsManager::Services services()
+    {
+        TessaroExtensionsManager::Services s;
+        s.log = [](const std::string&) {};
+        s.postPayload = [this](const std::string& text) { posted.push_back(text); };
+        return s;
+    }
+    void send(json payload) { manager.handleActivityPayloadText(QString::fromStdString(payload.dump())); }
+    const TessaroExtensionActivityRecord* at(const std::string& bundle, const std::string& activity)
+    {
+        const auto it = manager.activeActivityRecords().find({bundle, activity});
+        return it == manager.activeActivityRecords().end() ? nullptr : &it->second;
+    }
+};
+
+TEST_F(IntakeFixture, RecordLifecycle)
+{
+    QSignalSpy writes(&manager, &TessaroExtensionsManager::activeActivityRecordsChanged);
+    manager.handleActivityPayloadText(QStringLiteral(R"({"command":"setActive","extensionBundleIdentifier":"B"})"));
+    const auto* created = at("B", "B");
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(created->title);
+    EXPECT_TRUE(created->supportsSneakPeek);
+    EXPECT_EQ(created->updatedAt, clock.wallNow());
+
+    send({{"command", "updateState"}, {"extensionBundleIdentifier", "B"}, {"encodedState", "e30="}, {"stateUpdatedAt", 5}});
+    ASSERT_TRUE(at("B", "B")->encodedState);
+    send({{"command", "updateState"}, {"extensionBundleIdentifier", "B"}, {"encodedState", "AAAA"}, {"isStateReplay", true}});
+    EXPECT_EQ(at("B", "B")->encodedState, (HalvanaActivityBytes{'{', '}'})); // replays are ignored
+    send({{"command", "updateState"}, {"extensionBundleIdentifier", "B"}, {"activityIdentifier", "other"}, {"encodedState", "AAAA"}});
+    EXPECT_EQ(at("B", "other"), nullptr); // an update never creates
+
+    clock.advanceSeconds(2);
+    send({{"command", "setActive"}, {"extensionBundleIdentifier", "B"}, {"title", "T"}, {"priority", 1}});
+    EXPECT_EQ(at("B", "B")->encodedState, (HalvanaActivityBytes{'{', '}'})); // kept without a new state
+    EXPECT_EQ(at("B", "B")->title, "T");
+    EXPECT_EQ(at("B", "B")->updatedAt, clock.wallNow());
+
+    manager.setExtensions({{"B"}});
+    manager.replayActivityState({"B", "B"}, true);
+    clock.advanceSeconds(0.12);
+    ASSERT_EQ(posted.size(), 2u);
+    const json replay = json::parse(posted[0]);
+    EXPECT_EQ(replay["isStateReplay"], true);
+    EXPECT_EQ(replay["isLiquidGlass"], true);
+    send(replay); // comes back to us and is dropped
+
+    const int before = writes.count();
+    send({{"command", "setActive"}, {"extensionBundleIdentifier", "none"}, {"isActive", false}});
+    EXPECT_EQ(writes.count(), before + 1); // a removal of nothing still writes
+    send({{"command", "close"}, {"extensionBundleIdentifier", "B"}});
+    EXPECT_TRUE(manager.activeActivityRecords().empty());
+
+    for (const char* junk : {"not json", "[1]", ""})
+        manager.handleActivityPayloadText(QString::fromLatin1(junk));
+    EXPECT_EQ(writes.count(), before + 2);
+}
+
+TEST_F(IntakeFixture, NewKeysAreCappedAndExistingOnesStillUpdate)
+{
+    for (int i = 0; i < 10000; ++i)
+        send({{"command", "setActive"}, {"extensionBundleIdentifier", "flood"}, {"activityIdentifier", std::to_string(i)}});
+    EXPECT_EQ(manager.activeActivityRecords().size(), TessaroExtensionsManager::maximumActivityRecordsPerBundle);
+    for (int b = 0; b < 100; ++b) {
+        for (int i = 0; i < 20; ++i)
+            send({{"command", "setActive"}, {"extensionBundleIdentifier", "b" + std::to_string(b)}, {"activityIdentifier", std::to_string(i)}});
+    }
+    EXPECT_EQ(manager.activeActivityRecords().size(), TessaroExtensionsManager::maximumActivityRecords);
+    send({{"command", "setActive"}, {"extensionBundleIdentifier", "flood"}, {"activityIdentifier", "0"}, {"title", "still"}});
+    EXPECT_EQ(at("flood", "0")->title, "still");
+    send({{"command", "close"}, {"extensionBundleIdentifier", "flood"}, {"activityIdentifier", "0"}});
+    send({{"command", "setActive"}, {"extensionBundleIdentifier", "late"}});
+    EXPECT_NE(at("late", "late"), nullptr); // room again after a close
+}
+
+// The channel end to end over the session bus of the test run.
+TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    TessaroExtensionsManager::Services s;
+    s.log = [](const std::string&) {};
+    s.observeSessionBus = true;
+    TessaroExtensionsManager manager(std::move(s));
+    manager.startDiscovery();
+    HalvanaActivityStateReader reader("com.example.clock", std::nullopt);
+    QSignalSpy stateSpy(&reader, &HalvanaActivityStateReader::stateChanged);
+
+    const std::string state = R"({"time":"12:30"})";
+    HalvanaActivityPoster::setActivityActive(true, "com.example.clock", std::nullopt, "Cl\u00f6ck", P::high, false,
+                                             LiveActivitySize::large, HalvanaActivityBytes(state.begin(), state.end()));
+    ASSERT_TRUE(stateSpy.wait(2000));
+    EXPECT_EQ(reader.state().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("12:30"));
+    for (int i = 0; i < 50 && manager.activeActivityRecords().empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(manager.activeActivityRecords().size(), 1u);
+    const auto& record = manager.activeActivityRecords().begin()->second;
+    EXPECT_EQ(record.title, "Cl\u00f6ck");
+    EXPECT_EQ(record.size, LiveActivitySize::large);
+
+    QSignalSpy glassSpy(&reader, &HalvanaActivityStateReader::isLiquidGlassChanged);
+    HalvanaActivityPoster::showSneakPeek("com.example.clock");
+    HalvanaActivityPoster::updateActivityState("com.example.clock", std::nullopt, {'[', '1', ']'}, true, true);
+    ASSERT_TRUE(glassSpy.wait(2000));
+    EXPECT_TRUE(reader.isLiquidGlass());
+    QSignalSpy errorSpy(&reader, &HalvanaActivityStateReader::decodeErrorChanged);
+    HalvanaActivityPoster::updateActivityState("com.example.clock", std::nullopt, {'{', 'x'}, false);
+    ASSERT_TRUE(errorSpy.wait(2000));
+    EXPECT_FALSE(reader.decodeError().isEmpty());
+    EXPECT_EQ(reader.state().toList().size(), 1); // the last good state stays
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The sample extension with the real program under the test's X display and
+// session bus: discovery with its metadata, the manual-scan row, the notch
+// taking the extension as its source, close, and a flood of activity ids.
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+long residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+)"));
+    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+}
+
+class ExtensionDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+    QString output;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a session bus";
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        // A white desktop, so the notch's dark run can be measured.
+        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
+        // The sample in a developer folder (approved on first sight), and a
+        // copy under another identifier in the user's data folder, not approved.
+        const fs::path sample = HALVANA_SAMPLE_EXTENSION_BUNDLE;
+        fs::create_directories(developerFolder());
+        fs::copy(sample, developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
+        const fs::path other = dataFolder() / "halvana-tessaro/extensions/OtherClock.appex";
+        fs::create_directories(other.parent_path());
+        fs::copy(sample, other, fs::copy_options::recursive);
+        QFile plist(QString::fromStdString((other / "Contents/Info.plist").string()));
+        ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+        QByteArray text = plist.readAll();
+        plist.close();
+        text.replace("com.halvana.samples.clock", "com.halvana.samples.otherclock");
+        text.replace("<string>Clock</string>", "<string>Other Clock</string>");
+        ASSERT_TRUE(plist.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        plist.write(text);
+    }
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
+    fs::path dataFolder() const { return fs::path(home.path().toStdString()) / "data"; }
+    QString sampleExecutable() const
+    {
+        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
+    }
+
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+            .setBool("tessaroOnboardingCompletedKey", true);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataFolder().string()));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
+        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+    }
+    bool printed(const QString& line)
+    {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.contains(line);
+    }
+    // The dark run of the notch along a row near the top of the screen.
+    int notchWidth()
+    {
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        const QImage row = QGuiApplication::primaryScreen()->grabWindow(0, 0, 12, width, 1).toImage();
+        int left = width / 2, right = width / 2;
+        while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
+            --left;
+        while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
+            ++right;
+        return right - left + 1;
+    }
+    bool menuOpens()
+    {
+        const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre), QStringLiteral("8")});
+        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        const bool shown = QTest::qWaitFor(
+            [] {
+                return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                    .contains(QStringLiteral("Halvana Tessaro Menu"));
+            },
+            5000);
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        return shown;
+    }
+};
+
+TEST_F(ExtensionDesktop, TheSampleIsDiscoveredAndBecomesTheNotchSource)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("[TessaroExtensions] Clock com.halvana.samples.clock settings=false")));
+    EXPECT_TRUE(printed(QStringLiteral("metadata=Clock|Shows the time beside the notch.|Halvana Samples|||1.0")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("settings item name=Other Clock bundle=com.halvana.samples.otherclock source=manual-scan")); },
+        10000))
+        << output.toStdString();
+    QTest::qWait(500);
+    const int idle = notchWidth();
+
+    // The developer listing prints the registry's line of the approved sample.
+    QProcess list;
+    list.setProcessEnvironment(app.processEnvironment());
+    list.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--list-extensions")});
+    ASSERT_TRUE(list.waitForFinished(10000));
+    const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+    EXPECT_TRUE(listed.startsWith(QStringLiteral("+    com.halvana.samples.clock(")) && listed.contains(QStringLiteral("HalvanaClock.appex")))
+        << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("otherclock")));
+
+    QProcess extension;
+    extension.start(sampleExecutable(), {});
+    ASSERT_TRUE(extension.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idle + 40; }, 5000))
+        << "idle " << idle << ", now " << notchWidth();
+
+    extension.terminate(); // the sample closes its activity on the way out
+    ASSERT_TRUE(extension.waitForFinished(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notchWidth() == idle; }, 5000)) << "now " << notchWidth();
+
+    // A flood of distinct activity ids from any bus client: bounded and responsive.
+    const long before = residentKiB(app.processId());
+    QStringList script;
+    for (int i = 0; i < 10000; ++i) {
+        script << QStringLiteral(
+                      "dbus-send --session --type=signal /com/norvelle/HalvanaOne/extensionActivity "
+                      "com.norvelle.HalvanaOne.extensionActivity "
+                      "string:'{\"command\":\"setActive\",\"extensionBundleIdentifier\":\"com.halvana.samples.clock\","
+                      "\"activityIdentifier\":\"flood-%1\"}' &")
+                      .arg(i);
+        if (i % 200 == 199)
+            script << QStringLiteral("wait");
+    }
+    script << QStringLiteral("wait");
+    QFile scriptFile(home.filePath(QStringLiteral("flood.sh")));
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(script.join(QLatin1Char('\n')).toUtf8());
+    scriptFile.close();
+    QProcess flood;
+    flood.start(QStringLiteral("bash"), {scriptFile.fileName()});
+    ASSERT_TRUE(flood.waitForFinished(240000));
+    QTest::qWait(1000);
+    const long after = residentKiB(app.processId());
+    EXPECT_LT(after - before, 30 * 1024) << before << " KiB -> " << after << " KiB";
+    EXPECT_TRUE(menuOpens());
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// The disabled set is the user's choice across launches: a disabled
+// extension's activity never reaches the notch.
+TEST_F(ExtensionDesktop, ADisabledExtensionStaysOffTheNotchAfterARestart)
+{
+    Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+        .setData("halvanaTessaroDisabledExtensionBundleIdentifiers", "[\"com.halvana.samples.clock\"]");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("enabled=false")); }, 15000)) << output.toStdString();
+    QTest::qWait(500);
+    const int idle = notchWidth();
+    QProcess extension;
+    extension.start(sampleExecutable(), {});
+    ASSERT_TRUE(extension.waitForStarted());
+    QTest::qWait(2000);
+    EXPECT_EQ(notchWidth(), idle);
+    extension.terminate();
+    extension.waitForFinished(5000);
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void bundle(const fs::path& folder, const std::string& identifier, const std::string& name)
+{
+    fs::create_directories(folder / "Contents");
+    std::ofstream(folder / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" << identifier
+        << "</string><key>EXAppExtensionAttributes</key><dict><key>EXExtensionPointIdentifier</key><string>"
+        << HalvanaExtensionPoint::identifier << "</string></dict><key>HalvanaExtensionDisplayName</key><string>" << name
+        << "</string></dict></plist>";
+}
+
+TEST(TessaroExtensionRegistry, DeveloperBundlesAreApprovedOnFirstSightOthersWait)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const fs::path data = root / "data", developer = root / "dev";
+    bundle(data / "Clock.appex", "com.example.clock", "Clock");
+    bundle(developer / "Build" / "Timer.appex", "com.example.timer", "Timer");
+    auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string());
+    std::vector<std::string> lines;
+    TessaroRegistryExtensionMonitor monitor(
+        store, [&] { return std::vector<std::string>{data.string(), developer.string()}; },
+        [&] { return std::vector<std::string>{developer.string()}; }, [&](const std::string& l) { lines.push_back(l); });
+
+    auto state = monitor.state();
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->identities.size(), 1u);
+    EXPECT_EQ(state->identities[0].bundleIdentifier, "com.example.timer");
+    EXPECT_EQ(state->unapprovedCount, 1);
+    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(monitor.resolveMetadata(state->identities[0]).details.displayName, "Timer");
+
+    // Approved in the browser; its registry line reads back through the parser.
+    store->approve(*TessaroExtensionMetadataResolver::bundleCandidate((data / "Clock.appex").string()), 1700000000);
+    state = monitor.state();
+    ASSERT_EQ(state->identities.size(), 2u);
+    EXPECT_EQ(state->unapprovedCount, 0);
+    for (const auto& line : store->plugInKitLines()) {
+        const auto entry = TessaroExtensionMetadataResolver::parsePlugInKitLine(line);
+        ASSERT_TRUE(entry) << line;
+        EXPECT_TRUE(fs::exists(entry->path));
+    }
+    EXPECT_EQ(lines.size(), 1u); // a developer bundle is approved once
+
+    // An approved bundle that is gone is no identity; a corrupt store is no approvals.
+    fs::remove_all(data / "Clock.appex");
+    EXPECT_EQ(monitor.state()->identities.size(), 1u);
+    std::ofstream(root / "approvals.json") << "{not json";
+    EXPECT_TRUE(store->load().empty());
+}
+
+} // namespace
