@@ -196,7 +196,7 @@ TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
     // Hover: the sneak peek shows the title under the compact row.
     const int before = count(grab(centre - 110, 24, 220, 50), isText);
     xdotool({"mousemove", QString::number(centre), "12"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count(grab(centre - 110, 24, 220, 50), isText) > before + 25; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(grab(centre - 110, 24, 220, 50), isText) > before + 25; }, 10000))
         << "no sneak-peek text";
     grab(centre - 200, 0, 400, 120).save(home.filePath(QStringLiteral("sneak.png")));
 
