@@ -113,7 +113,7 @@ Window {
                             rightAlignment: Qt.AlignRight
                             leftSlot: LiveActivitySlotSymbol {
                                 geometry: sizeRow.modelData.geometry
-                                side: 0
+                                side: LiveActivitySlotSides.Left
                                 visualWidth: sizeRow.modelData.geometry.accessoryVisualWidth
                                 Rectangle {
                                     anchors.centerIn: parent
@@ -136,7 +136,7 @@ Window {
                             }
                             rightSlot: LiveActivitySlotSymbol {
                                 geometry: sizeRow.modelData.geometry
-                                side: 1
+                                side: LiveActivitySlotSides.Right
                                 visualWidth: sizeRow.modelData.waveformVisualSize
                                 TessaroWaveSpectrumLiveAppKit {
                                     anchors.centerIn: parent

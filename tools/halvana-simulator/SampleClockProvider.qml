@@ -16,18 +16,24 @@ HalvanaSimulatorProvider {
             LiveActivitySlotLayout {
                 anchors.centerIn: parent
                 geometry: compactView.context.geometry
-                leftSlot: Rectangle {
-                    width: compactView.context.geometry.compactSymbolVisualWidth
-                    height: width
-                    radius: width / 2
-                    color: "#34c759"
+                // The symbol inset from the strip's outer edge.
+                leftSlot: LiveActivitySlotSymbol {
+                    geometry: compactView.context.geometry
+                    side: LiveActivitySlotSides.Left
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: compactView.context.geometry.compactSymbolVisualWidth
+                        height: width
+                        radius: width / 2
+                        color: "#34c759"
+                    }
                 }
-                rightSlot: Text {
+                // Text grows from the right slot into the centre gap, as the notch lays it out.
+                rightSlot: LiveActivityCompactTextSlot {
+                    geometry: compactView.context.geometry
+                    side: LiveActivitySlotSides.Right
                     text: compactView.context.state.time
-                    textFormat: Text.PlainText
                     color: "white"
-                    font.pixelSize: compactView.context.geometry.compactTextFontSize
-                    font.weight: Font.DemiBold
                 }
             }
         }
