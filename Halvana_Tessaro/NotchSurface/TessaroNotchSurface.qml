@@ -4,6 +4,7 @@ import QtQuick.Shapes
 import Qt5Compat.GraphicalEffects
 import Tessaro.Notch
 import Tessaro.NotchSurface
+import Tessaro.Renderer
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
@@ -165,8 +166,32 @@ Item {
                             source: active ? "TessaroPluginCompactPresentation.qml" : ""
                             onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
                         }
-                        // Music views, hosted extension scenes, the music lake and
-                        // the plug-in lake come with their own views.
+                        Loader {
+                            objectName: "pluginLakeContent"
+                            active: root.surface.renderedContent === 2
+                            x: (parent.width - width) / 2
+                            // The lake fade.
+                            TessaroDelayedBlurFade {
+                                id: lakeFade
+                                isActive: root.surface.renderedContent === 2 && root.surface.isContentPresented
+                                resetID: "pluginLake"
+                                delay: 0.04; exitDelay: 0; duration: 0.28; blurRadius: 18; verticalOffset: 0
+                                scale: 0.7; exitScale: 0.8; blurHideDuration: 0.28; hideDuration: 0.3
+                                opacityHideDelay: 0.04; opacityHideDuration: 0.08
+                            }
+                            scale: lakeFade.scaleFactor.value
+                            opacity: lakeFade.opacity.value
+                            layer.enabled: lakeFade.blur.value > 0.05
+                            layer.effect: FastBlur { radius: lakeFade.blur.value * 2 }
+                            sourceComponent: TessaroJSONPluginLakeView {
+                                lakeWidth: root.surface.pluginLakeWidth
+                                lakeHeight: root.surface.pluginLakeHeight
+                                isPill: root.surface.usesExternalPill
+                                onBottomHeightReported: (height) => root.surface.setPluginLakeBottomHeight(height)
+                            }
+                        }
+                        // Music views, hosted extension scenes and the music lake
+                        // come with their own views.
                     }
                 }
 
@@ -228,6 +253,9 @@ Item {
 
         MouseArea {
             objectName: "notchPress"
+            // Under the plug-in lake, whose buttons, menus and drags take
+            // their own presses; presses on empty lake area still land here.
+            z: root.surface.renderedContent === 2 ? -1 : 0
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton

@@ -58,6 +58,9 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(bool isContentPresented READ isContentPresented NOTIFY stateChanged)
     Q_PROPERTY(bool showsSneakPeek READ showsSneakPeek NOTIFY stateChanged)
     Q_PROPERTY(bool isClosingBySwipeUp READ isClosingBySwipeUp NOTIFY stateChanged)
+    // The plug-in lake's fixed size (its bottom section grows the notch below it).
+    Q_PROPERTY(double pluginLakeWidth READ pluginLakeWidth NOTIFY stateChanged)
+    Q_PROPERTY(double pluginLakeHeight READ pluginLakeHeight NOTIFY stateChanged)
     // 0 none, 1 extension, 2 plug-in, 3 music.
     Q_PROPERTY(int sourceKind READ sourceKind NOTIFY stateChanged)
     Q_PROPERTY(QString sourcePluginIdentifier READ sourcePluginIdentifier NOTIFY stateChanged)
@@ -139,6 +142,8 @@ public:
     bool isContentPresented() const;
     bool showsSneakPeek() const;
     bool isClosingBySwipeUp() const;
+    double pluginLakeWidth() const { return m_model ? m_model->pluginLakeSize().width() : 0; }
+    double pluginLakeHeight() const { return m_model ? m_model->pluginLakeSize().height() : 0; }
     int sourceKind() const;
     QString sourcePluginIdentifier() const;
     double compactWidth() const { return compactPanelSize().width; }
@@ -181,6 +186,8 @@ public:
     Q_INVOKABLE void setExtraPressed(bool pressed);
     // The end of a press on the capsule; a tap is routed by kind. True when it was a tap.
     Q_INVOKABLE bool extraReleased(double translationX, double translationY);
+    // The plug-in lake's bottom section measured itself: the notch grows by it.
+    Q_INVOKABLE void setPluginLakeBottomHeight(double height);
 
     // The panel's hit test and input shape, from the values as drawn.
     TessaroNotchSurfaceValues::HitTestInput hitTestInput() const;
