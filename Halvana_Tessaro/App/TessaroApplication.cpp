@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/SingleInstance/SingleInstance.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -65,6 +66,8 @@ int runTessaroApplication(int argc, char** argv)
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    // Plug-in bitmaps (inline data, package files, assets, the lake's plug-in icon).
+    installHalvanaJSONPluginImageProviders(engine);
     HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
 
     TessaroAppDelegate delegate(engine);

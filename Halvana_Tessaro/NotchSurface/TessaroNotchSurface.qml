@@ -183,11 +183,13 @@ Item {
                             opacity: lakeFade.opacity.value
                             layer.enabled: lakeFade.blur.value > 0.05
                             layer.effect: FastBlur { radius: lakeFade.blur.value * 2 }
-                            sourceComponent: TessaroJSONPluginLakeView {
-                                lakeWidth: root.surface.pluginLakeWidth
-                                lakeHeight: root.surface.pluginLakeHeight
-                                isPill: root.surface.usesExternalPill
-                                onBottomHeightReported: (height) => root.surface.setPluginLakeBottomHeight(height)
+                            source: active ? "qrc:/qt/qml/Tessaro/Renderer/qml/lake/TessaroJSONPluginLakeView.qml" : ""
+                            onLoaded: {
+                                const lake = item as TessaroJSONPluginLakeView
+                                lake.lakeWidth = Qt.binding(() => root.surface.pluginLakeWidth)
+                                lake.lakeHeight = Qt.binding(() => root.surface.pluginLakeHeight)
+                                lake.isPill = Qt.binding(() => root.surface.usesExternalPill)
+                                lake.bottomHeightReported.connect((height) => root.surface.setPluginLakeBottomHeight(height))
                             }
                         }
                         // Music views, hosted extension scenes and the music lake
