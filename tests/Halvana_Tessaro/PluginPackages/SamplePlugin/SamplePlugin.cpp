@@ -5,7 +5,7 @@
 // a bottom section), reports what it saw into $HALVANA_SAMPLE_REPORT (the
 // action callbacks and lake events it receives one JSON line each in
 // "messages.jsonl"), and then stays until it is stopped or its "exitCode"
-// setting asks it to end.
+// setting asks it to end, or the application closes the connection.
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginCommand.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
@@ -287,12 +287,9 @@ int main()
             if (readFrame(fd, frame)) {
                 appendReport("messages.jsonl", nlohmann::json::parse(frame, nullptr, false).dump());
             } else {
+                // The application closed the connection (it quit or dropped us).
                 report("closed.txt", "closed");
-                for (;;) {
-                    if (const int code = exitCodeSetting(); code != 0)
-                        return code;
-                    ::usleep(50000);
-                }
+                return 0;
             }
         }
         if (const int code = exitCodeSetting(); code != 0)
