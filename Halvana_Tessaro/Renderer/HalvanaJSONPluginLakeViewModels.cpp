@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -275,8 +276,31 @@ void HalvanaJSONPluginLakeProgressBarModel::dragCancelled()
 
 // ---- images ----
 
+namespace {
+// A vector icon drawn at its small intrinsic size would be blurred in a
+// 44-point slot: it is rendered at 128 pixels instead.
+std::optional<QImage> sharpVectorIcon(const HalvanaJSONPluginInstalledPluginInfo& plugin)
+{
+    if (!plugin.iconRelativePath)
+        return std::nullopt;
+    QImageReader reader(QDir::cleanPath(QString::fromStdString(plugin.packagePath) + QLatin1Char('/')
+                                        + QString::fromStdString(*plugin.iconRelativePath)));
+    if (!reader.format().startsWith("svg"))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (size.isValid() && !size.isEmpty())
+        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+} // namespace
+
 std::optional<QString> lakePluginIconUrl(const HalvanaJSONPluginInstalledPluginInfo& plugin)
 {
+    if (auto icon = sharpVectorIcon(plugin))
+        return HalvanaJSONPluginImageCache::shared().imageUrl(*icon);
     if (auto icon = HalvanaJSONPluginLakeManager::iconImage(plugin))
         return HalvanaJSONPluginImageCache::shared().imageUrl(*icon);
     const QString executable = QDir::cleanPath(QString::fromStdString(plugin.packagePath) + QLatin1Char('/')
