@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +470,38 @@ TEST(LakeDrag, WhatADragMayCarry)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(lakeDragPayload(r.drag, home), r.expected);
+    }
+}
+
+TEST(LakeDrag, WhatTheDraggedItemHolds)
+{
+    QTemporaryDir root;
+    const fs::path home = root.filePath(QStringLiteral("home")).toStdString();
+    const fs::path file = root.filePath(QStringLiteral("Report 1.pdf")).toStdString();
+    fs::create_directories(home);
+    std::ofstream(file) << "report";
+    struct Row {
+        json drag;
+        QVariantMap expected;
+    };
+    const QString fileURL = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    const Row rows[] = {
+        {{{"text", "<b>plain</b>"}}, {{QStringLiteral("text/plain"), QStringLiteral("<b>plain</b>")}}},
+        {{{"url", "https://example.com/a b"}}, {}}, // not a valid address
+        {{{"url", "https://example.com/a"}},
+         {{QStringLiteral("text/uri-list"), QStringLiteral("https://example.com/a\r\n")},
+          {QStringLiteral("text/plain"), QStringLiteral("https://example.com/a")}}},
+        {{{"filePath", file.string()}}, {{QStringLiteral("text/uri-list"), fileURL + QStringLiteral("\r\n")}}},
+        {{{"filePath", "/proc/self/environ"}}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.drag.dump());
+        HalvanaJSONPluginLakeNode node;
+        HalvanaJSONPluginLakeNode::Context context;
+        context.home = home;
+        node.update(component({{"type", "text"}, {"text", "Row"}, {"drag", r.drag}}), context);
+        EXPECT_TRUE(node.hasDrag());
+        EXPECT_EQ(node.dragMimeData(), r.expected);
     }
 }
 
