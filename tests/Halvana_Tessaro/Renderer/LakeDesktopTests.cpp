@@ -203,7 +203,7 @@ TEST_F(LakeDesktop, TheLakeShowsItsContentAtItsSizeAndTheNotchGrowsByTheBottom)
     EXPECT_GT(lightPixels(QRect(cx - 232, 145, 300, 60)), 40);
 }
 
-TEST_F(LakeDesktop, AButtonClickReachesThePluginAndTheLakeStaysOpen)
+TEST_F(LakeDesktop, AButtonClickReachesThePluginAndTheLakeStaysOpenWhileATapBesideItClosesIt)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(cx - 180), QStringLiteral("122")});
     QTest::qWait(200);
@@ -216,6 +216,13 @@ TEST_F(LakeDesktop, AButtonClickReachesThePluginAndTheLakeStaysOpen)
     EXPECT_EQ(action.value(QStringLiteral("activityID")).toString(), QStringLiteral("lake"));
     QTest::qWait(600);
     EXPECT_TRUE(lakeIsOpen());
+    EXPECT_EQ(actions().size(), 1u);
+
+    // A tap on empty lake area still closes it, as the notch's own tap does.
+    xdotool({QStringLiteral("mousemove"), QString::number(cx + 250), QStringLiteral("150")});
+    QTest::qWait(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lakeIsOpen(); }, 5000)) << "the lake did not close";
     EXPECT_EQ(actions().size(), 1u);
 }
 
