@@ -2,6 +2,7 @@
 // through its confirmation, opened with a click on its live activity, then
 // measured, clicked, scrolled with the wheel and right-clicked with xdotool.
 // The notch is a built-in one (the notch override), so sizes are the lake's own.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -11,6 +12,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -28,7 +33,15 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+// Keeps this process's windows answering (a drop target talks to the drag
+// source while xdotool moves the pointer).
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    while (!p.waitForFinished(5))
+        QCoreApplication::processEvents();
+}
 
 // A white window under the panel.
 class Below : public QRasterWindow {
@@ -265,6 +278,37 @@ TEST_F(LakeDesktop, ARightClickOpensTheRowsMenuAndItsChoiceReachesThePlugin)
     EXPECT_EQ(action.value(QStringLiteral("componentID")).toString(), QStringLiteral("row-0"));
     EXPECT_EQ(action.value(QStringLiteral("surface")).toString(), QStringLiteral("lake"));
     EXPECT_TRUE(lakeIsOpen());
+}
+
+TEST_F(LakeDesktop, ATextRowDragsItsTextIntoAnotherWindow)
+{
+    // A drop target below the notch, in this process.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\n"
+                      "Window { id: target; flags: Qt.FramelessWindowHint | Qt.BypassWindowManagerHint; x: 0; y: 420; width: 1920; height: 260\n"
+                      "  color: \"white\"; visible: true; property string dropped\n"
+                      "  DropArea { anchors.fill: parent; onDropped: (drop) => { target.dropped = drop.text; drop.accept() } } }\n",
+                      QUrl(QStringLiteral("memory:/drop.qml")));
+    QTest::qWaitFor([&] { return !component.isLoading(); }, 5000); // a non-file document loads its imports later
+    std::unique_ptr<QObject> target(component.create());
+    ASSERT_TRUE(target) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(target.get());
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+    window->raise();
+
+    // "Run the tests" is the list's draggable row.
+    xdotool({QStringLiteral("mousemove"), QString::number(cx - 150), QStringLiteral("177")});
+    QTest::qWait(200);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int y = 185; y <= 520; y += 15) {
+        xdotool({QStringLiteral("mousemove"), QString::number(cx - 150), QString::number(y)});
+        QTest::qWait(30);
+    }
+    QTest::qWait(300);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->property("dropped").toString().isEmpty(); }, 5000));
+    EXPECT_EQ(window->property("dropped").toString(), QStringLiteral("Dragged from Sample Clock"));
 }
 
 } // namespace

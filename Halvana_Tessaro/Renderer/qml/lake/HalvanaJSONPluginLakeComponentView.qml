@@ -34,15 +34,14 @@ Item {
         enabled: root.node.hasDrag
         target: null
         acceptedButtons: Qt.LeftButton
+        // An automatic drag runs to its drop by itself; the handler only starts it.
         onActiveChanged: {
-            if (active) {
-                const data = root.node.dragMimeData()
-                if (Object.keys(data).length > 0) {
-                    root.Drag.mimeData = data
-                    root.Drag.active = true
-                }
-            } else {
-                root.Drag.active = false
+            if (!active || root.Drag.active)
+                return
+            const data = root.node.dragMimeData()
+            if (Object.keys(data).length > 0) {
+                root.Drag.mimeData = data
+                root.Drag.active = true
             }
         }
     }
