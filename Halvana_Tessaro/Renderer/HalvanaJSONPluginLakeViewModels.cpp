@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -451,9 +452,20 @@ void HalvanaJSONPluginLakeNode::refreshText()
         text = QString::fromStdString(pluginTimerText(m_component, Platform::Scheduler::main().wallNow()));
     else if (m_component.text)
         text = QString::fromStdString(*m_component.text);
-    if (text == m_text)
+    QStringList characters;
+    QList<qreal> widths;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); })) {
+        const LakeTextStyle style = lakeTextStyle(m_component);
+        characters = NumericTextRules::splitCharacters(text);
+        for (double w : NumericTextRules::cellWidths(characters, style.fontSize, style.weight,
+                                                     Platform::TextMeasurer::current()))
+            widths.push_back(w);
+    }
+    if (text == m_text && widths == m_cellWidths)
         return;
     m_text = text;
+    m_characters = characters;
+    m_cellWidths = widths;
     emit textChanged();
 }
 
@@ -717,8 +729,13 @@ void TessaroJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
                                           const std::optional<HalvanaJSONPluginComponent>& component, double side)
 {
     if (!component) {
-        delete node;
-        node = nullptr;
+        if (node) {
+            // As for list nodes: gone after the header that shows it.
+            HalvanaJSONPluginLakeNode* gone = node;
+            gone->setParent(nullptr);
+            QTimer::singleShot(0, gone, [gone] { gone->deleteLater(); });
+            node = nullptr;
+        }
         return;
     }
     if (!node)

@@ -18,6 +18,7 @@
 #include <QQmlListProperty>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -184,6 +185,11 @@ class HalvanaJSONPluginLakeNode : public QObject {
     Q_PROPERTY(int fontWeight READ fontWeight NOTIFY changed)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed)
     Q_PROPERTY(bool numericTransition READ numericTransition NOTIFY changed)
+    // Texts with digits are set one character a cell, every digit as wide as
+    // the widest (monospaced digits; Qt 6.4 has no tabular-digit feature).
+    Q_PROPERTY(bool usesDigitCells READ usesDigitCells NOTIFY textChanged)
+    Q_PROPERTY(QStringList textCharacters READ textCharacters NOTIFY textChanged)
+    Q_PROPERTY(QList<qreal> textCellWidths READ textCellWidths NOTIFY textChanged)
     // Stacks and scroll areas.
     Q_PROPERTY(QQmlListProperty<HalvanaJSONPluginLakeNode> children READ children NOTIFY childrenChanged)
     Q_PROPERTY(int childCount READ childCount NOTIFY childrenChanged)
@@ -271,6 +277,9 @@ public:
     int fontWeight() const { return int(lakeTextStyle(m_component).weight); }
     QColor textColor() const;
     bool numericTransition() const { return lakeTextStyle(m_component).numericTransition; }
+    bool usesDigitCells() const { return !m_cellWidths.isEmpty(); }
+    QStringList textCharacters() const { return m_characters; }
+    QList<qreal> textCellWidths() const { return m_cellWidths; }
     QQmlListProperty<HalvanaJSONPluginLakeNode> children();
     int childCount() const { return int(m_children.size()); }
     double spacing() const { return lakeSpacing(m_component); }
@@ -320,6 +329,8 @@ private:
     bool m_fillsWidth = false;
     bool m_fillsHeight = false;
     QString m_text;
+    QStringList m_characters;
+    QList<qreal> m_cellWidths;
     std::optional<QString> m_imageUrl;
     std::vector<HalvanaJSONPluginLakeNode*> m_children;
     HalvanaJSONPluginLakeScrollModel* m_scroll = nullptr;

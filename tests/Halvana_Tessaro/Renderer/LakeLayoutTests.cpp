@@ -140,6 +140,21 @@ TEST(LakeComponents, TextStyles)
     }
 }
 
+TEST(LakeComponents, DigitsKeepOneWidth)
+{
+    HalvanaJSONPluginLakeNode node;
+    node.update(component({{"type", "text"}, {"text", "1:11 of 8:88"}}), {});
+    ASSERT_TRUE(node.usesDigitCells());
+    const QStringList characters = node.textCharacters();
+    const QList<qreal> widths = node.textCellWidths();
+    ASSERT_EQ(characters.size(), widths.size());
+    for (int i = 0; i < characters.size(); ++i)
+        if (characters[i].at(0).isDigit())
+            EXPECT_EQ(widths[i], widths[0]) << i; // "1" as wide as "8"
+    node.update(component({{"type", "text"}, {"text", "No digits"}}), {});
+    EXPECT_FALSE(node.usesDigitCells());
+}
+
 TEST(LakeComponents, StackAlignmentTable)
 {
     using H = LakeHorizontalAlignment;

@@ -132,8 +132,9 @@ TEST_F(LakeViews, AButtonTapSendsOneActionAndATapBesideItNone)
     EXPECT_NEAR(HalvanaTest::sceneRect(*button).right(), 30 + 38 + 464 - 6, 0.5);
     QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, centre(button));
     EXPECT_EQ(sent, (std::vector<Sent>{{"run", "go", std::nullopt}}));
-    QQuickItem* text = find(*w, "lakeText");
+    QQuickItem* text = find(*w, "lakePlainText");
     ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
     QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, centre(text));
     EXPECT_EQ(sent.size(), 1u);
