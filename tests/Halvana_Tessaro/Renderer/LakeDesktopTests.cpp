@@ -132,14 +132,25 @@ protected:
     // growth by the bottom section; software rendering is slow).
     void settle()
     {
+        // The header's title has faded in, and the edges held still for a second.
+        QTest::qWaitFor([&] { return lightPixels(QRect(cx - 180, 32, 200, 40)) > 40; }, 10000);
         auto edges = [&] { return std::make_pair(grab(QRect(cx - 320, 150, 641, 1)), grab(QRect(cx + 240, 0, 1, 420))); };
         auto last = edges();
-        for (int stable = 0, i = 0; stable < 3 && i < 40; ++i) {
-            QTest::qWait(150);
+        for (int stable = 0, i = 0; stable < 4 && i < 60; ++i) {
+            QTest::qWait(250);
             auto now = edges();
             stable = now == last ? stable + 1 : 0;
             last = now;
         }
+    }
+    int lightPixels(const QRect& r) const
+    {
+        const QImage image = grab(r);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qRed(image.pixel(x, y)) > 200;
+        return n;
     }
 
     // The messages the sample received, one JSON object a line.
@@ -204,14 +215,6 @@ TEST_F(LakeDesktop, TheLakeShowsItsContentAtItsSizeAndTheNotchGrowsByTheBottom)
     EXPECT_NEAR(bottom + 1, 230 + 51 + margin, 2);
 
     // The header's title and the list's rows are drawn (light pixels on the black).
-    auto lightPixels = [&](const QRect& r) {
-        const QImage image = grab(r);
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += qRed(image.pixel(x, y)) > 200;
-        return n;
-    };
     EXPECT_GT(lightPixels(QRect(cx - 180, 32, 200, 40)), 40);
     EXPECT_GT(lightPixels(QRect(cx - 232, 145, 300, 60)), 40);
 }
