@@ -240,6 +240,28 @@ QColor HalvanaJSONPluginLakeProgressBarModel::labelColor() const
     return dragging() ? QColor(Qt::white) : withAlpha(QColor(142, 142, 147), 0.9);
 }
 
+namespace {
+QList<qreal> labelCellWidths(const QString& text)
+{
+    QList<qreal> widths;
+    for (double w : NumericTextRules::cellWidths(NumericTextRules::splitCharacters(text), 10, Platform::FontWeight::regular,
+                                                 Platform::TextMeasurer::current()))
+        widths.push_back(w);
+    return widths;
+}
+} // namespace
+
+QStringList HalvanaJSONPluginLakeProgressBarModel::elapsedCharacters() const
+{
+    return NumericTextRules::splitCharacters(elapsedText());
+}
+QList<qreal> HalvanaJSONPluginLakeProgressBarModel::elapsedCellWidths() const { return labelCellWidths(elapsedText()); }
+QStringList HalvanaJSONPluginLakeProgressBarModel::totalCharacters() const
+{
+    return NumericTextRules::splitCharacters(totalText());
+}
+QList<qreal> HalvanaJSONPluginLakeProgressBarModel::totalCellWidths() const { return labelCellWidths(totalText()); }
+
 QColor HalvanaJSONPluginLakeProgressBarModel::fillColor() const
 {
     if (dragging())

@@ -119,6 +119,11 @@ class HalvanaJSONPluginLakeProgressBarModel : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
     Q_PROPERTY(bool hasTotalText READ hasTotalText NOTIFY changed)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
+    // The labels a character a cell, digits of one width (10-point text).
+    Q_PROPERTY(QStringList elapsedCharacters READ elapsedCharacters NOTIFY changed)
+    Q_PROPERTY(QList<qreal> elapsedCellWidths READ elapsedCellWidths NOTIFY changed)
+    Q_PROPERTY(QStringList totalCharacters READ totalCharacters NOTIFY changed)
+    Q_PROPERTY(QList<qreal> totalCellWidths READ totalCellWidths NOTIFY changed)
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY changed)
     Q_PROPERTY(QColor trackColor READ trackColor CONSTANT)
 public:
@@ -137,6 +142,10 @@ public:
     QString totalText() const;
     bool hasTotalText() const;
     QColor labelColor() const;
+    QStringList elapsedCharacters() const;
+    QList<qreal> elapsedCellWidths() const;
+    QStringList totalCharacters() const;
+    QList<qreal> totalCellWidths() const;
     QColor fillColor() const;
     QColor trackColor() const { return QColor::fromRgbF(1, 1, 1, 0.13); }
     std::optional<double> committedValue() const { return m_committedValue; }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import HalvanaPlatform
@@ -13,18 +14,34 @@ RowLayout {
     spacing: 10
     implicitHeight: 12
 
-    component Label: Text {
-        textFormat: Text.PlainText
-        font: SystemFont.font(10, SystemFont.Regular)
-        maximumLineCount: 1
+    // A label a character a cell, so its digits keep one width as it counts.
+    component Label: Row {
+        id: label
+        property var characters: []
+        property list<real> widths
+        property color color
         Layout.alignment: Qt.AlignVCenter
+        Repeater {
+            model: label.characters
+            delegate: Text {
+                required property int index
+                required property string modelData
+                width: label.widths[index] ?? 0
+                text: modelData
+                textFormat: Text.PlainText
+                font: SystemFont.font(10, SystemFont.Regular)
+                color: label.color
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
     }
 
     Label {
         objectName: "lakeProgressElapsed"
         visible: root.bar.hasElapsedText
         color: root.bar.labelColor
-        text: root.bar.elapsedText
+        characters: root.bar.elapsedCharacters
+        widths: root.bar.elapsedCellWidths
     }
     Item {
         id: track
@@ -62,6 +79,7 @@ RowLayout {
         objectName: "lakeProgressTotal"
         visible: root.bar.hasTotalText
         color: root.bar.labelColor
-        text: root.bar.totalText
+        characters: root.bar.totalCharacters
+        widths: root.bar.totalCellWidths
     }
 }
