@@ -10,6 +10,7 @@ class QQmlEngine;
 class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
+class TessaroSettingsWindow;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -29,9 +30,11 @@ public:
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
 
-    // What "Settings..." and "Documentation" do until their windows exist.
+    // "Settings..." opens the one settings window; "Documentation" only writes
+    // a line until its window exists.
     void openSettings();
     void openDocumentation();
+    TessaroSettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
     void followScreens();
@@ -41,4 +44,5 @@ private:
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
 };
