@@ -96,84 +96,67 @@ Window {
                 visible: window.page.hasCustomSettings
                 Repeater {
                     model: window.page.customSettingRows
-                    delegate: Loader {
+                    // One cell per kind, only the row's own one shown.
+                    delegate: ColumnLayout {
                         id: row
                         required property var modelData
+                        spacing: 0
                         Layout.fillWidth: true
-                        sourceComponent: {
-                            switch (modelData.kind) {
-                            case "switch": return switchRow
-                            case "slider": return sliderRow
-                            case "select": return selectRow
-                            case "button": return buttonRow
-                            }
-                            return labelRow
+                        SettingSwitchCell {
+                            visible: row.modelData.kind === "switch"
+                            title: row.modelData.title
+                            symbolUrl: row.modelData.symbolUrl
+                            rectColor: row.modelData.tint
+                            enabledColor: row.modelData.tint
+                            descText: row.modelData.description
+                            isOn: row.modelData.isOn === true
+                            isLast: row.modelData.isLast
+                            onCallFunction: value => window.page.setSwitchValue(row.modelData.index, value)
                         }
-                        Component {
-                            id: switchRow
-                            SettingSwitchCell {
-                                title: row.modelData.title
-                                symbolUrl: row.modelData.symbolUrl
-                                rectColor: row.modelData.tint
-                                enabledColor: row.modelData.tint
-                                descText: row.modelData.description
-                                isOn: row.modelData.isOn
-                                isLast: row.modelData.isLast
-                                onCallFunction: value => window.page.setSwitchValue(row.modelData.index, value)
-                            }
+                        SettingSliderCell {
+                            id: slider
+                            visible: row.modelData.kind === "slider"
+                            objectName: "setting-" + row.modelData.index
+                            title: row.modelData.title
+                            descText: row.modelData.description
+                            value: row.modelData.value || 0
+                            from: row.modelData.minimum || 0
+                            to: row.modelData.maximum || 100
+                            stepSize: row.modelData.step || 1
+                            isLast: row.modelData.isLast
+                            pillText: visible ? window.page.sliderPillText(row.modelData.index, slider.liveValue) : ""
+                            onMoved: (value, dragging) => dragging ? window.page.moveSlider(row.modelData.index, value)
+                                                                   : window.page.stepSlider(row.modelData.index, value)
+                            onReleased: window.page.releaseSlider(row.modelData.index)
                         }
-                        Component {
-                            id: sliderRow
-                            SettingSliderCell {
-                                id: slider
-                                objectName: "setting-" + row.modelData.index
-                                title: row.modelData.title
-                                descText: row.modelData.description
-                                value: row.modelData.value
-                                from: row.modelData.minimum
-                                to: row.modelData.maximum
-                                stepSize: row.modelData.step
-                                isLast: row.modelData.isLast
-                                pillText: window.page.sliderPillText(row.modelData.index, slider.liveValue)
-                                onMoved: (value, dragging) => dragging ? window.page.moveSlider(row.modelData.index, value)
-                                                                       : window.page.stepSlider(row.modelData.index, value)
-                                onReleased: window.page.releaseSlider(row.modelData.index)
-                            }
+                        SettingsMenuWithImagesCell {
+                            visible: row.modelData.kind === "select"
+                            title: row.modelData.title
+                            symbolUrl: row.modelData.symbolUrl
+                            rectColor: row.modelData.tint
+                            descText: row.modelData.description
+                            options: row.modelData.options || []
+                            selectedIndex: row.modelData.selectedIndex || 0
+                            isLast: row.modelData.isLast
+                            onChosen: index => window.page.chooseOption(row.modelData.index, index)
                         }
-                        Component {
-                            id: selectRow
-                            SettingsMenuWithImagesCell {
-                                title: row.modelData.title
-                                symbolUrl: row.modelData.symbolUrl
-                                rectColor: row.modelData.tint
-                                descText: row.modelData.description
-                                options: row.modelData.options
-                                selectedIndex: row.modelData.selectedIndex
-                                isLast: row.modelData.isLast
-                                onChosen: index => window.page.chooseOption(row.modelData.index, index)
-                            }
+                        SettingsButtonCell {
+                            visible: row.modelData.kind === "button"
+                            title: row.modelData.title
+                            symbolUrl: row.modelData.symbolUrl
+                            rectColor: row.modelData.tint
+                            descText: row.modelData.description
+                            buttonTitle: row.modelData.buttonTitle || "Open"
+                            isDestructive: row.modelData.isDestructive === true
+                            isLast: row.modelData.isLast
+                            onAction: window.page.pressButton(row.modelData.index)
                         }
-                        Component {
-                            id: buttonRow
-                            SettingsButtonCell {
-                                title: row.modelData.title
-                                symbolUrl: row.modelData.symbolUrl
-                                rectColor: row.modelData.tint
-                                descText: row.modelData.description
-                                buttonTitle: row.modelData.buttonTitle
-                                isDestructive: row.modelData.isDestructive
-                                isLast: row.modelData.isLast
-                                onAction: window.page.pressButton(row.modelData.index)
-                            }
-                        }
-                        Component {
-                            id: labelRow
-                            SettingsLabelCell {
-                                title: row.modelData.title
-                                symbolUrl: row.modelData.symbolUrl
-                                rectColor: row.modelData.tint
-                                paddingVertical: 8
-                            }
+                        SettingsLabelCell {
+                            visible: row.modelData.kind === "noOptions"
+                            title: row.modelData.title
+                            symbolUrl: row.modelData.symbolUrl
+                            rectColor: row.modelData.tint
+                            paddingVertical: 8
                         }
                     }
                 }

@@ -80,9 +80,23 @@ Window {
                 objectName: "destructiveButton"
                 text: window.alert.destructiveTitle
                 focusPolicy: Qt.TabFocus
-                palette.button: "#ff3b30"
-                palette.buttonText: "white"
                 onClicked: window.alert.confirm()
+                background: Rectangle {
+                    implicitWidth: 100
+                    implicitHeight: 32
+                    radius: 4
+                    color: destructive.down ? "#d70015" : "#ff3b30"
+                    border.width: destructive.visualFocus ? 2 : 0
+                    border.color: window.palette.highlight
+                }
+                contentItem: Text {
+                    text: destructive.text
+                    textFormat: Text.PlainText
+                    font: destructive.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
     }

@@ -78,35 +78,29 @@ Window {
             objectName: "page"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: {
-                switch (window.selectedSection) {
-                case "General": return general
-                case "Music": return music
-                case "Extensions": return extensions
-                case "About": return about
-                }
-                return null
-            }
         }
     }
 
-    Component {
-        id: general
-        TessaroGeneralSettingsView { model: window.settings.general }
-    }
-    Component {
-        id: music
-        TessaroMusicSettingsView { model: window.settings.music }
-    }
-    Component {
-        id: extensions
-        TessaroExtensionsSettingsView {
-            model: window.settings.extensions
-            plugins: window.settings.plugins
+    // A new page each time the entry changes: its view state starts again.
+    function showPage() {
+        switch (window.selectedSection) {
+        case "General":
+            page.setSource("TessaroGeneralSettingsView.qml", {model: window.settings.general})
+            break
+        case "Music":
+            page.setSource("TessaroMusicSettingsView.qml", {model: window.settings.music})
+            break
+        case "Extensions":
+            page.setSource("TessaroExtensionsSettingsView.qml",
+                           {model: window.settings.extensions, plugins: window.settings.plugins})
+            break
+        case "About":
+            page.setSource("TessaroAboutSettingsView.qml", {model: window.settings.about})
+            break
+        default:
+            page.source = ""
         }
     }
-    Component {
-        id: about
-        TessaroAboutSettingsView { model: window.settings.about }
-    }
+    onSelectedSectionChanged: showPage()
+    Component.onCompleted: showPage()
 }
