@@ -197,7 +197,7 @@ QUrl TessaroAboutSettingsViewModel::feedbackMailURL() const
                          subject + QStringLiteral("\nOS: ") + systemVersionText();
     QUrl url;
     url.setScheme(QStringLiteral("mailto"));
-    url.setPath(setting(feedbackAddressKey));
+    url.setPath(feedbackAddress());
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), subject);
     query.addQueryItem(QStringLiteral("body"), body);
@@ -225,6 +225,12 @@ void TessaroAboutSettingsViewModel::openSetting(const char* key)
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
         m_services.openURL(url);
+}
+
+QString TessaroAboutSettingsViewModel::feedbackAddress() const
+{
+    const auto& defaults = Platform::DefaultsStore::standard();
+    return defaults.contains(feedbackAddressKey) ? setting(feedbackAddressKey) : QString::fromLatin1(defaultFeedbackAddress);
 }
 
 QString TessaroAboutSettingsViewModel::setting(const char* key) const

@@ -109,7 +109,9 @@ public:
     // No update check exists in this build: the row says so, and never
     // claims the version is current.
     QString updateStatusText() const { return QStringLiteral("Updates are not checked in this build"); }
-    bool hasFeedbackAddress() const { return !setting(feedbackAddressKey).isEmpty(); }
+    static constexpr const char* defaultFeedbackAddress = "feedback@halvana.app";
+    bool hasFeedbackAddress() const { return !feedbackAddress().isEmpty(); }
+    QString feedbackAddress() const;
     bool hasXProfile() const { return !setting(xProfileKey).isEmpty(); }
     bool hasChatInvite() const { return !setting(chatInviteKey).isEmpty(); }
 

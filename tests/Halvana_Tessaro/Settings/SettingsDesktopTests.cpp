@@ -143,13 +143,15 @@ protected:
         QTest::qWait(500);
     }
     int centreX() const { return QGuiApplication::primaryScreen()->geometry().width() / 2; }
-    // Right-click the notch, then its second line, "Settings".
+    // Right-click the notch, then click its "Settings" line (under the
+    // disabled title line and a separator).
     void chooseSettingsFromTheNotch()
     {
         click(QPoint(centreX(), 8), 3);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Halvana Tessaro Menu")).isEmpty(); }, 5000));
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
+        QTest::qWait(300);
+        const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
+        click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
     }
     // How wide the notch is drawn along a row just under the top edge.
     int notchWidth()
@@ -203,7 +205,13 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     opener.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral(HALVANA_SAMPLE_PACKAGE)});
     ASSERT_TRUE(opener.waitForFinished(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Install Plugin")).isEmpty(); }, 5000));
-    key(QStringLiteral("Return"));
+    std::optional<QPoint> install;
+    (void)QTest::qWaitFor([&] {
+        install = findColour(windows(QStringLiteral("Install Plugin")).first(), QColor(86, 210, 240), 60);
+        return install.has_value();
+    }, 5000);
+    ASSERT_TRUE(install) << "no Install button";
+    click(*install);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pluginProcessRuns(); }, 10000)) << "the sample does not run";
     ASSERT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idleWidth + 40; }, 10000)) << "no activity on the notch";
 
@@ -225,6 +233,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     click(*toggle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pluginProcessRuns(); }, 8000));
     click(row, 3);
+    QTest::qWait(400);
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).size() == 1; }, 5000));
@@ -241,13 +250,13 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray written = file.readAll();
     EXPECT_FALSE(written.contains("\"exitCode\":0")) << written.constData();
-    key(QStringLiteral("Escape"));
-    xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Sample Clock Settings$"),
-             QStringLiteral("windowclose")});
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 5000));
 
     // Uninstall from the row's menu; Return in the alert keeps it, a click removes it.
     QTest::qWait(500);
     click(row, 3);
+    QTest::qWait(400);
     for (int i = 0; i < 5; ++i)
         key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
@@ -264,6 +273,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin")))) << "Return uninstalled";
 
     click(row, 3);
+    QTest::qWait(400);
     for (int i = 0; i < 5; ++i)
         key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));

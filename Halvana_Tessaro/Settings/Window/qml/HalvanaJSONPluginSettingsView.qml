@@ -13,6 +13,11 @@ Window {
     height: 620
     color: palette.window
 
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

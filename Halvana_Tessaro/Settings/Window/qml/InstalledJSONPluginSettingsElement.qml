@@ -80,13 +80,12 @@ ColumnLayout {
         Item {
             implicitWidth: 62
             implicitHeight: 22
-            Switch {
+            TessaroSwitch {
                 id: toggle
                 objectName: "pluginSwitch"
                 anchors.centerIn: parent
                 checked: element.row.isEnabled
-                scale: 0.7
-                palette.highlight: element.accentColor
+                accentColor: element.accentColor
                 onToggled: element.enabledToggled(checked)
                 HoverHandler { id: switchHover }
                 TessaroPlainToolTip {
@@ -132,12 +131,30 @@ ColumnLayout {
         }
         MenuSeparator {}
         MenuItem {
+            id: uninstall
             objectName: "uninstallItem"
             text: "Uninstall"
-            icon.source: TessaroSettingsSymbols.tinted("trash", "#ff3b30")
-            icon.color: "#ff3b30"
-            palette.windowText: "#ff3b30"
             onTriggered: element.uninstallRequested()
+            // Destructive: text and symbol in red.
+            contentItem: Row {
+                spacing: 8
+                leftPadding: 2
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    sourceSize.width: 32
+                    sourceSize.height: 32
+                    source: TessaroSettingsSymbols.tinted("trash", "#ff3b30")
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: uninstall.text
+                    textFormat: Text.PlainText
+                    font: uninstall.font
+                    color: "#ff3b30"
+                }
+            }
         }
     }
 }

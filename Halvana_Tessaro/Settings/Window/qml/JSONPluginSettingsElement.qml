@@ -97,11 +97,11 @@ ColumnLayout {
         Item {
             implicitWidth: 62
             implicitHeight: 22
-            Switch {
+            TessaroSwitch {
                 anchors.centerIn: parent
                 enabled: element.row.isTrusted
                 checked: element.isOn
-                scale: 0.7
+                accentColor: element.accentColor
                 onToggled: element.enabledToggled(checked)
             }
         }

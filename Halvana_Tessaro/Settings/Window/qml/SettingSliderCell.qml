@@ -76,6 +76,16 @@ ColumnLayout {
         value: cell.value
         onMoved: cell.moved(value, pressed)
         onPressedChanged: if (!pressed) cell.released()
+        handle: Rectangle {
+            x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+            implicitWidth: 18
+            implicitHeight: 18
+            radius: 9
+            color: slider.pressed ? "#f2f2f7" : "white"
+            border.color: slider.visualFocus ? slider.palette.highlight : "#40000000"
+            border.width: slider.visualFocus ? 2 : 1
+        }
     }
     TessaroSettingsSeparator {
         visible: !cell.isLast

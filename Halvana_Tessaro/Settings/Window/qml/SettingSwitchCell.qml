@@ -12,13 +12,11 @@ TessaroSettingsControlCell {
     signal callFunction(bool value)
     isEnabled: isOn
 
-    Switch {
+    TessaroSwitch {
         objectName: "switch"
         visible: cell.showSwitch
         checked: cell.isOn
-        scale: 0.8
-        x: 5
-        palette.highlight: cell.enabledColor
+        accentColor: cell.enabledColor
         onToggled: cell.callFunction(checked)
     }
 }

@@ -8,11 +8,10 @@ TessaroSettingsControlCell {
     signal toggled(bool value)
     isEnabled: isOn
 
-    Switch {
+    TessaroSwitch {
         objectName: "switch"
         checked: cell.isOn
-        scale: 0.8
-        x: 5
+        accentColor: cell.rectColor
         onToggled: cell.toggled(checked)
     }
 }

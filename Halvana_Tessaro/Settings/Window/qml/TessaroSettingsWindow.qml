@@ -18,6 +18,11 @@ Window {
     color: palette.window
 
     Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
+    Shortcut {
         sequence: "Ctrl+,"
         onActivated: window.raise()
     }
