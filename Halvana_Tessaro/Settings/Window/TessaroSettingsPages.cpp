@@ -263,8 +263,13 @@ void TessaroAboutSettingsViewModel::reset()
         for (const auto& plugin : packages->installedPlugins())
             packages->stopPlugin(plugin.identifier);
     }
+    // The installed plug-in stays installed (as the alert says): its record
+    // outlives the reset, everything else goes.
     auto& defaults = Platform::DefaultsStore::standard();
+    const auto installed = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     defaults.removeDomain();
+    if (installed)
+        defaults.setData(HalvanaJSONPluginPackageConstants::installedPluginsKey, *installed);
     defaults.synchronize();
     m_services.quit();
 }

@@ -7,10 +7,12 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -140,6 +142,48 @@ TEST_F(Alerts, TheTextsAreShownAsPlainText)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(QQmlProperty::read(text, "textFormat").toInt(), 0); // Text.PlainText
     EXPECT_EQ(QQmlProperty::read(text, "text").toString(), c.informativeText);
+}
+
+TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
+{
+    IsolatedEnvironment env;
+    TessaroSettingsServices services; // pages without owners show their defaults
+    TessaroSettingsWindow settings(engine(), services);
+    settings.show();
+    QPointer<QQuickWindow> first = settings.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(620, 700));
+    EXPECT_EQ(first->minimumSize(), first->maximumSize()) << "not resizable";
+    EXPECT_EQ(first->property("selectedSection").toString(), "General");
+    first->setProperty("selectedSection", "About");
+    settings.show();
+    EXPECT_EQ(settings.window(), first.data()) << "a second open raises the same window";
+    EXPECT_EQ(first->property("selectedSection").toString(), "About");
+
+    first->close();
+    EXPECT_EQ(settings.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "a closed window is discarded";
+    settings.show();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_EQ(settings.window()->property("selectedSection").toString(), "General");
+}
+
+TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
+{
+    IsolatedEnvironment env;
+    TessaroSettingsServices services;
+    HalvanaJSONPluginSettingsWindow window(engine(), services);
+    window.show("pid.1");
+    QPointer<QQuickWindow> first = window.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(520, 620));
+    EXPECT_EQ(first->title(), "JSON Plugin Settings");
+    window.show("pid.1");
+    EXPECT_EQ(window.window(), first.data()) << "the same client raises its window";
+    window.show("pid.2");
+    EXPECT_NE(window.window(), nullptr);
+    EXPECT_EQ(window.stableID(), "pid.2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "one window at a time";
 }
 
 TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)

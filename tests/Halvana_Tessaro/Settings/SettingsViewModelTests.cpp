@@ -4,6 +4,7 @@
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <set>
 
@@ -203,6 +205,67 @@ TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
     EXPECT_EQ(jsonPluginConfiguration(id), (HalvanaJSONPluginConfiguration{false, false, HalvanaJSONPluginSizeLimit::small, 1}));
     EXPECT_EQ(pluginManager->settingsRevision(), revision + 2); // the switch, then the removal
     EXPECT_TRUE(section.isClientEnabled("pid.1")); // nothing stored: on
+}
+
+TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
+{
+    const std::string identifier = "com.example.perms";
+    HalvanaJSONPluginPermissionManager permissions(services, env.root.path / "decisions.json");
+    services.permissionManager = &permissions;
+    RecordingManager packages(&services);
+    services.installedPlugins = packages.manager.get();
+    const fs::path folder = makePackage(work, "Perms.halvanaplugin", manifestJSON(identifier, R"(,"permissions":["camera","microphone"])"));
+    writeFile(folder / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    packages->installPackage(folder);
+    spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    std::set<int> pids{packages->runtimeStatus(identifier).pid};
+    QObject::connect(packages.manager.get(), &HalvanaJSONPluginPackageManager::runtimeStatusesChanged, [&] {
+        if (packages->runtimeStatus(identifier).isRunning())
+            pids.insert(packages->runtimeStatus(identifier).pid);
+    });
+
+    auto settings = settingsServices(packages);
+    settings.permissionManager = &permissions;
+    HalvanaJSONPluginSettingsViewModel page(settings, "plugin." + identifier);
+    ASSERT_TRUE(page.hasPermissions());
+    EXPECT_EQ(page.permissionRows().at(0).toMap().value("statusText").toString(), "Not requested yet");
+    page.setPermissionAllowed(0, false);
+    page.setPermissionAllowed(1, false);
+    page.setPermissionAllowed(0, false);
+    EXPECT_EQ(permissions.storedDecision(HalvanaJSONPluginPermission::microphone, identifier), false);
+    EXPECT_EQ(page.permissionRows().at(1).toMap().value("statusText").toString(), "Not allowed");
+    QTest::qWait(int(HalvanaJSONPluginSettingsViewModel::restartPauseSeconds * 1000) + 500);
+    spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    EXPECT_EQ(pids.size(), 2u) << "one restart for the burst";
+    packages->stopPlugin(identifier);
+}
+
+TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits)
+{
+    const std::string identifier = "com.example.clock";
+    RecordingManager packages(&services);
+    services.installedPlugins = packages.manager.get();
+    packages->installPackage(longRunningPackage(identifier));
+    spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    auto& defaults = Platform::DefaultsStore::standard();
+    defaults.setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
+    saveJSONPluginConfigurations({{"plugin." + identifier, {false, true, HalvanaJSONPluginSizeLimit::small, 5}}});
+    const auto record = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
+    ASSERT_TRUE(record);
+
+    int quits = 0;
+    auto settings = settingsServices(packages);
+    settings.quit = [&] { ++quits; };
+    TessaroAboutSettingsViewModel about(settings);
+    about.reset();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());
+    EXPECT_FALSE(defaults.contains("HalvanaTessaro.notchGlassStyle"));
+    EXPECT_TRUE(loadJSONPluginConfigurations().empty());
+    EXPECT_EQ(defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey), record) << "stays installed";
+    // A fresh start finds it.
+    RecordingManager again;
+    EXPECT_EQ(again->installedPlugins().size(), 1u);
 }
 
 TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
