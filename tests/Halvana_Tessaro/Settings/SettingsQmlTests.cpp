@@ -186,6 +186,45 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "one window at a time";
 }
 
+TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Tessaro.SettingsWindow
+        ColumnLayout {
+            width: 400
+            TessaroSettingsSection {
+                id: reset
+                objectName: "card"
+                title: "Reset"
+                enableHoverToExpand: true
+                TessaroSettingsButton {
+                    objectName: "inner"
+                    visible: reset.isExpanded
+                    text: "Reset Halvana Tessaro"
+                }
+            }
+            TessaroSettingsButton { objectName: "after"; text: "After" }
+        }
+    )", QSize(420, 300));
+    ASSERT_TRUE(view);
+    QQuickItem* card = view->find("card");
+    ASSERT_NE(card, nullptr);
+    view->window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window.get()));
+    EXPECT_FALSE(card->property("isExpanded").toBool());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // onto the card
+    EXPECT_TRUE(card->property("isExpanded").toBool());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // onto its button, now shown
+    EXPECT_TRUE(card->property("isExpanded").toBool());
+    EXPECT_TRUE(view->find("inner")->hasActiveFocus());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // out of the card
+    EXPECT_TRUE(view->find("after")->hasActiveFocus());
+    EXPECT_FALSE(card->property("isExpanded").toBool());
+}
+
 TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
 {
     engine();

@@ -41,8 +41,11 @@ ColumnLayout {
         implicitHeight: card.implicitHeight + 24
         radius: 14
         color: Qt.rgba(section.palette.base.r, section.palette.base.g, section.palette.base.b, 0.85)
-        border.color: Qt.rgba(section.palette.windowText.r, section.palette.windowText.g, section.palette.windowText.b, 0.2)
-        border.width: 1
+        border.color: frame.activeFocus ? section.palette.highlight
+                                        : Qt.rgba(section.palette.windowText.r, section.palette.windowText.g, section.palette.windowText.b, 0.2)
+        border.width: frame.activeFocus ? 2 : 1
+        // A card that shows its buttons on hover is reachable with Tab too.
+        activeFocusOnTab: section.enableHoverToExpand
         HoverHandler { id: hover }
         ColumnLayout {
             id: card
