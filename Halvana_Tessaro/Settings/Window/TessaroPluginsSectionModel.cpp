@@ -6,6 +6,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -103,6 +104,8 @@ QString TessaroPluginsSectionModel::limitMessage() const
         return {};
     return tessaroPluginLimitMessage(m_services.packageManager->installedPlugins().front().name);
 }
+
+QUrl TessaroPluginsSectionModel::installStartFolder() const { return QUrl::fromLocalFile(QDir::homePath()); }
 
 const HalvanaInstalledJSONPlugin* TessaroPluginsSectionModel::installed(const QString& identifier) const
 {

@@ -21,6 +21,7 @@ class TessaroPluginsSectionModel : public QObject {
     Q_PROPERTY(QVariantList clientRows READ clientRows NOTIFY rowsChanged)
     Q_PROPERTY(bool showsEmptyElement READ showsEmptyElement NOTIFY rowsChanged)
     Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY rowsChanged)
+    Q_PROPERTY(QUrl installStartFolder READ installStartFolder CONSTANT)
 
 public:
     explicit TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
@@ -29,6 +30,8 @@ public:
     QVariantList clientRows() const { return m_clientRows; }
     bool showsEmptyElement() const { return m_installedRows.isEmpty() && m_clientRows.isEmpty(); }
     QString limitMessage() const;
+    // Where the install dialog starts: the user's home folder.
+    QUrl installStartFolder() const;
 
     // The row of one installed plug-in, as QML shows it.
     static QVariantMap installedRow(const HalvanaInstalledJSONPlugin& plugin, const HalvanaJSONPluginRuntimeStatus& status,

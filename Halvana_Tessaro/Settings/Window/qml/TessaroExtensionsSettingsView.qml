@@ -159,6 +159,7 @@ TessaroSettingsPage {
         id: chooser
         title: "Install Plugin"
         acceptLabel: "Install"
+        currentFolder: page.plugins.installStartFolder
         onAccepted: page.plugins.installLocal(selectedFolder)
     }
 }
