@@ -31,6 +31,10 @@ void TessaroExtensionsSettingsViewModel::pageDidAppear()
         m_services.extensionsManager->startDiscovery();
 }
 
+void TessaroExtensionsSettingsViewModel::showInFinder(const TessaroExtensionSettingsItem&) { m_services.beep(); }
+
+void TessaroExtensionsSettingsViewModel::copyLocation(const TessaroExtensionSettingsItem&) { m_services.beep(); }
+
 void TessaroExtensionsSettingsViewModel::open(const char* address)
 {
     const QUrl url(QString::fromLatin1(address), QUrl::StrictMode);

@@ -46,6 +46,10 @@ public:
     Q_INVOKABLE void openExtensionsPage();
     Q_INVOKABLE void openMarketplace();
     Q_INVOKABLE void openWebsite();
+    // Reveal or copy an extension's bundle. No resolver locates bundles yet,
+    // so both give the bell, and the clipboard keeps what it holds.
+    void showInFinder(const TessaroExtensionSettingsItem& item);
+    void copyLocation(const TessaroExtensionSettingsItem& item);
     // http, https and mailto open; anything else opens the product site.
     Q_INVOKABLE void openLink(const QString& link);
     void openLink(const std::optional<std::string>& link);

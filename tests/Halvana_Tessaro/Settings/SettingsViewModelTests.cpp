@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSliderCommit.h"
@@ -47,6 +48,33 @@ TEST(MusicSettingsPage, AKnownSourceIsHandedToTheOwnerOnce)
     page.setMusicSourceID("Apple Music"); // a title, not an id
     page.setMusicSourceID("");
     EXPECT_EQ(writes, 1);
+}
+
+TEST(ExtensionsSettingsPage, LinksOpenOnlyWebAndMailAddressesElseTheProductSite)
+{
+    std::vector<QUrl> opened;
+    TessaroSettingsServices services;
+    services.openURL = [&](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    TessaroExtensionsSettingsViewModel page(services);
+    const std::pair<std::optional<std::string>, QString> cases[] = {
+        {"MAILTO:dev@example.com", "MAILTO:dev@example.com"},
+        {"https://example.com/ext", "https://example.com/ext"},
+        {"ftp://example.com/x", TessaroExtensionsSettingsViewModel::productWebsiteURL},
+        {"file:///etc/passwd", TessaroExtensionsSettingsViewModel::productWebsiteURL},
+        {"example.com", TessaroExtensionsSettingsViewModel::productWebsiteURL},
+        {"", TessaroExtensionsSettingsViewModel::productWebsiteURL},
+        {std::nullopt, TessaroExtensionsSettingsViewModel::productWebsiteURL},
+    };
+    for (const auto& [link, expected] : cases) {
+        opened.clear();
+        page.openLink(link);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], QUrl(expected)) << link.value_or("(none)");
+    }
+    EXPECT_FALSE(page.hasDiscoveredExtensions()) << "no extensions manager, no extensions";
 }
 
 TEST(SliderCommit, ADragCommitsOnceOnRelease)
