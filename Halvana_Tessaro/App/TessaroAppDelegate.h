@@ -15,6 +15,7 @@ class TessaroNotchModel;
 class TessaroNotchPluginServicesRuntime;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
+class TessaroSettingsWindow;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -36,9 +37,11 @@ public:
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
 
-    // What "Settings..." and "Documentation" do until their windows exist.
+    // "Settings..." opens the one settings window; "Documentation" only writes
+    // a line until its window exists.
     void openSettings();
     void openDocumentation();
+    TessaroSettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
     void followScreens();
@@ -52,4 +55,5 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<TessaroUpdateService> m_updates;
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
+    std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
 };

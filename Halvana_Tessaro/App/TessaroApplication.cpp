@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_OnboardingPlugin)
 
