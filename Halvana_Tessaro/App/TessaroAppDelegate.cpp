@@ -1,6 +1,8 @@
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 
 #include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
+#include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
@@ -98,6 +100,9 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
     m_updates = std::make_unique<TessaroUpdateService>();
     m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, Platform::DefaultsStore::standard(),
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
+    m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
+        return ScreenMeasurements::mainScreen();
+    });
 }
 
 TessaroAppDelegate::~TessaroAppDelegate()
@@ -110,6 +115,7 @@ TessaroAppDelegate::~TessaroAppDelegate()
     // settings go first, then the controller (and its panel).
     m_settingsWindow.reset();
     m_onboarding.reset();
+    m_sizesWindow.reset();
     m_controller.reset();
     m_model.reset();
 }
@@ -153,7 +159,8 @@ void TessaroAppDelegate::setUpTray()
     m_tray->setToolTip(QStringLiteral("Halvana Tessaro"));
     auto* menu = new QMenu();
     connect(menu->addAction(QStringLiteral("Settings...")), &QAction::triggered, this, &TessaroAppDelegate::openSettings);
-    connect(menu->addAction(QStringLiteral("Documentation")), &QAction::triggered, this,
+    QMenu* documentation = menu->addMenu(QStringLiteral("Documentation"));
+    connect(documentation->addAction(QStringLiteral("Live Activity Sizes Preview")), &QAction::triggered, this,
             &TessaroAppDelegate::openDocumentation);
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -189,7 +196,7 @@ void TessaroAppDelegate::openSettings()
 
 void TessaroAppDelegate::openDocumentation()
 {
-    consoleLine("[Halvana Tessaro] Documentation is not available in this build yet");
+    m_sizesWindow->show();
 }
 
 void TessaroAppDelegate::openFiles(const QStringList& paths)

@@ -13,6 +13,7 @@ class QSystemTrayIcon;
 class TessaroNotchController;
 class TessaroNotchModel;
 class TessaroNotchPluginServicesRuntime;
+class TessaroLiveActivitySizesWindowController;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
 class TessaroSettingsWindow;
@@ -37,9 +38,9 @@ public:
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
 
-    // "Settings..." opens the one settings window; "Documentation" only writes
-    // a line until its window exists.
+    // "Settings..." opens the one settings window.
     void openSettings();
+    // "Documentation > Live Activity Sizes Preview".
     void openDocumentation();
     TessaroSettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
 
@@ -56,4 +57,5 @@ private:
     std::unique_ptr<TessaroUpdateService> m_updates;
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
     std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
+    std::unique_ptr<TessaroLiveActivitySizesWindowController> m_sizesWindow;
 };

@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 
 #ifndef HALVANA_APP_VERSION
 #define HALVANA_APP_VERSION ""

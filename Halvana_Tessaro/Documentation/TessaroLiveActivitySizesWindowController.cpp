@@ -1,0 +1,50 @@
+#include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
+
+#include "Halvana_Tessaro/Log/Logi.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+TessaroLiveActivitySizesWindowController::TessaroLiveActivitySizesWindowController(
+    QQmlEngine& engine, std::function<std::optional<Platform::ScreenInfo>()> mainScreen, QObject* parent)
+    : QObject(parent), m_engine(engine), m_mainScreen(std::move(mainScreen))
+{
+}
+
+TessaroLiveActivitySizesWindowController::~TessaroLiveActivitySizesWindowController()
+{
+    delete m_window.data();
+}
+
+void TessaroLiveActivitySizesWindowController::show()
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
+    auto* view = new TessaroLiveActivitySizesView(tessaroLiveActivitySizeRows(m_mainScreen ? m_mainScreen() : std::nullopt));
+    QQmlComponent component(&m_engine,
+                            QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/Documentation/TessaroLiveActivitySizesWindow.qml")));
+    QObject* object = component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)}});
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        consoleLine("[Halvana Tessaro] sizes window failed: " + component.errorString().toStdString());
+        delete object;
+        delete view;
+        return;
+    }
+    view->setParent(window);
+    m_window = window;
+    // Closed: forgotten, and the next show builds a fresh window.
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+        if (!visible && m_window == window) {
+            m_window = nullptr;
+            window->deleteLater();
+        }
+    });
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
