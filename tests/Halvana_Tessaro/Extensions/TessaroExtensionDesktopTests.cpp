@@ -77,6 +77,8 @@ protected:
             if (!app.waitForFinished(5000))
                 app.kill();
         }
+        // The desktop is shared with the later desktop tests: give it back as it was.
+        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
     }
     fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
     fs::path dataFolder() const { return fs::path(home.path().toStdString()) / "data"; }

@@ -194,6 +194,10 @@ TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
     EXPECT_TRUE(moved) << "the bars stand still";
 
     // Hover: the sneak peek shows the title under the compact row.
+    // The pointer may already rest over the notch (an earlier test left it there): leave first, so
+    // the move below is a hover.
+    xdotool({"mousemove", "100", "900"});
+    QTest::qWait(300);
     const int before = count(grab(centre - 110, 24, 220, 50), isText);
     xdotool({"mousemove", QString::number(centre), "12"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return count(grab(centre - 110, 24, 220, 50), isText) > before + 25; }, 10000))
