@@ -4,6 +4,8 @@
 // actions.txt in its data folder ($HALVANA_PLUGIN_DATA, else $HALVANA_BUTTONS_REPORT). The compact button's callback asks for
 // the sneak peek.
 
+#include "tests/support/TestPluginFraming.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -19,60 +21,15 @@
 
 namespace {
 
+using namespace TestPluginFraming;
+
 std::string env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readExactly(int fd, char* out, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::read(fd, out + done, n - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool send(int fd, const nlohmann::json& frame)
-{
-    const std::string text = frame.dump();
-    const auto n = static_cast<std::uint32_t>(text.size());
-    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    return writeAll(fd, std::string(header, 4) + text);
-}
-
-bool receive(int fd, std::string& out)
-{
-    unsigned char header[4];
-    if (!readExactly(fd, reinterpret_cast<char*>(header), 4))
-        return false;
-    const std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
-                            (std::uint32_t(header[2]) << 8) | header[3];
-    if (n == 0 || n > 262144)
-        return false;
-    out.resize(n);
-    return readExactly(fd, out.data(), n);
-}
+bool send(int fd, const nlohmann::json& frame) { return sendFrame(fd, frame.dump()); }
 
 nlohmann::json button(const char* actionID, const char* tint)
 {
@@ -105,7 +62,7 @@ int main()
     const std::string report = env("HALVANA_PLUGIN_DATA").empty() ? env("HALVANA_BUTTONS_REPORT") : env("HALVANA_PLUGIN_DATA");
     std::string lines;
     std::string frame;
-    while (receive(fd, frame)) {
+    while (readFrame(fd, frame)) {
         const auto json = nlohmann::json::parse(frame, nullptr, false);
         if (json.is_discarded() || json.value("type", "") != "action")
             continue;

@@ -7,6 +7,8 @@
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginOutbound.h"
 
+#include "tests/support/TestPluginFraming.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -26,6 +28,8 @@
 
 namespace {
 
+using namespace TestPluginFraming;
+
 std::string env(const char* name)
 {
     const char* v = std::getenv(name);
@@ -43,54 +47,6 @@ void report(const std::string& name, const std::string& text)
         out << text;
     }
     std::rename((path + ".tmp").c_str(), path.c_str());
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool readExactly(int fd, char* out, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::read(fd, out + done, n - done);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-bool sendFrame(int fd, const std::string& json)
-{
-    const std::uint32_t n = static_cast<std::uint32_t>(json.size());
-    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    return writeAll(fd, std::string(header, 4) + json);
-}
-
-bool readFrame(int fd, std::string& out)
-{
-    unsigned char header[4];
-    if (!readExactly(fd, reinterpret_cast<char*>(header), 4))
-        return false;
-    const std::uint32_t n = (std::uint32_t(header[0]) << 24) | (std::uint32_t(header[1]) << 16) |
-                            (std::uint32_t(header[2]) << 8) | header[3];
-    if (n == 0 || n > 262144)
-        return false;
-    out.resize(n);
-    return readExactly(fd, out.data(), n);
 }
 
 int exitCodeSetting()
