@@ -230,12 +230,13 @@ std::map<std::string, std::vector<std::string>> groupByBundleIdentifier(const st
 ExtensionTrustVerifier& ExtensionTrustVerifier::shared()
 {
     static auto* verifier = [] {
-        static Platform::SerialQueue queue("ExtensionTrust.verify");
+        // Kept for the life of the process, like the verifier.
+        auto* queue = new Platform::SerialQueue("ExtensionTrust.verify");
         Services services;
         services.registry = &TrustedExtensionRegistry::shared();
         services.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
         services.reader = std::make_shared<ExtensionSealSignatureReader>();
-        services.background = [](std::function<void()> work) { queue.async(std::move(work)); };
+        services.background = [queue](std::function<void()> work) { queue->async(std::move(work)); };
         return new ExtensionTrustVerifier(std::move(services));
     }();
     return *verifier;
@@ -385,10 +386,10 @@ ExtensionTrustStatus ExtensionTrustVerifier::decide(const std::string& bundleIde
 
 void ExtensionTrustVerifier::apply(std::uint64_t generation, const ProbeMap& probes, bool isRevalidation)
 {
-    if (isRevalidation) {
+    if (isRevalidation)
         m_revalidating = false;
-        m_lastRevalidation = scheduler().now();
-    }
+    // What was just read from the disk counts as looked at.
+    m_lastRevalidation = scheduler().now();
     if (generation != m_generation)
         return; // the statuses were forgotten since
     bool changed = false;
@@ -414,7 +415,13 @@ void ExtensionTrustVerifier::apply(std::uint64_t generation, const ProbeMap& pro
         changed = true;
     }
     if (changed)
-        emit statusesChanged();
+        publish();
+}
+
+void ExtensionTrustVerifier::publish()
+{
+    ++m_revision;
+    emit statusesChanged();
 }
 
 void ExtensionTrustVerifier::refreshTrustedRegistry(std::function<void(bool)> done)
@@ -436,7 +443,7 @@ void ExtensionTrustVerifier::refreshTrustedRegistry(std::function<void(bool)> do
                 for (const auto& [key, item] : self->m_pending)
                     self->m_queued.insert(key);
                 self->scheduleFlush();
-                emit self->statusesChanged();
+                self->publish();
             } else {
                 self->revalidate();
             }

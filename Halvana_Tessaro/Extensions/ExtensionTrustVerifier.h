@@ -122,6 +122,9 @@ std::map<std::string, std::vector<std::string>> groupByBundleIdentifier(const st
 // while the files of its bundle stay as they were. Main thread.
 class ExtensionTrustVerifier : public QObject {
     Q_OBJECT
+    // Grows with every change of the statuses, so bindings that read
+    // detailText() together with it are evaluated again.
+    Q_PROPERTY(int revision READ revision NOTIFY statusesChanged)
 
 public:
     struct Services {
@@ -154,6 +157,7 @@ public:
     Q_INVOKABLE QString detailText(const QString& id, const QString& bundleIdentifier);
     Q_INVOKABLE bool isVerified(const QString& id, const QString& bundleIdentifier);
     Q_INVOKABLE void refreshRegistry() { refreshTrustedRegistry(); }
+    int revision() const { return m_revision; }
 
 signals:
     void statusesChanged();
@@ -177,6 +181,7 @@ private:
     static ProbeMap probe(const std::vector<std::string>& roots, ExtensionSignatureReader& reader,
                           const std::set<std::string>& bundleIdentifiers, const std::map<std::string, Probe>* known);
     ExtensionTrustStatus decide(const std::string& bundleIdentifier, const Probe& probe) const;
+    void publish();
     void scheduleFlush();
     void flush();
     void run(std::set<std::string> bundleIdentifiers, std::map<std::string, Probe> known, bool isRevalidation);
@@ -191,4 +196,5 @@ private:
     bool m_revalidating = false;
     std::optional<std::chrono::steady_clock::time_point> m_lastRevalidation;
     std::uint64_t m_generation = 0;
+    int m_revision = 0;
 };
