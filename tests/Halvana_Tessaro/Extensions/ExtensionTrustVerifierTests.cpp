@@ -4,7 +4,9 @@
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/SerialQueue.h"
+#include "tests/Halvana_Tessaro/Extensions/LocalRegistryServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -372,15 +374,32 @@ TEST(ExtensionTrustVerifier, ARegistryRefreshForgetsStatusesOnlyWhenItCompletes)
     }
 }
 
+std::string sampleTeam()
+{
+    const char* source = std::getenv("HALVANA_TEST_SOURCE_DIR");
+    std::ifstream in(fs::path(source ? source : ".") / "tests/data/extension-seal/test-seal-key");
+    std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto bytes = Platform::Crypto::decodeBase64Lenient(seed);
+    const auto pair = bytes ? Platform::Crypto::ed25519KeyPairFromSeed(*bytes) : std::nullopt;
+    return pair ? HalvanaExtensionSeal::teamIdentifier(pair->publicKey) : std::string();
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
 TEST(ExtensionTrustVerifier, TheSampleExtensionAsTheBuildSealedIt)
 {
     // The tests' key, configured here as a registry would list it.
-    const char* source = std::getenv("HALVANA_TEST_SOURCE_DIR");
-    ASSERT_TRUE(source);
-    std::ifstream in(fs::path(source) / "tests/data/extension-seal/test-seal-key");
-    std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto pair = Platform::Crypto::ed25519KeyPairFromSeed(*Platform::Crypto::decodeBase64Lenient(seed));
-    const std::string team = HalvanaExtensionSeal::teamIdentifier(pair->publicKey);
+    const std::string team = sampleTeam();
+    ASSERT_FALSE(team.empty());
     for (const bool listed : {true, false}) {
         Fixture f(std::make_shared<ExtensionSealSignatureReader>(),
                   listed ? std::set<ExtensionTrustKey>{{"com.halvana.samples.clock", team}} : std::set<ExtensionTrustKey>{});
@@ -391,6 +410,58 @@ TEST(ExtensionTrustVerifier, TheSampleExtensionAsTheBuildSealedIt)
                   listed ? "Verified extension signed by Team ID " + team
                          : "Unverified extension: signed by untrusted Team ID " + team + ".");
     }
+}
+
+TEST(ExtensionTrustVerifier, TheSampleTurnsVerifiedOnceTheConfiguredRegistryListsIt)
+{
+    // What a user sees: the registry named in the settings, served on this
+    // machine, lists the sample's pair; the sealed sample goes from
+    // untrusted to verified on the next refresh.
+    const std::string team = sampleTeam();
+    ASSERT_FALSE(team.empty());
+    const auto registryKey = key('r');
+    const std::string manifest = R"({"version": 7, "generatedAt": "2026-12-18T08:00:00Z", "extensions": [)"
+                                 R"({"name": "Clock", "bundleIdentifier": "com.halvana.samples.clock", "teamIdentifier": ")" +
+                                 team + R"(", "developer": "Halvana Samples", "status": "verified"}]})";
+    LocalRegistryServer server;
+    server.routes["/trusted-extensions.json"] = {LocalRegistryServer::Behaviour::serve, manifest};
+    server.routes["/trusted-extensions.json.sig"] = {
+        LocalRegistryServer::Behaviour::serve,
+        Platform::Crypto::encodeBase64(Platform::Crypto::signEd25519(manifest, registryKey.secretKey)) + "\n"};
+
+    QTemporaryDir dir;
+    Platform::DefaultsStore settings(dir.filePath(QStringLiteral("settings.conf")));
+    settings.setString(TrustedExtensionRegistryConfiguration::endpointSettingKey, server.endpoint());
+    settings.setString(TrustedExtensionRegistryConfiguration::signingKeySettingKey,
+                       Platform::Crypto::encodeBase64(registryKey.publicKey));
+    TrustedExtensionRegistry::Services r;
+    r.configuration = TrustedExtensionRegistryConfiguration::standard(settings);
+    r.builtIn = TrustedExtensionRegistryConfiguration::builtInTrustedExtensions(settings);
+    r.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
+    r.cacheDirectory = [&] { return fs::path(dir.path().toStdString()) / "Halvana" / "TrustedExtensions"; };
+    r.defaults = &settings;
+    std::vector<std::string> lines;
+    r.log = [&](const std::string& line) { lines.push_back(line); };
+    TrustedExtensionRegistry registry(std::move(r));
+
+    Platform::SerialQueue queue("test.trust.sample");
+    ExtensionTrustVerifier::Services s;
+    s.registry = &registry;
+    s.roots = [] { return std::vector<std::string>{fs::path(HALVANA_SAMPLE_EXTENSION_BUNDLE).parent_path().string()}; };
+    s.reader = std::make_shared<ExtensionSealSignatureReader>();
+    s.background = [&](std::function<void()> work) { queue.async(std::move(work)); };
+    ExtensionTrustVerifier verifier(std::move(s));
+    const QString id = QStringLiteral("com.halvana.samples.clock");
+
+    ASSERT_TRUE(waitFor([&] { return !verifier.detailText(id, id).isEmpty(); }));
+    EXPECT_EQ(verifier.detailText(id, id).toStdString(), "Unverified extension: signed by untrusted Team ID " + team + ".");
+    std::optional<bool> changed;
+    verifier.refreshTrustedRegistry([&](bool c) { changed = c; });
+    ASSERT_TRUE(waitFor([&] { return changed.has_value(); }));
+    EXPECT_TRUE(*changed) << (lines.empty() ? "" : lines.back());
+    ASSERT_TRUE(waitFor([&] { return !verifier.detailText(id, id).isEmpty(); }));
+    EXPECT_EQ(verifier.detailText(id, id).toStdString(), "Verified extension signed by Team ID " + team);
+    EXPECT_TRUE(fs::exists(fs::path(dir.path().toStdString()) / "Halvana/TrustedExtensions" / TrustedExtensionRegistry::cacheFileName));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/Halvana_Tessaro/Extensions/LocalRegistryServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -341,53 +342,6 @@ TEST(TrustedExtensionRegistryConfiguration, NothingIsConfiguredUntilTheSettingsN
     EXPECT_EQ(C::builtInTrustedExtensions(settings), (std::set<ExtensionTrustKey>{{"com.example.own", "ABCDEFGHIJ"}}));
 }
 
-// A registry on this machine: each path answers as the test says.
-class LocalServer {
-public:
-    enum class Behaviour { serve, notModified, drip };
-    struct Route {
-        Behaviour behaviour = Behaviour::serve;
-        std::string body;
-    };
-
-    LocalServer()
-    {
-        server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-        });
-    }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(server.serverPort()); }
-
-    std::map<std::string, Route> routes;
-
-private:
-    void answer(QTcpSocket* socket)
-    {
-        const QByteArray request = socket->readAll();
-        const QByteArray path = request.split(' ').value(1);
-        const auto it = routes.find(path.toStdString());
-        const Route route = it == routes.end() ? Route{Behaviour::serve, "missing"} : it->second;
-        if (route.behaviour == Behaviour::notModified) {
-            socket->write("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
-            return;
-        }
-        if (route.behaviour == Behaviour::drip) {
-            // One byte at a time, never idle long enough for an inactivity time-out.
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n");
-            auto* timer = new QTimer(socket);
-            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("x"); });
-            timer->start(50);
-            return;
-        }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(qsizetype(route.body.size())) + "\r\n\r\n");
-        socket->write(route.body.data(), qint64(route.body.size()));
-    }
-
-    QTcpServer server;
-};
-
 bool refreshOverNetwork(TrustedExtensionRegistry& registry)
 {
     std::optional<bool> result;
@@ -409,20 +363,20 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
     const std::string text = manifest(1, {{"b", "T", "verified"}});
     struct Case {
         const char* name;
-        LocalServer::Route manifest;
-        LocalServer::Route signature;
+        LocalRegistryServer::Route manifest;
+        LocalRegistryServer::Route signature;
         std::string failure; // empty: verifies
     };
     const Case cases[] = {
-        {"served", {LocalServer::Behaviour::serve, text}, {LocalServer::Behaviour::serve, Platform::Crypto::encodeBase64(sign(text)) + "\n"}, ""},
-        {"not modified", {LocalServer::Behaviour::notModified, ""}, {}, "invalidHTTPStatus(304)"},
-        {"oversized manifest", {LocalServer::Behaviour::serve, text + std::string(2000, ' ')}, {}, "bodyTooLarge(1024)"},
-        {"oversized signature", {LocalServer::Behaviour::serve, text}, {LocalServer::Behaviour::serve, std::string(300, 'A')}, "bodyTooLarge(256)"},
-        {"dripping body", {LocalServer::Behaviour::drip, ""}, {}, "timedOut"},
+        {"served", {LocalRegistryServer::Behaviour::serve, text}, {LocalRegistryServer::Behaviour::serve, Platform::Crypto::encodeBase64(sign(text)) + "\n"}, ""},
+        {"not modified", {LocalRegistryServer::Behaviour::notModified, ""}, {}, "invalidHTTPStatus(304)"},
+        {"oversized manifest", {LocalRegistryServer::Behaviour::serve, text + std::string(2000, ' ')}, {}, "bodyTooLarge(1024)"},
+        {"oversized signature", {LocalRegistryServer::Behaviour::serve, text}, {LocalRegistryServer::Behaviour::serve, std::string(300, 'A')}, "bodyTooLarge(256)"},
+        {"dripping body", {LocalRegistryServer::Behaviour::drip, ""}, {}, "timedOut"},
     };
     for (const auto& c : cases) {
         Fixture f;
-        LocalServer server;
+        LocalRegistryServer server;
         server.routes["/trusted-extensions.json"] = c.manifest;
         server.routes["/trusted-extensions.json.sig"] = c.signature;
         auto services = f.services();
