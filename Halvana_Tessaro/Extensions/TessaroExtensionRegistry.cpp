@@ -171,15 +171,18 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     }
     if (unapproved)
         *unapproved = notApproved;
-    // The listing the resolver reads, kept so the main thread reads no file for it.
+    // The listing the resolver reads.
     std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> entries;
     for (const auto& line : m_store->plugInKitLines()) {
         if (auto entry = TessaroExtensionMetadataResolver::parsePlugInKitLine(line))
             entries.push_back(std::move(*entry));
     }
+    // The metadata of each identity, kept by the Info.plist's file identity.
+    std::map<std::string, TessaroExtensionResolvedMetadata> resolved;
+    for (const auto& identity : result)
+        resolved[resolvedKey(identity)] = resolveFromDisk(identity, entries);
     std::lock_guard lock(m_mutex);
-    m_entries = std::move(entries);
-    m_entriesRead = true;
+    m_resolved = std::move(resolved);
     return result;
 }
 
@@ -197,21 +200,23 @@ std::optional<std::vector<TessaroExtensionIdentity>> TessaroRegistryExtensionMon
 
 TessaroExtensionResolvedMetadata TessaroRegistryExtensionMonitor::resolveMetadata(const TessaroExtensionIdentity& identity)
 {
-    // The registry's line for the identity, else its bundle identifier, else the scan.
+    // Read on the discovery queue with the identities; the caller (the main
+    // thread) touches no file.
+    std::lock_guard lock(m_mutex);
+    const auto it = m_resolved.find(resolvedKey(identity));
+    return it != m_resolved.end() ? it->second : TessaroExtensionResolvedMetadata{};
+}
+
+std::string TessaroRegistryExtensionMonitor::resolvedKey(const TessaroExtensionIdentity& identity)
+{
+    return identity.bundleIdentifier + '\n' + identity.identifier + '\n' + identity.path;
+}
+
+TessaroExtensionResolvedMetadata TessaroRegistryExtensionMonitor::resolveFromDisk(
+    const TessaroExtensionIdentity& identity, const std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry>& entries)
+{
+    // The registry's line for the identity, else its bundle identifier.
     using namespace TessaroExtensionMetadataResolver;
-    std::vector<PlugInKitEntry> entries;
-    bool read = false;
-    {
-        std::lock_guard lock(m_mutex);
-        entries = m_entries;
-        read = m_entriesRead;
-    }
-    if (!read) {
-        for (const auto& line : m_store->plugInKitLines()) {
-            if (auto entry = parsePlugInKitLine(line))
-                entries.push_back(std::move(*entry));
-        }
-    }
     auto exists = [](const std::string& path) {
         std::error_code ec;
         return fs::exists(path, ec);

@@ -53,8 +53,10 @@ public:
     std::optional<TessaroExtensionMonitorState> state() override;
     std::optional<std::vector<TessaroExtensionIdentity>> matchingIdentities() override;
 
-    // The metadata of an identity as the last read found it; the disk is
-    // read only when the bundle's Info.plist changed since.
+    // The metadata of an identity as the last state() or
+    // matchingIdentities() read it (on the discovery queue, the Info.plist
+    // read again only when its file identity changed); reads no file itself.
+    // Empty for an identity the monitor has not reported.
     TessaroExtensionResolvedMetadata resolveMetadata(const TessaroExtensionIdentity& identity);
 
 private:
@@ -64,6 +66,9 @@ private:
     };
     std::optional<TessaroExtensionBundleCandidate> candidateAt(const std::string& path);
     std::vector<TessaroExtensionIdentity> identities(int* unapproved);
+    static std::string resolvedKey(const TessaroExtensionIdentity& identity);
+    TessaroExtensionResolvedMetadata resolveFromDisk(const TessaroExtensionIdentity& identity,
+                                                     const std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry>& entries);
 
     std::shared_ptr<TessaroExtensionApprovalStore> m_store;
     std::function<std::vector<std::string>()> m_roots;
@@ -71,6 +76,5 @@ private:
     TessaroExtensionLog m_log;
     std::mutex m_mutex;
     std::map<std::string, Cached> m_cache;
-    std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> m_entries;
-    bool m_entriesRead = false;
+    std::map<std::string, TessaroExtensionResolvedMetadata> m_resolved;
 };

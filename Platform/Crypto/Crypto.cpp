@@ -119,4 +119,47 @@ std::optional<std::string> decodeBase64Lenient(std::string_view text)
     return out;
 }
 
+std::string encodeBase64(std::string_view bytes)
+{
+    ensureSodium();
+    const std::size_t length = sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string out(length, '\0');
+    sodium_bin2base64(out.data(), length, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(length - 1); // the terminating zero
+    return out;
+}
+
+std::optional<Ed25519KeyPair> ed25519KeyPairFromSeed(std::string_view seed)
+{
+    if (seed.size() != ed25519SeedSize)
+        return std::nullopt;
+    ensureSodium();
+    Ed25519KeyPair pair{std::string(crypto_sign_PUBLICKEYBYTES, '\0'), std::string(crypto_sign_SECRETKEYBYTES, '\0')};
+    crypto_sign_seed_keypair(reinterpret_cast<unsigned char*>(pair.publicKey.data()),
+                             reinterpret_cast<unsigned char*>(pair.secretKey.data()),
+                             reinterpret_cast<const unsigned char*>(seed.data()));
+    return pair;
+}
+
+std::string randomEd25519Seed()
+{
+    ensureSodium();
+    std::string seed(ed25519SeedSize, '\0');
+    randombytes_buf(seed.data(), seed.size());
+    return seed;
+}
+
+std::string signEd25519(std::string_view message, std::string_view secretKey)
+{
+    if (secretKey.size() != ed25519SecretKeySize)
+        return {};
+    ensureSodium();
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         reinterpret_cast<const unsigned char*>(secretKey.data()));
+    return signature;
+}
+
 } // namespace Platform::Crypto

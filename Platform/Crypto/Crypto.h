@@ -54,5 +54,22 @@ SignatureCheck verifyEd25519(std::string_view signature, std::string_view messag
 // Base64 (standard alphabet) decoding that skips every character outside the
 // alphabet and the padding; none when what remains is not whole Base64.
 std::optional<std::string> decodeBase64Lenient(std::string_view text);
+// Standard Base64 with padding.
+std::string encodeBase64(std::string_view bytes);
+
+constexpr std::size_t ed25519SeedSize = 32;
+constexpr std::size_t ed25519SecretKeySize = 64;
+
+struct Ed25519KeyPair {
+    std::string publicKey; // 32 bytes
+    std::string secretKey; // 64 bytes: the seed, then the public key
+};
+
+// The key pair of a 32-byte seed; none for any other length.
+std::optional<Ed25519KeyPair> ed25519KeyPairFromSeed(std::string_view seed);
+// A new random seed from the system's randomness.
+std::string randomEd25519Seed();
+// The 64-byte detached signature of `message`; empty when the secret key is not 64 bytes.
+std::string signEd25519(std::string_view message, std::string_view secretKey);
 
 } // namespace Platform::Crypto

@@ -61,4 +61,33 @@ TEST(TessaroExtensionRegistry, DeveloperBundlesAreApprovedOnFirstSightOthersWait
     EXPECT_TRUE(store->load().empty());
 }
 
+TEST(TessaroExtensionRegistry, MetadataIsReadWithTheIdentitiesNotWhenAsked)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const fs::path developer = root / "dev";
+    bundle(developer / "Timer.appex", "com.example.timer", "Timer");
+    auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string());
+    TessaroRegistryExtensionMonitor monitor(
+        store, [&] { return std::vector<std::string>{developer.string()}; },
+        [&] { return std::vector<std::string>{developer.string()}; }, [](const std::string&) {});
+
+    const auto identity = monitor.state()->identities.at(0);
+    // The asking thread reads no file: the bundle gone since the poll changes nothing yet.
+    fs::rename(developer / "Timer.appex", root / "away.appex");
+    EXPECT_EQ(monitor.resolveMetadata(identity).details.displayName, "Timer");
+    fs::rename(root / "away.appex", developer / "Timer.appex");
+
+    // An edited Info.plist is read again at the next poll.
+    bundle(developer / "Timer.appex", "com.example.timer", "Egg Timer");
+    const auto edited = monitor.state()->identities.at(0);
+    EXPECT_EQ(edited.identifier, identity.identifier);
+    EXPECT_EQ(monitor.resolveMetadata(edited).details.displayName, "Egg Timer");
+
+    // An identity the monitor never reported has no metadata.
+    TessaroExtensionIdentity stranger = identity;
+    stranger.identifier = "another registration";
+    EXPECT_EQ(monitor.resolveMetadata(stranger), TessaroExtensionResolvedMetadata{});
+}
+
 } // namespace

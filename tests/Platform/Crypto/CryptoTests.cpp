@@ -103,3 +103,42 @@ TEST(Base64Lenient, SkipsForeignCharactersAndRefusesBrokenLengths)
     for (const auto& c : cases)
         EXPECT_EQ(decodeBase64Lenient(c.text), c.expected) << c.text;
 }
+
+TEST(Ed25519, SignsTheRfc8032VectorsAndRoundTrips)
+{
+    struct Case {
+        const char* seed;
+        const char* publicKey;
+        const char* message;
+        const char* signature;
+    };
+    const Case cases[] = {
+        {"9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60",
+         "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
+         "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
+        {"4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb",
+         "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
+         "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"},
+    };
+    for (const auto& c : cases) {
+        const auto pair = ed25519KeyPairFromSeed(fromHex(c.seed));
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(lowerHex(std::span(reinterpret_cast<const std::uint8_t*>(pair->publicKey.data()), 32)), c.publicKey);
+        const std::string signature = signEd25519(fromHex(c.message), pair->secretKey);
+        EXPECT_EQ(lowerHex(std::span(reinterpret_cast<const std::uint8_t*>(signature.data()), signature.size())), c.signature);
+        EXPECT_EQ(verifyEd25519(signature, fromHex(c.message), pair->publicKey), SignatureCheck::valid);
+    }
+    EXPECT_FALSE(ed25519KeyPairFromSeed(std::string(31, 'x')));
+    EXPECT_TRUE(signEd25519("m", std::string(32, 'x')).empty());
+    const auto fresh = ed25519KeyPairFromSeed(randomEd25519Seed());
+    EXPECT_NE(fresh->publicKey, ed25519KeyPairFromSeed(randomEd25519Seed())->publicKey);
+}
+
+TEST(Base64, EncodesWithPaddingAndDecodesBack)
+{
+    for (const std::string bytes : {std::string(), std::string("h"), std::string("he"), std::string("hello"),
+                                    std::string("\0\xff\x10", 3)}) {
+        EXPECT_EQ(decodeBase64Lenient(encodeBase64(bytes)), bytes);
+    }
+    EXPECT_EQ(encodeBase64("hello"), "aGVsbG8=");
+}
