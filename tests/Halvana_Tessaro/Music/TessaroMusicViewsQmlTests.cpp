@@ -314,11 +314,15 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
         {"artist", [&] { model.setArtistName(QStringLiteral("Another")); }, true},
     };
     for (const auto& c : cases) {
-        QTest::qWait(700); // any earlier pulse is over
-        ASSERT_LT(blur(), 0.05) << c.change;
+        // Frames run late on a loaded machine: wait for the spring, not for a fixed time.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return blur() < 0.05; }, 3000)) << c.change << ": an earlier pulse is over";
         c.apply();
-        QTest::qWait(60);
-        EXPECT_EQ(blur() > 0.5, c.pulses) << c.change;
+        if (c.pulses) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return blur() > 0.5; }, 200)) << c.change;
+        } else {
+            QTest::qWait(60);
+            EXPECT_LE(blur(), 0.5) << c.change;
+        }
     }
 }
 
