@@ -486,6 +486,12 @@ void TessaroNotchSurfaceState::notchReleased(double dx, double dy)
 
 void TessaroNotchSurfaceState::notchHoverChanged(bool hovered) { m_model->handleHover(hovered); }
 
+void TessaroNotchSurfaceState::setPluginLakeBottomHeight(double height)
+{
+    if (m_model)
+        m_model->setPluginLakeBottomHeight(height);
+}
+
 void TessaroNotchSurfaceState::setExtraHovered(bool hovered)
 {
     if (hovered == m_isExtraHovered)
