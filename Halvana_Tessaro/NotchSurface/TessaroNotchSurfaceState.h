@@ -205,8 +205,8 @@ public:
     bool isLiquidGlass() const { return m_style.isLiquidGlass; }
     static constexpr double glassMaterialOpacity() { return TessaroNotchSurfaceValues::glassMaterialOpacity; }
     static constexpr double glassTintOpacity() { return TessaroNotchSurfaceValues::glassTintOpacity; }
-    double pluginLakeWidth() const { return m_model->pluginLakeSize().width(); }
-    double pluginLakeHeight() const { return m_model->pluginLakeSize().height(); }
+    double pluginLakeWidth() const;
+    double pluginLakeHeight() const;
 
     QString idleIdentity() const { return m_content.idleIdentity; }
     QString contentIdentity() const { return m_content.contentIdentity; }

@@ -320,12 +320,13 @@ std::optional<QImage> sharpVectorIcon(const HalvanaJSONPluginInstalledPluginInfo
 }
 } // namespace
 
-std::optional<QString> lakePluginIconUrl(const HalvanaJSONPluginInstalledPluginInfo& plugin)
+std::optional<QString> lakePluginIconUrl(HalvanaJSONPluginRendererServices& services,
+                                        const HalvanaJSONPluginInstalledPluginInfo& plugin)
 {
     if (auto icon = sharpVectorIcon(plugin))
-        return HalvanaJSONPluginImageCache::shared().imageUrl(*icon);
+        return services.images().imageUrl(*icon);
     if (auto icon = HalvanaJSONPluginLakeManager::iconImage(plugin))
-        return HalvanaJSONPluginImageCache::shared().imageUrl(*icon);
+        return services.images().imageUrl(*icon);
     const QString executable = QDir::cleanPath(QString::fromStdString(plugin.packagePath) + QLatin1Char('/')
                                                + QString::fromStdString(plugin.executableRelativePath));
     if (Platform::AppIconLookup::icon(executable, QSize(16, 16)))
@@ -333,19 +334,20 @@ std::optional<QString> lakePluginIconUrl(const HalvanaJSONPluginInstalledPluginI
     return std::nullopt;
 }
 
-std::optional<QString> lakeImageBitmapUrl(const HalvanaJSONPluginInstalledPluginInfo& plugin,
+std::optional<QString> lakeImageBitmapUrl(HalvanaJSONPluginRendererServices& services,
+                                          const HalvanaJSONPluginInstalledPluginInfo& plugin,
                                           const HalvanaJSONPluginComponent& component)
 {
-    auto& cache = HalvanaJSONPluginImageCache::shared();
+    auto& cache = services.images();
     switch (component.source.value_or(HalvanaJSONPluginImageSource::sfSymbol)) {
     case HalvanaJSONPluginImageSource::sfSymbol: return std::nullopt;
-    case HalvanaJSONPluginImageSource::appIcon: return lakePluginIconUrl(plugin);
+    case HalvanaJSONPluginImageSource::appIcon: return lakePluginIconUrl(services, plugin);
     case HalvanaJSONPluginImageSource::inlineData:
         return component.base64Data ? cache.inlineDataUrl(*component.base64Data) : std::nullopt;
     case HalvanaJSONPluginImageSource::packageFile: return cache.packageFileUrl(plugin.packagePath, component);
     case HalvanaJSONPluginImageSource::asset:
-        if (component.assetID) {
-            if (auto image = HalvanaJSONPluginAssetStore::shared().image(*component.assetID, stableIDOf(plugin)))
+        if (component.assetID && services.assets()) {
+            if (auto image = services.assets()->image(*component.assetID, stableIDOf(plugin)))
                 return cache.imageUrl(*image);
         }
         return std::nullopt;
@@ -356,7 +358,7 @@ std::optional<QString> lakeImageBitmapUrl(const HalvanaJSONPluginInstalledPlugin
 // ---- one node ----
 
 HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(QObject* parent)
-    : QObject(parent), m_leaf(new HalvanaJSONPluginComponentModel(this)), m_progress(new HalvanaJSONPluginLakeProgressBarModel(this))
+    : QObject(parent), m_leaf(new HalvanaJSONPluginComponentModel(nullptr, this)), m_progress(new HalvanaJSONPluginLakeProgressBarModel(this))
 {
     m_progress->setOnCommit([this](double v) {
         if (m_context.action)
@@ -385,8 +387,10 @@ void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& compone
 {
     const bool same = m_hasComponent && component == m_component && context.isInBottom == m_context.isInBottom
         && context.parent == m_context.parent && context.siblingFillsHeight == m_context.siblingFillsHeight
-        && context.slotSide == m_context.slotSide && context.plugin == m_context.plugin && context.home == m_context.home;
+        && context.slotSide == m_context.slotSide && context.plugin == m_context.plugin && context.home == m_context.home
+        && context.services == m_context.services;
     m_context = context;
+    m_leaf->setServices(context.services);
     if (same)
         return;
     m_hasComponent = true;
@@ -456,8 +460,8 @@ void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& compone
     setTicking(m_kind == LakeComponentKind::timer);
     resolveImage();
     const bool watchesAssets = component.type == Type::image && component.source == HalvanaJSONPluginImageSource::asset;
-    if (watchesAssets && !m_assetConnection)
-        m_assetConnection = connect(&HalvanaJSONPluginAssetStore::shared(), &HalvanaJSONPluginAssetStore::imagesChanged, this,
+    if (watchesAssets && !m_assetConnection && m_context.services)
+        m_assetConnection = connect(m_context.services, &HalvanaJSONPluginRendererServices::assetsChanged, this,
                                     [this] { resolveImage(); });
     else if (!watchesAssets && m_assetConnection)
         disconnect(m_assetConnection);
@@ -494,8 +498,8 @@ void HalvanaJSONPluginLakeNode::refreshText()
 void HalvanaJSONPluginLakeNode::resolveImage()
 {
     std::optional<QString> url;
-    if (m_component.type == Type::image)
-        url = lakeImageBitmapUrl(m_context.plugin, m_component);
+    if (m_component.type == Type::image && m_context.services)
+        url = lakeImageBitmapUrl(*m_context.services, m_context.plugin, m_component);
     if (url == m_imageUrl)
         return;
     m_imageUrl = url;
@@ -688,6 +692,7 @@ void TessaroJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manage
 void TessaroJSONPluginLakeModel::componentComplete()
 {
     m_complete = true;
+    m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
     if (!m_manager)
         setManager(defaultManagerOverride() ? defaultManagerOverride() : &HalvanaJSONPluginLakeManager::shared());
     else
@@ -732,6 +737,7 @@ HalvanaJSONPluginLakeNode::Context TessaroJSONPluginLakeModel::context() const
             const_cast<TessaroJSONPluginLakeModel*>(self.data())->sendAction(component, value);
     };
     c.home = m_home;
+    c.services = m_services;
     return c;
 }
 
@@ -783,7 +789,7 @@ void TessaroJSONPluginLakeModel::refresh()
     m_presented = presented;
     m_surface = surface;
     if (pluginChanged)
-        m_iconUrl = m_presented ? lakePluginIconUrl(m_presented->plugin).value_or(QString()) : QString();
+        m_iconUrl = m_presented && m_services ? lakePluginIconUrl(*m_services, m_presented->plugin).value_or(QString()) : QString();
 
     const LakeMetrics m = metrics();
     syncSlot(m_leftSlot, m_surface ? m_surface->leftSlot : std::nullopt, m.leftSlotSide);

@@ -7,6 +7,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include <QColor>
@@ -254,6 +255,8 @@ public:
         std::optional<double> slotSide;
         // Home folder for drag checks; empty: the user's.
         std::filesystem::path home;
+        // Where images come from (the lake view's engine's services).
+        HalvanaJSONPluginRendererServices* services = nullptr;
     };
 
     explicit HalvanaJSONPluginLakeNode(QObject* parent = nullptr);
@@ -459,6 +462,7 @@ private:
     void syncSlot(HalvanaJSONPluginLakeNode*& node, const std::optional<HalvanaJSONPluginComponent>& component, double side);
 
     QPointer<HalvanaJSONPluginLakeManager> m_manager;
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
     bool m_complete = false;
     double m_width = 410;
     double m_height = 192;
@@ -476,7 +480,9 @@ private:
 
 // The plug-in's icon as an image address: its package icon, else the file
 // icon of its executable, else none.
-std::optional<QString> lakePluginIconUrl(const HalvanaJSONPluginInstalledPluginInfo& plugin);
+std::optional<QString> lakePluginIconUrl(HalvanaJSONPluginRendererServices& services,
+                                        const HalvanaJSONPluginInstalledPluginInfo& plugin);
 // A lake image's bitmap address, or none (the view then draws the symbol).
-std::optional<QString> lakeImageBitmapUrl(const HalvanaJSONPluginInstalledPluginInfo& plugin,
+std::optional<QString> lakeImageBitmapUrl(HalvanaJSONPluginRendererServices& services,
+                                          const HalvanaJSONPluginInstalledPluginInfo& plugin,
                                           const HalvanaJSONPluginComponent& component);

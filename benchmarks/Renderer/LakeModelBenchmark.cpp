@@ -3,7 +3,8 @@
 // bringing the nodes up to date after a patch of one text.
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
 
 #include <QGuiApplication>
@@ -54,13 +55,13 @@ HalvanaJSONPluginLakeSurface bigLake(const std::string& firstTitle)
 
 struct Runtime {
     Installed installed;
-    HalvanaJSONPluginServices services;
-    std::unique_ptr<HalvanaJSONPluginLakeManager> manager;
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    HalvanaJSONPluginRuntime plugins{registry, {}};
+    HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
     Runtime()
     {
-        services.installedPlugins = &installed;
-        manager = std::make_unique<HalvanaJSONPluginLakeManager>(services);
+        plugins.attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = installed.plugin.identifier;
         client.identity.processIdentifier = 1;
@@ -74,7 +75,7 @@ void BM_LakeFirstShown(benchmark::State& state)
     runtime.manager->handleLake(bigLake("First"), runtime.client);
     for (auto _ : state) {
         TessaroJSONPluginLakeModel model;
-        model.setManager(runtime.manager.get());
+        model.setManager(runtime.manager);
         model.componentComplete();
         benchmark::DoNotOptimize(model.contentNodes().size());
         state.PauseTiming();
@@ -89,7 +90,7 @@ void BM_LakePatchedText(benchmark::State& state)
     Runtime runtime;
     runtime.manager->handleLake(bigLake("First"), runtime.client);
     TessaroJSONPluginLakeModel model;
-    model.setManager(runtime.manager.get());
+    model.setManager(runtime.manager);
     model.componentComplete();
     int n = 0;
     for (auto _ : state) {

@@ -2,6 +2,9 @@
 // through its confirmation, opened with a click on its live activity, then
 // measured, clicked, scrolled with the wheel and right-clicked with xdotool.
 // The notch is a built-in one (the notch override), so sizes are the lake's own.
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QDirIterator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -97,9 +100,11 @@ protected:
         env.remove(QStringLiteral("QT_QUICK_BACKEND"));
         env.insert(QStringLiteral("HALVANA_TESSARO_NOTCH"),
                    QGuiApplication::primaryScreen()->name() + QStringLiteral(":32:200:builtin"));
-        env.insert(QStringLiteral("HALVANA_SAMPLE_REPORT"), home.path());
+        // Past the first launch: no welcome window over the notch.
+        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+            .setBool("tessaroOnboardingCompletedKey", true);
         app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral(HALVANA_SAMPLE_PACKAGE)});
         ASSERT_TRUE(app.waitForStarted());
 
@@ -119,12 +124,14 @@ protected:
         xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return received(QStringLiteral("requestID"), QStringLiteral("2")); }, 15000))
             << "the sample's lake was not answered";
-        QTest::qWait(500);
+        QTest::qWait(2500);
 
         // A quick click on the live activity, before hovering opens anything else.
         xdotool({QStringLiteral("mousemove"), QString::number(cx), QStringLiteral("12"), QStringLiteral("click"),
                  QStringLiteral("1")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lakeIsOpen(); }, 5000)) << "the lake did not open";
+        if (!QTest::qWaitFor([&] { return lakeIsOpen(); }, 5000))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/work/shots/fail.png"));
+        ASSERT_TRUE(lakeIsOpen()) << "the lake did not open";
         settle();
     }
 
@@ -156,7 +163,10 @@ protected:
     // The messages the sample received, one JSON object a line.
     std::vector<QJsonObject> messages() const
     {
-        QFile file(home.filePath(QStringLiteral("messages.jsonl")));
+        // The sample reports into its data folder, somewhere below the test's home.
+        QDirIterator found(home.path(), {QStringLiteral("messages.jsonl")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        QFile file(found.hasNext() ? found.next() : QString());
         std::vector<QJsonObject> out;
         if (!file.open(QIODevice::ReadOnly))
             return out;

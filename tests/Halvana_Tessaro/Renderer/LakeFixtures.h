@@ -5,7 +5,8 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
 #include <QUuid>
 
@@ -55,14 +56,14 @@ public:
 
 struct Runtime {
     InstalledLakePlugin installed;
-    HalvanaJSONPluginServices services;
-    std::unique_ptr<HalvanaJSONPluginLakeManager> manager;
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    HalvanaJSONPluginRuntime plugins{registry, {}};
+    HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
 
     Runtime()
     {
-        services.installedPlugins = &installed;
-        manager = std::make_unique<HalvanaJSONPluginLakeManager>(services);
+        plugins.attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = installed.plugin.identifier;
         client.identity.processIdentifier = 7;

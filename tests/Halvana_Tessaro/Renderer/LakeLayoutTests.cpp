@@ -530,7 +530,7 @@ protected:
             [this](const HalvanaJSONPluginInstalledPluginInfo& plugin, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
                 sent.push_back({plugin.identifier, c.actionID.value_or(""), c.id.value_or(""), v});
             });
-        model.setManager(runtime.manager.get());
+        model.setManager(runtime.manager);
         model.componentComplete();
         QObject::connect(&model, &TessaroJSONPluginLakeModel::bottomHeightReported, [this](double h) { reports.push_back(h); });
     }

@@ -34,7 +34,7 @@ protected:
         Platform::installQtTextMeasurer();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
         setHoveredLakeScrollAxis(LakeScrollAxis::none);
-        TessaroJSONPluginLakeModel::setDefaultManagerForTesting(runtime.manager.get());
+        TessaroJSONPluginLakeModel::setDefaultManagerForTesting(runtime.manager);
         TessaroJSONPluginLakeModel::setActionSinkForTesting(
             [this](const HalvanaJSONPluginInstalledPluginInfo&, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
                 sent.push_back({c.actionID.value_or(""), c.id.value_or(""), v});

@@ -12,7 +12,7 @@ HalvanaJSONPluginPressEffect {
     hasHalo: false
     haloWidth: 0
     haloHeight: 0
-    pressedScale: 0.9
+    roundedRect: true
     circularHitArea: false
     helpText: node.helpText
     onActivated: node.activate()

@@ -12,7 +12,6 @@ HalvanaJSONPluginPressEffect {
     hasHalo: true
     haloWidth: root.node.haloSize
     haloHeight: root.node.haloSize
-    pressedScale: 0.8
     circularHitArea: true
     helpText: root.node.helpText
     onActivated: root.node.activate()

@@ -41,9 +41,17 @@ std::string env(const char* name)
     return v ? v : "";
 }
 
+// Where reports go: the folder named for them, else the plug-in's data
+// folder (the one place the sandbox lets a plug-in write).
+std::string reportFolder()
+{
+    const std::string named = env("HALVANA_SAMPLE_REPORT");
+    return named.empty() ? env("HALVANA_PLUGIN_DATA") : named;
+}
+
 void report(const std::string& name, const std::string& text)
 {
-    const std::string dir = env("HALVANA_SAMPLE_REPORT");
+    const std::string dir = reportFolder();
     if (dir.empty())
         return;
     const std::string path = dir + "/" + name;
@@ -66,7 +74,7 @@ int exitCodeSetting()
 
 void appendReport(const std::string& name, const std::string& line)
 {
-    const std::string dir = env("HALVANA_SAMPLE_REPORT");
+    const std::string dir = reportFolder();
     if (dir.empty())
         return;
     std::ofstream out(dir + "/" + name, std::ios::app);
