@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -37,13 +38,20 @@ QString run(const QString& program, const QStringList& args)
 }
 
 // Keeps this process's windows answering (a drop target talks to the drag
-// source while xdotool moves the pointer).
+// source while xdotool moves the pointer); a call that hangs (a focus that
+// never comes) is given up after 10 s.
 void xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    while (!p.waitForFinished(5))
+    QElapsedTimer clock;
+    clock.start();
+    while (!p.waitForFinished(5) && clock.elapsed() < 10000)
         QCoreApplication::processEvents();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
 }
 
 // A white window under the panel.
@@ -121,7 +129,8 @@ protected:
             << "no install confirmation";
         QTest::qWait(500);
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Return")});
+        // Sent to the focused window: a key sent to a window id is a synthetic event.
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         ASSERT_TRUE(QTest::qWaitFor([&] { return received(QStringLiteral("requestID"), QStringLiteral("2")); }, 15000))
             << "the sample's lake was not answered";
         QTest::qWait(2500);
@@ -129,9 +138,7 @@ protected:
         // A quick click on the live activity, before hovering opens anything else.
         xdotool({QStringLiteral("mousemove"), QString::number(cx), QStringLiteral("12"), QStringLiteral("click"),
                  QStringLiteral("1")});
-        if (!QTest::qWaitFor([&] { return lakeIsOpen(); }, 5000))
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("/work/shots/fail.png"));
-        ASSERT_TRUE(lakeIsOpen()) << "the lake did not open";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lakeIsOpen(); }, 5000)) << "the lake did not open";
         settle();
     }
 
@@ -141,7 +148,7 @@ protected:
     {
         // The header's title has faded in, and the edges held still for a second.
         QTest::qWaitFor([&] { return lightPixels(QRect(cx - 180, 32, 200, 40)) > 40; }, 10000);
-        auto edges = [&] { return std::make_pair(grab(QRect(cx - 320, 150, 641, 1)), grab(QRect(cx + 240, 0, 1, 420))); };
+        auto edges = [&] { return std::make_pair(grab(QRect(cx - 320, 150, 641, 1)), grab(QRect(cx + 100, 0, 1, 420))); };
         auto last = edges();
         for (int stable = 0, i = 0; stable < 4 && i < 60; ++i) {
             QTest::qWait(250);
@@ -198,8 +205,13 @@ protected:
     // The notch's own black, not its shadow.
     static bool dark(QRgb p) { return qRed(p) < 24 && qGreen(p) < 24 && qBlue(p) < 24; }
     bool darkAt(int x, int y) const { return dark(grab(QRect(x, y, 1, 1)).pixel(0, 0)); }
-    // Beside the content, inside the 540-point lake.
-    bool lakeIsOpen() const { return darkAt(cx + 250, 150); }
+    // The big lake's frame is 540 wide; its body hangs between the two
+    // 34-point ears (472 wide), and its content (464, less 6 of padding on
+    // each side) leaves a black margin inside the body on both sides.
+    static constexpr int kBeside = 231;
+    // Far below the closed notch (32 high) and in both margins: only the
+    // open lake's body is black there.
+    bool lakeIsOpen() const { return darkAt(cx - kBeside, 150) && darkAt(cx + kBeside, 150); }
 };
 
 TEST_F(LakeDesktop, TheLakeShowsItsContentAtItsSizeAndTheNotchGrowsByTheBottom)
@@ -211,18 +223,22 @@ TEST_F(LakeDesktop, TheLakeShowsItsContentAtItsSizeAndTheNotchGrowsByTheBottom)
     int right = row.width() - 1;
     while (right > 0 && !dark(row.pixel(right, 0)))
         --right;
-    // Without a compositor the panel's input region, which reaches 6 points
-    // beyond the open notch on every side, is drawn black.
-    constexpr int margin = 6;
-    EXPECT_NEAR(right - left + 1, 540 + 2 * margin, 2);
+    // The body of the 540-point lake, between its two 34-point ears.
+    EXPECT_NEAR(right - left + 1, 540 - 2 * 34, 2);
+    // The ears reach out to the lake's full width at the top edge.
+    const QImage top = grab(QRect(cx - 320, 0, 641, 1));
+    int topLeft = 0;
+    while (topLeft < top.width() && !dark(top.pixel(topLeft, 0)))
+        ++topLeft;
+    EXPECT_NEAR(320 - topLeft, 270, 12);
 
     // The bottom edge: the big lake's 230 points and the bottom section's
     // reported height (divider 1 + 2, spacing 8, a 22-point row, padding 4, + 14).
-    const QImage column = grab(QRect(cx + 240, 0, 1, 420));
+    const QImage column = grab(QRect(cx + 100, 0, 1, 420));
     int bottom = column.height() - 1;
     while (bottom > 0 && !dark(column.pixel(0, bottom)))
         --bottom;
-    EXPECT_NEAR(bottom + 1, 230 + 51 + margin, 2);
+    EXPECT_NEAR(bottom + 1, 230 + 51, 2);
 
     // The header's title and the list's rows are drawn (light pixels on the black).
     EXPECT_GT(lightPixels(QRect(cx - 180, 32, 200, 40)), 40);
@@ -245,7 +261,7 @@ TEST_F(LakeDesktop, AButtonClickReachesThePluginAndTheLakeStaysOpenWhileATapBesi
     EXPECT_EQ(actions().size(), 1u);
 
     // A tap on empty lake area still closes it, as the notch's own tap does.
-    xdotool({QStringLiteral("mousemove"), QString::number(cx + 250), QStringLiteral("150")});
+    xdotool({QStringLiteral("mousemove"), QString::number(cx + kBeside), QStringLiteral("150")});
     QTest::qWait(200);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !lakeIsOpen(); }, 5000)) << "the lake did not close";
