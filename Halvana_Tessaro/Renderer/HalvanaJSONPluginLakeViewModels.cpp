@@ -645,29 +645,9 @@ bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, std::vector<HalvanaJSON
 
 // ---- the lake ----
 
-namespace {
-HalvanaJSONPluginLakeManager*& defaultManagerOverride()
-{
-    static HalvanaJSONPluginLakeManager* manager = nullptr;
-    return manager;
-}
-TessaroJSONPluginLakeModel::ActionSink& actionSinkOverride()
-{
-    static TessaroJSONPluginLakeModel::ActionSink sink;
-    return sink;
-}
-} // namespace
-
 TessaroJSONPluginLakeModel::TessaroJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
 
 TessaroJSONPluginLakeModel::~TessaroJSONPluginLakeModel() = default;
-
-void TessaroJSONPluginLakeModel::setDefaultManagerForTesting(HalvanaJSONPluginLakeManager* manager)
-{
-    defaultManagerOverride() = manager;
-}
-
-void TessaroJSONPluginLakeModel::setActionSinkForTesting(ActionSink sink) { actionSinkOverride() = std::move(sink); }
 
 void TessaroJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& home)
 {
@@ -692,9 +672,10 @@ void TessaroJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manage
 void TessaroJSONPluginLakeModel::componentComplete()
 {
     m_complete = true;
-    m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
-    if (!m_manager)
-        setManager(defaultManagerOverride() ? defaultManagerOverride() : &HalvanaJSONPluginLakeManager::shared());
+    if (!m_services)
+        m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
+    if (!m_manager && m_services)
+        setManager(m_services->lakes());
     else
         refresh();
 }
@@ -745,8 +726,8 @@ void TessaroJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& co
 {
     if (!m_presented)
         return;
-    if (actionSinkOverride()) {
-        actionSinkOverride()(m_presented->plugin, component, value);
+    if (m_services && m_services->lakeActionSink()) {
+        m_services->lakeActionSink()(m_presented->plugin, component, value);
         return;
     }
     if (m_manager)

@@ -398,12 +398,9 @@ public:
     explicit TessaroJSONPluginLakeModel(QObject* parent = nullptr);
     ~TessaroJSONPluginLakeModel() override;
 
-    // Where the model reads the lake; the process's lake manager by default.
-    static void setDefaultManagerForTesting(HalvanaJSONPluginLakeManager* manager);
-    // Where lake actions go; the lake manager's sendLakeAction by default.
-    using ActionSink = std::function<void(const HalvanaJSONPluginInstalledPluginInfo& plugin,
-                                          const HalvanaJSONPluginComponent& component, std::optional<double> value)>;
-    static void setActionSinkForTesting(ActionSink sink);
+    // Where the model reads the lake: made in QML, its engine's renderer
+    // services and their lake manager; made in C++, what it is given.
+    void setServices(HalvanaJSONPluginRendererServices* services) { m_services = services; }
     void setManager(HalvanaJSONPluginLakeManager* manager);
     // Home folder for drag checks (tests); empty: the user's.
     void setHomeForTesting(const std::filesystem::path& home);

@@ -6,6 +6,7 @@
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -526,15 +527,15 @@ class LakeModel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TessaroJSONPluginLakeModel::setActionSinkForTesting(
+        services.setLakeActionSink(
             [this](const HalvanaJSONPluginInstalledPluginInfo& plugin, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
                 sent.push_back({plugin.identifier, c.actionID.value_or(""), c.id.value_or(""), v});
             });
+        model.setServices(&services);
         model.setManager(runtime.manager);
         model.componentComplete();
         QObject::connect(&model, &TessaroJSONPluginLakeModel::bottomHeightReported, [this](double h) { reports.push_back(h); });
     }
-    void TearDown() override { TessaroJSONPluginLakeModel::setActionSinkForTesting({}); }
 
     struct Sent {
         std::string plugin, actionID, componentID;
@@ -542,6 +543,7 @@ protected:
         bool operator==(const Sent&) const = default;
     };
     LakeFixtures::Runtime runtime;
+    HalvanaJSONPluginRendererServices services;
     TessaroJSONPluginLakeModel model;
     std::vector<Sent> sent;
     std::vector<double> reports;

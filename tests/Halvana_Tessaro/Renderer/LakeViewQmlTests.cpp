@@ -6,6 +6,7 @@
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include "tests/support/QmlTestSupport.h"
@@ -27,23 +28,36 @@ struct Sent {
     bool operator==(const Sent&) const = default;
 };
 
+// The engine's renderer services, as the application installs them; each
+// test points them at its own lake manager.
+HalvanaJSONPluginRendererServices& services()
+{
+    static HalvanaJSONPluginRendererServices* services = [] {
+        auto* s = new HalvanaJSONPluginRendererServices;
+        HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+        return s;
+    }();
+    return *services;
+}
+
 class LakeViews : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Platform::installQtTextMeasurer();
+        services();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
         setHoveredLakeScrollAxis(LakeScrollAxis::none);
-        TessaroJSONPluginLakeModel::setDefaultManagerForTesting(runtime.manager);
-        TessaroJSONPluginLakeModel::setActionSinkForTesting(
+        services().setLakes(runtime.manager);
+        services().setLakeActionSink(
             [this](const HalvanaJSONPluginInstalledPluginInfo&, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
                 sent.push_back({c.actionID.value_or(""), c.id.value_or(""), v});
             });
     }
     void TearDown() override
     {
-        TessaroJSONPluginLakeModel::setDefaultManagerForTesting(nullptr);
-        TessaroJSONPluginLakeModel::setActionSinkForTesting({});
+        services().setLakes(nullptr);
+        services().setLakeActionSink({});
         HalvanaJSONPluginLakeMenu::setForTesting({});
         setHoveredLakeScrollAxis(LakeScrollAxis::none);
     }
