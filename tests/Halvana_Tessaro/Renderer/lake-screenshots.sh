@@ -19,11 +19,14 @@ shot() { # name lake-size notch-override
     local home
     home=$(mktemp -d)
     mkdir -p "$home/run" && chmod 700 "$home/run"
+    # Past the first launch: no welcome window below the notch.
+    mkdir -p "$home/config/Halvana"
+    printf '[General]\ntessaroOnboardingCompletedKey=@ByteArray(b1)\n' >"$home/config/Halvana/Halvana Tessaro.ini"
     cp -r "$BUILD/tests/Halvana_Tessaro/PluginPackages/fixtures/SampleClock.halvanaplugin" "$home/"
     sed -i "s/\"size\": \"big\"/\"size\": \"$size\"/" "$home/SampleClock.halvanaplugin/plugin.json"
     (
         export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_RUNTIME_DIR=$home/run \
-            QT_QPA_PLATFORM=xcb HALVANA_SAMPLE_REPORT=$home
+            QT_QPA_PLATFORM=xcb
         [ -n "$override" ] && export HALVANA_TESSARO_NOTCH=$override
         xdotool mousemove 100 900
         exec "$BUILD/Halvana_Tessaro/halvana-tessaro" "$home/SampleClock.halvanaplugin" >"$home/app.log" 2>&1
@@ -37,9 +40,10 @@ shot() { # name lake-size notch-override
     done
     sleep 0.5
     xdotool windowfocus --sync "$window"
-    xdotool key --window "$window" Return
+    xdotool key Return
     for _ in $(seq 1 50); do
-        grep -q '"requestID":"2"' "$home/messages.jsonl" 2>/dev/null && break
+        # The sample reports into its data folder, below the home.
+        find "$home" -name messages.jsonl -exec grep -q '"requestID":"2"' {} \; -print 2>/dev/null | grep -q . && break
         sleep 0.2
     done
     sleep 1
