@@ -116,6 +116,7 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(plugins.manager());
     rendererServices.setAssets(&plugins.assets());
+    rendererServices.setLakes(&plugins.lakes());
     rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
 
     QQmlEngine engine;

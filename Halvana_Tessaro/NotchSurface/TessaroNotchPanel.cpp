@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Platform/PanelWindow/PanelWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
@@ -19,13 +20,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-
-namespace {
-// Which way a plug-in lake's own scroll view scrolls while hovered; the
-// renderer sets it. None here until the plug-in lake views exist.
-enum class HoveredLakeScrollAxis { none, horizontal, vertical };
-HoveredLakeScrollAxis hoveredLakeScrollAxis = HoveredLakeScrollAxis::none;
-} // namespace
 
 TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                                      Actions actions)
@@ -156,11 +150,10 @@ void TessaroNotchPanel::wheelEvent(QWheelEvent* event)
 {
     auto& handler = m_scroll;
     const QPointF point = event->position();
-    if (m_model.contentState() == TessaroNotchContentState::pluginLake && hoveredLakeScrollAxis != HoveredLakeScrollAxis::none) {
-        const double dx = std::abs(event->pixelDelta().isNull() ? event->angleDelta().x() : event->pixelDelta().x());
-        const double dy = std::abs(event->pixelDelta().isNull() ? event->angleDelta().y() : event->pixelDelta().y());
-        const bool matches = hoveredLakeScrollAxis == HoveredLakeScrollAxis::horizontal ? dx > dy : dy >= dx;
-        if (matches) {
+    if (m_model.contentState() == TessaroNotchContentState::pluginLake) {
+        const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        // The lake's scroll area under the pointer scrolls along its own axis.
+        if (lakeWheelReachesScrollArea(hoveredLakeScrollAxis(), delta.x(), delta.y())) {
             QQuickWindow::wheelEvent(event);
             return;
         }

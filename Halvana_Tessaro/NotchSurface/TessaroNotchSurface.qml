@@ -5,6 +5,7 @@ import Qt5Compat.GraphicalEffects
 import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Music
+import Tessaro.Renderer
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
@@ -335,7 +336,49 @@ Item {
                                 source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml" : ""
                             }
                         }
-                        // Hosted extension scenes and the plug-in lake come with their own views.
+                        TessaroBlurLayer {
+                            id: pluginLakeLayer
+                            objectName: "pluginLakeLayer"
+                            readonly property bool isLake: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.pluginLake
+                            x: (parent.width - width) / 2
+                            width: pluginLake.width
+                            height: pluginLake.height
+                            radius: root.fadeBlurRadius
+                            amount: pluginLakeFade.blur.value / root.surface.lakeFade.blurRadius
+                            scale: pluginLakeFade.scaleFactor.value
+                            opacity: pluginLakeFade.opacity.value
+
+                            TessaroDelayedBlurFade {
+                                id: pluginLakeFade
+                                isActive: pluginLakeLayer.isLake && root.surface.isContentPresented
+                                resetID: "pluginLake"
+                                delay: root.surface.lakeFade.delay
+                                exitDelay: root.surface.lakeFade.exitDelay
+                                duration: root.surface.lakeFade.duration
+                                blurRadius: root.surface.lakeFade.blurRadius
+                                verticalOffset: root.surface.lakeFade.verticalOffset
+                                scale: root.surface.lakeFade.scale
+                                exitScale: root.surface.lakeFade.exitScale
+                                blurHideDuration: root.surface.lakeFade.blurHideDuration
+                                hideDuration: root.surface.lakeFade.hideDuration
+                                opacityHideDelay: root.surface.lakeFade.opacityHideDelay
+                                opacityHideDuration: root.surface.lakeFade.opacityHideDuration
+                            }
+                            Loader {
+                                id: pluginLake
+                                objectName: "pluginLakeContent"
+                                active: pluginLakeLayer.isLake
+                                source: active ? "qrc:/qt/qml/Tessaro/Renderer/qml/lake/TessaroJSONPluginLakeView.qml" : ""
+                                onLoaded: {
+                                    const lake = item as TessaroJSONPluginLakeView
+                                    lake.lakeWidth = Qt.binding(() => root.surface.pluginLakeWidth)
+                                    lake.lakeHeight = Qt.binding(() => root.surface.pluginLakeHeight)
+                                    lake.isPill = Qt.binding(() => root.surface.usesExternalPill)
+                                    lake.bottomHeightReported.connect((height) => root.surface.setPluginLakeBottomHeight(height))
+                                }
+                            }
+                        }
+                        // Hosted extension scenes come with their own views.
                     }
                 }
 

@@ -486,6 +486,16 @@ void TessaroNotchSurfaceState::notchReleased(double dx, double dy)
 
 void TessaroNotchSurfaceState::notchHoverChanged(bool hovered) { m_model->handleHover(hovered); }
 
+double TessaroNotchSurfaceState::pluginLakeWidth() const { return m_model->pluginLakeSize().width(); }
+
+double TessaroNotchSurfaceState::pluginLakeHeight() const { return m_model->pluginLakeSize().height(); }
+
+void TessaroNotchSurfaceState::setPluginLakeBottomHeight(double height)
+{
+    if (m_model)
+        m_model->setPluginLakeBottomHeight(height);
+}
+
 void TessaroNotchSurfaceState::setExtraHovered(bool hovered)
 {
     if (hovered == m_isExtraHovered)

@@ -116,6 +116,9 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(TessaroFadePreset compactFade READ compactFade CONSTANT)
     Q_PROPERTY(TessaroFadePreset musicCompactFade READ musicCompactFade CONSTANT)
     Q_PROPERTY(TessaroFadePreset lakeFade READ lakeFade CONSTANT)
+    // The plug-in lake's fixed size (its bottom section grows the notch below it).
+    Q_PROPERTY(double pluginLakeWidth READ pluginLakeWidth NOTIFY geometryChanged)
+    Q_PROPERTY(double pluginLakeHeight READ pluginLakeHeight NOTIFY geometryChanged)
 
     // Sneak peek. `showsSneakPeek` follows the model; the presentation stays
     // on screen (`sneakPeekOnScreen`) while `sneakPeekPresence` falls to 0.
@@ -202,6 +205,8 @@ public:
     bool isLiquidGlass() const { return m_style.isLiquidGlass; }
     static constexpr double glassMaterialOpacity() { return TessaroNotchSurfaceValues::glassMaterialOpacity; }
     static constexpr double glassTintOpacity() { return TessaroNotchSurfaceValues::glassTintOpacity; }
+    double pluginLakeWidth() const;
+    double pluginLakeHeight() const;
 
     QString idleIdentity() const { return m_content.idleIdentity; }
     QString contentIdentity() const { return m_content.contentIdentity; }
@@ -264,6 +269,8 @@ public:
     Q_INVOKABLE void setExtraPressed(bool pressed);
     // The end of a press on the capsule; a tap is routed by kind. True when it was a tap.
     Q_INVOKABLE bool extraReleased(double translationX, double translationY);
+    // The plug-in lake's bottom section measured itself: the notch grows by it.
+    Q_INVOKABLE void setPluginLakeBottomHeight(double height);
 
     // The panel's hit test and input shape, from the values as drawn.
     TessaroNotchSurfaceValues::HitTestInput hitTestInput() const;

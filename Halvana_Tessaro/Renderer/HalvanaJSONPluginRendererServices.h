@@ -2,11 +2,12 @@
 
 // What the plug-in views read and send, gathered in one object the
 // application fills in: the live records, the uploaded images, the notch's
-// glass style, where a tap's action callback goes, and the decoded bitmaps. Each QML engine has one
+// glass style, where a tap's action callback goes, the lakes, and the decoded bitmaps. Each QML engine has one
 // (a QML singleton); view models made in QML find it through their engine,
 // tests make their own or fill in the engine's. Main thread.
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 
@@ -65,11 +66,20 @@ public:
     void attach(HalvanaJSONPluginManager& manager);
     void setAssets(HalvanaJSONPluginAssetStore* assets);
     void followAppearance(HalvanaJSONPluginAppearance& appearance);
+    // The lake manager whose presented lake the lake views draw and to which
+    // their actions go; none: the lake views draw nothing.
+    void setLakes(HalvanaJSONPluginLakeManager* lakes) { m_lakes = lakes; }
+    HalvanaJSONPluginLakeManager* lakes() const { return m_lakes; }
 
     // Pieces for tests and for the wiring above.
     void setRecords(const Records* records);
     void recordsDidChange() { emit recordsChanged(); }
     void setActionSink(ActionSink sink) { m_sink = std::move(sink); }
+    // Where lake actions go instead of the lake manager.
+    using LakeActionSink = std::function<void(const HalvanaJSONPluginInstalledPluginInfo& plugin,
+                                              const HalvanaJSONPluginComponent& component, std::optional<double> value)>;
+    void setLakeActionSink(LakeActionSink sink) { m_lakeSink = std::move(sink); }
+    const LakeActionSink& lakeActionSink() const { return m_lakeSink; }
     void setLiquidGlass(bool liquidGlass);
 
     // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
@@ -91,6 +101,8 @@ private:
     QPointer<HalvanaJSONPluginAssetStore> m_assets;
     QMetaObject::Connection m_assetConnection;
     ActionSink m_sink;
+    QPointer<HalvanaJSONPluginLakeManager> m_lakes;
+    LakeActionSink m_lakeSink;
     bool m_liquidGlass = false;
     HalvanaJSONPluginImageCache m_images;
 };

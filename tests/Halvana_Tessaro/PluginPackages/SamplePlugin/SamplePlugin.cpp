@@ -1,7 +1,11 @@
 // A small JSON plug-in used by the tests: it connects to the socket named in
 // its environment, creates one live activity with the framework's own
-// message types, reports what it saw into $HALVANA_SAMPLE_REPORT, and then
-// stays until it is stopped or its "exitCode" setting asks it to end.
+// message types, sends a full lake (header slots, a progress bar it can drag,
+// a capsule button, a scrolling list with a context menu and a draggable row,
+// a bottom section), reports what it saw into $HALVANA_SAMPLE_REPORT (the
+// action callbacks and lake events it receives one JSON line each in
+// "messages.jsonl"), and then stays until it is stopped or its "exitCode"
+// setting asks it to end, or the application closes the connection.
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginCommand.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
@@ -16,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,9 +41,17 @@ std::string env(const char* name)
     return v ? v : "";
 }
 
+// Where reports go: the folder named for them, else the plug-in's data
+// folder (the one place the sandbox lets a plug-in write).
+std::string reportFolder()
+{
+    const std::string named = env("HALVANA_SAMPLE_REPORT");
+    return named.empty() ? env("HALVANA_PLUGIN_DATA") : named;
+}
+
 void report(const std::string& name, const std::string& text)
 {
-    const std::string dir = env("HALVANA_SAMPLE_REPORT");
+    const std::string dir = reportFolder();
     if (dir.empty())
         return;
     const std::string path = dir + "/" + name;
@@ -57,6 +70,92 @@ int exitCodeSetting()
         return 0;
     const auto& v = json["values"]["exitCode"];
     return v.is_number() ? static_cast<int>(v.get<double>()) : 0;
+}
+
+void appendReport(const std::string& name, const std::string& line)
+{
+    const std::string dir = reportFolder();
+    if (dir.empty())
+        return;
+    std::ofstream out(dir + "/" + name, std::ios::app);
+    out << line << "\n";
+}
+
+// Now plus `seconds`, as an ISO 8601 UTC date.
+std::string isoDate(long seconds)
+{
+    const std::time_t t = std::time(nullptr) + seconds;
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return buffer;
+}
+
+nlohmann::ordered_json text(const std::string& id, const std::string& value)
+{
+    return {{"type", "text"}, {"id", id}, {"text", value}};
+}
+
+nlohmann::ordered_json row(int i)
+{
+    static const char* names[] = {"Compile sources", "Run the tests", "Package the build", "Upload artefacts",
+                                  "Notify the team", "Tag the release", "Update the docs", "Archive the logs"};
+    static const char* statuses[] = {"success", "success", "inProgress", "paused", "warning", "failed", "inProgress", "success"};
+    nlohmann::ordered_json label = text("row-" + std::to_string(i), names[i % 8]);
+    if (i == 0) {
+        label["contextMenu"] = nlohmann::ordered_json::array(
+            {{{"title", "Copy & Share"}, {"systemImage", "doc.on.doc"}, {"actionID", "copy-row"}},
+             {{"title", "Remove"}, {"systemImage", "trash"}, {"actionID", "remove-row"}, {"role", "destructive"}}});
+    }
+    if (i == 1)
+        label["drag"] = {{"text", "Dragged from Sample Clock"}};
+    return {{"type", "hstack"},
+            {"id", "row-stack-" + std::to_string(i)},
+            {"spacing", 8},
+            {"children",
+             nlohmann::ordered_json::array(
+                 {{{"type", "status"}, {"status", statuses[i % 8]}, {"size", 16}}, label, {{"type", "spacer"}},
+                  {{"type", "text"}, {"text", std::to_string(3 + i) + " s"}, {"style", "compact"}, {"tint", "gray"}}})}};
+}
+
+// The whole lake: everything a plug-in can put there, sized for the big lake.
+nlohmann::ordered_json lakeCommand()
+{
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (int i = 0; i < 8; ++i)
+        rows.push_back(row(i));
+    nlohmann::ordered_json lake = {
+        {"leftSlot", {{"type", "image"}, {"id", "icon"}, {"source", "appIcon"}, {"cornerRadius", 8}}},
+        {"title", {{"type", "text"}, {"text", "Sample Clock"}}},
+        {"subtitle", {{"type", "text"}, {"text", "Build 1.2.0 · 8 steps"}}},
+        {"rightSlot", {{"type", "button"}, {"id", "pause"}, {"actionID", "pause"}, {"systemImage", "pause.fill"}, {"tint", "orange"}}},
+        {"content",
+         nlohmann::ordered_json::array(
+             {{{"type", "progress"}, {"id", "seek"}, {"value", 0.35}, {"draggable", true}, {"actionID", "seek"},
+               {"leftText", "1:10"}, {"rightText", "3:20"}, {"tint", "blue"}},
+              {{"type", "hstack"},
+               {"id", "controls"},
+               {"children",
+                nlohmann::ordered_json::array(
+                    {{{"type", "button"}, {"id", "run"}, {"shape", "roundedRect"}, {"actionID", "run"}, {"title", "Run again"},
+                      {"systemImage", "play.fill"}, {"tint", "green"}},
+                     {{"type", "button"}, {"id", "stop"}, {"actionID", "stop"}, {"value", 0.6}, {"size", 28}, {"tint", "red"}},
+                     {{"type", "spacer"}},
+                     {{"type", "timer"}, {"id", "elapsed"}, {"startDate", isoDate(0)},
+                      {"endDate", isoDate(3600)}, {"countsDown", false}}})}},
+              {{"type", "scroll"}, {"id", "steps"}, {"softFade", "both"}, {"spacing", 6}, {"children", rows}}})},
+        {"bottom",
+         nlohmann::ordered_json::array(
+             {{{"type", "hstack"},
+               {"id", "footer"},
+               {"children",
+                nlohmann::ordered_json::array({{{"type", "image"}, {"systemImage", "clock"}, {"size", 14}, {"tint", "gray"}},
+                                               text("updated", "Updated just now"), {{"type", "spacer"}},
+                                               {{"type", "button"}, {"id", "details"}, {"shape", "roundedRect"},
+                                                {"actionID", "details"}, {"title", "Details"}, {"size", 22}}})}}})},
+    };
+    return {{"schemaVersion", 1}, {"requestID", "2"}, {"type", "lake"}, {"lake", lake}};
 }
 
 } // namespace
@@ -140,15 +239,22 @@ int main()
         }
     }
 
-    // Stay until stopped, or until the exitCode setting says otherwise.
+    if (!sendFrame(fd, lakeCommand().dump()))
+        return 22;
+
+    // Stay until stopped, or until the exitCode setting says otherwise,
+    // noting every message that arrives.
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
         if (ready > 0 && (p.revents & (POLLIN | POLLHUP))) {
-            char buffer[4096];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n == 0)
+            if (readFrame(fd, frame)) {
+                appendReport("messages.jsonl", nlohmann::json::parse(frame, nullptr, false).dump());
+            } else {
+                // The application closed the connection (it quit or dropped us).
                 report("closed.txt", "closed");
+                return 0;
+            }
         }
         if (const int code = exitCodeSetting(); code != 0)
             return code;

@@ -1,0 +1,50 @@
+import QtQuick
+import HalvanaPlatform
+import Tessaro.Renderer
+
+// A rounded-rect button of the lake: symbol and title in a tinted capsule.
+HalvanaJSONPluginPressEffect {
+    id: root
+    objectName: "lakeCapsuleButton"
+    required property HalvanaJSONPluginLakeNode node
+    implicitWidth: label.implicitWidth + 2 * node.capsulePadding
+    implicitHeight: node.capsuleHeight
+    hasHalo: false
+    haloWidth: 0
+    haloHeight: 0
+    roundedRect: true
+    circularHitArea: false
+    helpText: node.helpText
+    onActivated: node.activate()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: root.node.capsuleFillColor
+    }
+    Row {
+        id: label
+        objectName: "lakeCapsuleLabel"
+        anchors.centerIn: parent
+        spacing: 5
+        Image {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.node.symbolUrl.length > 0
+            width: visible ? root.node.symbolSize : 0
+            height: width
+            sourceSize.width: Math.ceil(width * 2)
+            sourceSize.height: Math.ceil(height * 2)
+            source: root.node.symbolUrl
+        }
+        Text {
+            objectName: "lakeCapsuleTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text.length > 0
+            text: root.node.capsuleTitle
+            textFormat: Text.PlainText
+            font: SystemFont.font(root.node.capsuleTitleSize, SystemFont.Semibold)
+            color: root.node.capsuleColor
+            maximumLineCount: 1
+        }
+    }
+}

@@ -1,0 +1,76 @@
+import QtQuick
+import Tessaro.Renderer
+
+// One node of a plug-in lake: the drawing for its type inside its padding,
+// with its context menu and drag over the padded area.
+Item {
+    id: root
+    objectName: "lakeComponent"
+    required property HalvanaJSONPluginLakeNode node
+
+    readonly property Item drawing: body.item as Item
+    implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.paddingLeading + node.paddingTrailing
+    implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.paddingTop + node.paddingBottom
+
+    // Context menu (secondary click) and drag out of the notch. Below the
+    // drawing, so buttons inside keep their own presses.
+    MouseArea {
+        id: menuArea
+        objectName: "lakeContextMenuArea"
+        anchors.fill: parent
+        enabled: root.node.hasContextMenu
+        visible: enabled
+        acceptedButtons: Qt.RightButton
+        onPressed: (mouse) => {
+            const global = menuArea.mapToGlobal(mouse.x, mouse.y)
+            root.node.showContextMenu(global)
+        }
+    }
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    DragHandler {
+        id: dragHandler
+        objectName: "lakeDragHandler"
+        enabled: root.node.hasDrag
+        target: null
+        acceptedButtons: Qt.LeftButton
+        // An automatic drag runs to its drop by itself; the handler only starts it.
+        onActiveChanged: {
+            if (!active || root.Drag.active)
+                return
+            const data = root.node.dragMimeData()
+            if (Object.keys(data).length > 0) {
+                root.Drag.mimeData = data
+                root.Drag.active = true
+            }
+        }
+    }
+
+    HalvanaJSONPluginLakeFileLoader {
+        id: body
+        x: root.node.paddingLeading
+        y: root.node.paddingTop
+        // The drawing fills the padded area; its own implicit size sizes this view.
+        onLoaded: {
+            const drawn = item as Item
+            drawn.width = Qt.binding(() => Math.max(0, root.width - root.node.paddingLeading - root.node.paddingTrailing))
+            drawn.height = Qt.binding(() => Math.max(0, root.height - root.node.paddingTop - root.node.paddingBottom))
+        }
+        node: root.node
+        file: {
+            switch (root.node.kind) {
+            case HalvanaJSONPluginLakeNode.Text:
+            case HalvanaJSONPluginLakeNode.Timer: return "HalvanaJSONPluginLakeText.qml"
+            case HalvanaJSONPluginLakeNode.Slot: return "HalvanaJSONPluginLakeSlotView.qml"
+            case HalvanaJSONPluginLakeNode.Capsule: return "HalvanaJSONPluginLakeCapsuleButton.qml"
+            case HalvanaJSONPluginLakeNode.ProgressBar: return "TessaroJSONPluginLakeProgressBar.qml"
+            case HalvanaJSONPluginLakeNode.VStack: return "HalvanaJSONPluginLakeVStack.qml"
+            case HalvanaJSONPluginLakeNode.HStack: return "HalvanaJSONPluginLakeHStack.qml"
+            case HalvanaJSONPluginLakeNode.ZStack: return "HalvanaJSONPluginLakeZStack.qml"
+            case HalvanaJSONPluginLakeNode.Scroll: return "HalvanaJSONPluginScrollView.qml"
+            case HalvanaJSONPluginLakeNode.Spacer: return "HalvanaJSONPluginLakeSpacer.qml"
+            default: return ""
+            }
+        }
+    }
+}

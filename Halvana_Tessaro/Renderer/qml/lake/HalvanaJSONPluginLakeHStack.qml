@@ -1,0 +1,15 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tessaro.Renderer
+
+RowLayout {
+    id: root
+    objectName: "lakeHStack"
+    required property HalvanaJSONPluginLakeNode node
+    spacing: node.spacing
+    Repeater {
+        model: root.node.children
+        delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: root.node.verticalAlignment; inRow: true }
+    }
+}

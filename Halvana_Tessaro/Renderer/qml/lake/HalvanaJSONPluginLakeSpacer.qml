@@ -1,0 +1,9 @@
+import QtQuick
+import Tessaro.Renderer
+
+Item {
+    objectName: "lakeSpacer"
+    required property HalvanaJSONPluginLakeNode node
+    implicitWidth: Math.max(0, node.spacerLength)
+    implicitHeight: Math.max(0, node.spacerLength)
+}

@@ -1,0 +1,22 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tessaro.Renderer
+
+// Children on top of each other, placed by the stack's alignment.
+Item {
+    id: root
+    objectName: "lakeZStack"
+    required property HalvanaJSONPluginLakeNode node
+    implicitWidth: childrenRect.width
+    implicitHeight: childrenRect.height
+    Repeater {
+        model: root.node.children
+        delegate: HalvanaJSONPluginLakeFileLoader {
+            required property HalvanaJSONPluginLakeNode modelData
+            x: (root.width - width) * root.node.horizontalAlignment / 2
+            y: (root.height - height) * root.node.verticalAlignment / 2
+            node: modelData
+            file: "HalvanaJSONPluginLakeComponentView.qml"
+        }
+    }
+}

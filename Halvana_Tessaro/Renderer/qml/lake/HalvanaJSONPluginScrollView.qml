@@ -1,0 +1,122 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Tessaro.Renderer
+
+// A lake scroll area: scrolled by the wheel only (a Flickable would take
+// mouse drags from the rows and bars inside it), edges faded where there is
+// more to see, and the hovered scroll axis claimed while it can scroll.
+Item {
+    id: root
+    objectName: "lakeScroll"
+    required property HalvanaJSONPluginLakeNode node
+    readonly property HalvanaJSONPluginLakeScrollModel area: node.scrollArea
+    readonly property bool horizontal: area ? area.horizontal : false
+
+    implicitWidth: horizontal ? 0 : list.implicitWidth
+    implicitHeight: root.node.scrollHeight > 0 ? root.node.scrollHeight : list.implicitHeight
+
+    onWidthChanged: if (area) area.visibleLength = horizontal ? width : height
+    onHeightChanged: if (area) area.visibleLength = horizontal ? width : height
+    Component.onCompleted: if (area) area.visibleLength = horizontal ? width : height
+    Component.onDestruction: if (area) area.disappear()
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: if (root.area) root.area.hovering = hovered
+    }
+    WheelHandler {
+        objectName: "lakeScrollWheel"
+        target: null
+        onWheel: (event) => {
+            if (!root.area)
+                return
+            if (root.horizontal) {
+                const delta = Math.abs(event.angleDelta.x) > 0 || Math.abs(event.pixelDelta.x) > 0
+                    ? [event.angleDelta.x, event.pixelDelta.x] : [event.angleDelta.y, event.pixelDelta.y]
+                flick.contentX = root.area.wheelTarget(delta[0], delta[1])
+            } else {
+                flick.contentY = root.area.wheelTarget(event.angleDelta.y, event.pixelDelta.y)
+            }
+        }
+    }
+
+    Item {
+        id: viewport
+        anchors.fill: parent
+        // A layer, not a hidden source: the rows inside keep their input.
+        layer.enabled: true
+        layer.effect: OpacityMask { maskSource: mask }
+        Flickable {
+            id: flick
+            objectName: "lakeScrollFlickable"
+            anchors.fill: parent
+            interactive: false
+            clip: true
+            contentWidth: root.horizontal ? row.implicitWidth : width
+            contentHeight: root.horizontal ? height : list.implicitHeight
+            onContentYChanged: if (root.area && !root.horizontal) root.area.offset = contentY
+            onContentXChanged: if (root.area && root.horizontal) root.area.offset = contentX
+
+            ColumnLayout {
+                id: list
+                visible: !root.horizontal
+                width: flick.width
+                spacing: root.node.spacing
+                onImplicitHeightChanged: if (root.area && !root.horizontal) root.area.contentLength = implicitHeight
+                Component.onCompleted: if (root.area && !root.horizontal) root.area.contentLength = implicitHeight
+                Repeater {
+                    model: root.horizontal ? [] : root.node.children
+                    delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: 0 }
+                }
+            }
+            RowLayout {
+                id: row
+                visible: root.horizontal
+                height: flick.height
+                spacing: root.node.spacing
+                onImplicitWidthChanged: if (root.area && root.horizontal) root.area.contentLength = implicitWidth
+                Component.onCompleted: if (root.area && root.horizontal) root.area.contentLength = implicitWidth
+                Repeater {
+                    model: root.horizontal ? root.node.children : []
+                    delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: 1; inRow: true }
+                }
+            }
+        }
+    }
+
+    // Shown where the mask is opaque; each fade dissolves the last 18 points.
+    Item {
+        id: mask
+        anchors.fill: parent
+        visible: false
+        property real topAlpha: root.area && root.area.showsTopFade ? 0 : 1
+        property real bottomAlpha: root.area && root.area.showsBottomFade ? 0 : 1
+        Behavior on topAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
+        Behavior on bottomAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
+        Rectangle {
+            width: parent.width
+            height: root.area ? root.area.fadeLength : 18
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, mask.topAlpha) }
+                GradientStop { position: 1; color: "black" }
+            }
+        }
+        Rectangle {
+            y: root.area ? root.area.fadeLength : 18
+            width: parent.width
+            height: Math.max(0, parent.height - 2 * (root.area ? root.area.fadeLength : 18))
+            color: "black"
+        }
+        Rectangle {
+            y: parent.height - height
+            width: parent.width
+            height: root.area ? root.area.fadeLength : 18
+            gradient: Gradient {
+                GradientStop { position: 0; color: "black" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, mask.bottomAlpha) }
+            }
+        }
+    }
+}

@@ -1,0 +1,641 @@
+// The plug-in lake's arithmetic and choices, and its models without views:
+// frame, header, alignment, ring, capsule, scroll claims, bottom height
+// reports, progress drags, context menus, drag items and the shared tick.
+
+#include "LakeFixtures.h"
+
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+using LakeFixtures::component;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(LakeFrame, DerivedValuesForTheFourLakeSizes)
+{
+    struct Row {
+        double width, height;
+        bool pill;
+        double t, H, W, left, right, bottom;
+    };
+    const Row rows[] = {
+        {390, 110, false, 32, 70, 314, 44, 36, 302},       {390, 110, true, 23.04, 78.96, 315.5, 44, 36, 303.5},
+        {410, 192, false, 32, 152, 334, 44, 36, 322},      {410, 192, true, 23.04, 160.96, 332.5, 44, 36, 320.5},
+        {540, 230, false, 32, 190, 464, 44, 36, 452},      {540, 230, true, 23.04, 198.96, 443, 44, 36, 431},
+        {390, 80, false, 32, 40, 314, 40, 36, 302},        {390, 80, true, 23.04, 48.96, 315.5, 44, 36, 303.5},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << " x " << r.height << (r.pill ? " pill" : ""));
+        const LakeMetrics m = lakeMetrics(r.width, r.height, r.pill);
+        EXPECT_DOUBLE_EQ(m.topInset, r.t);
+        EXPECT_NEAR(m.innerHeight, r.H, 1e-9);
+        EXPECT_NEAR(m.contentWidth, r.W, 1e-9);
+        EXPECT_NEAR(m.leftSlotSide, r.left, 1e-9);
+        EXPECT_NEAR(m.rightSlotSide, r.right, 1e-9);
+        EXPECT_NEAR(m.bottomWidth, r.bottom, 1e-9);
+    }
+}
+
+TEST(LakeFrame, ContentWidthEdgeCases)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_DOUBLE_EQ(lakeContentWidth(true, 192, 230), 176); // no inset when the pill is taller than wide
+    EXPECT_DOUBLE_EQ(lakeContentWidth(true, 300, inf), 284);
+    EXPECT_DOUBLE_EQ(lakeContentWidth(true, 300, nan), 284);
+    EXPECT_DOUBLE_EQ(lakeContentWidth(true, 300, 0), 284);
+    // A narrow lake never gets a width below 1.
+    EXPECT_DOUBLE_EQ(lakeContentWidth(false, 40, 100), 1);
+    EXPECT_DOUBLE_EQ(lakeContentWidth(true, 10, -5), 1);
+    EXPECT_DOUBLE_EQ(lakeMetrics(100, 20, false).innerHeight, 1);
+}
+
+TEST(LakeHeaderChoice, FromTheLakesHeaderFields)
+{
+    struct Row {
+        const char* name;
+        std::optional<json> lake;
+        LakeHeader expected;
+    };
+    const Row rows[] = {
+        {"no lake sent yet", std::nullopt, LakeHeader::defaultHeader},
+        {"nothing in the header", json::object(), LakeHeader::defaultHeader},
+        {"hidden header, no fields", json{{"hideHeader", true}}, LakeHeader::none},
+        {"hidden header with a title", json{{"hideHeader", true}, {"title", {{"type", "text"}, {"text", "T"}}}}, LakeHeader::slotRow},
+        {"title without text", json{{"title", {{"type", "text"}}}}, LakeHeader::slotRow},
+        {"only a right slot", json{{"rightSlot", {{"type", "image"}}}}, LakeHeader::slotRow},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto surface = r.lake ? std::optional(LakeFixtures::lake(*r.lake)) : std::nullopt;
+        EXPECT_EQ(lakeHeaderChoice(surface ? &*surface : nullptr), r.expected);
+    }
+}
+
+TEST(LakeComponents, DrawingAndSlotKindByType)
+{
+    using K = LakeComponentKind;
+    using S = LakeSlotKind;
+    struct Row {
+        json c;
+        K kind;
+        S slot;
+    };
+    const Row rows[] = {
+        {{{"type", "text"}}, K::text, S::nothing},
+        {{{"type", "timer"}}, K::timer, S::nothing},
+        {{{"type", "image"}}, K::slot, S::image},
+        {{{"type", "status"}}, K::slot, S::status},
+        {{{"type", "button"}, {"shape", "roundedRect"}}, K::capsuleButton, S::statusFaceButton},
+        {{{"type", "button"}}, K::slot, S::statusFaceButton},
+        {{{"type", "button"}, {"shape", "circle"}, {"value", 0.5}}, K::slot, S::ringButton},
+        {{{"type", "button"}, {"shape", "plain"}}, K::slot, S::plainButton},
+        {{{"type", "button"}, {"shape", "plain"}, {"value", 0.2}}, K::slot, S::ringButton},
+        {{{"type", "progress"}}, K::progressBar, S::progress},
+        {{{"type", "scroll"}}, K::scroll, S::nothing},
+        {{{"type", "spacer"}}, K::spacer, S::nothing},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.c.dump());
+        EXPECT_EQ(lakeComponentKind(component(r.c)), r.kind);
+        EXPECT_EQ(lakeSlotKind(component(r.c)), r.slot);
+    }
+    EXPECT_EQ(lakeSlotSide(component({{"type", "image"}})), 28);
+    EXPECT_EQ(lakeSlotSide(component({{"type", "image"}, {"size", 20}})), 20);
+}
+
+TEST(LakeComponents, TextStyles)
+{
+    using W = Platform::FontWeight;
+    struct Row {
+        json c;
+        LakeTextStyle expected;
+    };
+    const Row rows[] = {
+        {{{"type", "text"}}, {13, W::medium, false}},
+        {{{"type", "text"}, {"style", "compact"}}, {11, W::medium, false}},
+        {{{"type", "text"}, {"style", "large"}, {"weight", "bold"}}, {15, W::bold, false}},
+        {{{"type", "text"}, {"style", "marquee"}}, {13, W::medium, false}},
+        {{{"type", "text"}, {"style", "numeric"}, {"weight", "regular"}}, {13, W::regular, true}},
+        {{{"type", "text"}, {"style", "timer"}}, {13, W::medium, true}},
+        {{{"type", "timer"}, {"weight", "semibold"}}, {13, W::semibold, true}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.c.dump());
+        EXPECT_EQ(lakeTextStyle(component(r.c)), r.expected);
+    }
+}
+
+TEST(LakeComponents, DigitsKeepOneWidth)
+{
+    HalvanaJSONPluginLakeNode node;
+    node.update(component({{"type", "text"}, {"text", "1:11 of 8:88"}}), {});
+    ASSERT_TRUE(node.usesDigitCells());
+    const QStringList characters = node.textCharacters();
+    const QList<qreal> widths = node.textCellWidths();
+    ASSERT_EQ(characters.size(), widths.size());
+    for (int i = 0; i < characters.size(); ++i)
+        if (characters[i].at(0).isDigit())
+            EXPECT_EQ(widths[i], widths[0]) << i; // "1" as wide as "8"
+    node.update(component({{"type", "text"}, {"text", "No digits"}}), {});
+    EXPECT_FALSE(node.usesDigitCells());
+}
+
+TEST(LakeComponents, StackAlignmentTable)
+{
+    using H = LakeHorizontalAlignment;
+    using V = LakeVerticalAlignment;
+    using A = HalvanaJSONPluginStackAlignment;
+    struct Row {
+        std::optional<A> alignment;
+        H vstack;
+        V hstack;
+        H zH;
+        V zV;
+    };
+    const Row rows[] = {
+        {std::nullopt, H::leading, V::center, H::center, V::center},
+        {A::leading, H::leading, V::center, H::leading, V::center},
+        {A::center, H::center, V::center, H::center, V::center},
+        {A::trailing, H::trailing, V::center, H::trailing, V::center},
+        {A::top, H::center, V::top, H::center, V::top},
+        {A::bottom, H::center, V::bottom, H::center, V::bottom},
+        {A::topLeading, H::leading, V::top, H::leading, V::top},
+        {A::topTrailing, H::trailing, V::top, H::trailing, V::top},
+        {A::bottomLeading, H::leading, V::bottom, H::leading, V::bottom},
+        {A::bottomTrailing, H::trailing, V::bottom, H::trailing, V::bottom},
+    };
+    using T = HalvanaJSONPluginComponentType;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.alignment ? std::string(rawValue(*r.alignment)) : "absent");
+        EXPECT_EQ(lakeStackAlignment(T::vstack, r.alignment).horizontal, r.vstack);
+        EXPECT_EQ(lakeStackAlignment(T::hstack, r.alignment).vertical, r.hstack);
+        EXPECT_EQ(lakeStackAlignment(T::zstack, r.alignment), (LakeAlignment{r.zH, r.zV}));
+    }
+}
+
+TEST(LakeComponents, RingLineWidths)
+{
+    const std::pair<double, double> rows[] = {{28, 3}, {10, 2}, {25, 3}, {15, 2}, {35, 4}, {44, 4}, {0, 2}};
+    for (const auto& [size, width] : rows)
+        EXPECT_EQ(lakeRingLineWidth(size), width) << size;
+}
+
+TEST(LakeComponents, CapsuleMetrics)
+{
+    const auto plain = lakeCapsuleMetrics(component({{"type", "button"}, {"shape", "roundedRect"}, {"title", "Open"}}));
+    EXPECT_DOUBLE_EQ(plain.height, 28);
+    EXPECT_DOUBLE_EQ(plain.horizontalPadding, 14);
+    EXPECT_DOUBLE_EQ(plain.symbolSize, 11.2);
+    EXPECT_DOUBLE_EQ(plain.titleSize, 11.76);
+    EXPECT_EQ(plain.title, "Open");
+    const auto small = lakeCapsuleMetrics(component({{"type", "button"}, {"size", 20}}));
+    EXPECT_DOUBLE_EQ(small.height, 20);
+    EXPECT_DOUBLE_EQ(small.horizontalPadding, 10);
+    EXPECT_EQ(small.helpText, "Action");
+    const auto blank = lakeCapsuleMetrics(component({{"type", "button"}, {"title", "  "}, {"actionID", "a"}}));
+    EXPECT_FALSE(blank.title);
+    EXPECT_FALSE(blank.symbol);
+    EXPECT_EQ(blank.helpText, "  ");
+}
+
+// ---- scroll areas ----
+
+class HoveredAxis : public ::testing::Test {
+protected:
+    void SetUp() override { setHoveredLakeScrollAxis(LakeScrollAxis::none); }
+    void TearDown() override { setHoveredLakeScrollAxis(LakeScrollAxis::none); }
+};
+
+TEST_F(HoveredAxis, ClaimAndReleaseSequences)
+{
+    using A = LakeScrollAxis;
+    HalvanaJSONPluginLakeScrollModel list(A::vertical);
+    list.setVisibleLength(100);
+    list.setContentLength(101); // fits: at most 1 point longer
+    list.setHovering(true);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+    list.setContentLength(300); // overflows under the pointer
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    list.setHovering(false);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+    list.setHovering(true);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    list.setContentLength(90); // shrinks until it fits
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+    list.setContentLength(300);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    {
+        // A horizontal area that cannot scroll leaves the vertical claim alone.
+        HalvanaJSONPluginLakeScrollModel strip(A::horizontal);
+        strip.setVisibleLength(200);
+        strip.setContentLength(100);
+        strip.setHovering(true);
+        strip.setHovering(false);
+        EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    }
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    {
+        // The lake closes while the pointer rests on the list.
+        HalvanaJSONPluginLakeScrollModel other(A::vertical);
+        other.setVisibleLength(50);
+        other.setContentLength(500);
+        other.setHovering(true);
+        EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    }
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+}
+
+TEST_F(HoveredAxis, NestedAreas)
+{
+    using A = LakeScrollAxis;
+    HalvanaJSONPluginLakeScrollModel outer(A::vertical);
+    outer.setVisibleLength(100);
+    outer.setContentLength(400);
+    HalvanaJSONPluginLakeScrollModel inner(A::horizontal);
+    inner.setVisibleLength(200);
+    inner.setContentLength(600);
+    outer.setHovering(true);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+    inner.setHovering(true); // entering the inner area
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::horizontal);
+    inner.setHovering(false); // back in the outer area, which is still hovered
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+    outer.setContentLength(401); // the outer area claims again only on a change
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::none);
+    outer.setHovering(false);
+    outer.setHovering(true);
+    EXPECT_EQ(hoveredLakeScrollAxis(), A::vertical);
+}
+
+TEST(LakeScroll, WheelReachesTheAreaAlongItsAxisOnly)
+{
+    using A = LakeScrollAxis;
+    struct Row {
+        A axis;
+        double dx, dy;
+        bool reaches;
+    };
+    const Row rows[] = {
+        {A::vertical, 0, -120, true},   {A::vertical, 30, 30, true},    {A::vertical, 40, 10, false},
+        {A::horizontal, 40, 10, true},  {A::horizontal, 30, 30, false}, {A::horizontal, 0, 120, false},
+        {A::none, 0, 120, false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(lakeWheelReachesScrollArea(r.axis, r.dx, r.dy), r.reaches) << int(r.axis) << " " << r.dx << "," << r.dy;
+}
+
+TEST(LakeScroll, Fades)
+{
+    using F = HalvanaJSONPluginSoftFade;
+    struct Row {
+        LakeScrollAxis axis;
+        std::optional<F> fade;
+        double offset;
+        bool top, bottom;
+    };
+    // Content 300 in a 100-point window: the end is at offset 200.
+    const Row rows[] = {
+        {LakeScrollAxis::vertical, F::both, 0, false, true},   {LakeScrollAxis::vertical, F::both, 2, true, true},
+        {LakeScrollAxis::vertical, F::both, 200, true, false}, {LakeScrollAxis::vertical, F::top, 50, true, false},
+        {LakeScrollAxis::vertical, F::bottom, 50, false, true}, {LakeScrollAxis::vertical, std::nullopt, 50, false, false},
+        {LakeScrollAxis::horizontal, F::both, 50, false, false}, {LakeScrollAxis::vertical, F::both, 1, false, true},
+    };
+    for (const Row& r : rows) {
+        LakeScrollArea area{r.axis, r.fade, 300, 100, r.offset, false};
+        EXPECT_EQ(area.showsTopFade(), r.top) << r.offset;
+        EXPECT_EQ(area.showsBottomFade(), r.bottom) << r.offset;
+    }
+    EXPECT_DOUBLE_EQ(lakeScrollTarget(0, 300, 100, -120, 0), 40);
+    EXPECT_DOUBLE_EQ(lakeScrollTarget(190, 300, 100, -120, 0), 200);
+    EXPECT_DOUBLE_EQ(lakeScrollTarget(10, 300, 100, 0, 25), 0);
+    EXPECT_DOUBLE_EQ(lakeScrollTarget(0, 50, 100, -120, 0), 0);
+}
+
+// ---- bottom section ----
+
+TEST(LakeBottom, HeightReportsInWholeDevicePixels)
+{
+    EXPECT_DOUBLE_EQ(lakeBottomHeightReport(lakeBottomSectionHeight(300), 1), 218); // cut at 200
+    EXPECT_DOUBLE_EQ(lakeBottomHeightReport(60, 1), 74);
+    EXPECT_DOUBLE_EQ(lakeBottomHeightReport(60.3, 1), 74);
+    EXPECT_DOUBLE_EQ(lakeBottomHeightReport(60.3, 2), 74.5);
+    EXPECT_DOUBLE_EQ(lakeBottomSectionHeight(56), 60);
+
+    LakeBottomHeightReports reports;
+    EXPECT_EQ(reports.bottomPresence(false), std::nullopt); // first shown without a bottom: nothing
+    EXPECT_EQ(reports.measured(60, 1), 74.0);
+    EXPECT_EQ(reports.measured(60.2, 1), std::nullopt); // a sub-pixel re-layout is no resize
+    EXPECT_EQ(reports.measured(204, 1), 218.0);
+    EXPECT_EQ(reports.bottomPresence(false), 0.0);
+    EXPECT_EQ(reports.bottomPresence(false), std::nullopt); // once
+    EXPECT_EQ(reports.bottomPresence(true), std::nullopt);
+    EXPECT_EQ(reports.measured(60, 1), 74.0);
+}
+
+// ---- progress bar ----
+
+TEST(LakeProgressBar, DragsCommitOncePerRelease)
+{
+    struct Row {
+        const char* name;
+        json c;
+        std::vector<std::pair<double, bool>> pointer; // x, released
+        std::vector<double> commits;
+    };
+    const json draggable = {{"type", "progress"}, {"value", 0.25}, {"draggable", true}, {"actionID", "seek"}};
+    const Row rows[] = {
+        {"inside", draggable, {{10, false}, {50, false}, {75, true}}, {0.75}},
+        {"past the end", draggable, {{10, false}, {250, false}, {260, true}}, {1.0}},
+        {"before the start", draggable, {{10, false}, {-40, true}}, {0.0}},
+        {"a click", draggable, {{20, true}}, {0.2}},
+        {"two drags", draggable, {{10, true}, {30, false}, {40, true}}, {0.1, 0.4}},
+        {"not draggable", {{"type", "progress"}, {"actionID", "seek"}}, {{10, false}, {75, true}}, {}},
+        {"no action", {{"type", "progress"}, {"draggable", true}}, {{10, false}, {75, true}}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        HalvanaJSONPluginLakeProgressBarModel bar;
+        std::vector<double> commits;
+        bar.setOnCommit([&](double v) { commits.push_back(v); });
+        bar.setComponent(component(r.c));
+        for (const auto& [x, released] : r.pointer) {
+            if (released) {
+                bar.dragEnded(x, 100);
+            } else {
+                bar.dragMoved(x, 100);
+                if (bar.takesDrags()) {
+                    EXPECT_TRUE(bar.dragging());
+                    EXPECT_EQ(bar.thickness(), 12);
+                    EXPECT_GE(bar.fraction(), 0);
+                    EXPECT_LE(bar.fraction(), 1);
+                }
+            }
+        }
+        EXPECT_EQ(commits, r.commits);
+        EXPECT_FALSE(bar.dragging());
+        EXPECT_EQ(bar.thickness(), 6);
+    }
+}
+
+TEST(LakeProgressBar, ReleasedPositionHoldsUntilThePluginSendsAChange)
+{
+    HalvanaJSONPluginLakeProgressBarModel bar;
+    const json c = {{"type", "progress"}, {"value", 0.25}, {"draggable", true}, {"actionID", "seek"}};
+    bar.setComponent(component(c));
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.25);
+    bar.dragEnded(80, 100);
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.8);
+    bar.refreshTime(); // a tick
+    bar.setComponent(component(c)); // the same component again
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.8);
+    json changed = c;
+    changed["value"] = 0.3;
+    bar.setComponent(component(changed));
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.3);
+}
+
+TEST(LakeProgressBar, DateLabels)
+{
+    HalvanaJSONPluginLakeProgressBarModel bar;
+    bar.setComponent(component({{"type", "progress"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2020-01-01T01:00:00Z"}}));
+    EXPECT_TRUE(bar.hasElapsedText());
+    EXPECT_EQ(bar.totalText(), "1:00:00");
+    EXPECT_EQ(HalvanaJSONPluginLakeClock::shared().listeners(), 1); // refreshed every second
+    bar.setComponent(component({{"type", "progress"}, {"leftText", ""}, {"rightText", "3 of 5"}, {"value", 0.6}}));
+    EXPECT_FALSE(bar.hasElapsedText());
+    EXPECT_EQ(bar.totalText(), "3 of 5");
+    EXPECT_EQ(HalvanaJSONPluginLakeClock::shared().listeners(), 0);
+}
+
+// ---- context menu ----
+
+TEST(LakeContextMenu, EntriesAndTheirChoice)
+{
+    const auto c = component({{"type", "text"},
+                              {"id", "row-1"},
+                              {"contextMenu",
+                               {{{"title", "Copy & Share"}, {"actionID", "copy"}, {"systemImage", "doc.on.doc"}},
+                                {{"title", "Delete"}, {"actionID", "delete"}, {"role", "destructive"}},
+                                {{"title", "Keep"}, {"actionID", "keep"}, {"role", "confirm"}}}}});
+    const auto entries = lakeContextMenuEntries(c);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, QStringLiteral("Copy && Share")); // shown literally, no mnemonic
+    EXPECT_EQ(entries[0].symbol, "doc.on.doc");
+    EXPECT_FALSE(entries[0].destructive);
+    EXPECT_TRUE(entries[1].destructive);
+    EXPECT_FALSE(entries[2].destructive); // confirm is an ordinary item
+    const auto chosen = lakeMenuChoice(c, entries[1].actionID);
+    EXPECT_EQ(chosen.actionID, "delete"); // although the row has no action of its own
+    EXPECT_EQ(chosen.id, "row-1");
+}
+
+// ---- drag items ----
+
+TEST(LakeDrag, WhatADragMayCarry)
+{
+    QTemporaryDir root;
+    const fs::path home = root.filePath(QStringLiteral("home")).toStdString();
+    const fs::path package = root.filePath(QStringLiteral("package")).toStdString();
+    fs::create_directories(home / ".ssh");
+    fs::create_directories(package);
+    std::ofstream(home / ".ssh" / "id_ed25519") << "secret";
+    std::ofstream(package / "Report.pdf") << "report";
+    fs::create_symlink(home / ".ssh" / "id_ed25519", package / "Disguised.pdf");
+    fs::create_directory_symlink(home / ".ssh", package / "keys");
+
+    using K = LakeDragPayload::Kind;
+    struct Row {
+        const char* name;
+        HalvanaJSONPluginDragItem drag;
+        LakeDragPayload expected;
+    };
+    const std::string report = (package / "Report.pdf").string();
+    const Row rows[] = {
+        {"text before url", {"hello", "https://example.com/a", std::nullopt}, {K::text, "hello"}},
+        {"a web address", {std::nullopt, "https://example.com/a", std::nullopt}, {K::url, "https://example.com/a"}},
+        {"a bad url falls to the file", {std::nullopt, "not a url", report}, {K::file, report}},
+        {"a package file", {std::nullopt, std::nullopt, report}, {K::file, report}},
+        {"a file under the hidden paths", {std::nullopt, std::nullopt, (home / ".ssh/id_ed25519").string()}, {}},
+        {"a link into them", {std::nullopt, std::nullopt, (package / "Disguised.pdf").string()}, {}},
+        {"a folder link into them", {std::nullopt, std::nullopt, (package / "keys/id_ed25519").string()}, {}},
+        {"a missing file", {std::nullopt, std::nullopt, (package / "gone.pdf").string()}, {}},
+        {"a folder", {std::nullopt, std::nullopt, package.string()}, {}},
+        {"/proc/self/environ", {std::nullopt, std::nullopt, "/proc/self/environ"}, {}},
+        {"a relative path", {std::nullopt, std::nullopt, "Report.pdf"}, {}},
+        {"a file: url", {std::nullopt, "file:///etc/passwd", std::nullopt}, {}},
+        {"an ftp url", {std::nullopt, "ftp://example.com/x", std::nullopt}, {}},
+        {"http without host", {std::nullopt, "http:///x", std::nullopt}, {}},
+        {"nothing", {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(lakeDragPayload(r.drag, home), r.expected);
+    }
+}
+
+TEST(LakeDrag, WhatTheDraggedItemHolds)
+{
+    QTemporaryDir root;
+    const fs::path home = root.filePath(QStringLiteral("home")).toStdString();
+    const fs::path file = root.filePath(QStringLiteral("Report 1.pdf")).toStdString();
+    fs::create_directories(home);
+    std::ofstream(file) << "report";
+    struct Row {
+        json drag;
+        QVariantMap expected;
+    };
+    const QString fileURL = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded);
+    const Row rows[] = {
+        {{{"text", "<b>plain</b>"}}, {{QStringLiteral("text/plain"), QStringLiteral("<b>plain</b>")}}},
+        {{{"url", "https://example.com/a b"}}, {}}, // not a valid address
+        {{{"url", "https://example.com/a"}},
+         {{QStringLiteral("text/uri-list"), QStringLiteral("https://example.com/a\r\n")},
+          {QStringLiteral("text/plain"), QStringLiteral("https://example.com/a")}}},
+        {{{"filePath", file.string()}}, {{QStringLiteral("text/uri-list"), fileURL + QStringLiteral("\r\n")}}},
+        {{{"filePath", "/proc/self/environ"}}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.drag.dump());
+        HalvanaJSONPluginLakeNode node;
+        HalvanaJSONPluginLakeNode::Context context;
+        context.home = home;
+        node.update(component({{"type", "text"}, {"text", "Row"}, {"drag", r.drag}}), context);
+        EXPECT_TRUE(node.hasDrag());
+        EXPECT_EQ(node.dragMimeData(), r.expected);
+    }
+}
+
+// ---- the lake model ----
+
+class LakeModel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        services.setLakeActionSink(
+            [this](const HalvanaJSONPluginInstalledPluginInfo& plugin, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
+                sent.push_back({plugin.identifier, c.actionID.value_or(""), c.id.value_or(""), v});
+            });
+        model.setServices(&services);
+        model.setManager(runtime.manager);
+        model.componentComplete();
+        QObject::connect(&model, &TessaroJSONPluginLakeModel::bottomHeightReported, [this](double h) { reports.push_back(h); });
+    }
+
+    struct Sent {
+        std::string plugin, actionID, componentID;
+        std::optional<double> value;
+        bool operator==(const Sent&) const = default;
+    };
+    LakeFixtures::Runtime runtime;
+    HalvanaJSONPluginRendererServices services;
+    TessaroJSONPluginLakeModel model;
+    std::vector<Sent> sent;
+    std::vector<double> reports;
+};
+
+TEST_F(LakeModel, NoPresentedLakeDrawsAndReportsNothing)
+{
+    EXPECT_FALSE(model.hasLake());
+    EXPECT_EQ(model.header(), int(LakeHeader::none));
+    ASSERT_TRUE(runtime.present());
+    EXPECT_TRUE(model.hasLake());
+    EXPECT_EQ(model.header(), int(LakeHeader::defaultHeader)); // before the plug-in sent a lake
+    EXPECT_EQ(model.pluginName(), QStringLiteral("Lake & Sample"));
+    EXPECT_TRUE(model.contentNodes().empty());
+    EXPECT_FALSE(model.hasBottom());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(LakeModel, ActionsOfSlotsButtonsMenusAndBars)
+{
+    runtime.present();
+    runtime.send({{"leftSlot", {{"type", "button"}, {"id", "l"}, {"actionID", "left"}}},
+                  {"content",
+                   {{{"type", "button"}, {"shape", "roundedRect"}, {"id", "b"}, {"actionID", "go"}, {"title", "Go"}},
+                    {{"type", "text"}, {"id", "row"}, {"text", "Row"}, {"contextMenu", {{{"title", "Pin"}, {"actionID", "pin"}}}}},
+                    {{"type", "progress"}, {"id", "p"}, {"value", 0.1}, {"draggable", true}, {"actionID", "seek"}}}}});
+    ASSERT_TRUE(model.leftSlot());
+    EXPECT_EQ(model.leftSlot()->slotSide(), 44);
+    model.leftSlot()->activate();
+    model.contentNodes()[0]->activate();
+    HalvanaJSONPluginLakeMenu::setForTesting(
+        [](const std::vector<LakeMenuEntry>& entries, QPoint, std::function<void(const std::string&)> choose) {
+            choose(entries.at(0).actionID);
+        });
+    model.contentNodes()[1]->showContextMenu({10, 10});
+    HalvanaJSONPluginLakeMenu::setForTesting({});
+    model.contentNodes()[2]->progressBar()->dragEnded(30, 60);
+    const std::vector<Sent> expected = {{"com.example.lake", "left", "l", std::nullopt},
+                                        {"com.example.lake", "go", "b", std::nullopt},
+                                        {"com.example.lake", "pin", "row", std::nullopt},
+                                        {"com.example.lake", "seek", "p", 0.5}};
+    EXPECT_EQ(sent, expected);
+}
+
+TEST_F(LakeModel, NodesSurviveAPatchAndScrollAreasFillOrStayFixed)
+{
+    runtime.present();
+    const json list = {{"type", "scroll"}, {"id", "list"}, {"children", {{{"type", "text"}, {"text", "a"}}}}};
+    runtime.send({{"content", {list}}, {"bottom", {list}}});
+    ASSERT_EQ(model.contentNodes().size(), 1u);
+    HalvanaJSONPluginLakeNode* node = model.contentNodes()[0];
+    EXPECT_TRUE(node->fillsHeight());
+    EXPECT_EQ(node->scrollHeight(), 0); // takes the remaining height
+    EXPECT_EQ(model.bottomNodes()[0]->scrollHeight(), 120);
+    EXPECT_FALSE(model.bottomNodes()[0]->fillsHeight());
+    node->scrollArea()->setOffset(40);
+    json patched = list;
+    patched["children"].push_back({{"type", "text"}, {"text", "b"}});
+    runtime.send({{"content", {patched}}});
+    ASSERT_EQ(model.contentNodes().size(), 1u);
+    EXPECT_EQ(model.contentNodes()[0], node);
+    EXPECT_EQ(node->scrollArea()->offset(), 40);
+    EXPECT_EQ(node->childCount(), 2);
+}
+
+TEST_F(LakeModel, BottomHeightReportsAndRemovalOnce)
+{
+    runtime.present();
+    runtime.send({{"bottom", {{{"type", "text"}, {"text", "Below"}}}}});
+    ASSERT_TRUE(model.hasBottom());
+    model.bottomSectionMeasured(60, 1);
+    model.bottomSectionMeasured(60.25, 1);
+    runtime.send({{"bottom", {{{"type", "text"}, {"text", "Below, changed"}}}}});
+    runtime.send({{"content", json::array()}}); // a new lake without bottom components
+    runtime.send({{"content", {{{"type", "text"}, {"text", "x"}}}}});
+    EXPECT_EQ(reports, (std::vector<double>{74, 0}));
+}
+
+TEST_F(LakeModel, TimersShareOneTick)
+{
+    runtime.present();
+    json timers = json::array();
+    for (int i = 0; i < 150; ++i)
+        timers.push_back({{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"countsDown", false}});
+    runtime.send({{"content", {{{"type", "vstack"}, {"children", timers}}}}});
+    auto& clock = HalvanaJSONPluginLakeClock::shared();
+    EXPECT_EQ(clock.listeners(), 150);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_EQ(clock.findChildren<QTimer*>().size(), 1);
+    runtime.send({{"content", json::array()}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clock.listeners() == 0; }, 2000));
+    EXPECT_FALSE(clock.isRunning());
+}
+
+} // namespace

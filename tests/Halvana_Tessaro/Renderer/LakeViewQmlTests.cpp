@@ -1,0 +1,256 @@
+// The plug-in lake views in a window: what an empty lake shows, taps on its
+// buttons, drags on its progress bar, its scroll list under the wheel, its
+// context menus, its bottom section, and plain text.
+
+#include "LakeFixtures.h"
+
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+#include "Platform/Text/QtTextMeasurer.h"
+
+#include "tests/support/QmlTestSupport.h"
+
+#include <QQmlProperty>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace {
+
+struct Sent {
+    std::string actionID, componentID;
+    std::optional<double> value;
+    bool operator==(const Sent&) const = default;
+};
+
+// The engine's renderer services, as the application installs them; each
+// test points them at its own lake manager.
+HalvanaJSONPluginRendererServices& services()
+{
+    static HalvanaJSONPluginRendererServices* services = [] {
+        auto* s = new HalvanaJSONPluginRendererServices;
+        HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+        return s;
+    }();
+    return *services;
+}
+
+class LakeViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::installQtTextMeasurer();
+        services();
+        installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
+        setHoveredLakeScrollAxis(LakeScrollAxis::none);
+        services().setLakes(runtime.manager);
+        services().setLakeActionSink(
+            [this](const HalvanaJSONPluginInstalledPluginInfo&, const HalvanaJSONPluginComponent& c, std::optional<double> v) {
+                sent.push_back({c.actionID.value_or(""), c.id.value_or(""), v});
+            });
+    }
+    void TearDown() override
+    {
+        services().setLakes(nullptr);
+        services().setLakeActionSink({});
+        HalvanaJSONPluginLakeMenu::setForTesting({});
+        setHoveredLakeScrollAxis(LakeScrollAxis::none);
+    }
+
+    std::unique_ptr<HalvanaTest::TestWindow> show(bool present = true)
+    {
+        if (present)
+            runtime.present();
+        const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\n"
+                               "Rectangle { color: \"black\"; width: 600; height: 520\n"
+                               "  property real reported: -1\n  property int reports: 0\n"
+                               "  TessaroJSONPluginLakeView { objectName: \"view\"; x: 30; lakeWidth: 540; lakeHeight: 230\n"
+                               "    onBottomHeightReported: (h) => { parent.reported = h; parent.reports += 1 } }\n}\n";
+        auto w = HalvanaTest::show(qml, QSize(600, 520));
+        settle(*w);
+        return w;
+    }
+    static void settle(HalvanaTest::TestWindow& w)
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            w.renderFrame();
+        }
+    }
+    // Searched through the visual tree (loaded views are not object children).
+    static QQuickItem* find(HalvanaTest::TestWindow& w, const char* name)
+    {
+        std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+            if (item->objectName() == QLatin1String(name))
+                return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = search(child))
+                    return found;
+            return nullptr;
+        };
+        return search(w.root.get());
+    }
+    static QPoint centre(QQuickItem* item) { return HalvanaTest::sceneRect(*item).center().toPoint(); }
+    static int reports(HalvanaTest::TestWindow& w) { return w.root->property("reports").toInt(); }
+    static double reported(HalvanaTest::TestWindow& w) { return w.root->property("reported").toDouble(); }
+
+    LakeFixtures::Runtime runtime;
+    std::vector<Sent> sent;
+};
+
+TEST_F(LakeViews, NothingIsDrawnWithoutAPresentedLake)
+{
+    auto w = show(false);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(find(*w, "view")->isVisible());
+    EXPECT_EQ(reports(*w), 0);
+}
+
+TEST_F(LakeViews, AnEmptyLakeShowsTheIconAndNameAndReportsNothing)
+{
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* name = find(*w, "lakePluginName");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Lake & Sample"));
+    EXPECT_EQ(name->property("textFormat").toInt(), int(Qt::PlainText));
+    ASSERT_TRUE(find(*w, "lakePluginIcon"));
+    EXPECT_EQ(find(*w, "lakePluginIcon")->width(), 18);
+    EXPECT_FALSE(find(*w, "lakeBottom")->isVisible());
+    EXPECT_EQ(reports(*w), 0);
+    // The header starts at the top inset, 6 points in from the content's edge.
+    const QRectF header = HalvanaTest::sceneRect(*find(*w, "lakeDefaultHeader"));
+    EXPECT_DOUBLE_EQ(header.top(), 32);
+    EXPECT_DOUBLE_EQ(header.left(), 30 + (540 - 464) / 2.0 + 6);
+}
+
+TEST_F(LakeViews, AButtonTapSendsOneActionAndATapBesideItNone)
+{
+    runtime.send({{"content",
+                   {{{"type", "hstack"},
+                     {"children",
+                      {{{"type", "text"}, {"text", "<b>Build</b> & ship"}},
+                       {{"type", "spacer"}},
+                       {{"type", "button"}, {"shape", "roundedRect"}, {"id", "go"}, {"actionID", "run"}, {"title", "Run"}}}}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* button = find(*w, "lakeCapsuleButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->height(), 28);
+    // The hstack's spacer pushes the button to the content's trailing edge.
+    EXPECT_NEAR(HalvanaTest::sceneRect(*button).right(), 30 + 38 + 464 - 6, 0.5);
+    QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, centre(button));
+    EXPECT_EQ(sent, (std::vector<Sent>{{"run", "go", std::nullopt}}));
+    QQuickItem* text = find(*w, "lakePlainText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText));
+    QTest::mouseClick(w->window.get(), Qt::LeftButton, Qt::NoModifier, centre(text));
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
+{
+    runtime.send({{"content", {{{"type", "progress"}, {"id", "p"}, {"value", 0.2}, {"draggable", true}, {"actionID", "seek"}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* track = find(*w, "lakeProgressTrack");
+    ASSERT_TRUE(track);
+    const QRectF r = HalvanaTest::sceneRect(*track);
+    const int y = int(r.center().y());
+    QTest::mousePress(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.left()) + 5, y));
+    for (int dx = 20; dx <= 200; dx += 30)
+        QTest::mouseMove(w->window.get(), QPoint(int(r.left()) + dx, y));
+    EXPECT_TRUE(find(*w, "view")->property("model").value<TessaroJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
+    QTest::mouseMove(w->window.get(), QPoint(int(r.right()) + 30, y));
+    QTest::mouseRelease(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.right()) + 30, y));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (Sent{"seek", "p", 1.0}));
+    settle(*w);
+    EXPECT_NEAR(find(*w, "lakeProgressFill")->width(), r.width(), 0.5); // stays at the released place
+}
+
+TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)
+{
+    json rows = json::array();
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
+    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "both"}, {"children", rows}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* list = find(*w, "lakeScroll");
+    ASSERT_TRUE(list);
+    // The lake's inner height but the 10 points of spacing before the closing spacer.
+    EXPECT_NEAR(list->height(), 180, 0.5);
+    QTest::mouseMove(w->window.get(), centre(list));
+    settle(*w);
+    EXPECT_EQ(hoveredLakeScrollAxis(), LakeScrollAxis::vertical);
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    const QPointF at = centre(list);
+    QWheelEvent wheel(at, w->window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w->window.get(), &wheel);
+    EXPECT_NEAR(flick->property("contentY").toDouble(), 40, 0.5);
+    QTest::mouseMove(w->window.get(), QPoint(5, 500));
+    settle(*w);
+    EXPECT_EQ(hoveredLakeScrollAxis(), LakeScrollAxis::none);
+}
+
+TEST_F(LakeViews, ARightClickOpensTheRowsMenuAndItsChoiceIsSent)
+{
+    runtime.send({{"content",
+                   {{{"type", "text"},
+                     {"id", "row"},
+                     {"text", "Row"},
+                     {"padding", {{"top", 4}, {"leading", 4}, {"bottom", 4}, {"trailing", 40}}},
+                     {"contextMenu", {{{"title", "Copy & Go"}, {"actionID", "copy"}}, {{"title", "Remove"}, {"actionID", "rm"}, {"role", "destructive"}}}}}}}});
+    std::vector<LakeMenuEntry> shown;
+    HalvanaJSONPluginLakeMenu::setForTesting(
+        [&](const std::vector<LakeMenuEntry>& entries, QPoint, std::function<void(const std::string&)> choose) {
+            shown = entries;
+            choose(entries[1].actionID);
+        });
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* area = find(*w, "lakeContextMenuArea");
+    ASSERT_TRUE(area);
+    // The padding answers too.
+    const QRectF r = HalvanaTest::sceneRect(*area);
+    QTest::mouseClick(w->window.get(), Qt::RightButton, Qt::NoModifier, QPoint(int(r.right()) - 10, int(r.center().y())));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Copy && Go"));
+    EXPECT_EQ(sent, (std::vector<Sent>{{"rm", "row", std::nullopt}}));
+}
+
+TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
+{
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}},
+                  {"bottom",
+                   {{{"type", "scroll"}, {"children", {{{"type", "text"}, {"text", "a"}}, {{"type", "text"}, {"text", "b"}}}}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* bottom = find(*w, "lakeBottom");
+    ASSERT_TRUE(bottom);
+    const QRectF r = HalvanaTest::sceneRect(*bottom);
+    EXPECT_DOUBLE_EQ(r.top(), 230); // the lake's lower edge
+    EXPECT_DOUBLE_EQ(r.width(), 452);
+    QQuickItem* list = find(*w, "lakeScroll");
+    ASSERT_TRUE(list);
+    EXPECT_DOUBLE_EQ(list->height(), 120);
+    // Divider 1 + 2 of padding, spacing 8, the list 120, top padding 4, then + 14.
+    EXPECT_DOUBLE_EQ(reported(*w), 1 + 2 + 8 + 120 + 4 + 14);
+    const int shown = reports(*w);
+    settle(*w);
+    EXPECT_EQ(reports(*w), shown); // a settled section reports nothing more
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}});
+    settle(*w);
+    EXPECT_EQ(reported(*w), 0);
+    EXPECT_EQ(reports(*w), shown + 1);
+}
+
+} // namespace
