@@ -176,10 +176,10 @@ void TessaroAppDelegate::openSettings()
         services.notchModel = m_model.get();
         services.notchController = m_controller.get();
         services.extensionsManager = &TessaroExtensionsManager::shared();
-        services.pluginManager = &HalvanaJSONPluginManager::shared();
+        services.pluginManager = &m_plugins.manager();
         services.packageManager = &HalvanaJSONPluginPackageManager::shared();
-        services.permissionManager = &HalvanaJSONPluginPermissionManager::shared();
-        services.startPluginRuntime = [] { startJSONPluginRuntime(); };
+        services.permissionManager = &m_plugins.permissions();
+        services.startPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
         // Kept under the music model's key until the model carries the preference.
         static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";
         services.musicSourcePreference = [] {

@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
@@ -87,7 +88,10 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     page->setParent(window);
     m_page = page;
     m_window = window;
-    window->setTitle(QString::fromStdString(jsonPluginDisplayName(stableID)) + QStringLiteral(" Settings"));
+    const std::string name = m_services.packageManager && m_services.pluginManager
+                                 ? jsonPluginDisplayName(stableID, *m_services.packageManager, *m_services.pluginManager)
+                                 : std::string("JSON Plugin");
+    window->setTitle(QString::fromStdString(name) + QStringLiteral(" Settings"));
     centre(*window, windowSize);
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
         if (!visible && m_window == window)

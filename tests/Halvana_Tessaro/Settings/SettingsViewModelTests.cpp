@@ -1,6 +1,8 @@
 // The settings view models against real owners: the music source choice,
 // the slider commit, the agents options with a running agents plug-in, the
 // "Allow JSON Plugin" switch of the installed plug-in, and client switches.
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -113,14 +115,30 @@ class PluginSettings : public ::testing::Test {
 protected:
     IsolatedEnvironment env;
     fs::path work = env.root.path / "work";
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    std::unique_ptr<HalvanaJSONPluginRuntime> runtime;
     HalvanaJSONPluginServices services;
-    std::unique_ptr<HalvanaJSONPluginManager> pluginManager;
+    HalvanaJSONPluginManager* pluginManager = nullptr;
 
     void SetUp() override
     {
         Platform::Sandbox::setBubblewrapUsableForTesting(false);
-        pluginManager = std::make_unique<HalvanaJSONPluginManager>(services);
-        services.manager = pluginManager.get();
+        HalvanaJSONPluginRuntime::Options options;
+        options.socketPath = (env.root.path / "plugins.sock").string();
+        options.fallbackSocketPath = {};
+        options.decisionsFile = env.root.path / "decisions.json";
+        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, options);
+        services = runtime->services();
+        pluginManager = &runtime->manager();
+        // Plug-ins are launched only while the broker listens.
+        runtime->broker().start();
+        spinUntil([&] { return runtime->broker().isListening(); });
+    }
+    // The package manager's list is the runtime's installed plug-ins.
+    void attach(RecordingManager& packages)
+    {
+        runtime->attachInstalledPlugins(packages.manager.get());
+        attach(packages);
     }
     void TearDown() override { Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt); }
 
@@ -134,7 +152,7 @@ protected:
     TessaroSettingsServices settingsServices(RecordingManager& packages)
     {
         TessaroSettingsServices s;
-        s.pluginManager = pluginManager.get();
+        s.pluginManager = pluginManager;
         s.packageManager = packages.manager.get();
         s.beep = [] {};
         return s;
@@ -145,7 +163,7 @@ TEST_F(PluginSettings, AgentsSliderDragWritesOnceAndRestartsOnce)
 {
     const std::string identifier = "com.halvana.plugins.ai-agents";
     RecordingManager packages(&services);
-    services.installedPlugins = packages.manager.get();
+    attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
     std::set<int> pids{packages->runtimeStatus(identifier).pid};
@@ -190,7 +208,7 @@ TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
 {
     const std::string identifier = "com.example.clock";
     RecordingManager packages(&services);
-    services.installedPlugins = packages.manager.get();
+    attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
 
@@ -238,10 +256,9 @@ TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
 TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
 {
     const std::string identifier = "com.example.perms";
-    HalvanaJSONPluginPermissionManager permissions(services, env.root.path / "decisions.json");
-    services.permissionManager = &permissions;
+    HalvanaJSONPluginPermissionManager& permissions = runtime->permissions();
     RecordingManager packages(&services);
-    services.installedPlugins = packages.manager.get();
+    attach(packages);
     const fs::path folder = makePackage(work, "Perms.halvanaplugin", manifestJSON(identifier, R"(,"permissions":["camera","microphone"])"));
     writeFile(folder / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
     packages->installPackage(folder);
@@ -272,7 +289,7 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
 {
     const std::string identifier = "com.example.clock";
     RecordingManager packages(&services);
-    services.installedPlugins = packages.manager.get();
+    attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
     auto& defaults = Platform::DefaultsStore::standard();
