@@ -138,7 +138,6 @@ protected:
     void attach(RecordingManager& packages)
     {
         runtime->attachInstalledPlugins(packages.manager.get());
-        attach(packages);
     }
     void TearDown() override { Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt); }
 
