@@ -3,7 +3,9 @@
 
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
@@ -123,6 +125,64 @@ void HalvanaJSONPluginSettingsWindow::windowWillClose()
     }
 }
 
+// ---- Extension browser -------------------------------------------------------------------
+
+TessaroExtensionBrowserWindow::TessaroExtensionBrowserWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+                                                             QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services.withPlatformDefaults())
+{
+}
+
+TessaroExtensionBrowserWindow::~TessaroExtensionBrowserWindow()
+{
+    if (m_window)
+        delete m_window.data();
+}
+
+TessaroExtensionBrowserModel* TessaroExtensionBrowserWindow::model() const { return m_model; }
+
+void TessaroExtensionBrowserWindow::show(QWindow* over)
+{
+    if (!m_window) {
+        auto* model = new TessaroExtensionBrowserModel(m_services);
+        QQuickWindow* window = makeWindow(m_engine, "TessaroExtensionBrowserWindow.qml", {{QStringLiteral("browser"), QVariant::fromValue(model)}});
+        if (!window) {
+            delete model;
+            return;
+        }
+        model->setParent(window);
+        m_model = model;
+        m_window = window;
+        window->setMinimumSize(minimumSize);
+        window->resize(windowSize);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->setPosition(available.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2));
+        }
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (!visible && m_window == window)
+                windowWillClose();
+        });
+        model->refresh();
+    }
+    if (over)
+        m_window->setTransientParent(over);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void TessaroExtensionBrowserWindow::windowWillClose()
+{
+    QQuickWindow* window = m_window;
+    m_window = nullptr;
+    m_model = nullptr;
+    if (window)
+        window->deleteLater();
+    if (m_services.extensionsManager)
+        m_services.extensionsManager->refreshDiscoveredExtensions();
+}
+
 // ---- Settings window ----------------------------------------------------------------------
 
 TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent)
@@ -132,10 +192,13 @@ TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSe
     m_services.alerts = m_alerts.get();
     m_pluginSettings = std::make_unique<HalvanaJSONPluginSettingsWindow>(engine, m_services);
     m_services.showPluginSettings = [this](const std::string& stableID) { m_pluginSettings->show(stableID); };
+    m_extensionBrowser = std::make_unique<TessaroExtensionBrowserWindow>(engine, m_services);
+    m_services.showExtensionBrowser = [this] { m_extensionBrowser->show(m_window); };
 }
 
 TessaroSettingsWindow::~TessaroSettingsWindow()
 {
+    m_extensionBrowser.reset();
     m_pluginSettings.reset();
     if (m_window)
         delete m_window.data();

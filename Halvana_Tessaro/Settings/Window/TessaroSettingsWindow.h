@@ -79,6 +79,33 @@ private:
     std::string m_stableID;
 };
 
+// The extension browser, "Halvana Extension Access": at most one; a second
+// show brings it forward. Closing it forgets it and has the extensions
+// manager list its extensions again, so approvals show in the settings.
+class TessaroExtensionBrowserWindow : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr QSize windowSize{560, 500};
+    static constexpr QSize minimumSize{500, 420};
+
+    TessaroExtensionBrowserWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
+    ~TessaroExtensionBrowserWindow() override;
+
+    // `over`: the window it stays above.
+    void show(QWindow* over = nullptr);
+    QQuickWindow* window() const { return m_window; }
+    class TessaroExtensionBrowserModel* model() const;
+
+private:
+    void windowWillClose();
+
+    QQmlEngine& m_engine;
+    TessaroSettingsServices m_services;
+    QPointer<QQuickWindow> m_window;
+    QPointer<class TessaroExtensionBrowserModel> m_model;
+};
+
 // The settings window: built on the first open, raised on later ones, and
 // discarded when it closes, so the next open starts on "General". Main
 // thread only.
@@ -88,13 +115,15 @@ class TessaroSettingsWindow : public QObject {
 public:
     static constexpr QSize windowSize{620, 700};
 
-    // `services.alerts` and `services.showPluginSettings` are this window's own.
+    // `services.alerts`, `services.showPluginSettings` and
+    // `services.showExtensionBrowser` are this window's own.
     TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
     ~TessaroSettingsWindow() override;
 
     void show();
     QQuickWindow* window() const { return m_window; }
     HalvanaJSONPluginSettingsWindow& pluginSettingsWindow() { return *m_pluginSettings; }
+    TessaroExtensionBrowserWindow& extensionBrowser() { return *m_extensionBrowser; }
     const TessaroSettingsServices& services() const { return m_services; }
 
 private:
@@ -105,5 +134,6 @@ private:
     TessaroSettingsServices m_services;
     std::unique_ptr<class TessaroSettingsAlerts> m_alerts;
     std::unique_ptr<HalvanaJSONPluginSettingsWindow> m_pluginSettings;
+    std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;
     QPointer<QQuickWindow> m_window;
 };

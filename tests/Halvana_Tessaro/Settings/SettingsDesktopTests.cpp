@@ -2,7 +2,9 @@
 // notch's menu (once, however often it is chosen), and the sample plug-in
 // managed from it: its row runs, its switch stops it and takes its activity
 // off the notch, its settings window changes a setting the plug-in reads,
-// and Uninstall (clicked) removes it with everything it left.
+// and Uninstall (clicked) removes it with everything it left. The sample
+// extension found only on disk is approved in the extension browser and
+// then listed with its row.
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -135,7 +137,7 @@ protected:
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
         app.setProcessEnvironment(env);
         // Not our pipes: a plug-in left behind must not hold the test run open.
-        app.setStandardOutputFile(QProcess::nullDevice());
+        app.setStandardOutputFile(home.filePath(QStringLiteral("app.out")));
         app.setStandardErrorFile(home.filePath(QStringLiteral("app.log")));
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
@@ -177,9 +179,14 @@ protected:
         }
         return false;
     }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile f(home.filePath(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     QByteArray defaultsFile() const
     {
-        QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.conf")));
+        QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 };
@@ -297,6 +304,74 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     EXPECT_LE(notchWidth(), idleWidth + 4);
     // The row is gone: no switch where it stood.
     EXPECT_FALSE(findColour(QRect(plugins.x() + 320, plugins.y(), 100, plugins.height()), QColor(50, 173, 230)));
+}
+
+TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePageListsIt)
+{
+    // In the user's extension folder: found on disk, not approved.
+    const QString bundle = home.filePath(QStringLiteral("data/halvana-tessaro/extensions/HalvanaClock.appex"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    for (QDirIterator it(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString target = bundle + file.mid(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE).size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+    start();
+    chooseSettingsFromTheNotch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
+    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
+    const QColor accent(56, 184, 255);
+    const auto scrollToEnd = [&] {
+        xdotool({QStringLiteral("mousemove"), QString::number(settings.x() + 400), QString::number(settings.y() + 400)});
+        for (int i = 0; i < 15; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(500);
+    };
+    // The extension sections appear once the scan found the bundle; the table is empty.
+    const QRect tiles(settings.x() + 200, settings.y() + 300, 60, 400);
+    std::optional<QPoint> access;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scrollToEnd();
+        access = findColour(tiles, accent, 40);
+        return access.has_value();
+    }, 10000)) << "no Extension Access row";
+    const QRect switches(settings.x() + 520, settings.y() + 300, 95, 400);
+    EXPECT_FALSE(findColour(switches, accent).has_value()) << "a row before any approval";
+
+    click(*access);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).size() == 1; }, 5000));
+    const QRect browser = windows(QStringLiteral("Halvana Extension Access")).first();
+    EXPECT_EQ(browser.size(), QSize(560, 500));
+    click(*access);
+    QTest::qWait(500);
+    EXPECT_EQ(windows(QStringLiteral("Halvana Extension Access")).size(), 1) << "a second click brings the same one";
+    std::optional<QPoint> off;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        off = findColour(QRect(browser.x() + 440, browser.y() + 70, 110, 100), QColor(209, 209, 214));
+        return off.has_value();
+    }, 5000)) << "no approval switch for the bundle";
+    click(*off);
+    const QString approvals = QStringLiteral("data/Halvana Tessaro/ExtensionApprovals.json");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(approvals).contains("com.halvana.samples.clock"); }, 3000));
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).isEmpty(); }, 5000));
+
+    // Its row: the switch on, in the accent colour; the page's data names it.
+    std::optional<QPoint> toggle;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scrollToEnd();
+        toggle = findColour(switches, accent);
+        return toggle.has_value();
+    }, 10000)) << "the approved extension has no row";
+    const QByteArray log = readFile(QStringLiteral("app.out"));
+    EXPECT_TRUE(log.contains("settings item name=Clock bundle=com.halvana.samples.clock source=extensionkit-identity")) << log.constData();
+
+    // Off: the disabled set holds it, and the switch goes grey.
+    click(*toggle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return defaultsFile().contains("com.halvana.samples.clock"); }, 3000));
+    EXPECT_FALSE(findColour(switches, accent).has_value());
 }
 
 } // namespace

@@ -155,6 +155,56 @@ TessaroSettingsPage {
         }
     }
 
+    TessaroExtensionAccessSection {
+        objectName: "extensionAccessSection"
+        visible: page.model.hasDiscoveredExtensions
+        accentColor: page.accentColor
+        onOpenBrowser: page.model.showExtensionBrowser()
+    }
+    TessaroSettingsSection {
+        objectName: "extensionsSection"
+        visible: page.model.hasDiscoveredExtensions
+        title: "Extensions (Deprecated)"
+        Text {
+            text: "Extensions are deprecated. Installed ones keep working, but new integrations are plugins."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
+            color: page.palette.placeholderText
+            Layout.fillWidth: true
+            Layout.bottomMargin: 10
+        }
+        TessaroSettingsTableEmptyElement {
+            objectName: "extensionsEmpty"
+            visible: page.model.extensionRows.length === 0
+            title: "No Extensions Installed"
+            description: "Enable extensions in Extension Access above."
+        }
+        ColumnLayout {
+            visible: page.model.extensionRows.length > 0
+            spacing: 0
+            Layout.fillWidth: true
+            TessaroSettingsTableHeader {
+                columns: ["Extension", "Verified", "Settings", "Support", ""]
+            }
+            Repeater {
+                model: page.model.extensionRows
+                delegate: TessaroExtensionSettingsElement {
+                    id: extension
+                    required property var modelData
+                    row: extension.modelData
+                    accentColor: page.accentColor
+                    onEnabledToggled: enabled => page.model.setExtensionEnabled(extension.modelData.id, enabled)
+                    onSettingsRequested: page.model.openExtensionSettings(extension.modelData.id)
+                    onSupportRequested: page.model.openSupport(extension.modelData.id)
+                    onWebsiteRequested: page.model.openExtensionWebsite(extension.modelData.id)
+                    onRevealRequested: page.model.showInFinder(extension.modelData.id)
+                    onCopyLocationRequested: page.model.copyLocation(extension.modelData.id)
+                }
+            }
+        }
+    }
+
     FolderDialog {
         id: chooser
         title: "Install Plugin"
