@@ -170,7 +170,6 @@ ColumnLayout {
                 id: toggle
                 objectName: "extensionSwitch"
                 anchors.centerIn: parent
-                scale: 0.85
                 checked: element.isOn
                 enabled: element.row.isApproved
                 accentColor: element.accentColor
