@@ -34,6 +34,15 @@ bool isInside(const std::string& path, const std::string& folder)
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
+// Every store of the process writes the same file (discovery approves
+// developer bundles while the settings' browser approves others): one lock
+// over each read-modify-write.
+std::mutex& storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 TessaroExtensionApprovalStore::TessaroExtensionApprovalStore(std::string filePath) : m_path(std::move(filePath)) {}
@@ -45,7 +54,12 @@ std::string TessaroExtensionApprovalStore::defaultPath()
 
 std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::load() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
+    return readApprovals();
+}
+
+std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::readApprovals() const
+{
     std::vector<TessaroExtensionApproval> approvals;
     QFile file(QString::fromStdString(m_path));
     if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
@@ -87,8 +101,8 @@ bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionAppro
 
 bool TessaroExtensionApprovalStore::approve(const TessaroExtensionBundleCandidate& candidate, double now)
 {
-    auto approvals = load();
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
+    auto approvals = readApprovals();
     const std::string path = canonical(candidate.path);
     std::erase_if(approvals, [&](const auto& a) { return a.path == path; });
     approvals.push_back({candidate.bundleIdentifier, path,
@@ -100,8 +114,8 @@ bool TessaroExtensionApprovalStore::approve(const TessaroExtensionBundleCandidat
 
 bool TessaroExtensionApprovalStore::withdraw(const std::string& bundlePath)
 {
-    auto approvals = load();
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
+    auto approvals = readApprovals();
     const std::string path = canonical(bundlePath);
     std::erase_if(approvals, [&](const auto& a) { return a.path == path; });
     auto withdrawn = readWithdrawn();
@@ -111,7 +125,7 @@ bool TessaroExtensionApprovalStore::withdraw(const std::string& bundlePath)
 
 std::set<std::string> TessaroExtensionApprovalStore::withdrawnPaths() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
     return readWithdrawn();
 }
 

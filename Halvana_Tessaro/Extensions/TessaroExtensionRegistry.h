@@ -20,7 +20,8 @@ struct TessaroExtensionApproval {
 };
 
 // The system's extension registry on this platform: a JSON file of approved
-// bundles under Application Support. Thread-safe.
+// bundles under Application Support. Thread-safe, also across the
+// process's stores of one file.
 class TessaroExtensionApprovalStore {
 public:
     explicit TessaroExtensionApprovalStore(std::string filePath);
@@ -42,10 +43,10 @@ public:
 
 private:
     bool save(const std::vector<TessaroExtensionApproval>& approvals, const std::set<std::string>& withdrawn);
+    std::vector<TessaroExtensionApproval> readApprovals() const;
     std::set<std::string> readWithdrawn() const;
 
     std::string m_path;
-    mutable std::mutex m_mutex;
 };
 
 // The registry's monitor: the approved bundles that are present, bundles in

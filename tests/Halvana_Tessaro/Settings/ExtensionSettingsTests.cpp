@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -344,6 +345,23 @@ TEST(ExtensionBrowser, AWithdrawnDeveloperBundleIsNotApprovedAgainOnSight)
     ASSERT_TRUE(store->approve({bundle.string(), "com.dev"}, 5));
     EXPECT_EQ(monitor.matchingIdentities()->size(), 1u);
     EXPECT_TRUE(store->withdrawnPaths().empty());
+}
+
+TEST(ExtensionBrowser, TwoStoresOfOneFileLoseNoApproval)
+{
+    // Discovery's store and the browser's approve at the same time.
+    QTemporaryDir dir;
+    const std::string file = (dir.path() + QStringLiteral("/approvals.json")).toStdString();
+    TessaroExtensionApprovalStore discovery(file), browser(file);
+    auto approveMany = [](TessaroExtensionApprovalStore& store, const std::string& prefix) {
+        for (int i = 0; i < 20; ++i)
+            store.approve({"/x/" + prefix + std::to_string(i) + ".appex", prefix + std::to_string(i)}, i);
+    };
+    std::thread a([&] { approveMany(discovery, "a"); });
+    std::thread b([&] { approveMany(browser, "b"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(discovery.load().size(), 40u);
 }
 
 } // namespace
