@@ -9,6 +9,9 @@ ColumnLayout {
     property string description
     spacing: 5
     Layout.fillWidth: true
+    // As wide as the card, so the content centres in it (a layout of
+    // fixed-width children is otherwise no wider than they are).
+    Layout.maximumWidth: Number.POSITIVE_INFINITY
     Layout.topMargin: 18
     Layout.bottomMargin: 18
     Image {
