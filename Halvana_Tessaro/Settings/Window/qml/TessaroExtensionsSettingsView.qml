@@ -47,7 +47,7 @@ TessaroSettingsPage {
                 visible: page.plugins.showsEmptyElement
                 spacing: 9
                 Layout.fillWidth: true
-                Layout.maximumWidth: Number.POSITIVE_INFINITY
+                Layout.maximumWidth: Infinity
                 Layout.topMargin: 18
                 Layout.bottomMargin: 18
                 Image {

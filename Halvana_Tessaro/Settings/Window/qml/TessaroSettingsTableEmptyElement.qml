@@ -11,7 +11,7 @@ ColumnLayout {
     Layout.fillWidth: true
     // As wide as the card, so the content centres in it (a layout of
     // fixed-width children is otherwise no wider than they are).
-    Layout.maximumWidth: Number.POSITIVE_INFINITY
+    Layout.maximumWidth: Infinity
     Layout.topMargin: 18
     Layout.bottomMargin: 18
     Image {
