@@ -18,6 +18,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/PanelWindow/PanelWindow.h"
@@ -110,7 +111,9 @@ TessaroAppDelegate::~TessaroAppDelegate()
         m_model->layoutDidChange = nullptr;
         m_model->targetScreen = nullptr;
     }
-    // The panel refers to the model: the controller (and its panel) go first.
+    // The settings window refers to both; the panel refers to the model: the
+    // settings go first, then the controller (and its panel).
+    m_settingsWindow.reset();
     m_onboarding.reset();
     m_sizesWindow.reset();
     m_controller.reset();
@@ -168,10 +171,27 @@ void TessaroAppDelegate::setUpTray()
 
 void TessaroAppDelegate::openSettings()
 {
-    // The settings window comes with its own issue; showing it would run the
-    // controller's start again.
-    consoleLine("[Halvana Tessaro] Settings are not available in this build yet");
-    m_controller->start();
+    if (!m_settingsWindow) {
+        TessaroSettingsServices services;
+        services.notchModel = m_model.get();
+        services.notchController = m_controller.get();
+        services.extensionsManager = &TessaroExtensionsManager::shared();
+        services.pluginManager = &m_plugins.manager();
+        services.packageManager = &HalvanaJSONPluginPackageManager::shared();
+        services.permissionManager = &m_plugins.permissions();
+        services.startPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
+        // Kept under the music model's key until the model carries the preference.
+        static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";
+        services.musicSourcePreference = [] {
+            return QString::fromStdString(
+                Platform::DefaultsStore::standard().stringValue(musicSourceKey).value_or("appleMusicAndSpotify"));
+        };
+        services.setMusicSourcePreference = [](const QString& id) {
+            Platform::DefaultsStore::standard().setString(musicSourceKey, id.toStdString());
+        };
+        m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services);
+    }
+    m_settingsWindow->show();
 }
 
 void TessaroAppDelegate::openDocumentation()

@@ -16,6 +16,7 @@ class TessaroNotchPluginServicesRuntime;
 class TessaroLiveActivitySizesWindowController;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
+class TessaroSettingsWindow;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -37,9 +38,11 @@ public:
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
 
+    // "Settings..." opens the one settings window; a second open raises it.
     void openSettings();
     // "Documentation > Live Activity Sizes Preview".
     void openDocumentation();
+    TessaroSettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
     void followScreens();
@@ -54,4 +57,5 @@ private:
     std::unique_ptr<TessaroUpdateService> m_updates;
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
     std::unique_ptr<TessaroLiveActivitySizesWindowController> m_sizesWindow;
+    std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
 };

@@ -34,6 +34,15 @@ bool isInside(const std::string& path, const std::string& folder)
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
+// Every store of the process writes the same file (discovery approves
+// developer bundles while the settings' browser approves others): one lock
+// over each read-modify-write.
+std::mutex& storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 } // namespace
 
 TessaroExtensionApprovalStore::TessaroExtensionApprovalStore(std::string filePath) : m_path(std::move(filePath)) {}
@@ -45,7 +54,12 @@ std::string TessaroExtensionApprovalStore::defaultPath()
 
 std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::load() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
+    return readApprovals();
+}
+
+std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::readApprovals() const
+{
     std::vector<TessaroExtensionApproval> approvals;
     QFile file(QString::fromStdString(m_path));
     if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
@@ -63,7 +77,8 @@ std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::load() cons
     return approvals;
 }
 
-bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionApproval>& approvals)
+bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionApproval>& approvals,
+                                        const std::set<std::string>& withdrawn)
 {
     QJsonArray array;
     for (const auto& a : approvals) {
@@ -76,19 +91,55 @@ bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionAppro
     QSaveFile file(QString::fromStdString(m_path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("approved"), array}}).toJson());
+    QJsonArray withdrawnArray;
+    for (const auto& path : withdrawn)
+        withdrawnArray.append(QString::fromStdString(path));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("approved"), array}, {QStringLiteral("withdrawn"), withdrawnArray}})
+                   .toJson());
     return file.commit();
 }
 
 bool TessaroExtensionApprovalStore::approve(const TessaroExtensionBundleCandidate& candidate, double now)
 {
-    auto approvals = load();
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(storeMutex());
+    auto approvals = readApprovals();
     const std::string path = canonical(candidate.path);
     std::erase_if(approvals, [&](const auto& a) { return a.path == path; });
     approvals.push_back({candidate.bundleIdentifier, path,
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(), now});
-    return save(approvals);
+    auto withdrawn = readWithdrawn();
+    withdrawn.erase(path);
+    return save(approvals, withdrawn);
+}
+
+bool TessaroExtensionApprovalStore::withdraw(const std::string& bundlePath)
+{
+    std::lock_guard lock(storeMutex());
+    auto approvals = readApprovals();
+    const std::string path = canonical(bundlePath);
+    std::erase_if(approvals, [&](const auto& a) { return a.path == path; });
+    auto withdrawn = readWithdrawn();
+    withdrawn.insert(path);
+    return save(approvals, withdrawn);
+}
+
+std::set<std::string> TessaroExtensionApprovalStore::withdrawnPaths() const
+{
+    std::lock_guard lock(storeMutex());
+    return readWithdrawn();
+}
+
+std::set<std::string> TessaroExtensionApprovalStore::readWithdrawn() const
+{
+    std::set<std::string> paths;
+    QFile file(QString::fromStdString(m_path));
+    if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+        return paths;
+    for (const auto& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("withdrawn")).toArray()) {
+        if (const QString path = value.toString(); !path.isEmpty())
+            paths.insert(path.toStdString());
+    }
+    return paths;
 }
 
 std::vector<std::string> TessaroExtensionApprovalStore::plugInKitLines() const
@@ -142,6 +193,7 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     std::set<std::string> approvedPaths;
     for (const auto& a : approvals)
         approvedPaths.insert(a.path);
+    const auto withdrawn = m_store->withdrawnPaths();
     int notApproved = 0;
     bool changed = false;
     for (const auto& c : found) {
@@ -150,7 +202,7 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
             continue;
         const bool inDeveloperFolder =
             std::any_of(developer.begin(), developer.end(), [&](const std::string& f) { return isInside(path, f); });
-        if (inDeveloperFolder) {
+        if (inDeveloperFolder && !withdrawn.count(path)) {
             const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
             if (m_store->approve(c, now)) {
                 m_log("approved developer extension on first sight: " + c.bundleIdentifier + " " + path);

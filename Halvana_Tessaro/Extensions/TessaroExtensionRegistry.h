@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct TessaroExtensionApproval {
 };
 
 // The system's extension registry on this platform: a JSON file of approved
-// bundles under Application Support. Thread-safe.
+// bundles under Application Support. Thread-safe, also across the
+// process's stores of one file.
 class TessaroExtensionApprovalStore {
 public:
     explicit TessaroExtensionApprovalStore(std::string filePath);
@@ -31,14 +33,20 @@ public:
     // Approves a bundle found on disk (again: a new registration); false when
     // it cannot be written.
     bool approve(const TessaroExtensionBundleCandidate& candidate, double now);
+    // Withdraws the approval of the bundle at `path`; a bundle in a developer
+    // folder is then no longer approved on sight. False when it cannot be written.
+    bool withdraw(const std::string& path);
+    // The canonical bundle folders whose approval the user withdrew.
+    std::set<std::string> withdrawnPaths() const;
     // The listing lines the metadata resolver parses, one per approval.
     std::vector<std::string> plugInKitLines() const;
 
 private:
-    bool save(const std::vector<TessaroExtensionApproval>& approvals);
+    bool save(const std::vector<TessaroExtensionApproval>& approvals, const std::set<std::string>& withdrawn);
+    std::vector<TessaroExtensionApproval> readApprovals() const;
+    std::set<std::string> readWithdrawn() const;
 
     std::string m_path;
-    mutable std::mutex m_mutex;
 };
 
 // The registry's monitor: the approved bundles that are present, bundles in

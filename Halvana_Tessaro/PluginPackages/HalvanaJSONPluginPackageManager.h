@@ -119,6 +119,9 @@ public:
     static std::vector<HalvanaJSONPluginPermission> validatedPermissions(const HalvanaJSONPluginManifest& manifest);
     static std::optional<HalvanaJSONPluginLakeSize> validatedLakeSize(const HalvanaJSONPluginManifest& manifest);
     static std::filesystem::path resolvedPackageURL(const std::string& relativePath, const std::filesystem::path& packageFolder);
+    // The installed record's icon file, confined to its package and within the
+    // install's size cap; none when it declares none or the file fails either.
+    static std::optional<std::filesystem::path> installedIconURL(const HalvanaInstalledJSONPlugin& record);
     static std::uint64_t packageFolderSize(const std::filesystem::path& folder, std::uint64_t limit);
     static std::string packageSHA256(const std::filesystem::path& folder);
     static std::string fileSHA256(const std::filesystem::path& file);

@@ -320,6 +320,22 @@ fs::path HalvanaJSONPluginPackageManager::resolvedPackageURL(const std::string& 
     return candidate;
 }
 
+std::optional<fs::path> HalvanaJSONPluginPackageManager::installedIconURL(const HalvanaInstalledJSONPlugin& record)
+{
+    // The record lives in a user-writable store: resolve it again as install did.
+    if (!record.iconRelativePath || record.iconRelativePath->empty())
+        return std::nullopt;
+    try {
+        const fs::path icon = resolvedPackageURL(*record.iconRelativePath, record.packagePath);
+        struct stat st {};
+        if (::stat(icon.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > iconSizeLimit)
+            return std::nullopt;
+        return icon;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::uint64_t HalvanaJSONPluginPackageManager::packageFolderSize(const fs::path& folder, std::uint64_t limit)
 {
     std::uint64_t total = 0;

@@ -1,0 +1,95 @@
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
+
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "Platform/Dispatch/Scheduler.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string canonical(const std::string& path)
+{
+    std::error_code ec;
+    const auto resolved = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+} // namespace
+
+TessaroExtensionBrowserModel::TessaroExtensionBrowserModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults())
+{
+}
+
+void TessaroExtensionBrowserModel::refresh()
+{
+    const std::uint64_t generation = ++m_generation;
+    m_scanning = true;
+    emit rowsChanged();
+    QPointer<TessaroExtensionBrowserModel> self(this);
+    QThreadPool::globalInstance()->start([self, generation, store = m_services.extensionApprovals, roots = m_services.extensionRoots] {
+        std::set<std::pair<std::string, std::string>> approved;
+        for (const auto& a : store->load())
+            approved.insert({a.bundleIdentifier, a.path});
+        std::vector<Entry> entries;
+        for (auto& candidate : TessaroExtensionMetadataResolver::scanBundleCandidates(roots())) {
+            candidate.path = canonical(candidate.path);
+            const bool isApproved = approved.count({candidate.bundleIdentifier, candidate.path}) > 0;
+            entries.push_back({std::move(candidate), isApproved});
+        }
+        Platform::MainQueue::async([self, generation, entries = std::move(entries)]() mutable {
+            if (self)
+                self->apply(generation, std::move(entries));
+        });
+    });
+}
+
+void TessaroExtensionBrowserModel::apply(std::uint64_t generation, std::vector<Entry> entries)
+{
+    if (generation != m_generation)
+        return;
+    m_scanning = false;
+    m_entries = std::move(entries);
+    emit rowsChanged();
+}
+
+void TessaroExtensionBrowserModel::setApproved(int row, bool approved)
+{
+    if (row < 0 || std::size_t(row) >= m_entries.size() || m_entries[row].isApproved == approved)
+        return;
+    Entry& entry = m_entries[row];
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const bool written = approved ? m_services.extensionApprovals->approve(entry.candidate, now)
+                                  : m_services.extensionApprovals->withdraw(entry.candidate.path);
+    if (!written) {
+        m_services.beep();
+        emit rowsChanged(); // the switch goes back
+        return;
+    }
+    entry.isApproved = approved;
+    emit rowsChanged();
+    emit approvalsChanged();
+}
+
+QVariantList TessaroExtensionBrowserModel::rows() const
+{
+    QVariantList rows;
+    for (const auto& entry : m_entries) {
+        const auto& c = entry.candidate;
+        rows.push_back(QVariantMap{
+            {QStringLiteral("name"), q(c.localizedName)},
+            {QStringLiteral("bundleIdentifier"), q(c.bundleIdentifier)},
+            {QStringLiteral("developerName"), c.metadata.developerName ? q(*c.metadata.developerName) : QString()},
+            {QStringLiteral("path"), q(c.path)},
+            {QStringLiteral("isApproved"), entry.isApproved},
+        });
+    }
+    return rows;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
+
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <vector>
+
+// What the extension browser lists: every bundle of our extension point in
+// the extension folders, each with its approval, which the user grants or
+// withdraws here. Main thread; the disk is read off it.
+class TessaroExtensionBrowserModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the extension browser")
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY rowsChanged)
+
+public:
+    struct Entry {
+        TessaroExtensionBundleCandidate candidate; // its path canonical
+        bool isApproved = false;
+        bool operator==(const Entry&) const = default;
+    };
+
+    explicit TessaroExtensionBrowserModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+
+    // Scans the folders again; only the newest scan applies.
+    Q_INVOKABLE void refresh();
+    // Grants or withdraws the approval of one row; the rows follow the store.
+    Q_INVOKABLE void setApproved(int row, bool approved);
+
+    const std::vector<Entry>& entries() const { return m_entries; }
+    QVariantList rows() const;
+    bool isScanning() const { return m_scanning; }
+
+signals:
+    void rowsChanged();
+    // An approval was granted or withdrawn.
+    void approvalsChanged();
+
+private:
+    void apply(std::uint64_t generation, std::vector<Entry> entries);
+
+    TessaroSettingsServices m_services;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_generation = 0;
+    bool m_scanning = false;
+};

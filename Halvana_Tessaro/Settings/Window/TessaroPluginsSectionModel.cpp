@@ -1,0 +1,219 @@
+#include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString symbol(const QString& name, const QColor& color)
+{
+    return Platform::SymbolImageProvider::symbolUrl(name, color.isValid() ? color : QColor(142, 142, 147));
+}
+
+} // namespace
+
+TessaroPluginsSectionModel::TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults())
+{
+    if (auto* packages = m_services.packageManager) {
+        connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this, &TessaroPluginsSectionModel::rebuild);
+        connect(packages, &HalvanaJSONPluginPackageManager::runtimeStatusesChanged, this, &TessaroPluginsSectionModel::rebuild);
+    }
+    if (auto* manager = m_services.pluginManager) {
+        connect(manager, &HalvanaJSONPluginManager::knownClientsChanged, this, &TessaroPluginsSectionModel::rebuild);
+        connect(manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this, &TessaroPluginsSectionModel::rebuild);
+        connect(manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, &TessaroPluginsSectionModel::rebuild);
+    }
+    rebuild();
+}
+
+QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONPlugin& plugin,
+                                                     const HalvanaJSONPluginRuntimeStatus& status, bool isLast)
+{
+    const auto presentation = jsonPluginRuntimeStatusPresentation(status);
+    const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(plugin);
+    return {
+        {QStringLiteral("identifier"), q(plugin.identifier)},
+        {QStringLiteral("name"), q(plugin.name)},
+        {QStringLiteral("version"), q(plugin.version)},
+        {QStringLiteral("isEnabled"), plugin.isEnabled},
+        {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl()},
+        {QStringLiteral("statusTitle"), presentation.title},
+        {QStringLiteral("statusSymbol"), symbol(presentation.symbol, presentation.color)},
+        {QStringLiteral("statusColor"), presentation.color},
+        {QStringLiteral("statusTooltip"), presentation.tooltip},
+        {QStringLiteral("isLast"), isLast},
+    };
+}
+
+QVariantMap TessaroPluginsSectionModel::clientRow(const HalvanaJSONPluginSettingsItem& item, bool isLast)
+{
+    const auto& client = item.knownClient;
+    return {
+        {QStringLiteral("stableID"), q(client.stableID)},
+        {QStringLiteral("name"), q(client.displayName)},
+        {QStringLiteral("identityLine"), jsonPluginKnownClientIdentityLine(client)},
+        {QStringLiteral("activeLine"), jsonPluginActiveCountLine(item.activeActivityCount)},
+        {QStringLiteral("activeCount"), item.activeActivityCount},
+        {QStringLiteral("isTrusted"), client.isCodeSignatureTrusted},
+        {QStringLiteral("isConnected"), item.isConnected},
+        {QStringLiteral("hasExecutable"), client.executablePath.has_value()},
+        {QStringLiteral("iconSource"), client.executablePath ? Platform::SymbolImageProvider::appIconUrl(q(*client.executablePath)) : QString()},
+        {QStringLiteral("isLast"), isLast},
+    };
+}
+
+void TessaroPluginsSectionModel::rebuild()
+{
+    QVariantList installed;
+    if (auto* packages = m_services.packageManager) {
+        const auto& list = packages->installedPlugins();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            installed.append(installedRow(list[i], packages->runtimeStatus(list[i].identifier), i + 1 == list.size()));
+    }
+    QVariantList clients;
+    if (auto* manager = m_services.pluginManager) {
+        std::vector<HalvanaJSONPluginSettingsItem> items;
+        for (const auto& [stableID, client] : manager->knownClients())
+            items.push_back(manager->makeSettingsItem(client));
+        const auto visible = tessaroVisibleJSONPluginClients(std::move(items));
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            clients.append(clientRow(visible[i], i + 1 == visible.size()));
+    }
+    if (installed == m_installedRows && clients == m_clientRows)
+        return;
+    m_installedRows = std::move(installed);
+    m_clientRows = std::move(clients);
+    emit rowsChanged();
+}
+
+QString TessaroPluginsSectionModel::limitMessage() const
+{
+    if (!m_services.packageManager || m_services.packageManager->installedPlugins().empty())
+        return {};
+    return tessaroPluginLimitMessage(m_services.packageManager->installedPlugins().front().name);
+}
+
+QUrl TessaroPluginsSectionModel::installStartFolder() const { return QUrl::fromLocalFile(QDir::homePath()); }
+
+const HalvanaInstalledJSONPlugin* TessaroPluginsSectionModel::installed(const QString& identifier) const
+{
+    if (!m_services.packageManager)
+        return nullptr;
+    const auto& list = m_services.packageManager->installedPlugins();
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return q(p.identifier) == identifier; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+void TessaroPluginsSectionModel::setPluginEnabled(const QString& identifier, bool enabled)
+{
+    if (m_services.packageManager)
+        m_services.packageManager->setPluginEnabled(enabled, identifier.toStdString());
+}
+
+void TessaroPluginsSectionModel::openPluginSettings(const QString& identifier)
+{
+    m_services.showPluginSettings("plugin." + identifier.toStdString());
+}
+
+void TessaroPluginsSectionModel::revealPlugin(const QString& identifier)
+{
+    if (m_services.packageManager)
+        m_services.packageManager->revealPlugin(identifier.toStdString());
+}
+
+void TessaroPluginsSectionModel::copyLocation(const QString& identifier)
+{
+    if (const auto* plugin = installed(identifier))
+        m_services.copyText(q(plugin->packagePath));
+}
+
+void TessaroPluginsSectionModel::copyIdentifier(const QString& identifier)
+{
+    if (installed(identifier))
+        m_services.copyText(identifier);
+}
+
+void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWindow* window)
+{
+    const auto* plugin = installed(identifier);
+    if (!plugin || !m_services.alerts)
+        return;
+    TessaroConfirmation confirmation;
+    confirmation.message = QStringLiteral("Uninstall Plugin?");
+    confirmation.informativeText = QLatin1Char('"') + q(plugin->name) + QLatin1Char('"') +
+                                   QStringLiteral(" will be stopped and removed from Halvana Tessaro.");
+    confirmation.destructiveTitle = QStringLiteral("Uninstall");
+    QPointer<HalvanaJSONPluginPackageManager> packages(m_services.packageManager);
+    const std::string id = identifier.toStdString();
+    m_services.alerts->confirm(confirmation, window, [packages, id] {
+        if (packages)
+            packages->uninstallPlugin(id);
+    });
+}
+
+void TessaroPluginsSectionModel::installLocal(const QUrl& folder)
+{
+    if (!m_services.packageManager || !folder.isLocalFile())
+        return;
+    // The package manager checks the suffix and reports a wrong folder itself.
+    m_services.packageManager->installSelectedPackage(folder.toLocalFile().toStdString());
+}
+
+bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
+{
+    const auto map = loadJSONPluginConfigurations();
+    const auto it = map.find(stableID.toStdString());
+    return it == map.end() || it->second.isEnabled;
+}
+
+void TessaroPluginsSectionModel::setClientEnabled(const QString& stableID, bool enabled)
+{
+    const std::string id = stableID.toStdString();
+    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(id);
+    configuration.isEnabled = enabled;
+    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
+    auto map = loadJSONPluginConfigurations();
+    map[id] = configuration;
+    saveJSONPluginConfigurations(map);
+    if (auto* manager = m_services.pluginManager) {
+        manager->incrementSettingsRevision();
+        if (enabled)
+            manager->applyConfiguration(id);
+        else
+            manager->removeActivities(id);
+    }
+}
+
+void TessaroPluginsSectionModel::openClientSettings(const QString& stableID)
+{
+    m_services.showPluginSettings(stableID.toStdString());
+}
+
+void TessaroPluginsSectionModel::revealClient(const QString& stableID)
+{
+    const auto item = m_services.pluginManager ? m_services.pluginManager->settingsItem(stableID.toStdString()) : std::nullopt;
+    if (item && item->knownClient.executablePath)
+        m_services.reveal(*item->knownClient.executablePath);
+    else
+        m_services.beep();
+}
+
+void TessaroPluginsSectionModel::copyClientIdentifier(const QString& stableID) { m_services.copyText(stableID); }
+
+void TessaroPluginsSectionModel::dismissClientActivities(const QString& stableID)
+{
+    if (m_services.pluginManager)
+        m_services.pluginManager->removeActivities(stableID.toStdString());
+}

@@ -1,0 +1,275 @@
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
+
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <QCoreApplication>
+#include <QSysInfo>
+#include <QUrlQuery>
+#include <QVariantMap>
+
+namespace {
+
+QVariantMap option(const QString& id, const QString& title)
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}};
+}
+
+} // namespace
+
+// ---- Navigation -------------------------------------------------------------------
+
+QVariantList TessaroSettingsNavigationViewModel::groups() const
+{
+    QVariantList groups;
+    const auto entries = tessaroSettingsSidebarEntries();
+    for (const QString& group : tessaroSettingsSectionOrder()) {
+        QVariantList rows;
+        for (const auto& e : entries) {
+            if (e.group != group)
+                continue;
+            rows.append(QVariantMap{{QStringLiteral("name"), e.name},
+                                    {QStringLiteral("color"), e.color},
+                                    {QStringLiteral("symbolUrl"), Platform::SymbolImageProvider::symbolUrl(e.symbol, Qt::white)}});
+        }
+        if (!rows.isEmpty())
+            groups.append(QVariantMap{{QStringLiteral("title"), group}, {QStringLiteral("entries"), rows}});
+    }
+    return groups;
+}
+
+QString TessaroSettingsNavigationViewModel::symbolUrl(const QString& entry) const
+{
+    return Platform::SymbolImageProvider::symbolUrl(tessaroSettingsSectionIcon(entry), Qt::white);
+}
+
+// ---- General ------------------------------------------------------------------------
+
+TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+    if (auto* model = m_services.notchModel) {
+        connect(model, &TessaroNotchModel::glassStyleChanged, this, &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
+        connect(model, &TessaroNotchModel::opensMusicLakeOnHoverChanged, this,
+                &TessaroGeneralSettingsViewModel::opensMusicLakeOnHoverChanged);
+    }
+    if (auto* controller = m_services.notchController) {
+        connect(controller, &TessaroNotchController::screensChanged, this,
+                &TessaroGeneralSettingsViewModel::targetDisplayOptionsChanged);
+        connect(controller, &TessaroNotchController::selectedScreenIDChanged, this,
+                &TessaroGeneralSettingsViewModel::selectedScreenIDChanged);
+    }
+}
+
+QString TessaroGeneralSettingsViewModel::glassStyleID() const
+{
+    const bool glass = m_services.notchModel && m_services.notchModel->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    return glass ? QStringLiteral("liquidGlass") : QStringLiteral("black");
+}
+
+void TessaroGeneralSettingsViewModel::setGlassStyleID(const QString& id)
+{
+    const auto style = tessaroGlassStyleFromText(id.toStdString());
+    if (!style || !m_services.notchModel)
+        return;
+    m_services.notchModel->setGlassStyle(*style);
+    m_services.notchModel->persistGlassStyle();
+}
+
+QColor TessaroGeneralSettingsViewModel::notchStyleColor() const
+{
+    return glassStyleID() == QLatin1String("liquidGlass") ? TessaroSettingsColor::blue() : TessaroSettingsColor::gray();
+}
+
+QVariantList TessaroGeneralSettingsViewModel::notchStyleOptions() const
+{
+    return {option(QStringLiteral("black"), QStringLiteral("Black")),
+            option(QStringLiteral("liquidGlass"), QStringLiteral("Liquid Glass"))};
+}
+
+bool TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const
+{
+    return m_services.notchModel && m_services.notchModel->opensMusicLakeOnHover();
+}
+
+void TessaroGeneralSettingsViewModel::setOpensMusicLakeOnHover(bool value)
+{
+    if (m_services.notchModel)
+        m_services.notchModel->setOpensMusicLakeOnHover(value);
+}
+
+QVariantList TessaroGeneralSettingsViewModel::targetDisplayOptions() const
+{
+    QVariantList options;
+    if (!m_services.notchController)
+        return options;
+    for (const auto& screen : m_services.notchController->screens())
+        options.append(option(QString::fromStdString(screen.id), tessaroTargetDisplayTitle(screen)));
+    return options;
+}
+
+QString TessaroGeneralSettingsViewModel::selectedScreenID() const
+{
+    return m_services.notchController ? m_services.notchController->selectedScreenIDText() : QString();
+}
+
+void TessaroGeneralSettingsViewModel::setSelectedScreenID(const QString& id)
+{
+    if (m_services.notchController)
+        m_services.notchController->setSelectedScreenIDText(id);
+}
+
+// ---- Music ---------------------------------------------------------------------------
+
+TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults())
+{
+    if (auto* model = m_services.notchModel)
+        connect(model, &TessaroNotchModel::isMusicLiveActivityEnabledChanged, this,
+                &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
+}
+
+bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const
+{
+    return m_services.notchModel && m_services.notchModel->isMusicLiveActivityEnabled();
+}
+
+void TessaroMusicSettingsViewModel::setIsMusicLiveActivityEnabled(bool value)
+{
+    if (m_services.notchModel)
+        m_services.notchModel->setIsMusicLiveActivityEnabled(value);
+}
+
+QString TessaroMusicSettingsViewModel::musicSourceID() const { return m_services.musicSourcePreference(); }
+
+void TessaroMusicSettingsViewModel::setMusicSourceID(const QString& id)
+{
+    bool known = false;
+    for (const QVariant& o : musicSourceOptions())
+        known = known || o.toMap().value(QStringLiteral("id")).toString() == id;
+    if (!known || id == musicSourceID())
+        return;
+    m_services.setMusicSourcePreference(id);
+    emit musicSourceIDChanged();
+}
+
+QVariantList TessaroMusicSettingsViewModel::musicSourceOptions() const
+{
+    return {option(QStringLiteral("appleMusicAndSpotify"), QStringLiteral("Apple Music and Spotify")),
+            option(QStringLiteral("appleMusic"), QStringLiteral("Apple Music")),
+            option(QStringLiteral("spotify"), QStringLiteral("Spotify"))};
+}
+
+// ---- About ------------------------------------------------------------------------------
+
+TessaroAboutSettingsViewModel::TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults())
+{
+}
+
+QString TessaroAboutSettingsViewModel::versionText() const
+{
+    const QString version = QCoreApplication::applicationVersion().trimmed();
+    return version.isEmpty() ? QStringLiteral("1.0") : version;
+}
+
+QString TessaroAboutSettingsViewModel::systemVersionText()
+{
+    return QSysInfo::prettyProductName() + QStringLiteral(" (") + QSysInfo::kernelType() + QLatin1Char(' ') +
+           QSysInfo::kernelVersion() + QLatin1Char(')');
+}
+
+QString TessaroAboutSettingsViewModel::versionInfoText() const
+{
+    return QStringLiteral("Halvana Tessaro\nVersion: ") + versionText() + QStringLiteral("\nOS: ") + systemVersionText();
+}
+
+QUrl TessaroAboutSettingsViewModel::feedbackMailURL() const
+{
+    const QString subject = QStringLiteral("Halvana Tessaro AppVersion: ") + versionText();
+    const QString body = QStringLiteral("Describe the issue you encountered:\n\nSteps to reproduce:\n\nExpected behavior:\n\n"
+                                        "Actual behavior:\n\n") +
+                         subject + QStringLiteral("\nOS: ") + systemVersionText();
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(feedbackAddress());
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), subject);
+    query.addQueryItem(QStringLiteral("body"), body);
+    url.setQuery(query);
+    return url;
+}
+
+void TessaroAboutSettingsViewModel::sendFeedback()
+{
+    if (!hasFeedbackAddress())
+        return;
+    const QUrl url = feedbackMailURL();
+    if (url.isValid())
+        m_services.openURL(url);
+}
+
+void TessaroAboutSettingsViewModel::copyVersionInfo() { m_services.copyText(versionInfoText()); }
+
+void TessaroAboutSettingsViewModel::openXProfile() { openSetting(xProfileKey); }
+void TessaroAboutSettingsViewModel::openChatInvite() { openSetting(chatInviteKey); }
+
+void TessaroAboutSettingsViewModel::openSetting(const char* key)
+{
+    const QUrl url(setting(key), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+        m_services.openURL(url);
+}
+
+QString TessaroAboutSettingsViewModel::feedbackAddress() const
+{
+    const auto& defaults = Platform::DefaultsStore::standard();
+    return defaults.contains(feedbackAddressKey) ? setting(feedbackAddressKey) : QString::fromLatin1(defaultFeedbackAddress);
+}
+
+QString TessaroAboutSettingsViewModel::setting(const char* key) const
+{
+    return QString::fromStdString(Platform::DefaultsStore::standard().stringValue(key).value_or("")).trimmed();
+}
+
+void TessaroAboutSettingsViewModel::requestReset(QWindow* window)
+{
+    if (!m_services.alerts)
+        return;
+    TessaroConfirmation confirmation;
+    confirmation.message = QStringLiteral("Reset All Settings?");
+    confirmation.informativeText = QStringLiteral(
+        "All your saved Tessaro preferences will be deleted and Halvana Tessaro will quit. The installed plugin stays "
+        "installed.\nWould you like to proceed?");
+    confirmation.destructiveTitle = QStringLiteral("Reset");
+    QPointer<TessaroAboutSettingsViewModel> self(this);
+    m_services.alerts->confirm(confirmation, window, [self] {
+        if (self)
+            self->reset();
+    });
+}
+
+void TessaroAboutSettingsViewModel::reset()
+{
+    // Every owner keeps its maps in memory and would write them back: stop
+    // the plug-in, clear the domain on disk and quit before anything can.
+    if (auto* packages = m_services.packageManager) {
+        for (const auto& plugin : packages->installedPlugins())
+            packages->stopPlugin(plugin.identifier);
+    }
+    // The installed plug-in stays installed (as the alert says): its record
+    // outlives the reset, everything else goes.
+    auto& defaults = Platform::DefaultsStore::standard();
+    const auto installed = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
+    defaults.removeDomain();
+    if (installed)
+        defaults.setData(HalvanaJSONPluginPackageConstants::installedPluginsKey, *installed);
+    defaults.synchronize();
+    m_services.quit();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+// The view models of the General, Music and About pages. They keep no state
+// of their own: every value is the owner's, and every write goes to it.
+
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QWindow>
+#include <QtQml/qqmlregistration.h>
+
+// The sidebar: groups in order, each with its entries (name, symbol, colour).
+class TessaroSettingsNavigationViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the settings window")
+    Q_PROPERTY(QVariantList groups READ groups CONSTANT)
+
+public:
+    using QObject::QObject;
+    QVariantList groups() const;
+    Q_INVOKABLE QString symbolUrl(const QString& entry) const;
+};
+
+class TessaroGeneralSettingsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the settings window")
+    Q_PROPERTY(QString glassStyleID READ glassStyleID WRITE setGlassStyleID NOTIFY glassStyleIDChanged)
+    Q_PROPERTY(QColor notchStyleColor READ notchStyleColor NOTIFY glassStyleIDChanged)
+    Q_PROPERTY(QVariantList notchStyleOptions READ notchStyleOptions CONSTANT)
+    Q_PROPERTY(bool opensMusicLakeOnHover READ opensMusicLakeOnHover WRITE setOpensMusicLakeOnHover NOTIFY opensMusicLakeOnHoverChanged)
+    Q_PROPERTY(QVariantList targetDisplayOptions READ targetDisplayOptions NOTIFY targetDisplayOptionsChanged)
+    Q_PROPERTY(QString selectedScreenID READ selectedScreenID WRITE setSelectedScreenID NOTIFY selectedScreenIDChanged)
+
+public:
+    explicit TessaroGeneralSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+
+    QString glassStyleID() const;
+    // "black" or "liquidGlass"; any other id changes nothing.
+    void setGlassStyleID(const QString& id);
+    QColor notchStyleColor() const;
+    QVariantList notchStyleOptions() const;
+    bool opensMusicLakeOnHover() const;
+    void setOpensMusicLakeOnHover(bool value);
+    QVariantList targetDisplayOptions() const;
+    QString selectedScreenID() const;
+    void setSelectedScreenID(const QString& id);
+
+signals:
+    void glassStyleIDChanged();
+    void opensMusicLakeOnHoverChanged();
+    void targetDisplayOptionsChanged();
+    void selectedScreenIDChanged();
+
+private:
+    TessaroSettingsServices m_services;
+};
+
+class TessaroMusicSettingsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the settings window")
+    Q_PROPERTY(bool isMusicLiveActivityEnabled READ isMusicLiveActivityEnabled WRITE setIsMusicLiveActivityEnabled NOTIFY isMusicLiveActivityEnabledChanged)
+    Q_PROPERTY(QString musicSourceID READ musicSourceID WRITE setMusicSourceID NOTIFY musicSourceIDChanged)
+    Q_PROPERTY(QVariantList musicSourceOptions READ musicSourceOptions CONSTANT)
+
+public:
+    explicit TessaroMusicSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+
+    bool isMusicLiveActivityEnabled() const;
+    void setIsMusicLiveActivityEnabled(bool value);
+    QString musicSourceID() const;
+    // A known id is handed to the owner once; any other id changes nothing.
+    void setMusicSourceID(const QString& id);
+    QVariantList musicSourceOptions() const;
+
+signals:
+    void isMusicLiveActivityEnabledChanged();
+    void musicSourceIDChanged();
+
+private:
+    TessaroSettingsServices m_services;
+};
+
+class TessaroAboutSettingsViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the settings window")
+    Q_PROPERTY(QString versionText READ versionText CONSTANT)
+    Q_PROPERTY(QString updateStatusText READ updateStatusText CONSTANT)
+    Q_PROPERTY(bool hasFeedbackAddress READ hasFeedbackAddress CONSTANT)
+    Q_PROPERTY(bool hasXProfile READ hasXProfile CONSTANT)
+    Q_PROPERTY(bool hasChatInvite READ hasChatInvite CONSTANT)
+
+public:
+    // Settings whose values the maker fills in; an empty one hides its button.
+    static constexpr const char* feedbackAddressKey = "HalvanaTessaro.feedbackMailAddress";
+    static constexpr const char* xProfileKey = "HalvanaTessaro.xProfileURL";
+    static constexpr const char* chatInviteKey = "HalvanaTessaro.chatInviteURL";
+
+    explicit TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+
+    // The application version, "1.0" when it has none.
+    QString versionText() const;
+    // No update check exists in this build: the row says so, and never
+    // claims the version is current.
+    QString updateStatusText() const { return QStringLiteral("Updates are not checked in this build"); }
+    static constexpr const char* defaultFeedbackAddress = "feedback@halvana.app";
+    bool hasFeedbackAddress() const { return !feedbackAddress().isEmpty(); }
+    QString feedbackAddress() const;
+    bool hasXProfile() const { return !setting(xProfileKey).isEmpty(); }
+    bool hasChatInvite() const { return !setting(chatInviteKey).isEmpty(); }
+
+    // The system line of the feedback mail and the copied text.
+    static QString systemVersionText();
+    QString versionInfoText() const;
+    QUrl feedbackMailURL() const;
+
+    Q_INVOKABLE void sendFeedback();
+    Q_INVOKABLE void copyVersionInfo();
+    Q_INVOKABLE void openXProfile();
+    Q_INVOKABLE void openChatInvite();
+    // Asks first; on confirmation stops the plug-in, clears the defaults and quits.
+    Q_INVOKABLE void requestReset(QWindow* window);
+    void reset();
+
+private:
+    QString setting(const char* key) const;
+    void openSetting(const char* key);
+
+    TessaroSettingsServices m_services;
+};

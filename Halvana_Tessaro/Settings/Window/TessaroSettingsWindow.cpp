@@ -1,0 +1,245 @@
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+
+namespace {
+
+// Creates a window from a document of this module; null (with a warning) on errors.
+QQuickWindow* makeWindow(QQmlEngine& engine, const char* file, const QVariantMap& properties)
+{
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/SettingsWindow/qml/") + QLatin1String(file)));
+    if (!component.isReady()) {
+        qWarning("settings window: %s", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        qWarning("settings window: %s", qPrintable(component.errorString()));
+        delete object;
+    }
+    return window;
+}
+
+void centre(QQuickWindow& window, QSize size)
+{
+    window.setMinimumSize(size);
+    window.setMaximumSize(size);
+    window.resize(size);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        window.setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+}
+
+} // namespace
+
+TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent),
+      m_navigation(new TessaroSettingsNavigationViewModel(this)),
+      m_general(new TessaroGeneralSettingsViewModel(services, this)),
+      m_music(new TessaroMusicSettingsViewModel(services, this)),
+      m_about(new TessaroAboutSettingsViewModel(services, this)),
+      m_extensions(new TessaroExtensionsSettingsViewModel(services, this)),
+      m_plugins(new TessaroPluginsSectionModel(services, this))
+{
+}
+
+// ---- Plug-in settings window -----------------------------------------------------------
+
+HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+                                                                 QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services)
+{
+}
+
+HalvanaJSONPluginSettingsWindow::~HalvanaJSONPluginSettingsWindow() { close(); }
+
+HalvanaJSONPluginSettingsViewModel* HalvanaJSONPluginSettingsWindow::page() const { return m_page; }
+
+void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
+{
+    if (m_window && m_stableID == stableID) {
+        m_window->raise();
+        m_window->requestActivate();
+        return;
+    }
+    close();
+    m_stableID = stableID;
+    auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, stableID);
+    QQuickWindow* window = makeWindow(m_engine, "HalvanaJSONPluginSettingsView.qml", {{QStringLiteral("page"), QVariant::fromValue(page)}});
+    if (!window) {
+        delete page;
+        m_stableID.clear();
+        return;
+    }
+    page->setParent(window);
+    m_page = page;
+    m_window = window;
+    const std::string name = m_services.packageManager && m_services.pluginManager
+                                 ? jsonPluginDisplayName(stableID, *m_services.packageManager, *m_services.pluginManager)
+                                 : std::string("JSON Plugin");
+    window->setTitle(QString::fromStdString(name) + QStringLiteral(" Settings"));
+    centre(*window, windowSize);
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+        if (!visible && m_window == window)
+            windowWillClose();
+    });
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void HalvanaJSONPluginSettingsWindow::close()
+{
+    if (m_window)
+        windowWillClose();
+}
+
+void HalvanaJSONPluginSettingsWindow::windowWillClose()
+{
+    QQuickWindow* window = m_window;
+    if (m_page)
+        m_page->flush();
+    m_window = nullptr;
+    m_page = nullptr;
+    m_stableID.clear();
+    if (window) {
+        window->hide();
+        // Not inside its own close handling: later.
+        window->deleteLater();
+    }
+}
+
+// ---- Extension browser -------------------------------------------------------------------
+
+TessaroExtensionBrowserWindow::TessaroExtensionBrowserWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+                                                             QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services.withPlatformDefaults())
+{
+}
+
+TessaroExtensionBrowserWindow::~TessaroExtensionBrowserWindow()
+{
+    if (m_window)
+        delete m_window.data();
+}
+
+TessaroExtensionBrowserModel* TessaroExtensionBrowserWindow::model() const { return m_model; }
+
+void TessaroExtensionBrowserWindow::show(QWindow* over)
+{
+    if (!m_window) {
+        auto* model = new TessaroExtensionBrowserModel(m_services);
+        QQuickWindow* window = makeWindow(m_engine, "TessaroExtensionBrowserWindow.qml", {{QStringLiteral("browser"), QVariant::fromValue(model)}});
+        if (!window) {
+            delete model;
+            return;
+        }
+        model->setParent(window);
+        m_model = model;
+        m_window = window;
+        window->setMinimumSize(minimumSize);
+        window->resize(windowSize);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->setPosition(available.center() - QPoint(windowSize.width() / 2, windowSize.height() / 2));
+        }
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (!visible && m_window == window)
+                windowWillClose();
+        });
+        model->refresh();
+    }
+    if (over)
+        m_window->setTransientParent(over);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void TessaroExtensionBrowserWindow::windowWillClose()
+{
+    QQuickWindow* window = m_window;
+    m_window = nullptr;
+    m_model = nullptr;
+    if (window)
+        window->deleteLater();
+    if (m_services.extensionsManager)
+        m_services.extensionsManager->refreshDiscoveredExtensions();
+}
+
+// ---- Settings window ----------------------------------------------------------------------
+
+TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent)
+    : QObject(parent), m_engine(engine), m_alerts(std::make_unique<TessaroSettingsAlerts>(engine))
+{
+    m_services = services.withPlatformDefaults();
+    m_services.alerts = m_alerts.get();
+    m_pluginSettings = std::make_unique<HalvanaJSONPluginSettingsWindow>(engine, m_services);
+    m_services.showPluginSettings = [this](const std::string& stableID) { m_pluginSettings->show(stableID); };
+    m_extensionBrowser = std::make_unique<TessaroExtensionBrowserWindow>(engine, m_services);
+    m_services.showExtensionBrowser = [this] { m_extensionBrowser->show(m_window); };
+}
+
+TessaroSettingsWindow::~TessaroSettingsWindow()
+{
+    m_extensionBrowser.reset();
+    m_pluginSettings.reset();
+    if (m_window)
+        delete m_window.data();
+}
+
+void TessaroSettingsWindow::show()
+{
+    buildWindowIfNeeded();
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    // Showing the settings brings the notch (and the plug-in runtime) up again.
+    if (m_services.notchController)
+        m_services.notchController->start();
+}
+
+void TessaroSettingsWindow::buildWindowIfNeeded()
+{
+    if (m_window)
+        return;
+    auto* settings = new TessaroSettingsViewModel(m_services);
+    QQuickWindow* window = makeWindow(m_engine, "TessaroSettingsWindow.qml", {{QStringLiteral("settings"), QVariant::fromValue(settings)}});
+    if (!window) {
+        delete settings;
+        return;
+    }
+    settings->setParent(window);
+    m_window = window;
+    centre(*window, windowSize);
+    connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+        if (!visible && m_window == window)
+            windowWillClose();
+    });
+}
+
+void TessaroSettingsWindow::windowWillClose()
+{
+    QQuickWindow* window = m_window;
+    m_window = nullptr;
+    if (window)
+        window->deleteLater();
+}

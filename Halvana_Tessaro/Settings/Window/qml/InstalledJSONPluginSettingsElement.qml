@@ -1,0 +1,160 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tessaro.SettingsWindow
+
+// The installed plug-in's row: icon, name and version, run state, switch,
+// and the context menu of its actions.
+ColumnLayout {
+    id: element
+    required property var row
+    property color accentColor: "#32ade6"
+    signal enabledToggled(bool enabled)
+    signal settingsRequested()
+    signal revealRequested()
+    signal copyLocationRequested()
+    signal copyIdentifierRequested()
+    signal uninstallRequested()
+    spacing: 0
+    Layout.fillWidth: true
+
+    RowLayout {
+        objectName: "installedRow"
+        spacing: 10
+        Layout.fillWidth: true
+        Layout.topMargin: 1
+        Layout.bottomMargin: 1
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Image {
+                    id: icon
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    source: element.row.iconSource
+                    sourceSize.width: 48; sourceSize.height: 48
+                    fillMode: Image.PreserveAspectFit
+                    opacity: element.row.isEnabled ? 1.0 : 0.45
+                }
+                TessaroSettingsIcon {
+                    visible: icon.status !== Image.Ready
+                    anchors.fill: parent
+                    color: element.row.isEnabled ? element.accentColor : "#8e8e93"
+                    symbolUrl: TessaroSettingsSymbols.white("puzzlepiece.fill")
+                }
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Text {
+                    objectName: "pluginName"
+                    text: element.row.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: element.row.isEnabled ? element.palette.windowText : element.palette.placeholderText
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: element.row.version
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: element.palette.placeholderText
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        JSONPluginRuntimeStatusView {
+            objectName: "runState"
+            title: element.row.statusTitle
+            symbolUrl: element.row.statusSymbol
+            color: element.row.statusColor
+            tooltip: element.row.statusTooltip
+            Layout.preferredWidth: 92
+        }
+        Item {
+            implicitWidth: 62
+            implicitHeight: 22
+            TessaroSwitch {
+                id: toggle
+                objectName: "pluginSwitch"
+                anchors.centerIn: parent
+                checked: element.row.isEnabled
+                accentColor: element.accentColor
+                onToggled: element.enabledToggled(checked)
+                HoverHandler { id: switchHover }
+                TessaroPlainToolTip {
+                    visible: switchHover.hovered
+                    text: toggle.checked ? "Disable plugin" : "Enable plugin"
+                }
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => menu.popup()
+        }
+    }
+    TessaroSettingsSeparator {
+        visible: !element.row.isLast
+        thickness: 1
+        verticalPadding: 6
+        paddingTrailing: 0
+    }
+
+    Menu {
+        id: menu
+        objectName: "pluginMenu"
+        MenuItem {
+            text: "Settings"
+            icon.source: TessaroSettingsSymbols.tinted("gearshape.fill", "#8e8e93")
+            onTriggered: element.settingsRequested()
+        }
+        MenuItem {
+            text: "Show in Finder"
+            icon.source: TessaroSettingsSymbols.tinted("folder", "#8e8e93")
+            onTriggered: element.revealRequested()
+        }
+        MenuItem {
+            text: "Copy Location"
+            icon.source: TessaroSettingsSymbols.tinted("doc.on.doc", "#8e8e93")
+            onTriggered: element.copyLocationRequested()
+        }
+        MenuItem {
+            text: "Copy Identifier"
+            icon.source: TessaroSettingsSymbols.tinted("doc.on.doc", "#8e8e93")
+            onTriggered: element.copyIdentifierRequested()
+        }
+        MenuSeparator {}
+        MenuItem {
+            id: uninstall
+            objectName: "uninstallItem"
+            text: "Uninstall"
+            onTriggered: element.uninstallRequested()
+            // Destructive: text and symbol in red.
+            contentItem: Row {
+                spacing: 8
+                leftPadding: 2
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    sourceSize.width: 32
+                    sourceSize.height: 32
+                    source: TessaroSettingsSymbols.tinted("trash", "#ff3b30")
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: uninstall.text
+                    textFormat: Text.PlainText
+                    font: uninstall.font
+                    color: "#ff3b30"
+                }
+            }
+        }
+    }
+}

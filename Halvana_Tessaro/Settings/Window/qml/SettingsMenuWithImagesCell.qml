@@ -1,0 +1,50 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+
+// A choice among plug-in options {title, symbolUrl}, chosen by position.
+TessaroSettingsControlCell {
+    id: cell
+    property var options: []
+    property int selectedIndex: 0
+    signal chosen(int index)
+
+    ComboBox {
+        id: menu
+        objectName: "optionMenu"
+        width: 120
+        height: 24
+        model: cell.options
+        textRole: "title"
+        currentIndex: cell.selectedIndex
+        onActivated: index => {
+            cell.chosen(index)
+            menu.currentIndex = Qt.binding(() => cell.selectedIndex)
+        }
+        delegate: ItemDelegate {
+            id: item
+            required property var modelData
+            required property int index
+            width: menu.width
+            text: modelData.title
+            highlighted: menu.highlightedIndex === item.index
+            contentItem: Row {
+                spacing: 6
+                Image {
+                    visible: item.modelData.symbolUrl.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    sourceSize.width: 32; sourceSize.height: 32
+                    source: item.modelData.symbolUrl
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: item.modelData.title
+                    textFormat: Text.PlainText
+                    color: cell.palette.windowText
+                }
+            }
+        }
+    }
+}

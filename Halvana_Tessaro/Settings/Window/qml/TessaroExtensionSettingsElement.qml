@@ -1,0 +1,231 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tessaro.SettingsWindow
+
+// An extension's row: icon, name, subtitle and description; its signature,
+// settings, support and switch cells; and the context menu of its actions.
+ColumnLayout {
+    id: element
+    required property var row
+    property color accentColor: Qt.rgba(0.22, 0.72, 1.0, 1.0)
+    readonly property bool isOn: element.row.isEnabled
+    signal enabledToggled(bool enabled)
+    signal settingsRequested()
+    signal supportRequested()
+    signal websiteRequested()
+    signal revealRequested()
+    signal copyLocationRequested()
+    spacing: 0
+    Layout.fillWidth: true
+
+    RowLayout {
+        objectName: "extensionRow"
+        spacing: 10
+        Layout.fillWidth: true
+        Layout.topMargin: 1
+        Layout.bottomMargin: 1
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Item {
+                implicitWidth: 24
+                implicitHeight: 24
+                Layout.alignment: Qt.AlignVCenter
+                Image {
+                    id: icon
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    source: element.row.iconSource
+                    sourceSize.width: 48; sourceSize.height: 48
+                    fillMode: Image.PreserveAspectFit
+                    opacity: element.isOn ? 1.0 : 0.45
+                }
+                TessaroSettingsIcon {
+                    visible: icon.status !== Image.Ready
+                    anchors.fill: parent
+                    color: element.isOn ? element.accentColor : "#8e8e93"
+                    symbolUrl: TessaroSettingsSymbols.white("puzzlepiece.fill")
+                }
+            }
+            ColumnLayout {
+                id: identity
+                spacing: 2
+                Layout.fillWidth: true
+                // The cell is narrow beside four columns: what it cuts off shows on hover.
+                HoverHandler { id: identityHover }
+                TessaroPlainToolTip {
+                    visible: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
+                    text: [element.row.name, element.row.subtitle, element.row.description].filter(t => t.length > 0).join("\n")
+                }
+                Text {
+                    id: nameText
+                    objectName: "extensionName"
+                    text: element.row.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: element.isOn ? element.palette.windowText : element.palette.placeholderText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Text {
+                    id: subtitleText
+                    visible: element.row.subtitle.length > 0
+                    text: element.row.subtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: element.palette.placeholderText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Text {
+                    id: descriptionText
+                    visible: element.row.description.length > 0
+                    text: element.row.description
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: element.palette.placeholderText
+                    opacity: 0.85
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 2
+                    Layout.fillWidth: true
+                }
+            }
+        }
+        // Verified: empty until a verifier reports a status.
+        Item {
+            objectName: "trustCell"
+            implicitWidth: 62
+            implicitHeight: 22
+            Image {
+                id: badge
+                anchors.centerIn: parent
+                visible: element.row.hasTrustStatus
+                width: 16; height: 16
+                sourceSize.width: 32; sourceSize.height: 32
+                source: !element.row.hasTrustStatus ? ""
+                        : element.row.isVerified ? TessaroSettingsSymbols.tinted("checkmark.seal.fill", "#34c759")
+                                                 : TessaroSettingsSymbols.tinted("minus.circle", "#8e8e93")
+                Accessible.name: element.row.isVerified ? "Verified" : "Unverified"
+                HoverHandler { id: badgeHover }
+                TessaroPlainToolTip {
+                    visible: badgeHover.hovered && element.row.trustDetail.length > 0
+                    text: element.row.trustDetail
+                }
+            }
+        }
+        Item {
+            implicitWidth: 62
+            implicitHeight: 22
+            ToolButton {
+                id: gear
+                objectName: "extensionSettingsButton"
+                anchors.centerIn: parent
+                width: 22; height: 22
+                padding: 3
+                enabled: element.row.supportsSettings && element.isOn
+                opacity: !element.row.supportsSettings ? 0 : (element.isOn ? 1.0 : 0.35)
+                Accessible.ignored: !element.row.supportsSettings
+                icon.source: TessaroSettingsSymbols.tinted("gearshape.fill", "#8e8e93")
+                icon.color: "transparent"
+                icon.width: 14; icon.height: 14
+                onClicked: element.settingsRequested()
+            }
+            // On the cell: a disabled button gets no hover.
+            HoverHandler { id: gearHover }
+            TessaroPlainToolTip {
+                visible: gearHover.hovered
+                text: !element.row.supportsSettings ? "No extension settings"
+                      : element.isOn ? "Settings" : "Enable extension to open settings"
+            }
+        }
+        Item {
+            implicitWidth: 62
+            implicitHeight: 22
+            ToolButton {
+                objectName: "extensionSupportButton"
+                anchors.centerIn: parent
+                width: 22; height: 22
+                padding: 3
+                enabled: element.row.hasSupport || element.row.hasWebsite
+                opacity: (element.row.hasSupport || element.row.hasWebsite) ? 1.0 : 0.35
+                icon.source: TessaroSettingsSymbols.tinted(element.row.hasWebsite && !element.row.hasSupport ? "safari.fill" : "envelope.fill", "#8e8e93")
+                icon.color: "transparent"
+                icon.width: 14; icon.height: 14
+                onClicked: element.supportRequested()
+            }
+            HoverHandler { id: supportHover }
+            TessaroPlainToolTip {
+                visible: supportHover.hovered
+                text: (element.row.hasSupport || element.row.hasWebsite) ? "Support" : "No support link"
+            }
+        }
+        Item {
+            implicitWidth: 62
+            implicitHeight: 22
+            TessaroSwitch {
+                id: toggle
+                objectName: "extensionSwitch"
+                anchors.centerIn: parent
+                checked: element.isOn
+                enabled: element.row.isApproved
+                accentColor: element.accentColor
+                onToggled: element.enabledToggled(checked)
+                HoverHandler { id: switchHover }
+                TessaroPlainToolTip {
+                    visible: switchHover.hovered
+                    text: !element.row.isApproved ? "Enable this plugin in Extension Access first"
+                          : toggle.checked ? "Disable extension" : "Enable extension"
+                }
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => menu.popup()
+        }
+    }
+    TessaroSettingsSeparator {
+        visible: !element.row.isLast
+        thickness: 1
+        verticalPadding: 6
+        paddingTrailing: 0
+    }
+
+    Menu {
+        id: menu
+        objectName: "extensionMenu"
+        MenuItem {
+            text: "Settings"
+            enabled: element.row.isApproved && element.isOn
+            icon.source: TessaroSettingsSymbols.tinted(element.row.supportsSettings ? "gearshape.fill" : "minus", "#8e8e93")
+            onTriggered: element.settingsRequested()
+        }
+        MenuItem {
+            text: "Show in Finder"
+            icon.source: TessaroSettingsSymbols.tinted("folder", "#8e8e93")
+            onTriggered: element.revealRequested()
+        }
+        MenuItem {
+            visible: element.row.hasWebsite
+            height: visible ? implicitHeight : 0
+            text: "Website"
+            icon.source: TessaroSettingsSymbols.tinted("safari", "#8e8e93")
+            onTriggered: element.websiteRequested()
+        }
+        MenuItem {
+            visible: element.row.hasSupport
+            height: visible ? implicitHeight : 0
+            text: "Support"
+            icon.source: TessaroSettingsSymbols.tinted("envelope", "#8e8e93")
+            onTriggered: element.supportRequested()
+        }
+        MenuItem {
+            text: "Copy Location"
+            icon.source: TessaroSettingsSymbols.tinted("doc.on.doc", "#8e8e93")
+            onTriggered: element.copyLocationRequested()
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+
+// A choice among options {id, title}; a selected id that is none of them
+// selects nothing.
+TessaroSettingsControlCell {
+    id: cell
+    property var options: []
+    property string selectedID
+    signal chosen(string id)
+
+    function indexOfSelected() {
+        for (let i = 0; i < options.length; ++i) {
+            if (options[i].id === selectedID)
+                return i
+        }
+        return -1
+    }
+
+    ComboBox {
+        id: menu
+        objectName: "menu"
+        width: 170
+        model: cell.options
+        textRole: "title"
+        valueRole: "id"
+        currentIndex: cell.indexOfSelected()
+        displayText: currentIndex < 0 ? "" : currentText
+        onActivated: index => {
+            cell.chosen(cell.options[index].id)
+            // The owner decides: show what it holds, not what was clicked.
+            menu.currentIndex = Qt.binding(() => cell.indexOfSelected())
+        }
+    }
+}

@@ -1,0 +1,377 @@
+// The settings window in the real program on an X display: opened from the
+// notch's menu (once, however often it is chosen), and the sample plug-in
+// managed from it: its row runs, its switch stops it and takes its activity
+// off the notch, its settings window changes a setting the plug-in reads,
+// and Uninstall (clicked) removes it with everything it left. The sample
+// extension found only on disk is approved in the extension browser and
+// then listed with its row.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPainter>
+#include <QProcess>
+#include <QRasterWindow>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+void key(const QString& name) { xdotool({QStringLiteral("key"), name}), QTest::qWait(150); }
+void click(QPoint p, int button = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    xdotool({QStringLiteral("click"), QString::number(button)});
+    QTest::qWait(300);
+}
+
+// The geometries of the top-level windows with this exact title.
+QList<QRect> windows(const QString& title)
+{
+    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QList<QRect> found;
+    const QRegularExpression line(QStringLiteral("\"%1\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
+                                      .arg(QRegularExpression::escape(title)));
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const auto m = it.next();
+        found << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return found;
+}
+
+QImage grab(const QRect& area)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
+bool near(QRgb a, QColor b, int tolerance = 40)
+{
+    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// The centre of the pixels of one colour inside `area`, if there are enough.
+std::optional<QPoint> findColour(const QRect& area, QColor colour, int minimum = 12)
+{
+    const QImage image = grab(area);
+    long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixel(x, y), colour)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    }
+    if (n < minimum)
+        return std::nullopt;
+    return area.topLeft() + QPoint(int(sx / n), int(sy / n));
+}
+
+// A white window under the panel, so that the notch's shape shows against it.
+class Below : public QRasterWindow {
+public:
+    Below()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+        setGeometry(0, 0, 1920, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::white); }
+};
+
+class SettingsDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    Below below;
+    QProcess app;
+    QProcessEnvironment env;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        below.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+    }
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.terminate();
+            if (!app.waitForFinished(5000))
+                app.kill();
+        }
+    }
+    void start()
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        app.setProcessEnvironment(env);
+        // Not our pipes: a plug-in left behind must not hold the test run open.
+        app.setStandardOutputFile(home.filePath(QStringLiteral("app.out")));
+        app.setStandardErrorFile(home.filePath(QStringLiteral("app.log")));
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Halvana Tessaro")).isEmpty(); }, 15000));
+        QTest::qWait(500);
+    }
+    int centreX() const { return QGuiApplication::primaryScreen()->geometry().width() / 2; }
+    // Right-click the notch, then click its "Settings" line (under the
+    // disabled title line and a separator).
+    void chooseSettingsFromTheNotch()
+    {
+        click(QPoint(centreX(), 8), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Halvana Tessaro Menu")).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
+        click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
+    }
+    // How wide the notch is drawn along a row just under the top edge.
+    int notchWidth()
+    {
+        const QImage row = grab(QRect(0, 12, QGuiApplication::primaryScreen()->geometry().width(), 1));
+        int n = 0;
+        for (int x = 0; x < row.width(); ++x)
+            n += qRed(row.pixel(x, 0)) < 40 && qGreen(row.pixel(x, 0)) < 40 ? 1 : 0;
+        return n;
+    }
+    QString data(const QString& path) const { return home.filePath(QStringLiteral("data/Halvana Tessaro/Plugins/JSON/") + path); }
+    // A process runs the installed plug-in's executable.
+    bool pluginProcessRuns() const
+    {
+        const QByteArray executable = data(QStringLiteral("com.example.sample.halvanaplugin/bin/sample-plugin")).toUtf8();
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.toInt() > 0 && cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray args = cmdline.readAll();
+                if (args.startsWith(executable) || args.contains(QByteArray("\0", 1) + executable))
+                    return true;
+            }
+        }
+        return false;
+    }
+    QByteArray readFile(const QString& path) const
+    {
+        QFile f(home.filePath(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray defaultsFile() const
+    {
+        QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSamplePlugin)
+{
+    start();
+    const int idleWidth = notchWidth();
+
+    chooseSettingsFromTheNotch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
+    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    EXPECT_EQ(settings.size(), QSize(620, 700));
+    chooseSettingsFromTheNotch();
+    QTest::qWait(800);
+    EXPECT_EQ(windows(QStringLiteral("Halvana Tessaro Settings")).size(), 1) << "choosing it again raises the same window";
+
+    // Install the sample: opened with the application, confirmed in its window.
+    QProcess opener;
+    opener.setProcessEnvironment(env);
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    opener.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral(HALVANA_SAMPLE_PACKAGE)});
+    ASSERT_TRUE(opener.waitForFinished(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Install Plugin")).isEmpty(); }, 5000));
+    std::optional<QPoint> install;
+    (void)QTest::qWaitFor([&] {
+        install = findColour(windows(QStringLiteral("Install Plugin")).first(), QColor(86, 210, 240), 60);
+        return install.has_value();
+    }, 5000);
+    ASSERT_TRUE(install) << "no Install button";
+    click(*install);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pluginProcessRuns(); }, 10000)) << "the sample does not run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idleWidth + 40; }, 10000)) << "no activity on the notch";
+
+    // Its row: "Running" in green, its switch in the accent colour.
+    click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
+    const QRect plugins(settings.x() + 190, settings.y() + 290, 420, 140);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findColour(plugins, QColor(52, 199, 89)).has_value(); }, 5000)) << "not Running";
+    const auto toggle = findColour(QRect(plugins.x() + 320, plugins.y(), 100, plugins.height()), QColor(50, 173, 230));
+    ASSERT_TRUE(toggle) << "no switch in the accent colour";
+    const QPoint row(plugins.x() + 100, toggle->y());
+
+    // Off: the process ends and the activity leaves the notch.
+    click(*toggle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pluginProcessRuns(); }, 8000)) << "still running";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notchWidth() <= idleWidth + 4; }, 5000)) << "the activity stayed";
+    EXPECT_FALSE(findColour(plugins, QColor(52, 199, 89)).has_value()) << "still shows Running";
+
+    // On again, then its settings window from the row's menu.
+    click(*toggle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pluginProcessRuns(); }, 8000));
+    click(row, 3);
+    QTest::qWait(400);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).size() == 1; }, 5000));
+    const QRect pluginWindow = windows(QStringLiteral("Sample Clock Settings")).first();
+    EXPECT_EQ(pluginWindow.size(), QSize(520, 620));
+
+    // Its "Exit code" slider: a click in the middle of the track sets and
+    // releases it; the plug-in reads the value and ends with it.
+    QTest::qWait(500);
+    const QString settingsFile = data(QStringLiteral(".settings/com.example.sample.json"));
+    click(pluginWindow.topLeft() + QPoint(260, 383));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pluginProcessRuns(); }, 8000)) << "the plug-in did not read its setting";
+    QFile file(settingsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_FALSE(written.contains("\"exitCode\":0")) << written.constData();
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 5000));
+
+    // Uninstall from the row's menu; Return in the alert keeps it, a click removes it.
+    QTest::qWait(500);
+    click(row, 3);
+    QTest::qWait(400);
+    for (int i = 0; i < 5; ++i)
+        key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    QTest::qWait(800);
+    const auto alerts = windows(QStringLiteral("Halvana Tessaro"));
+    std::optional<QRect> alert;
+    for (const QRect& r : alerts) {
+        if (r.width() == 380)
+            alert = r;
+    }
+    ASSERT_TRUE(alert) << "no alert";
+    key(QStringLiteral("Return"));
+    QTest::qWait(500);
+    EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin")))) << "Return uninstalled";
+
+    click(row, 3);
+    QTest::qWait(400);
+    for (int i = 0; i < 5; ++i)
+        key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    QTest::qWait(800);
+    std::optional<QRect> second;
+    for (const QRect& r : windows(QStringLiteral("Halvana Tessaro"))) {
+        if (r.width() == 380)
+            second = r;
+    }
+    ASSERT_TRUE(second);
+    const auto destructive = findColour(*second, QColor(255, 59, 48));
+    ASSERT_TRUE(destructive) << "no red button";
+    click(*destructive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin"))); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(settingsFile));
+    QFile decisions(data(QStringLiteral(".permissions/decisions.json")));
+    if (decisions.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(decisions.readAll().contains("com.example.sample"));
+    }
+    EXPECT_FALSE(defaultsFile().contains("com.example.sample.halvanaplugin")) << "the record stayed";
+    EXPECT_LE(notchWidth(), idleWidth + 4);
+    // The row is gone: no switch where it stood.
+    EXPECT_FALSE(findColour(QRect(plugins.x() + 320, plugins.y(), 100, plugins.height()), QColor(50, 173, 230)));
+}
+
+TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePageListsIt)
+{
+    // In the user's extension folder: found on disk, not approved.
+    const QString bundle = home.filePath(QStringLiteral("data/halvana-tessaro/extensions/HalvanaClock.appex"));
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    for (QDirIterator it(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString target = bundle + file.mid(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE).size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+    start();
+    chooseSettingsFromTheNotch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
+    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
+    const QColor accent(56, 184, 255);
+    const auto scrollToEnd = [&] {
+        xdotool({QStringLiteral("mousemove"), QString::number(settings.x() + 400), QString::number(settings.y() + 400)});
+        for (int i = 0; i < 15; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(500);
+    };
+    // The extension sections appear once the scan found the bundle; the table is empty.
+    const QRect tiles(settings.x() + 200, settings.y() + 300, 60, 400);
+    std::optional<QPoint> access;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scrollToEnd();
+        access = findColour(tiles, accent, 40);
+        return access.has_value();
+    }, 10000)) << "no Extension Access row";
+    const QRect switches(settings.x() + 520, settings.y() + 300, 95, 400);
+    EXPECT_FALSE(findColour(switches, accent).has_value()) << "a row before any approval";
+
+    click(*access);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).size() == 1; }, 5000));
+    const QRect browser = windows(QStringLiteral("Halvana Extension Access")).first();
+    EXPECT_EQ(browser.size(), QSize(560, 500));
+    click(*access);
+    QTest::qWait(500);
+    EXPECT_EQ(windows(QStringLiteral("Halvana Extension Access")).size(), 1) << "a second click brings the same one";
+    std::optional<QPoint> off;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        off = findColour(QRect(browser.x() + 440, browser.y() + 70, 110, 100), QColor(209, 209, 214));
+        return off.has_value();
+    }, 5000)) << "no approval switch for the bundle";
+    click(*off);
+    const QString approvals = QStringLiteral("data/Halvana Tessaro/ExtensionApprovals.json");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(approvals).contains("com.halvana.samples.clock"); }, 3000));
+    key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).isEmpty(); }, 5000));
+
+    // Its row: the switch on, in the accent colour; the page's data names it.
+    std::optional<QPoint> toggle;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scrollToEnd();
+        toggle = findColour(switches, accent);
+        return toggle.has_value();
+    }, 10000)) << "the approved extension has no row";
+    const QByteArray log = readFile(QStringLiteral("app.out"));
+    EXPECT_TRUE(log.contains("settings item name=Clock bundle=com.halvana.samples.clock source=extensionkit-identity")) << log.constData();
+
+    // Off: the disabled set holds it, and the switch goes grey.
+    click(*toggle);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return defaultsFile().contains("com.halvana.samples.clock"); }, 3000));
+    EXPECT_FALSE(findColour(switches, accent).has_value());
+}
+
+} // namespace

@@ -1,0 +1,276 @@
+// The settings window's QML under one engine: the Reset and Uninstall alerts
+// answer only to a click, a menu cell with an unknown stored id selects
+// nothing, and a switch cell's function runs only for the user's flips.
+#include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
+#include "tests/support/QmlTestSupport.h"
+
+#include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <QQmlEngine>
+#include <QPointer>
+#include <QQmlProperty>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
+
+using namespace PackageTest;
+
+namespace {
+
+QQmlEngine& engine()
+{
+    QQmlEngine& e = HalvanaTest::engine();
+    if (!e.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
+        e.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    return e;
+}
+
+void clickItem(QQuickWindow* window, QQuickItem* item)
+{
+    if (!item)
+        return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QQuickItem* findIn(QQuickWindow* window, const char* name)
+{
+    QQuickItem* item = window->findChild<QQuickItem*>(QString::fromLatin1(name));
+    EXPECT_NE(item, nullptr) << name;
+    return item;
+}
+
+// One destructive action behind an alert, and how to see whether it happened.
+struct Destructive {
+    const char* name;
+    std::function<void(TessaroSettingsAlerts&)> ask;
+    std::function<bool()> happened;
+};
+
+class Alerts : public ::testing::Test {
+protected:
+    IsolatedEnvironment env;
+    std::unique_ptr<TessaroSettingsAlerts> alerts = std::make_unique<TessaroSettingsAlerts>(engine());
+    int quits = 0;
+
+    void SetUp() override { Platform::Sandbox::setBubblewrapUsableForTesting(false); }
+    void TearDown() override { Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt); }
+
+    // Asks, and answers the alert on screen with `answer`.
+    void run(const Destructive& d, const std::function<void(QQuickWindow*)>& answer)
+    {
+        d.ask(*alerts);
+        QQuickWindow* alert = alerts->currentAlert();
+        ASSERT_NE(alert, nullptr);
+        alert->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+        answer(alert);
+        QTest::qWait(20);
+    }
+};
+
+TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
+{
+    // Reset: the stored domain and the quit hook.
+    TessaroSettingsServices services;
+    services.quit = [&] { ++quits; };
+    Platform::DefaultsStore::standard().setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
+    Platform::DefaultsStore::standard().synchronize();
+
+    // Uninstall: an installed plug-in.
+    RecordingManager packages;
+    const fs::path work = env.root.path / "work";
+    packages->installPackage(makePackage(work));
+    ASSERT_EQ(packages->installedPlugins().size(), 1u);
+    const fs::path folder = packages->installedPlugins()[0].packagePath;
+    services.packageManager = packages.manager.get();
+
+    std::unique_ptr<TessaroAboutSettingsViewModel> about;
+    std::unique_ptr<TessaroPluginsSectionModel> plugins;
+    const Destructive actions[] = {
+        {"reset",
+         [&](TessaroSettingsAlerts& a) {
+             auto s = services;
+             s.alerts = &a;
+             about = std::make_unique<TessaroAboutSettingsViewModel>(s);
+             about->requestReset(nullptr);
+         },
+         [&] { return quits > 0 || !Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"); }},
+        {"uninstall",
+         [&](TessaroSettingsAlerts& a) {
+             auto s = services;
+             s.alerts = &a;
+             plugins = std::make_unique<TessaroPluginsSectionModel>(s);
+             plugins->requestUninstall("com.example.clock", nullptr);
+         },
+         [&] { return packages->installedPlugins().empty() || !fs::exists(folder); }},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            run(action, [&](QQuickWindow* alert) { QTest::keyClick(alert, key); });
+            EXPECT_EQ(alerts->currentAlert(), nullptr) << "the key closes the alert";
+            EXPECT_FALSE(action.happened()) << "key " << key;
+        }
+        // Tab to the destructive button, then Return: still a cancel.
+        run(action, [&](QQuickWindow* alert) {
+            QTest::keyClick(alert, Qt::Key_Tab);
+            QTest::keyClick(alert, Qt::Key_Return);
+        });
+        EXPECT_FALSE(action.happened());
+        run(action, [&](QQuickWindow* alert) { clickItem(alert, findIn(alert, "destructiveButton")); });
+        EXPECT_TRUE(action.happened());
+    }
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(Alerts, TheTextsAreShownAsPlainText)
+{
+    TessaroConfirmation c{"Uninstall Plugin?", "\"<b>Bold</b> <img src=http://127.0.0.1:1/x>\" will be stopped", "Uninstall"};
+    alerts->confirm(c, nullptr, [] {});
+    QQuickWindow* alert = alerts->currentAlert();
+    ASSERT_NE(alert, nullptr);
+    QQuickItem* text = findIn(alert, "informativeText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(QQmlProperty::read(text, "textFormat").toInt(), 0); // Text.PlainText
+    EXPECT_EQ(QQmlProperty::read(text, "text").toString(), c.informativeText);
+}
+
+TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
+{
+    IsolatedEnvironment env;
+    TessaroSettingsServices services; // pages without owners show their defaults
+    TessaroSettingsWindow settings(engine(), services);
+    settings.show();
+    QPointer<QQuickWindow> first = settings.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(620, 700));
+    EXPECT_EQ(first->minimumSize(), first->maximumSize()) << "not resizable";
+    EXPECT_EQ(first->property("selectedSection").toString(), "General");
+    first->setProperty("selectedSection", "About");
+    settings.show();
+    EXPECT_EQ(settings.window(), first.data()) << "a second open raises the same window";
+    EXPECT_EQ(first->property("selectedSection").toString(), "About");
+
+    first->close();
+    EXPECT_EQ(settings.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "a closed window is discarded";
+    settings.show();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_EQ(settings.window()->property("selectedSection").toString(), "General");
+}
+
+TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
+{
+    IsolatedEnvironment env;
+    TessaroSettingsServices services;
+    HalvanaJSONPluginSettingsWindow window(engine(), services);
+    window.show("pid.1");
+    QPointer<QQuickWindow> first = window.window();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->size(), QSize(520, 620));
+    EXPECT_EQ(first->title(), "JSON Plugin Settings");
+    window.show("pid.1");
+    EXPECT_EQ(window.window(), first.data()) << "the same client raises its window";
+    window.show("pid.2");
+    EXPECT_NE(window.window(), nullptr);
+    EXPECT_EQ(window.stableID(), "pid.2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "one window at a time";
+}
+
+TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Tessaro.SettingsWindow
+        ColumnLayout {
+            width: 400
+            TessaroSettingsSection {
+                id: reset
+                objectName: "card"
+                title: "Reset"
+                enableHoverToExpand: true
+                TessaroSettingsButton {
+                    objectName: "inner"
+                    visible: reset.isExpanded
+                    text: "Reset Halvana Tessaro"
+                }
+            }
+            TessaroSettingsButton { objectName: "after"; text: "After" }
+        }
+    )", QSize(420, 300));
+    ASSERT_TRUE(view);
+    QQuickItem* card = view->find("card");
+    ASSERT_NE(card, nullptr);
+    view->window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window.get()));
+    EXPECT_FALSE(card->property("isExpanded").toBool());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // onto the card
+    EXPECT_TRUE(card->property("isExpanded").toBool());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // onto its button, now shown
+    EXPECT_TRUE(card->property("isExpanded").toBool());
+    EXPECT_TRUE(view->find("inner")->hasActiveFocus());
+    QTest::keyClick(view->window.get(), Qt::Key_Tab); // out of the card
+    EXPECT_TRUE(view->find("after")->hasActiveFocus());
+    EXPECT_FALSE(card->property("isExpanded").toBool());
+}
+
+TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import Tessaro.SettingsWindow
+        TessaroSettingsMenuCell {
+            width: 400
+            title: "Notch Style"
+            options: [{id: "black", title: "Black"}, {id: "liquidGlass", title: "Liquid Glass"}]
+            selectedID: "glass"
+        }
+    )", QSize(420, 60));
+    ASSERT_TRUE(view);
+    QObject* menu = view->find("menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(QQmlProperty::read(menu, "currentIndex").toInt(), -1);
+    EXPECT_EQ(QQmlProperty::read(menu, "displayText").toString(), "");
+    view->root->setProperty("selectedID", "liquidGlass");
+    EXPECT_EQ(QQmlProperty::read(menu, "currentIndex").toInt(), 1);
+}
+
+TEST(SettingsCells, ASwitchCellsFunctionRunsOnlyForUserFlips)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import Tessaro.SettingsWindow
+        SettingSwitchCell {
+            property var calls: []
+            width: 400
+            title: "Allow JSON Plugin"
+            onCallFunction: value => calls = calls.concat([value])
+        }
+    )", QSize(420, 60));
+    ASSERT_TRUE(view);
+    auto calls = [&] { return view->root->property("calls").toList(); };
+    view->root->setProperty("isOn", true);
+    view->root->setProperty("isOn", false);
+    EXPECT_TRUE(calls().isEmpty()) << "changes from outside call nothing";
+    QQuickItem* toggle = view->find("switch");
+    ASSERT_NE(toggle, nullptr);
+    view->renderFrame();
+    clickItem(view->window.get(), toggle);
+    ASSERT_EQ(calls().size(), 1);
+    EXPECT_EQ(calls()[0].toBool(), true);
+}
+
+} // namespace
