@@ -132,6 +132,9 @@ void TessaroExtensionHostView::apply()
 {
     if (!m_complete)
         return;
+    // A view made with its parent in C++ entered its window before it could hear of it.
+    if (!m_swapConnection && window())
+        followWindow(window());
     const auto installed = m_host ? m_host->extensions().installedExtension(m_bundle.toStdString()) : std::nullopt;
     if (!installed) {
         // Nothing is hosted for an extension that is not installed.
@@ -249,14 +252,19 @@ void TessaroExtensionHostView::frameSwapped()
         m_session->acknowledgeFrame(m_sceneId);
 }
 
+void TessaroExtensionHostView::followWindow(QQuickWindow* window)
+{
+    QObject::disconnect(m_swapConnection);
+    m_swapConnection = {};
+    if (window)
+        m_swapConnection = connect(window, &QQuickWindow::frameSwapped, this, &TessaroExtensionHostView::frameSwapped,
+                                   Qt::QueuedConnection);
+}
+
 void TessaroExtensionHostView::itemChange(ItemChange change, const ItemChangeData& value)
 {
-    if (change == ItemSceneChange) {
-        QObject::disconnect(m_swapConnection);
-        if (value.window)
-            m_swapConnection = connect(value.window, &QQuickWindow::frameSwapped, this,
-                                       &TessaroExtensionHostView::frameSwapped, Qt::QueuedConnection);
-    }
+    if (change == ItemSceneChange)
+        followWindow(value.window);
     QQuickItem::itemChange(change, value);
 }
 

@@ -93,6 +93,7 @@ private:
     void closeScene();
     void replayState();
     void frameSwapped();
+    void followWindow(QQuickWindow* window);
     void sendPointer(int kind, QPointF at, int button, int buttons, QPoint wheel = {});
     std::optional<TessaroExtensionActivityKey> activityKey() const;
     double devicePixelRatio() const;

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <sys/resource.h>
@@ -40,7 +41,7 @@ void HostedSceneWhileItAnimates(benchmark::State& state)
     sample.bundlePath = HALVANA_SAMPLE_EXTENSION_BUNDLE;
     manager.setExtensions({sample});
     TessaroExtensionSceneHost host(manager, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main(),
-                                   [](const std::string&) {});
+                                   [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     std::vector<double> latencies;
     TessaroExtensionHostView::setFrameShownObserver([&](std::int64_t ns) { latencies.push_back(double(ns) / 1e6); });

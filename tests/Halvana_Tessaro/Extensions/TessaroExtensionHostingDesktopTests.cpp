@@ -148,6 +148,23 @@ protected:
         }
         return ink;
     }
+    // The orange of the sample's dot right of the notch: the extra capsule's scene.
+    int capsuleDot()
+    {
+        const QImage area = notchArea();
+        int right = area.width() / 2;
+        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
+            ++right;
+        int dot = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = right + 4; x < area.width(); ++x) {
+                const QRgb p = area.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 200 && qBlue(p) < 100)
+                    ++dot;
+            }
+        }
+        return dot;
+    }
 };
 
 TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAndEndsWithTheApplication)
@@ -156,7 +173,8 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
         << output.toStdString();
     poster.setProcessEnvironment(environment());
-    poster.start(sampleExecutable(), {});
+    // With a second, quieter activity for the extra capsule.
+    poster.start(sampleExecutable(), {QStringLiteral("--alarm")});
     ASSERT_TRUE(poster.waitForStarted());
 
     // The host starts the extension and its compact scene activates, then
@@ -168,6 +186,8 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.compact activity=com.halvana.samples.clock#com.halvana.samples.clock")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
+    EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
     ASSERT_EQ(hostedSamplePids().size(), 1);
 
     // The settings window of the extension, fixed at 420 x 520.
@@ -185,6 +205,23 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
         << window.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000)) << output.toStdString();
+    // Asked again, the same window comes to the front: still one.
+    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
+    ASSERT_TRUE(open.waitForFinished(10000));
+    QTest::qWait(500);
+    EXPECT_EQ(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                  .count(QStringLiteral("\"Clock Settings\"")),
+              1);
+    // The settings scene takes clicks: its toggle, below the window's centre.
+    static const QRegularExpression corner(QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
+    const auto at = corner.match(window);
+    ASSERT_TRUE(at.hasMatch()) << window.toStdString();
+    const int x = at.captured(1).toInt() + 210, y = at.captured(2).toInt() + 293;
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
+        << output.toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
 
     // A killed extension leaves blank scenes and the will-deactivate line;
     // the application goes on.
