@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 
 namespace {
 constexpr int settingsWidth = 420;
@@ -50,6 +51,9 @@ void TessaroExtensionSettingsWindow::show(const TessaroInstalledExtension& exten
     window->setMinimumSize(QSize(settingsWidth, settingsHeight));
     window->setMaximumSize(QSize(settingsWidth, settingsHeight));
     window->resize(settingsWidth, settingsHeight);
+    // Centred on the screen.
+    if (QScreen* screen = window->screen())
+        window->setPosition(screen->availableGeometry().center() - QPoint(settingsWidth / 2, settingsHeight / 2));
     window->setColor(QColor(0x20, 0x20, 0x24));
     auto* view = new TessaroExtensionHostView(window->contentItem());
     view->setObjectName(QStringLiteral("extensionSettingsHostView"));

@@ -116,11 +116,23 @@ Item {
                             item.capsuleHeight = Qt.binding(() => root.surface.extraHeight)
                         }
                     }
+                    // The extension's extra scene is clipped to the capsule.
+                    Rectangle {
+                        id: extraMask
+                        anchors.centerIn: parent
+                        width: root.surface.extraWidth
+                        height: root.surface.extraHeight
+                        radius: height / 2
+                        antialiasing: true
+                        visible: false
+                    }
                     Loader {
                         objectName: "extraExtension"
                         anchors.centerIn: parent
                         width: root.surface.extraWidth
                         height: root.surface.extraHeight
+                        layer.enabled: active
+                        layer.effect: OpacityMask { maskSource: extraMask }
                         active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
                         source: active ? "TessaroExtensionScenePresentation.qml" : ""
                         onLoaded: {

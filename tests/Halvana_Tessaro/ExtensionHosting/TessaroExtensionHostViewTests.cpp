@@ -169,3 +169,47 @@ TEST_F(HostViewTest, TheProcessStopsAWhileAfterItsLastSceneClosesOrWhenTheExtens
 }
 
 } // namespace
+
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
+
+#include <QQuickWindow>
+
+namespace {
+
+TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfterAClose)
+{
+    TessaroExtensionSettingsWindow windows(*host);
+    TessaroInstalledExtension named;
+    named.bundleIdentifier = "com.a";
+    named.localizedName = "A Registry Name";
+    named.metadata.displayName = "Clock";
+    TessaroInstalledExtension unnamed = named;
+    unnamed.metadata.displayName.reset();
+    EXPECT_EQ(TessaroExtensionSettingsWindow::title(named), "Clock Settings");
+    EXPECT_EQ(TessaroExtensionSettingsWindow::title(unnamed), "A Registry Name Settings");
+
+    windows.show(named);
+    QQuickWindow* first = windows.window("com.a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title(), QStringLiteral("Clock Settings"));
+    EXPECT_EQ(first->minimumSize(), QSize(420, 520));
+    EXPECT_EQ(first->maximumSize(), QSize(420, 520));
+    pump();
+    ASSERT_EQ(take(P::Type::open).size(), 1u);
+    EXPECT_EQ(take(P::Type::open)[0].sceneID, "halvana.settings");
+    // Shown again: the same window, not rebuilt nor retitled.
+    windows.show(unnamed);
+    EXPECT_EQ(windows.window("com.a"), first);
+    EXPECT_EQ(first->title(), QStringLiteral("Clock Settings"));
+
+    first->close();
+    EXPECT_FALSE(windows.isOpen("com.a"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windows.show(unnamed);
+    ASSERT_TRUE(windows.window("com.a"));
+    EXPECT_EQ(windows.window("com.a")->title(), QStringLiteral("A Registry Name Settings"));
+    pump();
+    EXPECT_EQ(take(P::Type::open).size(), 2u);
+}
+
+} // namespace
