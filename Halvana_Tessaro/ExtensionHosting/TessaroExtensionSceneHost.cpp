@@ -161,7 +161,11 @@ void TessaroExtensionSceneHost::followExtensions()
 
 void TessaroExtensionSceneHost::forwardStates()
 {
-    for (const auto& [key, record] : m_extensions.activeActivityRecords()) {
+    const auto& records = m_extensions.activeActivityRecords();
+    // Closed records are forgotten, so a record that comes back is sent again.
+    for (auto it = m_forwardedStates.begin(); it != m_forwardedStates.end();)
+        it = records.count(it->first) ? std::next(it) : m_forwardedStates.erase(it);
+    for (const auto& [key, record] : records) {
         auto it = m_sessions.find(key.bundleIdentifier);
         if (it == m_sessions.end() || !it->second->isOpen() || !record.encodedState)
             continue;
