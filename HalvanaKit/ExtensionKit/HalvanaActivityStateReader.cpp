@@ -7,11 +7,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <set>
+
 namespace {
 
 QString text(std::string_view view)
 {
     return QString::fromUtf8(view.data(), qsizetype(view.size()));
+}
+
+// The living readers; main thread only.
+std::set<HalvanaActivityStateReader*>& liveReaders()
+{
+    static std::set<HalvanaActivityStateReader*> readers;
+    return readers;
 }
 
 } // namespace
@@ -27,10 +36,22 @@ HalvanaActivityStateReader::HalvanaActivityStateReader(const std::string& bundle
     using namespace HalvanaActivityCenter;
     m_connected = QDBusConnection::sessionBus().connect(QString(), text(signalPath), text(signalInterface),
                                                         text(signalMember), this, SLOT(handlePayloadText(QString)));
+    liveReaders().insert(this);
+}
+
+void HalvanaActivityStateReader::deliverToAll(const QString& payloadText)
+{
+    // A copy: a handler may create or destroy readers.
+    const std::set<HalvanaActivityStateReader*> readers = liveReaders();
+    for (auto* reader : readers) {
+        if (liveReaders().count(reader))
+            reader->handlePayloadText(payloadText);
+    }
 }
 
 HalvanaActivityStateReader::~HalvanaActivityStateReader()
 {
+    liveReaders().erase(this);
     using namespace HalvanaActivityCenter;
     if (m_connected)
         QDBusConnection::sessionBus().disconnect(QString(), text(signalPath), text(signalInterface), text(signalMember),

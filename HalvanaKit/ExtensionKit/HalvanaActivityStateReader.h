@@ -31,6 +31,9 @@ public:
 
     // One payload text of the channel, as the bus delivers it.
     Q_INVOKABLE void handlePayloadText(const QString& text);
+    // Hands a payload text to every reader of this process: a hosted
+    // extension has no session bus and gets the channel from the application.
+    static void deliverToAll(const QString& text);
 
 signals:
     void stateChanged();

@@ -4,6 +4,8 @@
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
@@ -73,6 +75,11 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
         TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
+    m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
+        TessaroExtensionsManager::shared(), TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
+    m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
+    TessaroExtensionsManager::shared().setSettingsWindowPresenter(
+        [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {
@@ -82,7 +89,8 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
         actions.quit = [] { QCoreApplication::quit(); };
         TessaroNotchPanel::Services services{
             {*m_model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
-             TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared()},
+             TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared(),
+             m_extensionHost.get()},
             HalvanaJSONPluginAppearance::shared()};
         return std::make_unique<TessaroNotchPanel>(services, screen, m_engine, actions);
     };
@@ -118,6 +126,17 @@ TessaroAppDelegate::~TessaroAppDelegate()
     m_sizesWindow.reset();
     m_controller.reset();
     m_model.reset();
+    TessaroExtensionsManager::shared().setSettingsWindowPresenter({});
+    m_extensionSettings.reset();
+    m_extensionHost.reset();
+}
+
+void TessaroAppDelegate::stopExtensions()
+{
+    m_extensionSettings.reset();
+    TessaroExtensionsManager::shared().setSettingsWindowPresenter({});
+    if (m_extensionHost)
+        m_extensionHost->stopAll();
 }
 
 void TessaroAppDelegate::applicationDidFinishLaunching()
@@ -201,6 +220,12 @@ void TessaroAppDelegate::openDocumentation()
 
 void TessaroAppDelegate::openFiles(const QStringList& paths)
 {
+    for (const QString& path : paths) {
+        if (path.startsWith(QLatin1String(extensionSettingsRequestPrefix))) {
+            TessaroExtensionsManager::shared().openSettings(path.mid(int(qstrlen(extensionSettingsRequestPrefix))).toStdString());
+            return;
+        }
+    }
     if (const auto package = firstPluginPackage(paths))
         HalvanaJSONPluginPackageManager::shared().installSelectedPackage(package->toStdString());
 }

@@ -16,6 +16,8 @@ class TessaroNotchPluginServicesRuntime;
 class TessaroLiveActivitySizesWindowController;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
+class TessaroExtensionSceneHost;
+class TessaroExtensionSettingsWindow;
 class TessaroSettingsWindow;
 
 // Runs the start-up order once launching has finished and receives the
@@ -34,6 +36,10 @@ public:
     void applicationDidFinishLaunching();
     // Hands the first plug-in package among `paths` to the package manager.
     void openFiles(const QStringList& paths);
+    // The prefix of a forwarded "--open-extension-settings BUNDLE" request.
+    static constexpr const char* extensionSettingsRequestPrefix = "halvana-extension-settings:";
+    // Ends every hosted extension process (the application quits).
+    void stopExtensions();
 
     TessaroNotchController& controller() { return *m_controller; }
     TessaroNotchModel& model() { return *m_model; }
@@ -52,6 +58,8 @@ private:
     HalvanaJSONPluginRuntime& m_plugins;
     std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
+    std::unique_ptr<TessaroExtensionSceneHost> m_extensionHost;
+    std::unique_ptr<TessaroExtensionSettingsWindow> m_extensionSettings;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<TessaroUpdateService> m_updates;

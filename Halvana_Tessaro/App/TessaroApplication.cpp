@@ -101,8 +101,12 @@ int runTessaroApplication(int argc, char** argv)
     Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
 
     QStringList opened;
-    for (int i = 1; i < argc; ++i)
-        opened << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
+    // For developers: opens an extension's settings window in the running instance.
+    if (argc == 3 && QByteArray(argv[1]) == "--open-extension-settings")
+        opened << QLatin1String(TessaroAppDelegate::extensionSettingsRequestPrefix) + QString::fromLocal8Bit(argv[2]);
+    else
+        for (int i = 1; i < argc; ++i)
+            opened << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
 
     Platform::SingleInstance instance;
     if (instance.start(opened) == Platform::SingleInstance::Role::secondary)
@@ -141,7 +145,10 @@ int runTessaroApplication(int argc, char** argv)
     });
     // Every launched plug-in ends with the application (a crash ends them
     // through bubblewrap's --die-with-parent).
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { HalvanaJSONPluginPackageManager::shared().stopAllPlugins(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
+        HalvanaJSONPluginPackageManager::shared().stopAllPlugins();
+        delegate.stopExtensions();
+    });
     const int code = app.exec();
     return code;
 }

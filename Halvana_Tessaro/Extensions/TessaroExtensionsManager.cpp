@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 
+#include "Platform/Workspace/Workspace.h"
+
 #include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
@@ -171,7 +173,7 @@ void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroEx
                 m_services.resolveMetadata ? m_services.resolveMetadata(identity) : TessaroExtensionResolvedMetadata{};
             candidates.push_back({identity.bundleIdentifier, identity.localizedName, identity.identifier,
                                   resolved.supportsSettings, resolved.iconSourcePath, resolved.details,
-                                  identity.hashValue()});
+                                  identity.hashValue(), identity.path});
         }
     } else if (!m_extensions.empty()) {
         ++m_emptyIdentitySnapshotCount;
@@ -463,6 +465,26 @@ std::optional<TessaroInstalledExtension> TessaroExtensionsManager::installedExte
     return std::nullopt;
 }
 
+bool TessaroExtensionsManager::openSettings(const std::string& bundleIdentifier)
+{
+    auto refuse = [this](const std::string& line) {
+        log(line);
+        Platform::Workspace::beep();
+        return false;
+    };
+    if (m_disabledExtensionBundleIdentifiers.count(bundleIdentifier))
+        return refuse("[TessaroExtensions] ignored settings open because extension is disabled: " + bundleIdentifier);
+    const auto extension = installedExtension(bundleIdentifier);
+    if (!extension)
+        return refuse("[TessaroExtensions] ignored settings open because extension is not hostable: " + bundleIdentifier);
+    if (!extension->supportsSettings)
+        return refuse("[TessaroExtensions] ignored settings open because extension does not advertise settings: " +
+                      bundleIdentifier);
+    if (m_settingsWindowPresenter)
+        m_settingsWindowPresenter(*extension);
+    return true;
+}
+
 void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
 {
     sendStoredActivityState(key, isLiquidGlass);
@@ -485,6 +507,7 @@ void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionAct
         m_services.postPayload(text);
     else
         HalvanaActivityPoster::postPayloadText(text);
+    emit storedActivityStateSent(QString::fromStdString(key.bundleIdentifier), QString::fromStdString(text));
 }
 
 void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)

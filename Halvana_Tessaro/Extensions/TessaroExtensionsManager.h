@@ -68,6 +68,7 @@ struct TessaroInstalledExtension {
     std::optional<std::string> iconSourcePath = {};
     HalvanaExtensionMetadata metadata = {};
     std::size_t identityHash = 0;
+    std::string bundlePath = {}; // the bundle folder the scenes are started from
 
     // The metadata's display name, else the registry's localized name.
     const std::string& name() const { return metadata.displayName ? *metadata.displayName : localizedName; }
@@ -166,6 +167,13 @@ public:
     std::vector<TessaroExtensionActivityRecord> visibleActivityRecords() const;
     // The first installed extension with that bundle identifier.
     std::optional<TessaroInstalledExtension> installedExtension(const std::string& bundleIdentifier) const;
+    // Opens the extension's settings window through the presenter, or refuses
+    // (disabled, not hostable, no settings) with a line and a beep.
+    bool openSettings(const std::string& bundleIdentifier);
+    void setSettingsWindowPresenter(std::function<void(const TessaroInstalledExtension&)> presenter)
+    {
+        m_settingsWindowPresenter = std::move(presenter);
+    }
     // Sends the record's stored state back to its extension, at once and again 0.12 s later.
     void replayActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
     void sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
@@ -183,6 +191,8 @@ signals:
     void disabledExtensionBundleIdentifiersChanged();
     // Every write of the map, an equal one included.
     void activeActivityRecordsChanged();
+    // A replay went out; hosted extensions, which have no session bus, get it from the host.
+    void storedActivityStateSent(const QString& bundleIdentifier, const QString& payloadText);
 
 private:
     void log(const std::string& line) const;
@@ -205,6 +215,7 @@ private:
     std::vector<TessaroInstalledExtension> m_extensions;
     std::set<std::string> m_disabledExtensionBundleIdentifiers;
     TessaroExtensionActivityRecordMap m_activeActivityRecords;
+    std::function<void(const TessaroInstalledExtension&)> m_settingsWindowPresenter;
 };
 
 // The corner radius of an extension activity's compact panel on the screen

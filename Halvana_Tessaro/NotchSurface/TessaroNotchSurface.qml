@@ -6,6 +6,7 @@ import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Music
 import Tessaro.Renderer
+import Tessaro.ExtensionHosting
 
 // The panel's content: the notch hanging from the top centre, its content
 // for each state, and the extra capsule beside it.
@@ -116,7 +117,34 @@ Item {
                             item.capsuleHeight = Qt.binding(() => root.surface.extraHeight)
                         }
                     }
-                    // Extension scenes come with their own views.
+                    // The extension's extra scene is clipped to the capsule.
+                    Rectangle {
+                        id: extraMask
+                        anchors.centerIn: parent
+                        width: root.surface.extraWidth
+                        height: root.surface.extraHeight
+                        radius: height / 2
+                        antialiasing: true
+                        visible: false
+                    }
+                    Loader {
+                        objectName: "extraExtension"
+                        anchors.centerIn: parent
+                        width: root.surface.extraWidth
+                        height: root.surface.extraHeight
+                        layer.enabled: active
+                        layer.effect: OpacityMask { maskSource: extraMask }
+                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                        source: active ? "TessaroExtensionScenePresentation.qml" : ""
+                        onLoaded: {
+                            item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.extraLiveActivity
+                            item.bundleIdentifier = Qt.binding(() => root.surface.extraExtensionBundle)
+                            item.activityIdentifier = Qt.binding(() => root.surface.extraExtensionActivity)
+                            item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
+                            // Last: hosting starts once the other inputs are set.
+                            item.host = root.surface.extensionHost
+                        }
+                    }
                 }
             }
         }
@@ -378,7 +406,56 @@ Item {
                                 }
                             }
                         }
-                        // Hosted extension scenes come with their own views.
+                        TessaroBlurLayer {
+                            id: extensionLayer
+                            objectName: "compactExtensionLayer"
+                            readonly property bool isExtension: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
+                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                            width: root.surface.compactWidth
+                            height: root.surface.compactHeight
+                            x: (parent.width - width) / 2
+                            radius: root.fadeBlurRadius
+                            amount: extensionFade.blur.value / root.surface.compactFade.blurRadius
+                            scale: root.surface.compactPillScale * extensionFade.scaleFactor.value
+                            opacity: extensionFade.opacity.value
+
+                            // The compact fade, held back until the hosted scene reports ready.
+                            TessaroDelayedBlurFade {
+                                id: extensionFade
+                                isActive: extensionLayer.isExtension && root.surface.extensionCompactReady
+                                resetID: root.contentIdentity
+                                delay: root.surface.compactFade.delay
+                                exitDelay: root.surface.compactFade.exitDelay
+                                duration: root.surface.compactFade.duration
+                                blurRadius: root.surface.compactFade.blurRadius
+                                verticalOffset: root.surface.compactFade.verticalOffset
+                                scale: root.surface.compactFade.scale
+                                exitScale: root.surface.compactFade.exitScale
+                                blurHideDuration: root.surface.compactFade.blurHideDuration
+                                hideDuration: root.surface.compactFade.hideDuration
+                                opacityHideDelay: root.surface.compactFade.opacityHideDelay
+                                opacityHideDuration: root.surface.compactFade.opacityHideDuration
+                            }
+                            Loader {
+                                objectName: "compactExtension"
+                                readonly property string identity: root.surface.idleIdentity
+                                anchors.fill: parent
+                                active: extensionLayer.isExtension
+                                source: active ? "TessaroExtensionScenePresentation.qml" : ""
+                                onLoaded: {
+                                    root.surface.extensionCompactAppeared()
+                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
+                                    item.reportsReady = true
+                                    item.bundleIdentifier = Qt.binding(() => root.surface.sourceExtensionBundle)
+                                    item.activityIdentifier = Qt.binding(() => root.surface.sourceExtensionActivity)
+                                    item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
+                                    item.ready.connect(() => root.surface.extensionCompactReported(identity))
+                                    // Last: hosting starts once the other inputs are set.
+                                    item.host = root.surface.extensionHost
+                                }
+                                Component.onDestruction: root.surface.extensionCompactDisappeared(identity)
+                            }
+                        }
                     }
                 }
 
@@ -449,6 +526,23 @@ Item {
                                                 item.slotGeometry = Qt.binding(() => root.surface.musicSlotGeometry)
                                                 item.usesExternalPill = Qt.binding(() => root.surface.usesExternalPill)
                                                 item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
+                                            }
+                                        }
+                                        Loader {
+                                            objectName: "sneakPeekExtension"
+                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                                            x: (parent.width - width) / 2
+                                            width: root.surface.sneakPeekRowWidth
+                                            height: root.surface.sneakPeekContentHeight
+                                            scale: root.surface.sneakPeekPillScale
+                                            source: active ? "TessaroExtensionScenePresentation.qml" : ""
+                                            onLoaded: {
+                                                item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
+                                                item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeekExtensionBundle)
+                                                item.activityIdentifier = Qt.binding(() => root.surface.sneakPeekExtensionActivity)
+                                                item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
+                                                // Last: hosting starts once the other inputs are set.
+                                                item.host = root.surface.extensionHost
                                             }
                                         }
                                         // The line under the compact strip, at the band's top.

@@ -68,7 +68,7 @@ struct TessaroNotchSurfaceState::ExtraChoice {
 
 TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QObject* parent)
     : QObject(parent), m_model(&services.model), m_scroll(services.scrollHandler), m_plugins(services.plugins),
-      m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes),
+      m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes), m_extensionHost(services.extensionHost),
       m_extraChoice(std::make_unique<ExtraChoice>())
 {
     refreshStyle();
@@ -276,6 +276,8 @@ TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() con
     case Kind::extensionActivity: {
         const auto& key = source->extensionRecord->key;
         c.idleIdentity = QString::fromStdString(V::idleIdentityExtension(key.bundleIdentifier, key.activityIdentifier));
+        c.sourceExtensionBundle = QString::fromStdString(key.bundleIdentifier);
+        c.sourceExtensionActivity = QString::fromStdString(key.activityIdentifier);
         break;
     }
     }
@@ -308,6 +310,7 @@ void TessaroNotchSurfaceState::refreshContent()
         return;
     ++m_counters.content;
     emit contentChanged();
+    emit extensionReadyChanged();
 }
 
 TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek() const
@@ -327,6 +330,8 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
     case Kind::extensionActivity: {
         const auto& record = *source->extensionRecord;
         p.identity = QString::fromStdString(record.key.id());
+        p.extensionBundle = QString::fromStdString(record.key.bundleIdentifier);
+        p.extensionActivity = QString::fromStdString(record.key.activityIdentifier);
         Halvana::Size compact = TessaroScreen::liveActivityPanelSize(m_screen, record.size);
         if (m_style.usesPill)
             compact = V::pillReduced(compact);
@@ -415,6 +420,8 @@ void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
     case Kind::extensionActivity:
         next.identity = QString::fromStdString(
             V::extraIdentityExtension(c.extension->key.bundleIdentifier, c.extension->key.activityIdentifier));
+        next.extensionBundle = QString::fromStdString(c.extension->key.bundleIdentifier);
+        next.extensionActivity = QString::fromStdString(c.extension->key.activityIdentifier);
         break;
     case Kind::music: next.identity = QStringLiteral("extra.music"); break;
     case Kind::none: next.identity = QStringLiteral("extra.none"); break;
@@ -592,4 +599,29 @@ const QRegion& TessaroNotchSurfaceState::drawnRegion() const
 {
     inputRegion();
     return m_drawnRegion;
+}
+
+void TessaroNotchSurfaceState::extensionCompactAppeared()
+{
+    if (m_readyExtensionIdentity.isEmpty())
+        return;
+    m_readyExtensionIdentity.clear();
+    emit extensionReadyChanged();
+}
+
+void TessaroNotchSurfaceState::extensionCompactDisappeared(const QString& identity)
+{
+    if (m_readyExtensionIdentity.isEmpty() || m_readyExtensionIdentity != identity)
+        return;
+    m_readyExtensionIdentity.clear();
+    emit extensionReadyChanged();
+}
+
+void TessaroNotchSurfaceState::extensionCompactReported(const QString& identity)
+{
+    // A late call of a replaced scene never marks the new one ready.
+    if (identity != m_content.idleIdentity || identity == m_readyExtensionIdentity)
+        return;
+    m_readyExtensionIdentity = identity;
+    emit extensionReadyChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
@@ -20,6 +22,7 @@ class TessaroNotchScrollHandler;
 class HalvanaJSONPluginManager;
 class HalvanaJSONPluginLakeManager;
 class TessaroExtensionsManager;
+class TessaroExtensionSceneHost;
 class TessaroMusicModel;
 struct HalvanaJSONPluginActivityRecord;
 struct TessaroExtensionActivityRecord;
@@ -107,6 +110,11 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(bool isClosingBySwipeUp READ isClosingBySwipeUp NOTIFY contentChanged)
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind sourceKind READ sourceKind NOTIFY contentChanged)
     Q_PROPERTY(QString sourcePluginIdentifier READ sourcePluginIdentifier NOTIFY contentChanged)
+    // Hosted extension scenes: who hosts them, whose they are, and whether the compact one reported ready.
+    Q_PROPERTY(TessaroExtensionSceneHost* extensionHost READ extensionHost CONSTANT)
+    Q_PROPERTY(QString sourceExtensionBundle READ sourceExtensionBundle NOTIFY contentChanged)
+    Q_PROPERTY(QString sourceExtensionActivity READ sourceExtensionActivity NOTIFY contentChanged)
+    Q_PROPERTY(bool extensionCompactReady READ extensionCompactReady NOTIFY extensionReadyChanged)
     Q_PROPERTY(double compactWidth READ compactWidth NOTIFY contentChanged)
     Q_PROPERTY(double compactHeight READ compactHeight NOTIFY contentChanged)
     Q_PROPERTY(double compactPillScale READ compactPillScale NOTIFY styleChanged)
@@ -129,6 +137,8 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind sneakPeekKind READ sneakPeekKind NOTIFY sneakPeekChanged)
     Q_PROPERTY(QString sneakPeekIdentity READ sneakPeekIdentity NOTIFY sneakPeekChanged)
     Q_PROPERTY(QString sneakPeekPluginIdentifier READ sneakPeekPluginIdentifier NOTIFY sneakPeekChanged)
+    Q_PROPERTY(QString sneakPeekExtensionBundle READ sneakPeekExtensionBundle NOTIFY sneakPeekChanged)
+    Q_PROPERTY(QString sneakPeekExtensionActivity READ sneakPeekExtensionActivity NOTIFY sneakPeekChanged)
     Q_PROPERTY(double sneakPeekOuterWidth READ sneakPeekOuterWidth NOTIFY sneakPeekChanged)
     Q_PROPERTY(double sneakPeekCompactHeight READ sneakPeekCompactHeight NOTIFY sneakPeekChanged)
     Q_PROPERTY(double sneakPeekContentHeight READ sneakPeekContentHeight NOTIFY sneakPeekChanged)
@@ -147,6 +157,8 @@ class TessaroNotchSurfaceState : public QObject {
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind extraKind READ extraKind NOTIFY extraChanged)
     Q_PROPERTY(QString extraIdentity READ extraIdentity NOTIFY extraChanged)
     Q_PROPERTY(QString extraPluginIdentifier READ extraPluginIdentifier NOTIFY extraChanged)
+    Q_PROPERTY(QString extraExtensionBundle READ extraExtensionBundle NOTIFY extraChanged)
+    Q_PROPERTY(QString extraExtensionActivity READ extraExtensionActivity NOTIFY extraChanged)
     Q_PROPERTY(double extraX READ extraX NOTIFY extraChanged)
     Q_PROPERTY(double extraY READ extraY NOTIFY extraChanged)
     Q_PROPERTY(double extraWidth READ extraWidth NOTIFY extraChanged)
@@ -172,12 +184,31 @@ public:
         TessaroExtensionsManager& extensions;
         TessaroMusicModel& music;
         HalvanaJSONPluginLakeManager& lakes;
+        TessaroExtensionSceneHost* extensionHost = nullptr; // none: extension scenes stay empty
     };
 
     explicit TessaroNotchSurfaceState(const Services& services, QObject* parent = nullptr);
     ~TessaroNotchSurfaceState() override;
 
     void setScreen(const std::optional<Platform::ScreenInfo>& screen);
+
+    TessaroExtensionSceneHost* extensionHost() const { return m_extensionHost; }
+    QString sourceExtensionBundle() const { return m_content.sourceExtensionBundle; }
+    QString sourceExtensionActivity() const { return m_content.sourceExtensionActivity; }
+    QString sneakPeekExtensionBundle() const { return m_sneakPeek.extensionBundle; }
+    QString sneakPeekExtensionActivity() const { return m_sneakPeek.extensionActivity; }
+    QString extraExtensionBundle() const { return m_extra.extensionBundle; }
+    QString extraExtensionActivity() const { return m_extra.extensionActivity; }
+    // The extension's compact content stays hidden until its scene reports
+    // ready while it is still the idle content.
+    bool extensionCompactReady() const
+    {
+        return m_content.sourceKind == TessaroLiveActivityKind::extensionActivity && !m_readyExtensionIdentity.isEmpty() &&
+               m_readyExtensionIdentity == m_content.idleIdentity;
+    }
+    Q_INVOKABLE void extensionCompactAppeared();
+    Q_INVOKABLE void extensionCompactDisappeared(const QString& identity);
+    Q_INVOKABLE void extensionCompactReported(const QString& identity);
     const std::optional<Platform::ScreenInfo>& screen() const { return m_screen; }
     TessaroNotchModel* model() const { return m_model; }
 
@@ -298,6 +329,7 @@ public:
     const Counters& counters() const { return m_counters; }
 
 signals:
+    void extensionReadyChanged();
     void geometryChanged();
     void shadowChanged();
     void styleChanged();
@@ -345,6 +377,8 @@ private:
         bool isClosingBySwipeUp = false;
         TessaroLiveActivityKind sourceKind = TessaroLiveActivityKind::none;
         QString sourcePluginIdentifier;
+        QString sourceExtensionBundle;
+        QString sourceExtensionActivity;
         Halvana::Size compactPanel{1, 1};
         bool operator==(const Content&) const = default;
     };
@@ -354,6 +388,8 @@ private:
         TessaroLiveActivityKind kind = TessaroLiveActivityKind::music;
         QString identity;
         QString pluginIdentifier;
+        QString extensionBundle;
+        QString extensionActivity;
         TessaroNotchSurfaceValues::SneakPeekFrames frames;
         bool operator==(const SneakPeek&) const = default;
     };
@@ -363,6 +399,8 @@ private:
         TessaroLiveActivityKind kind = TessaroLiveActivityKind::none;
         QString identity = QStringLiteral("extra.none");
         QString pluginIdentifier;
+        QString extensionBundle;
+        QString extensionActivity;
         Halvana::Rect rect;
         bool operator==(const Extra&) const = default;
     };
@@ -387,6 +425,8 @@ private:
     TessaroExtensionsManager& m_extensions;
     TessaroMusicModel& m_music;
     HalvanaJSONPluginLakeManager& m_lakes;
+    TessaroExtensionSceneHost* m_extensionHost = nullptr;
+    QString m_readyExtensionIdentity;
     std::optional<Platform::ScreenInfo> m_screen;
     TessaroAnimatedReal m_pressFactor{1.0, nullptr};
     TessaroAnimatedReal m_sneakPeekPresence{0.0, nullptr};

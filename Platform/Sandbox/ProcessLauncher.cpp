@@ -223,6 +223,7 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     const std::string cwd = request.workingDirectory.string();
     const int keepInfo = infoWrite.fd, keepBlock = blockRead.fd, errorFd = errorWrite.fd;
     const pid_t parent = ::getpid();
+    const std::vector<int> inherited = request.inheritedDescriptors;
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -246,6 +247,8 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
             fail(EPERM);
         // Nothing of ours but the two descriptors bubblewrap needs reaches the plug-in.
         ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        for (const int fd : inherited)
+            ::fcntl(fd, F_SETFD, 0);
         if (::chdir(cwd.c_str()) != 0)
             fail(errno);
         if (keepInfo >= 0 && sandboxed) {

@@ -21,6 +21,9 @@ struct LaunchRequest {
     std::filesystem::path workingDirectory;
     std::map<std::string, std::string> environment; // the whole environment
     std::optional<Profile> sandbox;        // none: run the program directly
+    // Descriptors the program inherits under their own numbers (a hosted
+    // extension's channel); every other one is closed at exec.
+    std::vector<int> inheritedDescriptors = {};
 };
 
 // A started plug-in process. pid() is the plug-in program itself (under

@@ -1,10 +1,15 @@
-// A sample extension: turns its activity on with the time as its state and
-// updates it every second; "--close" ends the activity. SIGTERM or SIGINT
-// ends it too before the process exits.
+// A sample extension. Started by hand, it turns its activity on with the time
+// as its state and updates it every second ("--close" ends the activity;
+// SIGTERM or SIGINT end it too before the process exits). Started by the
+// application with a channel, it draws its scenes for the notch.
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "HalvanaKit/ExtensionKit/Scenes/HalvanaExtensionSceneServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlEngine>
 #include <QTimer>
 
 #include <csignal>
@@ -20,10 +25,36 @@ HalvanaActivityBytes timeState()
     return HalvanaActivityBytes(json.begin(), json.end());
 }
 
+int serveScenes(int argc, char** argv, int channel)
+{
+    HalvanaExtensionSceneServer::prepareHostedProcess();
+    QGuiApplication app(argc, argv);
+    QQmlEngine engine;
+#ifdef HALVANA_QML_BUILD_DIR
+    engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
+#endif
+    // The declaration lies in the bundle's Resources, beside the bin folder.
+    const QString qml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Resources/ClockExtension.qml"));
+    HalvanaExtensionSceneServer server(channel, engine, QUrl::fromLocalFile(QDir::cleanPath(qml)));
+    if (!server.start())
+        return 1;
+    QObject::connect(&server, &HalvanaExtensionSceneServer::channelClosed, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (stopRequested)
+            app.quit();
+    });
+    stop.start(100);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int channel = HalvanaExtensionSceneServer::hostChannelDescriptor(); channel >= 0)
+        return serveScenes(argc, argv, channel);
     QCoreApplication app(argc, argv);
     const std::string bundle = HalvanaActivityPoster::mainBundleIdentifier();
     if (bundle.empty()) {
@@ -32,6 +63,7 @@ int main(int argc, char** argv)
     }
     if (app.arguments().contains(QStringLiteral("--close"))) {
         HalvanaActivityPoster::closeActivity(bundle);
+        HalvanaActivityPoster::closeActivity(bundle, std::string("alarm"));
         return 0;
     }
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
@@ -39,6 +71,11 @@ int main(int argc, char** argv)
 
     HalvanaActivityPoster::setActivityActive(true, bundle, std::nullopt, std::string("Clock"), LiveActivityPriority::normal,
                                              true, LiveActivitySize::normal, timeState());
+    // "--alarm": a second, quieter activity, which the notch shows in its extra capsule.
+    const bool alarm = app.arguments().contains(QStringLiteral("--alarm"));
+    if (alarm)
+        HalvanaActivityPoster::setActivityActive(true, bundle, std::string("alarm"), std::string("Alarm"),
+                                                 LiveActivityPriority::low, false, LiveActivitySize::small);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         HalvanaActivityPoster::updateActivityState(bundle, std::nullopt, timeState(), false);
@@ -48,6 +85,8 @@ int main(int argc, char** argv)
     QObject::connect(&stop, &QTimer::timeout, [&] {
         if (stopRequested) {
             HalvanaActivityPoster::closeActivity(bundle);
+            if (alarm)
+                HalvanaActivityPoster::closeActivity(bundle, std::string("alarm"));
             app.quit();
         }
     });

@@ -113,11 +113,12 @@ protected:
         output += QString::fromUtf8(app.readAllStandardOutput());
         return output.contains(line);
     }
-    // The dark run of the notch along a row near the top of the screen.
+    // The dark run of the notch along a row near the top of the screen,
+    // above the hosted scene's content.
     int notchWidth()
     {
         const int width = QGuiApplication::primaryScreen()->geometry().width();
-        const QImage row = QGuiApplication::primaryScreen()->grabWindow(0, 0, 12, width, 1).toImage();
+        const QImage row = QGuiApplication::primaryScreen()->grabWindow(0, 0, 4, width, 1).toImage();
         int left = width / 2, right = width / 2;
         while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
             --left;
@@ -147,7 +148,7 @@ TEST_F(ExtensionDesktop, TheSampleIsDiscoveredAndBecomesTheNotchSource)
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
         << output.toStdString();
-    EXPECT_TRUE(printed(QStringLiteral("[TessaroExtensions] Clock com.halvana.samples.clock settings=false")));
+    EXPECT_TRUE(printed(QStringLiteral("[TessaroExtensions] Clock com.halvana.samples.clock settings=true")));
     EXPECT_TRUE(printed(QStringLiteral("metadata=Clock|Shows the time beside the notch.|Halvana Samples|||1.0")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("settings item name=Other Clock bundle=com.halvana.samples.otherclock source=manual-scan")); },

@@ -491,3 +491,99 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
 }
 
 } // namespace
+
+namespace {
+
+// ---- hosted extension scenes: the sample's own process draws them ----
+
+bool hasFrame(QQuickItem* item)
+{
+    return item && item->property("hasFrame").toBool();
+}
+
+TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    auto& extensions = TessaroExtensionsManager::shared();
+    TessaroInstalledExtension sample;
+    sample.bundleIdentifier = "com.halvana.samples.clock";
+    sample.localizedName = "HalvanaClock";
+    sample.identityHash = 1;
+    sample.bundlePath = HALVANA_SAMPLE_EXTENSION_BUNDLE;
+    extensions.setExtensions({sample});
+    TessaroExtensionSceneHost host(extensions, TessaroExtensionSceneHost::processLauncher({}), scheduler,
+                                   [](const std::string&) {});
+    TessaroNotchSurfaceState::Services services = surfaceServices(*model);
+    services.extensionHost = &host;
+    state = std::make_unique<TessaroNotchSurfaceState>(services);
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+
+    const std::string time = R"({"time":"12:34:56"})";
+    TessaroExtensionActivityRecord clock;
+    clock.key = {sample.bundleIdentifier, "clock"};
+    clock.supportsSneakPeek = true;
+    clock.encodedState = HalvanaActivityBytes(time.begin(), time.end());
+    TessaroExtensionActivityRecord alarm;
+    alarm.key = {sample.bundleIdentifier, "alarm"};
+    alarm.priority = LiveActivityPriority::low;
+    extensions.setActiveActivityRecords({{clock.key, clock}, {alarm.key, alarm}});
+    scheduler.runReady();
+    TessaroAnimationClock::shared().settle();
+    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::extensionActivity);
+    showSurface();
+
+    QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
+    QQuickItem* layer = findItem(view->root.get(), QStringLiteral("compactExtensionLayer"));
+    ASSERT_TRUE(compactLoader && layer);
+    auto* compact = qobject_cast<QQuickItem*>(compactLoader->property("item").value<QObject*>());
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->property("bundleIdentifier").toString(), QStringLiteral("com.halvana.samples.clock"));
+    EXPECT_EQ(compact->property("activityIdentifier").toString(), QStringLiteral("clock"));
+    // Frames arrive from the extension process; until ready the content stays hidden.
+    ASSERT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(compact); }, 15000));
+    TessaroAnimationClock::shared().settle();
+    EXPECT_LT(layer->opacity(), 0.01);
+    scheduler.advanceSeconds(0.06);
+    TessaroAnimationClock::shared().settle();
+    EXPECT_TRUE(state->extensionCompactReady());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            scheduler.advanceSeconds(0.05);
+            TessaroAnimationClock::shared().settle();
+            return layer->opacity() > 0.99;
+        },
+        3000))
+        << layer->opacity();
+    // Inside the notch's clipped content.
+    EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
+
+    // The extra capsule shows the other activity's scene.
+    QQuickItem* extra = findItem(view->root.get(), QStringLiteral("extraExtension"));
+    ASSERT_TRUE(extra);
+    QQuickItem* extraScene = qobject_cast<QQuickItem*>(extra->property("item").value<QObject*>());
+    ASSERT_TRUE(extraScene);
+    EXPECT_EQ(extraScene->property("activityIdentifier").toString(), QStringLiteral("alarm"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(extraScene); }, 10000));
+
+    // And the sneak peek its own.
+    model->presentSneakPeek();
+    TessaroAnimationClock::shared().settle();
+    view->renderFrame();
+    QQuickItem* peekLoader = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
+    ASSERT_TRUE(peekLoader);
+    QQuickItem* peek = qobject_cast<QQuickItem*>(peekLoader->property("item").value<QObject*>());
+    ASSERT_TRUE(peek);
+    EXPECT_EQ(peek->property("scene").toInt(), int(TessaroHostedExtensionScene::liveActivitySneakPeek));
+    EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(peek); }, 10000));
+
+    view.reset();
+    host.stopAll();
+    extensions.setActiveActivityRecords({});
+    extensions.setExtensions({});
+    scheduler.runReady();
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+} // namespace

@@ -263,3 +263,45 @@ TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
 }
 
 } // namespace
+
+namespace {
+
+// The extension's compact content is shown only once its scene reported
+// ready for the identity still on screen; a late report of another is ignored.
+TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
+{
+    auto& extensions = TessaroExtensionsManager::shared();
+    TessaroInstalledExtension clock;
+    clock.bundleIdentifier = "com.a";
+    extensions.setExtensions({clock});
+    TessaroExtensionActivityRecord record;
+    record.key = {"com.a", "x"};
+    extensions.setActiveActivityRecords({{record.key, record}});
+    scheduler.runReady();
+    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::extensionActivity);
+    EXPECT_EQ(state->sourceExtensionBundle(), QStringLiteral("com.a"));
+    EXPECT_EQ(state->sourceExtensionActivity(), QStringLiteral("x"));
+    const QString identity = state->idleIdentity();
+    EXPECT_EQ(identity, QStringLiteral("idle.extension.com.a#x"));
+
+    state->extensionCompactAppeared();
+    EXPECT_FALSE(state->extensionCompactReady());
+    state->extensionCompactReported(QStringLiteral("idle.extension.com.a#old"));
+    EXPECT_FALSE(state->extensionCompactReady());
+    state->extensionCompactReported(identity);
+    EXPECT_TRUE(state->extensionCompactReady());
+    // Another wrapper leaving leaves this one ready; this one leaving does not.
+    state->extensionCompactDisappeared(QStringLiteral("idle.extension.com.a#old"));
+    EXPECT_TRUE(state->extensionCompactReady());
+    state->extensionCompactDisappeared(identity);
+    EXPECT_FALSE(state->extensionCompactReady());
+    state->extensionCompactReported(identity);
+    state->extensionCompactAppeared();
+    EXPECT_FALSE(state->extensionCompactReady());
+
+    extensions.setActiveActivityRecords({});
+    extensions.setExtensions({});
+    scheduler.runReady();
+}
+
+} // namespace

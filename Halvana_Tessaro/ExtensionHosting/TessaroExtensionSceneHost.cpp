@@ -1,0 +1,273 @@
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+
+#include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
+#include "Platform/Paths/Paths.h"
+#include "Platform/PropertyList/PropertyList.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+TessaroExtensionSceneHost::TessaroExtensionSceneHost(TessaroExtensionsManager& extensions, Launcher launcher,
+                                                     Platform::Scheduler& scheduler, TessaroExtensionSession::Log log,
+                                                     QObject* parent)
+    : QObject(parent), m_extensions(extensions), m_launcher(std::move(launcher)), m_scheduler(scheduler), m_log(std::move(log))
+{
+    connect(&m_extensions, &TessaroExtensionsManager::extensionsChanged, this, &TessaroExtensionSceneHost::followExtensions);
+    connect(&m_extensions, &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged, this,
+            &TessaroExtensionSceneHost::followExtensions);
+    connect(&m_extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this,
+            &TessaroExtensionSceneHost::forwardStates);
+    connect(&m_extensions, &TessaroExtensionsManager::storedActivityStateSent, this,
+            [this](const QString& bundle, const QString& payload) {
+                auto it = m_sessions.find(bundle.toStdString());
+                if (it != m_sessions.end() && it->second->isOpen())
+                    it->second->sendActivityPayload(payload.toStdString());
+            });
+}
+
+TessaroExtensionSceneHost::~TessaroExtensionSceneHost()
+{
+    stopAll();
+}
+
+void TessaroExtensionSceneHost::log(const std::string& line) const
+{
+    if (m_log) {
+        m_log(line);
+        return;
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& bundleIdentifier)
+{
+    if (auto it = m_sessions.find(bundleIdentifier); it != m_sessions.end())
+        return it->second->isOpen() ? it->second.get() : nullptr;
+    const auto extension = m_extensions.installedExtension(bundleIdentifier);
+    if (!extension || m_extensions.disabledExtensionBundleIdentifiers().count(bundleIdentifier))
+        return nullptr;
+    auto launched = m_launcher(*extension);
+    if (auto* why = std::get_if<std::string>(&launched)) {
+        log("[TessaroExtensions] could not start extension " + bundleIdentifier + ": " + *why);
+        return nullptr;
+    }
+    auto& parts = std::get<Launched>(launched);
+    auto session = std::make_unique<TessaroExtensionSession>(bundleIdentifier, std::move(parts.channel), std::move(parts.stop),
+                                                             m_scheduler, [this](const std::string& line) { log(line); });
+    TessaroExtensionSession* raw = session.get();
+    raw->onEnded = [this, bundleIdentifier, raw] {
+        // Destroyed later: the session may be in the middle of a call.
+        auto it = m_sessions.find(bundleIdentifier);
+        if (it == m_sessions.end() || it->second.get() != raw)
+            return;
+        auto owned = std::make_shared<std::unique_ptr<TessaroExtensionSession>>(std::move(it->second));
+        m_sessions.erase(it);
+        m_scheduler.post([owned] { owned->reset(); });
+    };
+    m_sessions[bundleIdentifier] = std::move(session);
+    log("[TessaroExtensions] started extension " + bundleIdentifier);
+    // Its readers start empty: send what the records hold now.
+    for (const auto& record : m_extensions.visibleActivityRecords()) {
+        if (record.key.bundleIdentifier == bundleIdentifier)
+            m_forwardedStates.erase(record.key);
+    }
+    forwardStates();
+    return raw;
+}
+
+void TessaroExtensionSceneHost::sceneOpened(const std::string& bundleIdentifier)
+{
+    ++m_openScenes[bundleIdentifier];
+    if (auto it = m_idleStops.find(bundleIdentifier); it != m_idleStops.end()) {
+        it->second.cancel();
+        m_idleStops.erase(it);
+    }
+}
+
+void TessaroExtensionSceneHost::sceneClosed(const std::string& bundleIdentifier)
+{
+    auto it = m_openScenes.find(bundleIdentifier);
+    if (it == m_openScenes.end())
+        return;
+    if (--it->second > 0)
+        return;
+    m_openScenes.erase(it);
+    // Scenes come and go as the notch changes: keep the process a while.
+    QPointer<TessaroExtensionSceneHost> self(this);
+    m_idleStops[bundleIdentifier] = m_scheduler.schedule(Platform::seconds(idleStopDelay), [self, bundleIdentifier] {
+        if (!self)
+            return;
+        self->m_idleStops.erase(bundleIdentifier);
+        if (!self->m_openScenes.count(bundleIdentifier))
+            self->stop(bundleIdentifier);
+    });
+}
+
+void TessaroExtensionSceneHost::replay(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
+{
+    m_extensions.replayActivityState(key, isLiquidGlass);
+}
+
+void TessaroExtensionSceneHost::stop(const std::string& bundleIdentifier)
+{
+    auto it = m_sessions.find(bundleIdentifier);
+    if (it == m_sessions.end())
+        return;
+    auto session = std::move(it->second);
+    m_sessions.erase(it);
+    session->onEnded = nullptr;
+    log("[TessaroExtensions] stopping extension " + bundleIdentifier);
+    session->end("stopped by the application", 6);
+    m_scheduler.post([owned = std::make_shared<std::unique_ptr<TessaroExtensionSession>>(std::move(session))] {
+        owned->reset();
+    });
+}
+
+void TessaroExtensionSceneHost::stopAll()
+{
+    std::vector<std::string> bundles;
+    for (const auto& [bundle, session] : m_sessions)
+        bundles.push_back(bundle);
+    for (const auto& bundle : bundles) {
+        auto it = m_sessions.find(bundle);
+        auto session = std::move(it->second);
+        m_sessions.erase(it);
+        session->onEnded = nullptr;
+        session->end("the application quits", 7);
+    }
+}
+
+void TessaroExtensionSceneHost::followExtensions()
+{
+    std::vector<std::string> gone;
+    for (const auto& [bundle, session] : m_sessions) {
+        if (!m_extensions.installedExtension(bundle) || m_extensions.disabledExtensionBundleIdentifiers().count(bundle))
+            gone.push_back(bundle);
+    }
+    for (const auto& bundle : gone)
+        stop(bundle);
+}
+
+void TessaroExtensionSceneHost::forwardStates()
+{
+    const auto& records = m_extensions.activeActivityRecords();
+    // Closed records are forgotten, so a record that comes back is sent again.
+    for (auto it = m_forwardedStates.begin(); it != m_forwardedStates.end();)
+        it = records.count(it->first) ? std::next(it) : m_forwardedStates.erase(it);
+    for (const auto& [key, record] : records) {
+        auto it = m_sessions.find(key.bundleIdentifier);
+        if (it == m_sessions.end() || !it->second->isOpen() || !record.encodedState)
+            continue;
+        auto& last = m_forwardedStates[key];
+        if (last == record.encodedState)
+            continue;
+        last = record.encodedState;
+        it->second->sendActivityPayload(HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::updateActivityStatePayload(
+            key.bundleIdentifier, key.activityIdentifier, *record.encodedState, false, std::nullopt,
+            std::chrono::duration<double>(m_scheduler.wallNow().time_since_epoch()).count())));
+    }
+}
+
+namespace {
+
+// The bundle's executable: "CFBundleExecutable" relative to Contents, a
+// regular executable file that stays inside the bundle.
+std::variant<fs::path, std::string> bundleExecutable(const std::string& bundlePath)
+{
+    const fs::path bundle = bundlePath;
+    const auto info = Platform::PropertyList::readFile((bundle / "Contents/Info.plist").string());
+    const Platform::PropertyListValue* name = info.value ? info.value->find("CFBundleExecutable") : nullptr;
+    if (!name || !name->string() || name->string()->empty())
+        return std::string("the bundle names no executable");
+    const fs::path relative = *name->string();
+    if (relative.is_absolute())
+        return std::string("the executable's path is not inside the bundle");
+    for (const auto& part : relative) {
+        if (part == "..")
+            return std::string("the executable's path is not inside the bundle");
+    }
+    std::error_code ec;
+    const fs::path contents = fs::canonical(bundle / "Contents", ec);
+    const fs::path executable = fs::canonical(bundle / "Contents" / relative, ec);
+    if (ec)
+        return std::string("the executable was not found");
+    auto [c, e] = std::mismatch(contents.begin(), contents.end(), executable.begin(), executable.end());
+    if (c != contents.end())
+        return std::string("the executable's path is not inside the bundle");
+    if (!fs::is_regular_file(executable, ec) || ::access(executable.c_str(), X_OK) != 0)
+        return std::string("the executable is not a runnable file");
+    return executable;
+}
+
+} // namespace
+
+TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(TessaroExtensionSession::Log log)
+{
+    return [log](const TessaroInstalledExtension& extension) -> std::variant<Launched, std::string> {
+        if (extension.bundlePath.empty())
+            return std::string("its bundle is not known");
+        auto executable = bundleExecutable(extension.bundlePath);
+        if (auto* why = std::get_if<std::string>(&executable))
+            return *why;
+        auto pair = Platform::SceneChannel::makeSocketPair();
+        if (!pair)
+            return std::string("no channel");
+        Platform::Sandbox::LaunchRequest request;
+        request.program = std::get<fs::path>(executable).string();
+        request.workingDirectory = extension.bundlePath;
+        std::map<std::string, std::string> environment;
+        for (char** e = environ; e && *e; ++e) {
+            const std::string entry = *e;
+            if (const auto eq = entry.find('='); eq != std::string::npos)
+                environment[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+        environment = Platform::Sandbox::withoutSessionAccess(std::move(environment));
+        environment["HALVANA_EXTENSION_BUNDLE_IDENTIFIER"] = extension.bundleIdentifier;
+        environment[std::string(HalvanaExtensionHostProtocol::channelEnvironmentKey)] = std::to_string(pair->second.get());
+        request.environment = environment;
+        request.inheritedDescriptors = {pair->second.get()};
+        if (Platform::Sandbox::bubblewrapUsable()) {
+            // The plug-ins' profile: the user's private data hidden, the
+            // system and the home read-only, a data folder of its own.
+            const fs::path data = fs::path(Platform::Paths::applicationSupportDirectory()) / "Halvana Tessaro" / "Extensions" /
+                                  extension.bundleIdentifier;
+            Platform::Paths::ensurePrivateDirectory(data);
+            Platform::Sandbox::ProfilePaths paths;
+            paths.home = QDir::homePath().toStdString();
+            paths.writable = {data};
+            paths.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
+            request.sandbox = Platform::Sandbox::buildProfile(paths);
+        } else if (log) {
+            log("[TessaroExtensions] bubblewrap cannot run here: starting extension " + extension.bundleIdentifier +
+                " without the sandbox");
+        }
+        auto started = Platform::Sandbox::launch(request, [](pid_t) {}, [](pid_t) {});
+        if (auto* why = std::get_if<std::string>(&started))
+            return *why;
+        std::shared_ptr<Platform::Sandbox::Process> process = std::get<std::shared_ptr<Platform::Sandbox::Process>>(started);
+        pair->second.reset();
+        Launched launched;
+        launched.channel = std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first));
+        launched.stop = [process] {
+            if (!process->isRunning())
+                return;
+            process->terminate();
+            Platform::MainQueue::asyncAfter(Platform::seconds(2.0), [process] {
+                if (process->isRunning())
+                    process->kill();
+            });
+        };
+        return launched;
+    };
+}

@@ -1,0 +1,215 @@
+// The host view over a channel double: what it asks the extension for, the
+// state replay as it appears and on a glass-style switch, ready after
+// activation, and a blank view when the extension's channel ends.
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/SceneChannel/MemorySceneChannel.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace P = HalvanaExtensionHostProtocol;
+
+namespace {
+
+class HostViewTest : public ::testing::Test {
+protected:
+    Platform::ManualScheduler time;
+    Platform::ScopedMainScheduler scoped{time};
+    std::unique_ptr<TessaroExtensionsManager> manager;
+    std::unique_ptr<TessaroExtensionSceneHost> host;
+    std::unique_ptr<Platform::SceneChannel::MemoryEndpoint> extensionEnd;
+    Platform::SceneChannel::MemoryEndpoint* hostEnd = nullptr;
+    std::vector<P::Message> received;
+    int launches = 0;
+    int stops = 0;
+
+    void SetUp() override
+    {
+        TessaroExtensionsManager::Services services;
+        services.log = [](const std::string&) {};
+        services.postPayload = [](const std::string&) {};
+        manager = std::make_unique<TessaroExtensionsManager>(std::move(services));
+        TessaroInstalledExtension clock;
+        clock.bundleIdentifier = "com.a";
+        clock.identityHash = 7;
+        manager->setExtensions({clock});
+        TessaroExtensionActivityRecord record;
+        record.key = {"com.a", "x"};
+        record.encodedState = HalvanaActivityBytes{'{', '}'};
+        manager->setActiveActivityRecords({{record.key, record}});
+        host = std::make_unique<TessaroExtensionSceneHost>(
+            *manager,
+            [this](const TessaroInstalledExtension&) -> std::variant<TessaroExtensionSceneHost::Launched, std::string> {
+                ++launches;
+                auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
+                hostEnd = application.get();
+                extensionEnd = std::move(extension);
+                extensionEnd->onPacket = [this](Platform::SceneChannel::Packet packet) {
+                    if (auto m = P::decode(packet.bytes))
+                        received.push_back(*m);
+                };
+                return TessaroExtensionSceneHost::Launched{std::move(application), [this] { ++stops; }};
+            },
+            time, [](const std::string&) {});
+    }
+    void TearDown() override
+    {
+        host.reset();
+    }
+    std::unique_ptr<TessaroExtensionHostView> makeView(const char* activity)
+    {
+        auto view = std::make_unique<TessaroExtensionHostView>();
+        view->setSize(QSizeF(180, 32));
+        view->setScene(TessaroHostedExtensionScene::liveActivityCompact);
+        view->setBundleIdentifier(QStringLiteral("com.a"));
+        view->setActivityIdentifier(QString::fromLatin1(activity));
+        view->setReportsReady(true);
+        view->setHost(host.get());
+        view->startHosting();
+        return view;
+    }
+    void pump()
+    {
+        time.runReady();
+        if (extensionEnd)
+            extensionEnd->deliver();
+    }
+    std::vector<P::Message> take(P::Type type)
+    {
+        std::vector<P::Message> out;
+        for (const auto& m : received) {
+            if (m.type == type)
+                out.push_back(m);
+        }
+        return out;
+    }
+    std::vector<bool> replayedGlassFlags()
+    {
+        std::vector<bool> flags;
+        for (const auto& m : take(P::Type::activity)) {
+            const auto payload = nlohmann::json::parse(m.payload);
+            if (payload.value("isStateReplay", false))
+                flags.push_back(payload.value("isLiquidGlass", false));
+        }
+        return flags;
+    }
+};
+
+TEST_F(HostViewTest, ItAsksForItsSceneAndReplaysTheStateAsItAppearsAndOnEveryGlassSwitch)
+{
+    auto view = makeView("x");
+    pump();
+    ASSERT_EQ(launches, 1);
+    const auto opens = take(P::Type::open);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].sceneID, "halvana.liveActivity.compact");
+    EXPECT_EQ(opens[0].activityIdentifier, "x");
+    EXPECT_EQ(opens[0].width, 180);
+    EXPECT_EQ(replayedGlassFlags(), (std::vector<bool>{false}));
+    time.advanceSeconds(0.12);
+    pump();
+    EXPECT_EQ(replayedGlassFlags(), (std::vector<bool>{false, false}));
+
+    view->setLiquidGlass(true);
+    pump();
+    time.advanceSeconds(0.12);
+    pump();
+    EXPECT_EQ(replayedGlassFlags(), (std::vector<bool>{false, false, true, true}));
+    // A re-application of the same inputs reconfigures nothing.
+    view->setActivityIdentifier(QStringLiteral("x"));
+    pump();
+    EXPECT_EQ(take(P::Type::open).size(), 1u);
+}
+
+TEST_F(HostViewTest, ReadyComes50msAfterActivationAndTheViewGoesBlankWhenTheChannelEnds)
+{
+    auto view = makeView("x");
+    int ready = 0;
+    QObject::connect(view.get(), &TessaroExtensionHostView::ready, [&] { ++ready; });
+    pump();
+    time.advanceSeconds(0.02);
+    P::Message activated;
+    activated.type = P::Type::activated;
+    activated.scene = take(P::Type::open).at(0).scene;
+    extensionEnd->send(P::encode(activated));
+    hostEnd->deliver();
+    time.advanceSeconds(0.049);
+    EXPECT_EQ(ready, 0);
+    time.advanceSeconds(0.002);
+    EXPECT_EQ(ready, 1);
+
+    // The extension goes away: the scene deactivates, the view stays and is blank.
+    extensionEnd.reset();
+    hostEnd->deliver();
+    EXPECT_FALSE(view->hasFrame());
+    EXPECT_EQ(stops, 1);
+    time.advanceSeconds(1);
+    EXPECT_EQ(ready, 1);
+}
+
+TEST_F(HostViewTest, TheProcessStopsAWhileAfterItsLastSceneClosesOrWhenTheExtensionIsDisabled)
+{
+    {
+        auto view = makeView("x");
+        pump();
+    }
+    time.advanceSeconds(TessaroExtensionSceneHost::idleStopDelay - 0.1);
+    EXPECT_EQ(stops, 0);
+    // A scene that comes back in time keeps the process.
+    auto view = makeView("x");
+    time.advanceSeconds(1);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(launches, 1);
+    manager->setDisabledExtensionBundleIdentifiers({"com.a"});
+    time.runReady();
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(host->isRunning("com.a"));
+}
+
+} // namespace
+
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
+
+#include <QQuickWindow>
+
+namespace {
+
+TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfterAClose)
+{
+    TessaroExtensionSettingsWindow windows(*host);
+    TessaroInstalledExtension named;
+    named.bundleIdentifier = "com.a";
+    named.localizedName = "A Registry Name";
+    named.metadata.displayName = "Clock";
+    TessaroInstalledExtension unnamed = named;
+    unnamed.metadata.displayName.reset();
+    EXPECT_EQ(TessaroExtensionSettingsWindow::title(named), "Clock Settings");
+    EXPECT_EQ(TessaroExtensionSettingsWindow::title(unnamed), "A Registry Name Settings");
+
+    windows.show(named);
+    QQuickWindow* first = windows.window("com.a");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title(), QStringLiteral("Clock Settings"));
+    EXPECT_EQ(first->minimumSize(), QSize(420, 520));
+    EXPECT_EQ(first->maximumSize(), QSize(420, 520));
+    pump();
+    ASSERT_EQ(take(P::Type::open).size(), 1u);
+    EXPECT_EQ(take(P::Type::open)[0].sceneID, "halvana.settings");
+    // Shown again: the same window, not rebuilt nor retitled.
+    windows.show(unnamed);
+    EXPECT_EQ(windows.window("com.a"), first);
+    EXPECT_EQ(first->title(), QStringLiteral("Clock Settings"));
+
+    first->close();
+    EXPECT_FALSE(windows.isOpen("com.a"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windows.show(unnamed);
+    ASSERT_TRUE(windows.window("com.a"));
+    EXPECT_EQ(windows.window("com.a")->title(), QStringLiteral("A Registry Name Settings"));
+    pump();
+    EXPECT_EQ(take(P::Type::open).size(), 2u);
+}
+
+} // namespace

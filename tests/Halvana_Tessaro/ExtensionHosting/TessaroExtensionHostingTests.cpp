@@ -1,0 +1,325 @@
+// The host view's reconfiguration and ready rules on virtual time, and a
+// hostile extension on a real channel: the host survives and logs.
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/SceneChannel/FrameBuffer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace P = HalvanaExtensionHostProtocol;
+
+namespace {
+
+struct CountingTarget : TessaroExtensionHostTarget {
+    int configurations = 0;
+    void configure(const TessaroInstalledExtension&, std::string_view, const std::optional<TessaroExtensionActivityKey>&) override
+    {
+        ++configurations;
+    }
+};
+
+TessaroInstalledExtension clock(std::size_t hash = 1)
+{
+    TessaroInstalledExtension e;
+    e.bundleIdentifier = "com.a";
+    e.identityHash = hash;
+    return e;
+}
+
+TessaroExtensionActivityKey key(const char* activity) { return {"com.a", activity}; }
+
+TEST(TessaroExtensionHostCoordinator, ReconfiguresOnlyWhenWhatItHostsChanged)
+{
+    struct Row {
+        const char* name;
+        TessaroExtensionHostInputs next;
+        bool reconfigures;
+    };
+    const TessaroExtensionHostInputs first{clock(), TessaroHostedExtensionScene::liveActivityCompact, key("x"), {}};
+    const std::vector<Row> rows = {
+        {"same inputs", first, false},
+        {"only the ready action", {clock(), TessaroHostedExtensionScene::liveActivityCompact, key("x"), [] {}}, false},
+        {"another activity", {clock(), TessaroHostedExtensionScene::liveActivityCompact, key("y"), {}}, true},
+        {"key removed", {clock(), TessaroHostedExtensionScene::liveActivityCompact, std::nullopt, {}}, true},
+        {"another scene", {clock(), TessaroHostedExtensionScene::extraLiveActivity, key("x"), {}}, true},
+        {"another identity, same bundle", {clock(2), TessaroHostedExtensionScene::liveActivityCompact, key("x"), {}}, true},
+    };
+    for (const auto& row : rows) {
+        Platform::ManualScheduler time;
+        TessaroExtensionHostCoordinator coordinator(time, [](const std::string&) {});
+        CountingTarget target;
+        coordinator.create(first, target);
+        time.advanceSeconds(1);
+        coordinator.update(row.next, target);
+        EXPECT_EQ(target.configurations, row.reconfigures ? 2 : 1) << row.name;
+        EXPECT_EQ(coordinator.isReadyPending(), row.reconfigures) << row.name;
+    }
+}
+
+TEST(TessaroExtensionHostCoordinator, ReadyRunsOnce50msAfterTheLastTriggerWithTheLatestAction)
+{
+    struct Row {
+        const char* name;
+        double activateAt; // < 0: no activation
+        bool removeAt30ms;
+        std::vector<double> expectedCalls;
+    };
+    const std::vector<Row> rows = {
+        {"creation alone", -1, false, {0.05}},
+        {"activation 0.02 s after creation", 0.02, false, {0.07}},
+        {"removed within 0.05 s", -1, true, {}},
+    };
+    for (const auto& row : rows) {
+        Platform::ManualScheduler time;
+        const auto start = time.now();
+        std::vector<double> calls;
+        auto coordinator = std::make_unique<TessaroExtensionHostCoordinator>(time, [](const std::string&) {});
+        CountingTarget target;
+        coordinator->create({clock(), TessaroHostedExtensionScene::liveActivityCompact, key("x"),
+                             [&] { calls.push_back(-1); }},
+                            target);
+        // The action given last is the one that runs.
+        coordinator->update({clock(), TessaroHostedExtensionScene::liveActivityCompact, key("x"),
+                             [&] { calls.push_back(std::chrono::duration<double>(time.now() - start).count()); }},
+                            target);
+        for (int step = 1; step <= 20; ++step) {
+            time.advanceSeconds(0.01);
+            if (row.activateAt > 0 && step == int(row.activateAt * 100 + 0.5))
+                coordinator->hostDidActivate();
+            if (row.removeAt30ms && step == 3)
+                coordinator.reset();
+        }
+        ASSERT_EQ(calls.size(), row.expectedCalls.size()) << row.name;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            EXPECT_NEAR(calls[i], row.expectedCalls[i], 1e-6) << row.name;
+    }
+}
+
+TEST(TessaroExtensionHostCoordinator, DeactivationWritesItsLineWithTheError)
+{
+    Platform::ManualScheduler time;
+    std::vector<std::string> lines;
+    TessaroExtensionHostCoordinator coordinator(time, [&](const std::string& line) { lines.push_back(line); });
+    CountingTarget target;
+    coordinator.create({clock(), TessaroHostedExtensionScene::settings, std::nullopt, {}}, target);
+    coordinator.hostWillDeactivate(TessaroExtensionHostError{"TessaroExtensionHosting", 1, "channel closed"});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[TessaroExtensions] host view will deactivate identity=com.a bundle=com.a scene=halvana.settings "
+                        "activity=nil error=TessaroExtensionHosting 1 channel closed");
+}
+
+// ---- a hostile extension on a real channel ----
+
+struct RecordingClient : TessaroExtensionSceneClient {
+    int activations = 0;
+    std::vector<std::optional<TessaroExtensionHostError>> deactivations;
+    std::vector<QImage> frames;
+    void sceneDidActivate() override { ++activations; }
+    void sceneWillDeactivate(const std::optional<TessaroExtensionHostError>& error) override { deactivations.push_back(error); }
+    void sceneDidReceiveFrame(const QImage& frame, std::int64_t) override { frames.push_back(frame); }
+};
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+class HostileExtension : public ::testing::Test {
+protected:
+    Platform::ManualScheduler time;
+    Platform::UniqueFd peer;
+    std::unique_ptr<TessaroExtensionSession> session;
+    std::vector<std::string> log;
+    int stops = 0;
+    RecordingClient client;
+    std::uint32_t scene = 0;
+
+    void SetUp() override { restart(); }
+    // A new session on a new channel, as after a relaunch.
+    void restart()
+    {
+        session.reset();
+        client = RecordingClient();
+        log.clear();
+        stops = 0;
+        auto pair = Platform::SceneChannel::makeSocketPair();
+        ASSERT_TRUE(pair);
+        peer = std::move(pair->second);
+        session = std::make_unique<TessaroExtensionSession>(
+            "com.evil", std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first)), [this] { ++stops; },
+            time, [this](const std::string& line) { log.push_back(line); });
+        scene = session->openScene(client, "halvana.liveActivity.compact", "x", 20, 10, 1);
+    }
+    void sendRaw(const std::string& bytes, const std::vector<int>& fds = {}) { ASSERT_TRUE(trySend(bytes, fds)); }
+    bool trySend(const std::string& bytes, const std::vector<int>& fds = {})
+    {
+        iovec io{const_cast<char*>(bytes.data()), bytes.size()};
+        msghdr msg{};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        std::vector<char> control(CMSG_SPACE(sizeof(int) * std::max<std::size_t>(1, fds.size())));
+        if (!fds.empty()) {
+            msg.msg_control = control.data();
+            msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+            cmsghdr* c = CMSG_FIRSTHDR(&msg);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+            std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+        }
+        return ::sendmsg(peer.get(), &msg, MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(bytes.size());
+    }
+    std::string frame(std::uint32_t w, std::uint32_t h, std::uint32_t stride)
+    {
+        P::Message m;
+        m.type = P::Type::frame;
+        m.scene = scene;
+        m.pixelWidth = w;
+        m.pixelHeight = h;
+        m.stride = stride;
+        return P::encode(m);
+    }
+    static int memoryFile(std::size_t bytes, bool sealed)
+    {
+        const int fd = ::memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        EXPECT_EQ(::ftruncate(fd, off_t(bytes)), 0);
+        if (sealed)
+            ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+        return fd;
+    }
+    void settle() { QTest::qWait(50); }
+    bool logged(const std::string& part) const
+    {
+        for (const auto& line : log) {
+            if (line.find(part) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(HostileExtension, FramesOutsideSealedMemoryOrLargerThanTheirBufferOrSceneAreDropped)
+{
+    struct Row {
+        const char* name;
+        std::uint32_t w, h, stride;
+        std::size_t bytes;
+        bool sealed;
+        bool shrinkAfterSending;
+        const char* logs;
+    };
+    const std::vector<Row> rows = {
+        {"unsealed, shrunk after sending", 20, 10, 80, 800, false, true, "not sealed"},
+        {"stride x height beyond the buffer", 20, 10, 80, 400, true, false, "smaller than stride x height"},
+        {"stride shorter than a row", 20, 10, 40, 800, true, false, "stride does not hold a row"},
+        {"larger than the scene", 40, 10, 160, 1600, true, false, "larger than its scene"},
+        {"a stride of 4 GiB", 20, 10, 0xffffffffu, 800, true, false, "smaller than stride x height"},
+    };
+    for (const auto& row : rows) {
+        restart();
+        const int fd = memoryFile(row.bytes, row.sealed);
+        sendRaw(frame(row.w, row.h, row.stride), {fd});
+        if (row.shrinkAfterSending)
+            EXPECT_EQ(::ftruncate(fd, 0), 0);
+        ::close(fd);
+        settle();
+        EXPECT_TRUE(logged(row.logs)) << row.name;
+        EXPECT_TRUE(client.frames.empty()) << row.name;
+        EXPECT_TRUE(session->isOpen()) << row.name;
+    }
+    // A good frame still comes through afterwards.
+    const int fd = memoryFile(800, true);
+    sendRaw(frame(20, 10, 80), {fd});
+    ::close(fd);
+    settle();
+    EXPECT_EQ(client.frames.size(), 1u);
+    EXPECT_TRUE(session->isOpen());
+}
+
+TEST_F(HostileExtension, StrayDescriptorsAreClosedAndAFloodIsCutOff)
+{
+    const int before = openDescriptors();
+    P::Message activated;
+    activated.type = P::Type::activated;
+    activated.scene = scene;
+    std::vector<int> strays;
+    for (int i = 0; i < 6; ++i)
+        strays.push_back(memoryFile(16, true));
+    sendRaw(P::encode(activated), strays);
+    for (int fd : strays)
+        ::close(fd);
+    settle();
+    EXPECT_EQ(client.activations, 1);
+    EXPECT_TRUE(logged("closed 6 unexpected descriptor(s)"));
+    EXPECT_EQ(openDescriptors(), before);
+
+    // One frame in flight: the rest of a flood is dropped, then the session ends.
+    for (int i = 0; i < 200; ++i) {
+        const int fd = memoryFile(800, true);
+        // Once cut off, the host's end is gone and sends fail: that is the point.
+        trySend(frame(20, 10, 80), {fd});
+        ::close(fd);
+        if (i % 20 == 0)
+            QCoreApplication::processEvents();
+    }
+    QTest::qWaitFor([&] { return !session->isOpen(); }, 3000);
+    EXPECT_EQ(client.frames.size(), 1u);
+    EXPECT_TRUE(logged("dropped a frame sent before the last was shown"));
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(client.deactivations.size(), 1u);
+    EXPECT_TRUE(client.deactivations[0].has_value());
+    // Every descriptor of the flood was closed; the session's own socket too.
+    EXPECT_LE(openDescriptors(), before);
+}
+
+TEST_F(HostileExtension, ATruncatedControlMessageEndsTheSession)
+{
+    std::vector<int> many;
+    for (int i = 0; i < 20; ++i)
+        many.push_back(memoryFile(16, true));
+    sendRaw(frame(20, 10, 80), many);
+    for (int fd : many)
+        ::close(fd);
+    settle();
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_TRUE(logged("truncated control message"));
+    EXPECT_EQ(client.deactivations.size(), 1u);
+}
+
+TEST_F(HostileExtension, AnExtensionThatStopsAnsweringIsStoppedAndItsScenesGoBlank)
+{
+    // The peer never reads nor answers the pings.
+    for (int i = 0; i < 5 && session->isOpen(); ++i) {
+        time.advanceSeconds(TessaroExtensionSession::pingInterval);
+        settle();
+    }
+    EXPECT_FALSE(session->isOpen());
+    EXPECT_TRUE(logged("stopped answering"));
+    EXPECT_EQ(stops, 1);
+    ASSERT_EQ(client.deactivations.size(), 1u);
+    EXPECT_EQ(client.deactivations[0]->code, 3);
+}
+
+TEST_F(HostileExtension, ACrashedExtensionLeavesABlankSceneWithAnError)
+{
+    peer.reset();
+    settle();
+    EXPECT_FALSE(session->isOpen());
+    ASSERT_EQ(client.deactivations.size(), 1u);
+    EXPECT_EQ(client.deactivations[0]->domain, "TessaroExtensionHosting");
+}
+
+} // namespace

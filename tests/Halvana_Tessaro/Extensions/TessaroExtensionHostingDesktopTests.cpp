@@ -1,0 +1,258 @@
+// The sample extension hosted by the real program under the test's X display
+// and session bus: its compact scene shows the posted time inside the notch
+// only after ready, its settings window opens at 420 x 520, killing its
+// process leaves a blank scene, and quitting ends the process.
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Process ids of the hosted sample (its scene server runs with a channel).
+QList<qint64> hostedSamplePids()
+{
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        QFile exe(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!exe.open(QIODevice::ReadOnly))
+            continue;
+        // The sample itself, not the sandbox that started it.
+        const QByteArray command = exe.readAll();
+        if (!command.contains("halvana-clock-extension") || command.startsWith("/usr/bin/bwrap"))
+            continue;
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains("HALVANA_EXTENSION_CHANNEL_FD="))
+            pids << pid;
+    }
+    return pids;
+}
+
+class ExtensionHostingDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+    QProcess poster;
+    QString output;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X display";
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a session bus";
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
+        fs::create_directories(developerFolder());
+        fs::copy(fs::path(HALVANA_SAMPLE_EXTENSION_BUNDLE), developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&poster, &app}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(5000))
+                    p->kill();
+            }
+        }
+        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
+    }
+    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
+    QString sampleExecutable() const
+    {
+        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
+    }
+    QProcessEnvironment environment()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
+        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        return env;
+    }
+    void start()
+    {
+        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+            .setBool("tessaroOnboardingCompletedKey", true);
+        app.setProcessEnvironment(environment());
+        // The hosted extension writes to the same output.
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+    }
+    bool printed(const QString& line)
+    {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.contains(line);
+    }
+    QImage notchArea()
+    {
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        return QGuiApplication::primaryScreen()->grabWindow(0, width / 2 - 200, 0, 400, 60).toImage();
+    }
+    // Bright pixels in the right half of the notch's dark run, where the
+    // sample draws its time (its dot sits at the left).
+    int sceneInk()
+    {
+        const QImage area = notchArea();
+        const int middle = area.width() / 2;
+        // The run is measured above the scene's text.
+        int left = middle, right = middle;
+        while (left > 0 && qRed(area.pixel(left - 1, 5)) < 60)
+            --left;
+        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
+            ++right;
+        int ink = 0;
+        // Clear of the rounded ends, where the desktop shows.
+        for (int y = 7; y < 23; ++y) {
+            for (int x = (left + right) / 2; x <= right - 12; ++x) {
+                const QRgb p = area.pixel(x, y);
+                if (std::max(qRed(p), qGreen(p)) > 120)
+                    ++ink;
+            }
+        }
+        return ink;
+    }
+    // The orange of the sample's dot right of the notch: the extra capsule's scene.
+    int capsuleDot()
+    {
+        const QImage area = notchArea();
+        int right = area.width() / 2;
+        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
+            ++right;
+        int dot = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = right + 4; x < area.width(); ++x) {
+                const QRgb p = area.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 200 && qBlue(p) < 100)
+                    ++dot;
+            }
+        }
+        return dot;
+    }
+};
+
+TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAndEndsWithTheApplication)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    poster.setProcessEnvironment(environment());
+    // With a second, quieter activity for the extra capsule.
+    poster.start(sampleExecutable(), {QStringLiteral("--alarm")});
+    ASSERT_TRUE(poster.waitForStarted());
+
+    // The host starts the extension and its compact scene activates, then
+    // shows the posted time; the content fades in only after ready.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("[TessaroExtensions] host view did activate identity=com.halvana.samples.clock")); },
+        15000))
+        << output.toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.compact activity=com.halvana.samples.clock#com.halvana.samples.clock")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
+    EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    ASSERT_EQ(hostedSamplePids().size(), 1);
+
+    // The settings window of the extension, fixed at 420 x 520.
+    QProcess open;
+    open.setProcessEnvironment(environment());
+    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
+    ASSERT_TRUE(open.waitForFinished(10000));
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Clock Settings")});
+            return window.contains(QStringLiteral("Width: 420")) && window.contains(QStringLiteral("Height: 520"));
+        },
+        10000))
+        << window.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000)) << output.toStdString();
+    // Asked again, the same window comes to the front: still one.
+    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
+    ASSERT_TRUE(open.waitForFinished(10000));
+    QTest::qWait(500);
+    EXPECT_EQ(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                  .count(QStringLiteral("\"Clock Settings\"")),
+              1);
+    // The settings scene takes clicks: its toggle, below the window's centre.
+    static const QRegularExpression corner(QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
+    const auto at = corner.match(window);
+    ASSERT_TRUE(at.hasMatch()) << window.toStdString();
+    const int x = at.captured(1).toInt() + 210, y = at.captured(2).toInt() + 293;
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
+        << output.toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+
+    // A killed extension leaves blank scenes and the will-deactivate line;
+    // the application goes on.
+    const auto pids = hostedSamplePids();
+    ASSERT_EQ(pids.size(), 1);
+    ::kill(pid_t(pids.front()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("[TessaroExtensions] host view will deactivate identity=com.halvana.samples.clock")); },
+        10000))
+        << output.toStdString();
+    EXPECT_TRUE(printed(QStringLiteral("error=TessaroExtensionHosting")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() < 5; }, 5000)) << "ink " << sceneInk();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// With the liquid-glass style the scene gets its state replayed with that flag.
+TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheExtensionProcess)
+{
+    Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
+        .setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    poster.setProcessEnvironment(environment());
+    poster.start(sampleExecutable(), {});
+    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 15000)) << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return hostedSamplePids().isEmpty(); }, 5000));
+}
+
+} // namespace
