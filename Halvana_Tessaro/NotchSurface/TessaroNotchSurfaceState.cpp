@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
@@ -338,6 +339,13 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
         p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size)),
                                       toSize(currentSneakPeekPanelSize(record.size)));
+        // The flared ears and the wider bottom corners cover the band's outer
+        // ends: its side slots are kept clear of them.
+        const double padding = TessaroScreen::sneakPeekRowPadding(
+            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
     default: {
