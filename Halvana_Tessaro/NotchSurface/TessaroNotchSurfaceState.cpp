@@ -354,6 +354,12 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         const double width =
             m_style.usesPill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
         p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
+        // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
+        const double padding = TessaroScreen::sneakPeekRowPadding(
+            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
     }
