@@ -171,17 +171,21 @@ Item {
         }
 
         // The shadow of the whole notch: a blur of a fixed radius, faded.
+        // Cached: a hover only scales and fades it, so the blur is drawn
+        // again only when the outline changes.
         DropShadow {
             objectName: "notchShadow"
             z: -1
             anchors.fill: body
             source: body
+            cached: true
             radius: root.surface.shadowBlurRadius
             samples: 41
             color: "black"
             transparentBorder: true
+            // Kept visible at opacity 0: hiding it dropped the cached blur,
+            // and every hover began with a frame that drew it again.
             opacity: root.surface.shadowLayerOpacity
-            visible: opacity > 0.003
         }
 
         TessaroNotchGlassView {

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
@@ -343,6 +344,13 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
         p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size)),
                                       toSize(currentSneakPeekPanelSize(record.size)));
+        // The flared ears and the wider bottom corners cover the band's outer
+        // ends: its side slots are kept clear of them.
+        const double padding = TessaroScreen::sneakPeekRowPadding(
+            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
     default: {
@@ -351,6 +359,12 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         const double width =
             m_style.usesPill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
         p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
+        // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
+        const double padding = TessaroScreen::sneakPeekRowPadding(
+            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
     }

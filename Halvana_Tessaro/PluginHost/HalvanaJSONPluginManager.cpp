@@ -566,6 +566,8 @@ QSizeF currentLiveActivityPanelSize(LiveActivitySize size)
     return currentLiveActivityPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
 }
 
+bool currentLiveActivityPillMode() { return HalvanaJSONPluginRuntime::process().notch().isPillMode(); }
+
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size)
 {
     return currentSneakPeekPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());

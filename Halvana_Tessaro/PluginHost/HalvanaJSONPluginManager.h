@@ -180,6 +180,7 @@ private:
 double currentLiveActivityPanelRadius(LiveActivitySize size);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size);
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size);
+bool currentLiveActivityPillMode();
 // The same for a given notch (none: no target screen).
 double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);

@@ -2,6 +2,8 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -188,9 +190,8 @@ void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activ
 LiveActivityGeometry HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize size)
 {
     const QSizeF panel = currentLiveActivityPanelSize(size);
-    return LiveActivityGeometry::currentOnActiveScreen(size, Halvana::Size{panel.width(), panel.height()}, std::nullopt, false,
-                                                       LiveActivitySlotInsets::standard, std::nullopt,
-                                                       LiveActivityScreenKind::current());
+    return TessaroScreen::compactGeometry(ScreenMeasurements::mainScreen(), currentLiveActivityPillMode(), size,
+                                          Halvana::Size{panel.width(), panel.height()}, LiveActivityScreenKind::current());
 }
 
 std::pair<HalvanaJSONPluginComponentModel::Placement, double>

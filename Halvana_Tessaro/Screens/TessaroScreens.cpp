@@ -2,6 +2,7 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
+#include "HalvanaKit/Shape/HalvanaNotchShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@ constexpr double idleBottomRadius = 17;
 constexpr double pillIdleWidth = 71;
 constexpr double maximumPillRadius = 48;
 constexpr double nonNotchPanelExtraWidth = 12;
+// Room kept between slot content and the outline.
+constexpr double earClearance = 2;
 
 double atLeastOne(double x) { return x >= 1 ? x : 1; }
 
@@ -175,6 +178,40 @@ double liveActivityPanelRadius(const std::optional<ScreenInfo>& screen, bool pil
         if (const auto reference = ScreenMeasurements::notchReferenceLength(*screen))
             return std::round(*reference * 0.125);
     return LiveActivitySize::panelRadius();
+}
+
+LiveActivityGeometry compactGeometry(const std::optional<ScreenInfo>& screen, bool pillMode, LiveActivitySize size,
+                                     Halvana::Size panel, LiveActivityScreenKind kind)
+{
+    std::optional<LiveActivitySlotVisualFit> fit;
+    if (kind.isNotch() && !pillMode && screen && ScreenMeasurements::hasNotch(*screen)) {
+        const double ears = idleNotchMetrics(screen, false).topCornerRadius;
+        fit = LiveActivitySlotVisualFit::preserveVisual(ears + earClearance);
+    }
+    return LiveActivityGeometry::currentOnActiveScreen(size, panel, std::nullopt, false, LiveActivitySlotInsets::standard,
+                                                       fit, kind);
+}
+
+double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
+                           double bottomRadius, bool pill, double rowScale, double padding)
+{
+    const double w = panel.width, h = panel.height;
+    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || !(rowScale > 0))
+        return padding;
+    const HalvanaPath outline = HalvanaNotchShape(topRadius, bottomRadius, 0.9, pill, 48).path({0, 0, w, h});
+    // The band's slot rows, as drawn (scaled about the band's centre).
+    const double bandMid = compactHeight + (h - compactHeight) / 2;
+    const double top = bandMid - slotHeight / 2 * rowScale, bottom = bandMid + slotHeight / 2 * rowScale;
+    double edge = 0; // the outline's left edge, the innermost along those rows
+    for (double y = top; y <= bottom + 1e-9; y += 0.5) {
+        double x = 0;
+        while (x < w / 2 && !outline.contains({x, y}))
+            x += 0.25;
+        edge = std::max(edge, x);
+    }
+    // Back into the row's own (unscaled) coordinates.
+    const double needed = w / 2 - (w / 2 - (edge + earClearance)) / rowScale;
+    return std::max(padding, std::ceil(needed));
 }
 
 } // namespace TessaroScreen

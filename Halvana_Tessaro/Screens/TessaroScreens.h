@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
+#include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
@@ -65,5 +66,19 @@ Halvana::Size liveActivityPanelSize(const std::optional<Platform::ScreenInfo>& s
 
 // The corner radius of that panel; in pill mode between 1 and 48.
 double liveActivityPanelRadius(const std::optional<Platform::ScreenInfo>& screen, bool pillMode, LiveActivitySize size);
+
+// The compact layout of a plug-in's activity in a panel of `panel` on a
+// screen of `kind`. On a notch without the pill the flared ears cover the
+// strip's outer 16 points or so, where the proportional fit would shrink a
+// symbol's inset below them: the inset then yields only down to the ears.
+LiveActivityGeometry compactGeometry(const std::optional<Platform::ScreenInfo>& screen, bool pillMode,
+                                     LiveActivitySize size, Halvana::Size panel, LiveActivityScreenKind kind);
+
+// The horizontal padding of a sneak peek's row (at least `padding`) that
+// keeps its side slots, up to `slotHeight` high and centred in the band
+// under the compact strip, inside the outline drawn round the panel. The row
+// is drawn at `rowScale` about the panel's centre.
+double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
+                           double bottomRadius, bool pill, double rowScale, double padding);
 
 } // namespace TessaroScreen

@@ -5,6 +5,10 @@
 //   "boundShadowRadius": the same notch body with its shadow drawn the way it
 //   was, a DropShadow layer whose radius follows the model's shadow spring
 //   (five hovers: each of its frames rebuilds the blur).
+// Besides the wall time of each frame, the processor time all the
+// program's threads (the renderer's included) spend on it: a long frame with
+// little processor time waited (for the platform's update timer, or for a
+// processor on a loaded machine) rather than worked.
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
@@ -37,6 +41,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,6 +81,13 @@ Item {
     }
 }
 )";
+
+double processMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 long residentKilobytes()
 {
@@ -134,12 +146,15 @@ struct Scene {
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
     // Renders one frame; its time from the request to the swap, in ms.
+    std::vector<double> processTimes; // the processor time of each frame, in ms
     double frame()
     {
         QSignalSpy swapped(window.get(), &QQuickWindow::frameSwapped);
+        const double processStart = processMilliseconds();
         const auto start = std::chrono::steady_clock::now();
         window->update();
         swapped.wait(5000);
+        processTimes.push_back(processMilliseconds() - processStart);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     void hoverIn()
@@ -207,6 +222,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
         scene.animate(times);
     }
     times.clear();
+    scene.processTimes.clear();
     const long before = residentKilobytes();
     for (auto _ : state) {
         scene.hoverIn();
@@ -215,12 +231,24 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
         scene.animate(times);
     }
     const long after = residentKilobytes();
+    // Long frames that worked little: they waited.
+    long waited = 0;
+    for (std::size_t i = 0; i < times.size() && i < scene.processTimes.size(); ++i)
+        waited += times[i] > 20 && scene.processTimes[i] < 5 ? 1 : 0;
+    std::vector<double> cpu = scene.processTimes;
+    std::sort(cpu.begin(), cpu.end());
     std::sort(times.begin(), times.end());
     state.counters["frames"] = double(times.size());
     state.counters["p50_ms"] = times[times.size() / 2];
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
     state.counters["max_ms"] = times.back();
     state.counters["over_20ms"] = double(std::count_if(times.begin(), times.end(), [](double t) { return t > 20; }));
+    state.counters["over_20ms_waiting"] = double(waited);
+    if (!cpu.empty()) {
+        state.counters["cpu_p50_ms"] = cpu[cpu.size() / 2];
+        state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+        state.counters["cpu_max_ms"] = cpu.back();
+    }
     state.counters["rss_growth_MB"] = double(after - before) / 1024.0;
     state.counters["rss_per_hover_MB"] = double(after - before) / 1024.0 / double(state.iterations());
 }

@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Screens/QtScreenProvider.h"
@@ -82,7 +83,13 @@ int main(int argc, char** argv)
 
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
+    // The plug-in views read the manager's records, as in the application.
+    HalvanaJSONPluginRendererServices rendererServices;
+    rendererServices.attach(HalvanaJSONPluginManager::shared());
+    rendererServices.setAssets(&HalvanaJSONPluginAssetStore::shared());
+    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
     QQmlEngine engine;
+    HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);

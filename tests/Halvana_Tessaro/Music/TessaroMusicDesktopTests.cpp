@@ -246,4 +246,57 @@ TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return placeholderPixels() < 20; }, 8000)) << "the activity stayed";
 }
 
+// The sneak peek's play button takes its own click: mpv pauses and plays,
+// and no lake opens.
+TEST_F(MusicDesktop, TheSneakPeekPlayButtonTakesItsClick)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    xdotool({"mousemove", "100", "900"});
+    QTest::qWait(300);
+    // Its text shows, or (over a compositor's grey desktop) its black band does.
+    auto isDark = [](QRgb p) { return qRed(p) < 24 && qGreen(p) < 24 && qBlue(p) < 24; };
+    const int textBefore = count(grab(centre - 110, 24, 220, 50), isText);
+    const int darkBefore = count(grab(centre - 110, 24, 220, 50), isDark);
+    xdotool({"mousemove", QString::number(centre), "12"});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QImage band = grab(centre - 110, 24, 220, 50);
+        return count(band, isText) > textBefore + 25 || count(band, isDark) > darkBefore + 3000;
+    }, 10000)) << "no sneak peek";
+    QTest::qWait(600); // the sneak peek has settled
+    // The button is the rightmost light blob in the band under the compact row.
+    auto findButton = [&]() -> std::optional<QPoint> {
+        const int left = centre, top = 24;
+        const QImage band = grab(left, top, 200, 50);
+        int right = -1;
+        for (int x = band.width() - 1; x >= 0 && right < 0; --x)
+            for (int y = 0; y < band.height(); ++y)
+                if (isLight(band.pixel(x, y))) {
+                    right = x;
+                    break;
+                }
+        if (right < 0)
+            return std::nullopt;
+        int sx = 0, sy = 0, n = 0;
+        for (int x = std::max(0, right - 10); x <= right; ++x)
+            for (int y = 0; y < band.height(); ++y)
+                if (isLight(band.pixel(x, y)))
+                    sx += x, sy += y, ++n;
+        return QPoint(left + sx / n, top + sy / n);
+    };
+    const auto button = findButton();
+    ASSERT_TRUE(button) << "no play button in the sneak peek";
+    // Move there in steps, staying over the notch so the sneak peek stays.
+    xdotool({"mousemove", QString::number(button->x()), "12"});
+    QTest::qWait(150);
+    // Its outer edge: the 17-point circle reaches 8 points beside the symbol.
+    click(button->x() + 6, button->y() + 4);
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Paused"); }, 3000))
+        << "the button did not pause: " << playerctl({"status"}).toStdString() << ", button at " << button->x() << ","
+        << button->y();
+    EXPECT_FALSE(lightRow(120, 260, 8).has_value()) << "the click opened the lake";
+    click(button->x(), button->y());
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Playing"); }, 3000))
+        << "the button did not play again";
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// Every compact slot of a plug-in's activity lies inside the notch outline
-// drawn round it, on the screens Linux users have: a declared
+// Every compact and sneak-peek slot of a plug-in's activity lies inside the
+// notch outline drawn round it, on the screens Linux users have: a declared
 // notch (with and without a width), no notch at all (the pill), and a
 // 1512-point built-in panel.
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
@@ -62,13 +62,21 @@ std::vector<ScreenSetup> setups()
 struct Box {
     double x, y, w, h;
     bool round = false; // a symbol or a circle button: the inscribed circle
+    bool capsule = false; // a rounded-rectangle button: ends as round as it is high
 };
 
 // Points along the edges of `b`; all must lie inside the outline.
 std::optional<std::string> outside(const HalvanaPath& outline, const Box& b)
 {
     std::vector<HalvanaPathPoint> points;
-    if (b.round) {
+    if (b.capsule) {
+        const double r = std::min(b.w, b.h) / 2;
+        for (int i = 0; i <= 8; ++i) {
+            const double a = -M_PI / 2 + i * M_PI / 8;
+            points.push_back({b.x + b.w - r + r * std::cos(a), b.y + r + r * std::sin(a)});
+            points.push_back({b.x + r - r * std::cos(a), b.y + r + r * std::sin(a)});
+        }
+    } else if (b.round) {
         for (int i = 0; i < 16; ++i) {
             const double a = i * M_PI / 8;
             points.push_back({b.x + b.w / 2 + b.w / 2 * std::cos(a), b.y + b.h / 2 + b.h / 2 * std::sin(a)});
@@ -114,9 +122,7 @@ TEST_P(Containment, EverySlotLiesInsideTheOutline)
     const double bottom = TessaroScreen::liveActivityPanelRadius(setup.screen, pill, size);
     const HalvanaPath compactOutline =
         HalvanaNotchShape(metrics.topCornerRadius, bottom, 0.9, pill, 48).path({0, 0, panel.width, panel.height});
-    const auto g = LiveActivityGeometry::currentOnActiveScreen(size, panel, std::nullopt, false,
-                                                               LiveActivitySlotInsets::standard, std::nullopt,
-                                                               LiveActivityScreenKind::current());
+    const auto g = TessaroScreen::compactGeometry(setup.screen, pill, size, panel, LiveActivityScreenKind::current());
     const double H = g.height(), W = g.totalWidth();
     SCOPED_TRACE(std::string(setup.name) + ", panel " + std::to_string(W) + " x " + std::to_string(H) + ", slots " +
                  std::to_string(g.sideSlotWidth()) + ", gap " + std::to_string(g.centerGapWidth()) + ", radii " +
@@ -144,19 +150,55 @@ TEST_P(Containment, EverySlotLiesInsideTheOutline)
     };
     for (const auto& [slot, box] : compact)
         EXPECT_EQ(outside(compactOutline, box), std::nullopt) << "compact " << slot;
+
+    // The sneak peek: the compact strip over a 30-point band, wider on the
+    // pill, its row inset by the horizontal padding and shrunk on the pill.
+    const double peekWidth = pill ? std::max(1.0, std::round(1.5 * W)) : W;
+    const double band = SneakPeekGeometry::defaultContentHeight;
+    const HalvanaPath peekOutline = HalvanaNotchShape(metrics.topCornerRadius, bottom + 10, 0.9, pill, 48)
+                                        .path({0, 0, peekWidth, H + band});
+    const double rowScale = pill ? 0.9 : 1;
+    const double padding =
+        TessaroScreen::sneakPeekRowPadding({peekWidth, H + band}, H, SneakPeekControlMetrics::slotSize,
+                                           metrics.topCornerRadius, bottom + 10, pill, rowScale,
+                                           SneakPeekGeometry::defaultHorizontalPadding);
+    const double rowWidth = std::max(1.0, peekWidth - 2 * padding);
+    const SneakPeekGeometry peek(rowWidth, band, g, std::nullopt, std::nullopt, 0, 0);
+    // Slot kinds by width: a circle button, rounded rectangles short and
+    // long, and a plain text as wide as its slot may grow.
+    const struct {
+        const char* kind;
+        double width;
+        double contentWidth, contentHeight;
+        bool round, capsule;
+    } kinds[] = {
+        {"circle", 24, 17, 17, true, false},
+        {"short rounded rectangle", 42, 42, 24, false, true},
+        {"long rounded rectangle", 86, 86, 24, false, true},
+        {"plain text", 64, 64, 14, false, false},
+    };
+    auto toPanel = [&](double x, double y) {
+        return HalvanaPathPoint{peekWidth / 2 + (x - rowWidth / 2) * rowScale, H + band / 2 + (y - band / 2) * rowScale};
+    };
+    for (const auto& kind : kinds) {
+        const auto layout = peek.layout(SneakPeekSlotSizing::fixed(kind.width), SneakPeekSlotSizing::fixed(kind.width), 8);
+        for (const auto& [side, frame] : {std::pair{"left", layout.left.frame}, std::pair{"right", layout.right.frame}}) {
+            const double cw = std::min(kind.contentWidth, frame.width);
+            const auto topLeft = toPanel(frame.midX() - cw / 2, frame.midY() - kind.contentHeight / 2);
+            const Box box{topLeft.x, topLeft.y, cw * rowScale, kind.contentHeight * rowScale, kind.round, kind.capsule};
+            EXPECT_EQ(outside(peekOutline, box), std::nullopt)
+                << "sneak peek " << side << " " << kind.kind << " in a " << peekWidth << " x " << H + band
+                << " panel, row padding " << padding;
+        }
+    }
 }
 
-// Every set-up and size but two: a declared notch without a width (whose
-// estimated notch is the reference less 5 points) and the normal size beside
-// a 200-point notch leave side slots whose symbol still reaches 1 to 3 points
-// under the 16-point ears, from the geometry's own numbers.
 std::vector<std::tuple<int, LiveActivitySize::Value>> cases()
 {
     std::vector<std::tuple<int, LiveActivitySize::Value>> list;
     for (int setup = 0; setup < 6; ++setup)
         for (auto size : {LiveActivitySize::small, LiveActivitySize::normal, LiveActivitySize::large})
-            if (!(setup == 0 && size == LiveActivitySize::normal) && setup != 1)
-                list.emplace_back(setup, size);
+            list.emplace_back(setup, size);
     return list;
 }
 
