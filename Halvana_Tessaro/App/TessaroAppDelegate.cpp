@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 
 #include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
@@ -36,10 +37,9 @@
 
 namespace {
 
-void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins)
+void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins, HalvanaJSONPluginPackageManager& packages)
 {
     plugins.broker().start();
-    auto& packages = HalvanaJSONPluginPackageManager::shared();
     if (packages.didStart)
         return;
     packages.didStart = true;
@@ -65,13 +65,12 @@ QIcon trayIcon()
 
 } // namespace
 
-TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins, QObject* parent)
-    : QObject(parent), m_engine(engine), m_plugins(plugins ? *plugins : HalvanaJSONPluginRuntime::process())
+TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services)
 {
-    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_plugins);
+    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
-        TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
+        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults});
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {
@@ -79,14 +78,13 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
         actions.openSettings = [this] { openSettings(); };
         actions.openDocumentation = [this] { openDocumentation(); };
         actions.quit = [] { QCoreApplication::quit(); };
-        TessaroNotchPanel::Services services{
-            {*m_model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
-             TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared()},
-            HalvanaJSONPluginAppearance::shared()};
-        return std::make_unique<TessaroNotchPanel>(services, screen, m_engine, actions);
+        TessaroNotchPanel::Services panel{{*m_model, m_services.scrollHandler, m_services.plugins.manager(),
+                                           m_services.extensions, m_services.music, m_services.plugins.lakes()},
+                                          m_services.appearance};
+        return std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
     };
-    hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
-    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
+    hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
+    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
 
     TessaroNotchController* controller = m_controller.get();
@@ -97,7 +95,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
             &TessaroNotchController::pillSettingDidChange);
 
     m_updates = std::make_unique<TessaroUpdateService>();
-    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, Platform::DefaultsStore::standard(),
+    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
     m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
         return ScreenMeasurements::mainScreen();
@@ -182,5 +180,5 @@ void TessaroAppDelegate::openDocumentation()
 void TessaroAppDelegate::openFiles(const QStringList& paths)
 {
     if (const auto package = firstPluginPackage(paths))
-        HalvanaJSONPluginPackageManager::shared().installSelectedPackage(package->toStdString());
+        m_services.packages().installSelectedPackage(package->toStdString());
 }

@@ -7,10 +7,11 @@
 // makes is trusted.
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
@@ -153,14 +154,18 @@ public:
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
         m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
                                   new Platform::SymbolImageProvider);
-        HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&m_engine);
-        m_delegate = std::make_unique<TessaroAppDelegate>(m_engine);
+        m_services = std::make_unique<TessaroProcessServices>(HalvanaJSONPluginRuntime::process());
+        m_services->confirmation.setEngine(&m_engine);
+        m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
-        auto& services = HalvanaJSONPluginHost::processServices();
-        services.registry->setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
-        HalvanaJSONPluginHost::setInstalledPluginSource(&m_installed);
+        m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
+        m_services->plugins.attachInstalledPlugins(&m_installed);
     }
-    ~RealApplication() override { HalvanaJSONPluginHost::setInstalledPluginSource(nullptr); }
+    ~RealApplication() override
+    {
+        m_services->plugins.attachInstalledPlugins(nullptr);
+        m_delegate.reset();
+    }
 
     std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
     QRect watchedArea() const override
@@ -168,7 +173,7 @@ public:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return {screen.center().x() - 200, 0, 400, 44};
     }
-    bool isListening() const { return HalvanaJSONPluginHost::processServices().broker->isListening(); }
+    bool isListening() const { return m_services->plugins.broker().isListening(); }
     TessaroAppDelegate& delegate() { return *m_delegate; }
 
 private:
@@ -176,6 +181,7 @@ private:
     std::unique_ptr<Platform::DefaultsStore> m_defaults;
     QQmlEngine m_engine;
     BenchInstalled m_installed;
+    std::unique_ptr<TessaroProcessServices> m_services;
     std::unique_ptr<TessaroAppDelegate> m_delegate;
 };
 

@@ -8,7 +8,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
@@ -64,7 +64,7 @@ struct World {
         HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "com.example.bench";
         client.identity.installedPluginDisplayName = "Bench";

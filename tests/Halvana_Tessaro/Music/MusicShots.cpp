@@ -4,11 +4,12 @@
 // high-priority activity owns the notch meanwhile).
 //   music-shots <output folder>
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
@@ -86,7 +87,8 @@ int main(int argc, char** argv)
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
-    TessaroAppDelegate delegate(engine);
+    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
+    TessaroAppDelegate delegate(engine, services);
     DemoPlugins demo;
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
@@ -111,7 +113,7 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        HalvanaJSONPluginHost::setInstalledPluginSource(&demo);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
         HalvanaJSONPluginManager::shared().clientDidConnect(client);
     }});
     steps.push_back({6000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});

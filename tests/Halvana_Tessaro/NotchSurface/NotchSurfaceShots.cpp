@@ -8,9 +8,10 @@
 // with picom and no declared notch, the pill ("external-pill-"); and without
 // a compositor ("no-compositor-").
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
@@ -102,10 +103,11 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
+    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
     HalvanaJSONPluginRendererServices rendererServices;
-    rendererServices.attach(HalvanaJSONPluginManager::shared());
-    rendererServices.setAssets(&HalvanaJSONPluginAssetStore::shared());
-    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+    rendererServices.attach(services.plugins.manager());
+    rendererServices.setAssets(&services.plugins.assets());
+    rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
         if (check.isError())
             std::cerr << check.errorString().toStdString() << std::endl;
     }
-    TessaroAppDelegate delegate(engine);
+    TessaroAppDelegate delegate(engine, services);
     DemoPlugins demo;
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
@@ -147,7 +149,7 @@ int main(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
         model->setGlassStyle(TessaroNotchGlassStyle::black);
-        HalvanaJSONPluginHost::setInstalledPluginSource(&demo);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
         HalvanaJSONPluginManager::shared().clientDidConnect(client);
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("idle")); }});
