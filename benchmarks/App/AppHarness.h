@@ -18,6 +18,7 @@
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -54,35 +55,9 @@ Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace AppBenchmark {
 
+using namespace BenchmarkSupport;
+
 using Clock = std::chrono::steady_clock;
-
-inline std::string frame(const std::string& payload)
-{
-    std::string out(4, '\0');
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    out[0] = char(n >> 24);
-    out[1] = char(n >> 16);
-    out[2] = char(n >> 8);
-    out[3] = char(n);
-    return out + payload;
-}
-
-inline bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0)
-            return false;
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Cuts complete frames off `buffer`.
 template <class F>
@@ -98,19 +73,6 @@ void takeFrames(std::string& buffer, F&& onPayload)
         at += 4 + length;
     }
     buffer.erase(0, at);
-}
-
-inline int connectTo(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // A create whose compact strip shows `text` (what changes on screen).
