@@ -18,6 +18,7 @@
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QFile>
@@ -83,17 +84,6 @@ inline std::string createMessage(const std::string& activityID, const std::strin
         + text + R"(","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
 }
 
-struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
-    }
-};
-
 // Where either program listens, and what it has on screen.
 class Program {
 public:
@@ -142,7 +132,7 @@ private:
     QTemporaryDir m_home{QStringLiteral("/tmp/hvapp-XXXXXX")};
     std::unique_ptr<Platform::DefaultsStore> m_defaults;
     QQmlEngine m_engine;
-    BenchInstalled m_installed;
+    BenchInstalledPlugin m_installed;
     std::unique_ptr<TessaroProcessServices> m_services;
     std::unique_ptr<TessaroAppDelegate> m_delegate;
 };

@@ -38,13 +38,7 @@ void BM_BareUnixSocketEcho(benchmark::State& state)
     const int fd = connectTo(path);
     const std::string message = titledCreate("a1", 0, "42%");
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     ::close(fd);
     echo.reset();
     reportPercentiles(state, micros);

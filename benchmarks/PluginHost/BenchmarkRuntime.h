@@ -14,6 +14,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/QtMainScheduler.h"
+#include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QTemporaryDir>
@@ -28,17 +29,6 @@
 namespace PluginHostBenchmark {
 
 using namespace BenchmarkSupport;
-
-struct Installed : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
-    }
-};
 
 // The application's main thread: a Qt event loop. Its clock runs a hundred
 // thousand times faster than real time so that the rate limit (one budget for
@@ -76,7 +66,7 @@ struct Runtime {
 
     QTemporaryDir directory{"/tmp/hvbench-XXXXXX"};
     std::unique_ptr<Platform::DefaultsStore> defaults;
-    Installed installed;
+    BenchInstalledPlugin installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
     std::string socketPath = directory.path().toStdString() + "/b.sock";
     std::unique_ptr<HalvanaJSONPluginRuntime> plugins;

@@ -30,13 +30,7 @@ void BM_BareUnixSocketEcho(benchmark::State& state)
     int fd = connectTo(path);
     const std::string message = frame(createMessage("a1"));
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     ::close(fd);
     echo.reset();
     reportPercentiles(state, micros);
@@ -53,13 +47,7 @@ void BM_CreateRoundTrip(benchmark::State& state)
     int fd = connectTo(runtime.socketPath);
     const std::string message = frame(createMessage("a1"));
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     if (reply.find("\"ok\":true") == std::string::npos)
         state.SkipWithError(("unexpected reply: " + reply).c_str());
     ::close(fd);

@@ -7,6 +7,7 @@
 #include "tests/support/TestPluginFraming.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -64,6 +65,22 @@ inline double percentile(std::vector<double> samples, double p)
         return 0;
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, std::size_t(double(samples.size()) * p))];
+}
+
+// Sends `message` and reads one reply per iteration on the blocking socket
+// `fd`; gives each round trip's time in microseconds, `reply` the last reply.
+template <class State>
+std::vector<double> timedRoundTrips(State& state, int fd, const std::string& message, std::string& reply)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        writeAll(fd, message);
+        readFrame(fd, reply);
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return micros;
 }
 
 // The median and 99th percentile of `micros` as the benchmark's counters.
