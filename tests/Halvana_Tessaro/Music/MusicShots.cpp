@@ -14,6 +14,7 @@
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "tests/support/ShotSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -33,14 +34,6 @@
 #include <iostream>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
-
 namespace {
 
 class Backdrop : public QRasterWindow {
@@ -52,17 +45,6 @@ protected:
         g.setColorAt(0, QColor(38, 98, 178));
         g.setColorAt(1, QColor(240, 176, 70));
         p.fillRect(QRect(0, 0, width(), height()), g);
-    }
-};
-
-struct DemoPlugins final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.halvana.teatimer";
-        info.name = "Tea Timer";
-        info.isEnabled = true;
-        return {info};
     }
 };
 
@@ -89,13 +71,8 @@ int main(int argc, char** argv)
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
     TessaroAppDelegate delegate(engine, services);
-    DemoPlugins demo;
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.halvana.teatimer";
-    client.identity.installedPluginDisplayName = "Tea Timer";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = getpid();
+    ShotSupport::DemoPlugins demo;
+    const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();
     auto send = [&](const std::string& json) {
         if (auto command = HalvanaJSONPluginValidator::decodeCommand(json))
             HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);

@@ -18,6 +18,7 @@
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "tests/support/ShotSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -38,14 +39,6 @@
 #include <iostream>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
-
 namespace {
 
 class Backdrop : public QRasterWindow {
@@ -64,17 +57,6 @@ protected:
         p.setFont(f);
         for (int y = 40; y < 300; y += 44)
             p.drawText(40, y, QStringLiteral("Halvana Tessaro — window below the notch"));
-    }
-};
-
-struct DemoPlugins final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.halvana.teatimer";
-        info.name = "Tea Timer";
-        info.isEnabled = true;
-        return {info};
     }
 };
 
@@ -119,13 +101,8 @@ int main(int argc, char** argv)
             std::cerr << check.errorString().toStdString() << std::endl;
     }
     TessaroAppDelegate delegate(engine, services);
-    DemoPlugins demo;
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.halvana.teatimer";
-    client.identity.installedPluginDisplayName = "Tea Timer";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = getpid();
+    ShotSupport::DemoPlugins demo;
+    const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();
 
     auto send = [&](const std::string& json) {
         auto command = HalvanaJSONPluginValidator::decodeCommand(json);
