@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();
     auto send = [&](const std::string& json) {
         if (auto command = HalvanaJSONPluginValidator::decodeCommand(json))
-            HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+            services.plugins.manager().handleCommand(command.value(), client);
         else
             std::cerr << "command rejected" << std::endl;
     };
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
         HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({6000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});
     steps.push_back({100, [&] { model->presentSneakPeek(); }});

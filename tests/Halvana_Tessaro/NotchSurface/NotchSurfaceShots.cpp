@@ -110,7 +110,7 @@ int main(int argc, char** argv)
             std::cerr << "command rejected\n";
             return;
         }
-        HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        services.plugins.manager().handleCommand(command.value(), client);
     };
     auto shot = [&](const QString& name) {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         model = &delegate.model();
         model->setGlassStyle(TessaroNotchGlassStyle::black);
         HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("idle")); }});
     steps.push_back({100, [&] { QCursor::setPos(QGuiApplication::primaryScreen()->geometry().width() / 2, 12); }});
