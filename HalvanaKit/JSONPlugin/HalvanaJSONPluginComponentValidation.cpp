@@ -4,12 +4,12 @@
 
 namespace HalvanaJSONPluginValidator::Rules {
 
-bool isLayout(Type type)
+static bool isLayout(Type type)
 {
     return isStack(type) || type == Type::spacer;
 }
 
-void rejectComponentKeys(const json& object, Type type, Mode mode, const Path& path, unsigned stripped)
+static void rejectComponentKeys(const json& object, Type type, Mode mode, const Path& path, unsigned stripped)
 {
     switch (type) {
     case Type::text:
@@ -67,7 +67,7 @@ void rejectComponentKeys(const json& object, Type type, Mode mode, const Path& p
     }
 }
 
-void readTextFields(const json& o, const Path& path, Mode mode, Component& c)
+static void readTextFields(const json& o, const Path& path, Mode mode, Component& c)
 {
     c.style = enumField<HalvanaJSONPluginTextStyle>(member(o, "style"), "style", path, 16);
     if (c.style == HalvanaJSONPluginTextStyle::large && !mode.inLakeContent)
@@ -76,7 +76,7 @@ void readTextFields(const json& o, const Path& path, Mode mode, Component& c)
     c.weight = enumField<HalvanaJSONPluginTextWeight>(member(o, "weight"), "weight", path, 16);
 }
 
-void readImageFields(const json& o, const Path& path, Component& c)
+static void readImageFields(const json& o, const Path& path, Component& c)
 {
     using Source = HalvanaJSONPluginImageSource;
     c.source = enumField<Source>(member(o, "source"), "source", path, 24).value_or(Source::sfSymbol);
@@ -91,7 +91,7 @@ void readImageFields(const json& o, const Path& path, Component& c)
     c.contentMode = enumField<HalvanaJSONPluginImageContentMode>(member(o, "contentMode"), "contentMode", path, 16);
 }
 
-void readButtonFields(const json& o, const Path& path, Mode mode, Component& c)
+static void readButtonFields(const json& o, const Path& path, Mode mode, Component& c)
 {
     c.value = rangedNumber(member(o, "value"), "value", path, {0.0, 1.0});
     c.shape = enumField<HalvanaJSONPluginButtonShape>(member(o, "shape"), "shape", path, 24);
@@ -104,13 +104,13 @@ void readButtonFields(const json& o, const Path& path, Mode mode, Component& c)
     c.size = componentSizeField(o, path);
 }
 
-void readInterval(const Component& c, const Path& path)
+static void readInterval(const Component& c, const Path& path)
 {
     if (c.startDate && c.endDate && !readsAsInterval(*c.startDate, *c.endDate))
         invalid("startDate/endDate", path);
 }
 
-void readProgressFields(const json& o, const Path& path, Component& c)
+static void readProgressFields(const json& o, const Path& path, Component& c)
 {
     c.value = rangedNumber(member(o, "value"), "value", path, {0.0, 1.0});
     c.draggable = booleanField(member(o, "draggable"), "draggable", path, false);
@@ -123,7 +123,7 @@ void readProgressFields(const json& o, const Path& path, Component& c)
     c.rightText = textField(member(o, "rightText"), "rightText", path, 16, false, CharacterSet::any);
 }
 
-void readTimerFields(const json& o, const Path& path, Component& c)
+static void readTimerFields(const json& o, const Path& path, Component& c)
 {
     c.startDate = textField(member(o, "startDate"), "startDate", path, 40, true, CharacterSet::any);
     c.endDate = textField(member(o, "endDate"), "endDate", path, 40, true, CharacterSet::any);
@@ -131,7 +131,7 @@ void readTimerFields(const json& o, const Path& path, Component& c)
     c.countsDown = booleanField(member(o, "countsDown"), "countsDown", path, false);
 }
 
-void readStatusFields(const json& o, const Path& path, Component& c)
+static void readStatusFields(const json& o, const Path& path, Component& c)
 {
     c.systemImage = textField(member(o, "systemImage"), "systemImage", path, 80, false, CharacterSet::symbolName);
     c.status = enumField<HalvanaJSONPluginStatus>(member(o, "status"), "status", path, 24).value_or(HalvanaJSONPluginStatus::inProgress);
@@ -139,7 +139,7 @@ void readStatusFields(const json& o, const Path& path, Component& c)
 }
 
 // Checks one leaf component object into `c` (built in place: components are large).
-void validateComponentInto(const json& o, const Path& path, Mode mode, unsigned stripped, Component& c)
+static void validateComponentInto(const json& o, const Path& path, Mode mode, unsigned stripped, Component& c)
 {
     const auto typeText = textField(member(o, "type"), "type", path, 32, true, CharacterSet::identifier);
     const auto type = fromRawValue<Type>(*typeText);
@@ -186,7 +186,7 @@ void validateComponent(const json* value, const Path& path, Mode mode, std::opti
 
 // ----- lake trees -----
 
-std::optional<HalvanaJSONPluginPadding> validatePadding(const json* value, const Path& path)
+static std::optional<HalvanaJSONPluginPadding> validatePadding(const json* value, const Path& path)
 {
     if (!value)
         return std::nullopt;
@@ -211,7 +211,7 @@ std::optional<HalvanaJSONPluginPadding> validatePadding(const json* value, const
     return padding;
 }
 
-HalvanaJSONPluginContextMenuItem validateContextMenuItem(const json& value, std::size_t index, const Path& path)
+static HalvanaJSONPluginContextMenuItem validateContextMenuItem(const json& value, std::size_t index, const Path& path)
 {
     if (!value.is_object())
         invalid("contextMenu", path);
@@ -226,7 +226,7 @@ HalvanaJSONPluginContextMenuItem validateContextMenuItem(const json& value, std:
     return item;
 }
 
-std::optional<std::vector<HalvanaJSONPluginContextMenuItem>> validateContextMenu(const json* value, const Path& path)
+static std::optional<std::vector<HalvanaJSONPluginContextMenuItem>> validateContextMenu(const json* value, const Path& path)
 {
     if (!value)
         return std::nullopt;
@@ -239,7 +239,7 @@ std::optional<std::vector<HalvanaJSONPluginContextMenuItem>> validateContextMenu
     return items;
 }
 
-std::optional<HalvanaJSONPluginDragItem> validateDragItem(const json* value, const Path& path)
+static std::optional<HalvanaJSONPluginDragItem> validateDragItem(const json* value, const Path& path)
 {
     if (!value)
         return std::nullopt;
@@ -270,7 +270,7 @@ std::optional<HalvanaJSONPluginDragItem> validateDragItem(const json* value, con
     return drag;
 }
 
-void validateLakeComponent(const json& value, const Path& path, std::int64_t depth, std::int64_t& count, unsigned stripped, Component& c)
+static void validateLakeComponent(const json& value, const Path& path, std::int64_t depth, std::int64_t& count, unsigned stripped, Component& c)
 {
     if (++count > Protocol::maxLakeTotalComponents)
         invalid("content", path);
@@ -354,14 +354,14 @@ void validateLakeComponentList(const json* value, std::string_view key, const Pa
         validateLakeElement((*value)[i], listPath.element(i), 0, count, list[i]);
 }
 
-bool slotAccepts(std::string_view slot, Type type)
+static bool slotAccepts(std::string_view slot, Type type)
 {
     if (slot == "title" || slot == "subtitle")
         return type == Type::text;
     return type == Type::image || type == Type::button || type == Type::progress || type == Type::status;
 }
 
-void validateHeaderSlot(const json& object, std::string_view slot, const Path& path, std::optional<Component>& out)
+static void validateHeaderSlot(const json& object, std::string_view slot, const Path& path, std::optional<Component>& out)
 {
     validateComponent(member(object, slot), path.member(slot), kLakeHeader, out);
     if (out && !slotAccepts(slot, out->type))
@@ -370,7 +370,7 @@ void validateHeaderSlot(const json& object, std::string_view slot, const Path& p
 
 // The header slots and hideHeader of a lake or a glance.
 template <typename Surface>
-void validateLakeHeader(const json& object, const Path& path, Surface& h)
+static void validateLakeHeader(const json& object, const Path& path, Surface& h)
 {
     validateHeaderSlot(object, "leftSlot", path, h.leftSlot);
     validateHeaderSlot(object, "title", path, h.title);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The validator's rules shared by its files: the failure it throws inside,
-// the JSON path, key checks and the field rules. Internal to the framework.
+// the JSON path, key checks and the field rules. Internal to the framework;
+// the rules are static so that each file's optimiser treats them as its own,
+// as it did when the validator was one file.
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
@@ -56,17 +58,17 @@ struct Path {
     }
 };
 
-inline const Path kRoot{};
+const Path kRoot{};
 
-[[noreturn]] inline void fail(Error error) { throw Failure{std::move(error)}; }
-[[noreturn]] inline void invalid(std::string_view field, const Path& path) { fail(Error::invalidField(std::string(field), path.text())); }
-[[noreturn]] inline void missing(std::string_view field, const Path& path) { fail(Error::missingField(std::string(field), path.text())); }
-[[noreturn]] inline void unknown(std::string_view field, const Path& path) { fail(Error::unknownField(std::string(field), path.text())); }
+[[noreturn]] static inline void fail(Error error) { throw Failure{std::move(error)}; }
+[[noreturn]] static inline void invalid(std::string_view field, const Path& path) { fail(Error::invalidField(std::string(field), path.text())); }
+[[noreturn]] static inline void missing(std::string_view field, const Path& path) { fail(Error::missingField(std::string(field), path.text())); }
+[[noreturn]] static inline void unknown(std::string_view field, const Path& path) { fail(Error::unknownField(std::string(field), path.text())); }
 
 // Keys taken off an object by the lake rules before its own key check.
 enum Stripped : unsigned { noneStripped = 0, menuAndDrag = 1, paddingKey = 2 };
 
-inline const json* member(const json& object, std::string_view key)
+static inline const json* member(const json& object, std::string_view key)
 {
     if (!object.is_object())
         return nullptr;
@@ -74,7 +76,7 @@ inline const json* member(const json& object, std::string_view key)
     return it == object.end() ? nullptr : &*it;
 }
 
-inline bool isStripped(std::string_view key, unsigned stripped)
+static inline bool isStripped(std::string_view key, unsigned stripped)
 {
     if ((stripped & menuAndDrag) && (key == "contextMenu" || key == "drag"))
         return true;
@@ -82,7 +84,7 @@ inline bool isStripped(std::string_view key, unsigned stripped)
 }
 
 template <std::size_t N>
-inline void rejectUnknownKeys(const json& object, const std::array<std::string_view, N>& allowed, const Path& path,
+static inline void rejectUnknownKeys(const json& object, const std::array<std::string_view, N>& allowed, const Path& path,
                        unsigned stripped = noneStripped)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -101,7 +103,7 @@ inline void rejectUnknownKeys(const json& object, const std::array<std::string_v
 }
 
 template <typename... Keys>
-constexpr auto keys(Keys... k)
+static constexpr auto keys(Keys... k)
 {
     return std::array<std::string_view, sizeof...(Keys)>{k...};
 }
@@ -110,7 +112,7 @@ constexpr auto keys(Keys... k)
 
 // The trimmed text of a string field: absent or empty-when-required is a
 // missing field, anything but a string an invalid one.
-inline std::optional<std::string_view> trimmedTextField(const json* value, std::string_view key, const Path& path, bool required)
+static inline std::optional<std::string_view> trimmedTextField(const json* value, std::string_view key, const Path& path, bool required)
 {
     if (!value) {
         if (required)
@@ -125,7 +127,7 @@ inline std::optional<std::string_view> trimmedTextField(const json* value, std::
     return text;
 }
 
-inline std::optional<std::string> textField(const json* value, std::string_view key, const Path& path, std::size_t maxLength,
+static inline std::optional<std::string> textField(const json* value, std::string_view key, const Path& path, std::size_t maxLength,
                                      bool required, CharacterSet set)
 {
     const auto trimmed = trimmedTextField(value, key, path, required);
@@ -139,7 +141,7 @@ inline std::optional<std::string> textField(const json* value, std::string_view 
 }
 
 template <HalvanaJSONPluginEnum E>
-inline std::optional<E> enumField(const json* value, std::string_view key, const Path& path, std::size_t maxLength)
+static inline std::optional<E> enumField(const json* value, std::string_view key, const Path& path, std::size_t maxLength)
 {
     if (!value)
         return std::nullopt;
@@ -154,7 +156,7 @@ inline std::optional<E> enumField(const json* value, std::string_view key, const
     return parsed;
 }
 
-inline std::optional<double> numberField(const json* value, std::string_view key, const Path& path)
+static inline std::optional<double> numberField(const json* value, std::string_view key, const Path& path)
 {
     if (!value)
         return std::nullopt;
@@ -166,7 +168,7 @@ inline std::optional<double> numberField(const json* value, std::string_view key
     return number;
 }
 
-inline std::optional<double> rangedNumber(const json* value, std::string_view key, const Path& path, HalvanaJSONPluginClosedRange range)
+static inline std::optional<double> rangedNumber(const json* value, std::string_view key, const Path& path, HalvanaJSONPluginClosedRange range)
 {
     auto number = numberField(value, key, path);
     if (number && !range.contains(*number))
@@ -174,7 +176,7 @@ inline std::optional<double> rangedNumber(const json* value, std::string_view ke
     return number;
 }
 
-inline std::optional<bool> booleanField(const json* value, std::string_view key, const Path& path, bool required)
+static inline std::optional<bool> booleanField(const json* value, std::string_view key, const Path& path, bool required)
 {
     if (!value) {
         if (required)
@@ -186,12 +188,12 @@ inline std::optional<bool> booleanField(const json* value, std::string_view key,
     return value->get<bool>();
 }
 
-inline std::optional<double> componentSizeField(const json& object, const Path& path)
+static inline std::optional<double> componentSizeField(const json& object, const Path& path)
 {
     return rangedNumber(member(object, "size"), "size", path, Protocol::lakeComponentSizeRange);
 }
 
-inline bool isAllowedMIMEType(std::string_view mime)
+static inline bool isAllowedMIMEType(std::string_view mime)
 {
     for (auto allowed : allowedImageMIMETypes) {
         if (allowed == mime)
@@ -200,7 +202,7 @@ inline bool isAllowedMIMEType(std::string_view mime)
     return false;
 }
 
-inline std::optional<HalvanaJSONPluginBytes> imageDataField(const json* value, std::string_view key, const Path& path,
+static inline std::optional<HalvanaJSONPluginBytes> imageDataField(const json* value, std::string_view key, const Path& path,
                                                      const std::optional<std::string>& mimeType, std::size_t byteLimit,
                                                      bool required)
 {
@@ -222,7 +224,7 @@ inline std::optional<HalvanaJSONPluginBytes> imageDataField(const json* value, s
     return bytes;
 }
 
-inline std::optional<std::string> fileNameField(const json* value, std::string_view key, const Path& path, bool required)
+static inline std::optional<std::string> fileNameField(const json* value, std::string_view key, const Path& path, bool required)
 {
     const auto trimmed = trimmedTextField(value, key, path, required);
     if (!trimmed)
@@ -249,7 +251,7 @@ inline std::optional<std::string> fileNameField(const json* value, std::string_v
 }
 
 // The integer value of a JSON number, truncated toward zero and saturated.
-inline std::int64_t truncatedInteger(const json& number)
+static inline std::int64_t truncatedInteger(const json& number)
 {
     if (number.is_number_unsigned()) {
         const auto u = number.get<std::uint64_t>();
@@ -268,7 +270,7 @@ inline std::int64_t truncatedInteger(const json& number)
     return static_cast<std::int64_t>(d);
 }
 
-inline bool readsAsInterval(const std::string& start, const std::string& end)
+static inline bool readsAsInterval(const std::string& start, const std::string& end)
 {
     auto from = iso8601Date(start);
     auto to = iso8601Date(end);
