@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
 #include "HalvanaKit/LiveActivity/LiveActivityPriority.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 
@@ -14,7 +15,7 @@
 #include <vector>
 
 // The five commands of the extension-activity channel, carried as text.
-struct HalvanaActivityCommand {
+struct HALVANAKIT_EXPORT HalvanaActivityCommand {
     enum Value : int { setActive, updateState, close, showSneakPeek, closeSneakPeek };
 
     constexpr HalvanaActivityCommand(Value value) : m_value(value) {}
@@ -35,7 +36,7 @@ private:
 namespace HalvanaActivityIdentity {
 // The identifier trimmed of white space and line breaks at both ends; none or
 // an empty result gives the fallback.
-std::string normalizedActivityIdentifier(const std::optional<std::string>& identifier, std::string_view fallback);
+HALVANAKIT_EXPORT std::string normalizedActivityIdentifier(const std::optional<std::string>& identifier, std::string_view fallback);
 } // namespace HalvanaActivityIdentity
 
 using HalvanaActivityBytes = std::vector<std::uint8_t>;
@@ -69,38 +70,38 @@ inline constexpr std::string_view isLiquidGlass = "isLiquidGlass";
 
 // The payload maps the posters send. Bytes are JSON binary values until
 // `payloadJSONText` turns them into Base64; `now` is seconds since 1970.
-nlohmann::json setActivityActivePayload(bool isActive, std::string_view extensionBundleIdentifier,
+HALVANAKIT_EXPORT nlohmann::json setActivityActivePayload(bool isActive, std::string_view extensionBundleIdentifier,
                                         const std::optional<std::string>& activityIdentifier,
                                         const std::optional<std::string>& title, LiveActivityPriority priority,
                                         bool supportsSneakPeek, LiveActivitySize size,
                                         const std::optional<HalvanaActivityBytes>& encodedState, double now);
-nlohmann::json updateActivityStatePayload(std::string_view extensionBundleIdentifier,
+HALVANAKIT_EXPORT nlohmann::json updateActivityStatePayload(std::string_view extensionBundleIdentifier,
                                           const std::optional<std::string>& activityIdentifier,
                                           const HalvanaActivityBytes& encodedState, bool isReplay,
                                           std::optional<bool> isLiquidGlass, double now);
-nlohmann::json closeActivityPayload(std::string_view extensionBundleIdentifier,
+HALVANAKIT_EXPORT nlohmann::json closeActivityPayload(std::string_view extensionBundleIdentifier,
                                     const std::optional<std::string>& activityIdentifier);
-nlohmann::json sneakPeekPayload(bool show, std::string_view extensionBundleIdentifier,
+HALVANAKIT_EXPORT nlohmann::json sneakPeekPayload(bool show, std::string_view extensionBundleIdentifier,
                                 const std::optional<std::string>& activityIdentifier);
 
 // The map as compact JSON text, bytes as standard Base64. A map that is not a
 // valid JSON object (not an object, invalid UTF-8, a non-finite number) gives
 // "{}", which names no extension and so is ignored by every reader.
-std::string payloadJSONText(const nlohmann::json& payload);
+HALVANAKIT_EXPORT std::string payloadJSONText(const nlohmann::json& payload);
 
 // The receivers' rule on this platform: the text parsed as JSON when it is at
 // most `maximumPayloadBytes` long and its top level is an object.
-std::optional<nlohmann::json> payloadFromText(std::string_view text);
+HALVANAKIT_EXPORT std::optional<nlohmann::json> payloadFromText(std::string_view text);
 
 // Strict standard Base64 (padded, no character outside the alphabet, no line
 // breaks).
-std::optional<HalvanaActivityBytes> decodeBase64(std::string_view text);
-std::string encodeBase64(const HalvanaActivityBytes& bytes);
+HALVANAKIT_EXPORT std::optional<HalvanaActivityBytes> decodeBase64(std::string_view text);
+HALVANAKIT_EXPORT std::string encodeBase64(const HalvanaActivityBytes& bytes);
 } // namespace HalvanaActivityCenter
 
 // The extension-side reader's handling of one payload, without the state
 // type: what the reader must do with its own fields.
-struct HalvanaActivityReaderStep {
+struct HALVANAKIT_EXPORT HalvanaActivityReaderStep {
     enum class Action { ignore, keep, decode, clear };
     Action action = Action::ignore;
     std::optional<bool> isLiquidGlass; // set before the action
@@ -111,7 +112,7 @@ namespace HalvanaActivityStateReading {
 // A Boolean directly, a number (non-zero is true) or a text read the way the
 // platform reads a Boolean text (leading blanks, a sign and zeros skipped;
 // then "Y", "y", "T", "t" or a digit 1-9 is true).
-std::optional<bool> booleanValue(const nlohmann::json& value);
-HalvanaActivityReaderStep step(const nlohmann::json& payload, std::string_view extensionBundleIdentifier,
+HALVANAKIT_EXPORT std::optional<bool> booleanValue(const nlohmann::json& value);
+HALVANAKIT_EXPORT HalvanaActivityReaderStep step(const nlohmann::json& payload, std::string_view extensionBundleIdentifier,
                                std::string_view activityIdentifier);
 } // namespace HalvanaActivityStateReading

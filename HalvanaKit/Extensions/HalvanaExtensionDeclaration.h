@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -36,7 +38,7 @@ inline constexpr std::string_view minimumHalvanaKitVersion = "HalvanaExtensionMi
 // What an extension declares about itself. Texts compare by canonical
 // equivalence: a decomposed "é" equals a composed one, and they hash alike.
 // An absent field differs from an empty text.
-struct HalvanaExtensionMetadata {
+struct HALVANAKIT_EXPORT HalvanaExtensionMetadata {
     std::optional<std::string> displayName;
     std::optional<std::string> description;
     std::optional<std::string> developerName;
@@ -58,9 +60,9 @@ struct std::hash<HalvanaExtensionMetadata> {
 namespace HalvanaExtensionText {
 // The canonically composed (NFC) form of a UTF-8 text; invalid sequences
 // become U+FFFD.
-std::string composed(std::string_view utf8);
+HALVANAKIT_EXPORT std::string composed(std::string_view utf8);
 // Texts compared by the code points of their composed forms (UTF-8 byte
 // order is code point order), case-sensitive.
-int compareComposed(std::string_view a, std::string_view b);
-bool equalComposed(std::string_view a, std::string_view b);
+HALVANAKIT_EXPORT int compareComposed(std::string_view a, std::string_view b);
+HALVANAKIT_EXPORT bool equalComposed(std::string_view a, std::string_view b);
 } // namespace HalvanaExtensionText

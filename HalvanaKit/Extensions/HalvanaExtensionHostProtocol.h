@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,13 +71,13 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
-std::string_view typeName(Type type);
-std::string encode(const Message& message);
+HALVANAKIT_EXPORT std::string_view typeName(Type type);
+HALVANAKIT_EXPORT std::string encode(const Message& message);
 // None for anything but one object of a known type whose fields have their
 // types and lie within the limits above.
-std::optional<Message> decode(std::string_view bytes);
+HALVANAKIT_EXPORT std::optional<Message> decode(std::string_view bytes);
 
 // The pixel size of a scene of that size in points at that ratio (rounded up).
-std::uint32_t pixelExtent(double points, double devicePixelRatio);
+HALVANAKIT_EXPORT std::uint32_t pixelExtent(double points, double devicePixelRatio);
 
 } // namespace HalvanaExtensionHostProtocol

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 // One validated inbound plug-in message and the surfaces, lakes and asset it
 // carries.
 
@@ -12,27 +14,27 @@
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidationError.h"
 
-struct HalvanaJSONPluginCompactSurface {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginCompactSurface {
     std::optional<HalvanaJSONPluginComponent> leftSlot{};
     std::optional<HalvanaJSONPluginComponent> rightSlot{};
     bool operator==(const HalvanaJSONPluginCompactSurface&) const = default;
 };
 
-struct HalvanaJSONPluginSneakPeekSurface {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginSneakPeekSurface {
     std::optional<HalvanaJSONPluginComponent> leftSlot{};
     std::optional<HalvanaJSONPluginComponent> center{};
     std::optional<HalvanaJSONPluginComponent> rightSlot{};
     bool operator==(const HalvanaJSONPluginSneakPeekSurface&) const = default;
 };
 
-struct HalvanaJSONPluginSurfaces {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginSurfaces {
     std::optional<HalvanaJSONPluginCompactSurface> compactLiveActivity{};
     std::optional<HalvanaJSONPluginSneakPeekSurface> sneakPeek{};
     std::optional<HalvanaJSONPluginCompactSurface> extraLiveActivity{};
     bool operator==(const HalvanaJSONPluginSurfaces&) const = default;
 };
 
-struct HalvanaJSONPluginGlanceSurface {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginGlanceSurface {
     std::optional<HalvanaJSONPluginComponent> leftSlot{};
     std::optional<HalvanaJSONPluginComponent> title{};
     std::optional<HalvanaJSONPluginComponent> subtitle{};
@@ -42,7 +44,7 @@ struct HalvanaJSONPluginGlanceSurface {
     bool operator==(const HalvanaJSONPluginGlanceSurface&) const = default;
 };
 
-struct HalvanaJSONPluginLakeSurface {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginLakeSurface {
     std::optional<HalvanaJSONPluginComponent> leftSlot{};
     std::optional<HalvanaJSONPluginComponent> title{};
     std::optional<HalvanaJSONPluginComponent> subtitle{};
@@ -65,14 +67,14 @@ struct HalvanaJSONPluginLakeSurface {
     bool operator==(const HalvanaJSONPluginLakeSurface&) const = default;
 };
 
-struct HalvanaJSONPluginAsset {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginAsset {
     std::string id{};
     std::string mimeType{};
     HalvanaJSONPluginBytes base64Data{};
     bool operator==(const HalvanaJSONPluginAsset&) const = default;
 };
 
-struct HalvanaJSONPluginCommand {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginCommand {
     std::int64_t schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
     std::optional<std::string> requestID{};
     HalvanaJSONPluginCommandType type = HalvanaJSONPluginCommandType::create;
@@ -90,13 +92,13 @@ struct HalvanaJSONPluginCommand {
 };
 
 // Plain JSON coding, as for components.
-#define HALVANA_JSON_PLUGIN_DECLARE_CODING(Type)                      \
-    void to_json(nlohmann::ordered_json& json, const Type& value);    \
-    void from_json(const nlohmann::json& json, Type& value);          \
-    void from_json(const nlohmann::ordered_json& json, Type& value);  \
-    template <>                                                       \
-    struct std::hash<Type> {                                          \
-        std::size_t operator()(const Type& value) const noexcept;     \
+#define HALVANA_JSON_PLUGIN_DECLARE_CODING(Type)                                   \
+    HALVANAKIT_EXPORT void to_json(nlohmann::ordered_json& json, const Type& value);   \
+    HALVANAKIT_EXPORT void from_json(const nlohmann::json& json, Type& value);         \
+    HALVANAKIT_EXPORT void from_json(const nlohmann::ordered_json& json, Type& value); \
+    template <>                                                                    \
+    struct HALVANAKIT_EXPORT std::hash<Type> {                                     \
+        std::size_t operator()(const Type& value) const noexcept;                  \
     };
 
 HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginCompactSurface)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 // One node of a plug-in surface tree and the small records it carries.
 // Values, compared field by field; only the validator builds them from
 // plug-in input.
@@ -18,7 +20,7 @@
 // Decoded bytes (on the wire: standard base64 text).
 using HalvanaJSONPluginBytes = std::vector<std::uint8_t>;
 
-struct HalvanaJSONPluginPadding {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginPadding {
     double top = 0;
     double leading = 0;
     double bottom = 0;
@@ -26,7 +28,7 @@ struct HalvanaJSONPluginPadding {
     bool operator==(const HalvanaJSONPluginPadding&) const = default;
 };
 
-struct HalvanaJSONPluginContextMenuItem {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginContextMenuItem {
     std::string title{};
     std::optional<std::string> systemImage{};
     std::string actionID{};
@@ -34,14 +36,14 @@ struct HalvanaJSONPluginContextMenuItem {
     bool operator==(const HalvanaJSONPluginContextMenuItem&) const = default;
 };
 
-struct HalvanaJSONPluginDragItem {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginDragItem {
     std::optional<std::string> text{};
     std::optional<std::string> url{};
     std::optional<std::string> filePath{};
     bool operator==(const HalvanaJSONPluginDragItem&) const = default;
 };
 
-struct HalvanaJSONPluginComponent {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginComponent {
     HalvanaJSONPluginComponentType type = HalvanaJSONPluginComponentType::text;
     std::optional<std::string> id{};
     std::optional<std::string> text{};
@@ -85,32 +87,32 @@ struct HalvanaJSONPluginComponent {
 // Plain JSON coding (for plug-in authors): encoding writes keys in declaration
 // order and leaves absent optionals out; decoding ignores unknown keys, treats
 // null as absent for optionals and throws HalvanaJSONPluginDecodingError.
-void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginPadding& value);
-void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginContextMenuItem& value);
-void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginDragItem& value);
-void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginComponent& value);
-void from_json(const nlohmann::json& json, HalvanaJSONPluginPadding& value);
-void from_json(const nlohmann::json& json, HalvanaJSONPluginContextMenuItem& value);
-void from_json(const nlohmann::json& json, HalvanaJSONPluginDragItem& value);
-void from_json(const nlohmann::json& json, HalvanaJSONPluginComponent& value);
-void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginPadding& value);
-void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginContextMenuItem& value);
-void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginDragItem& value);
-void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginComponent& value);
+HALVANAKIT_EXPORT void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginPadding& value);
+HALVANAKIT_EXPORT void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginContextMenuItem& value);
+HALVANAKIT_EXPORT void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginDragItem& value);
+HALVANAKIT_EXPORT void to_json(nlohmann::ordered_json& json, const HalvanaJSONPluginComponent& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::json& json, HalvanaJSONPluginPadding& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::json& json, HalvanaJSONPluginContextMenuItem& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::json& json, HalvanaJSONPluginDragItem& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::json& json, HalvanaJSONPluginComponent& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginPadding& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginContextMenuItem& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginDragItem& value);
+HALVANAKIT_EXPORT void from_json(const nlohmann::ordered_json& json, HalvanaJSONPluginComponent& value);
 
 template <>
-struct std::hash<HalvanaJSONPluginPadding> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaJSONPluginPadding> {
     std::size_t operator()(const HalvanaJSONPluginPadding& value) const noexcept;
 };
 template <>
-struct std::hash<HalvanaJSONPluginContextMenuItem> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaJSONPluginContextMenuItem> {
     std::size_t operator()(const HalvanaJSONPluginContextMenuItem& value) const noexcept;
 };
 template <>
-struct std::hash<HalvanaJSONPluginDragItem> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaJSONPluginDragItem> {
     std::size_t operator()(const HalvanaJSONPluginDragItem& value) const noexcept;
 };
 template <>
-struct std::hash<HalvanaJSONPluginComponent> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaJSONPluginComponent> {
     std::size_t operator()(const HalvanaJSONPluginComponent& value) const noexcept;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 // What the application sends to a plug-in: responses, action callbacks and
 // lake events, each one JSON object in one frame.
 
@@ -9,7 +11,7 @@
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginCommand.h"
 
-struct HalvanaJSONPluginLocation {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginLocation {
     double latitude = 0;
     double longitude = 0;
     double horizontalAccuracy = 0;
@@ -17,7 +19,7 @@ struct HalvanaJSONPluginLocation {
     bool operator==(const HalvanaJSONPluginLocation&) const = default;
 };
 
-struct HalvanaJSONPluginResponse {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginResponse {
     std::int64_t schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
     HalvanaJSONPluginOutboundType type = HalvanaJSONPluginOutboundType::response;
     std::optional<std::string> requestID{};
@@ -30,7 +32,7 @@ struct HalvanaJSONPluginResponse {
     bool operator==(const HalvanaJSONPluginResponse&) const = default;
 };
 
-struct HalvanaJSONPluginActionCallback {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginActionCallback {
     std::int64_t schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
     HalvanaJSONPluginOutboundType type = HalvanaJSONPluginOutboundType::action;
     std::optional<std::string> requestID{};
@@ -42,7 +44,7 @@ struct HalvanaJSONPluginActionCallback {
     bool operator==(const HalvanaJSONPluginActionCallback&) const = default;
 };
 
-struct HalvanaJSONPluginLakeEvent {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginLakeEvent {
     std::int64_t schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
     HalvanaJSONPluginOutboundType type = HalvanaJSONPluginOutboundType::lakeOpened;
     std::optional<HalvanaJSONPluginLakeTrigger> trigger{};
@@ -53,12 +55,12 @@ struct HalvanaJSONPluginLakeEvent {
 
 // Encoding writes fields in declaration order, absent optionals left out; the
 // decoding (for plug-in authors) requires the always-present fields.
-HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginLocation)
-HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginResponse)
-HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginActionCallback)
-HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginLakeEvent)
+HALVANAKIT_EXPORT HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginLocation)
+HALVANAKIT_EXPORT HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginResponse)
+HALVANAKIT_EXPORT HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginActionCallback)
+HALVANAKIT_EXPORT HALVANA_JSON_PLUGIN_DECLARE_CODING(HalvanaJSONPluginLakeEvent)
 
 // Compact JSON text of one outbound message (the broker's frame body).
-std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginResponse& message);
-std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginActionCallback& message);
-std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginLakeEvent& message);
+HALVANAKIT_EXPORT std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginResponse& message);
+HALVANAKIT_EXPORT std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginActionCallback& message);
+HALVANAKIT_EXPORT std::string encodeHalvanaJSONPluginMessage(const HalvanaJSONPluginLakeEvent& message);

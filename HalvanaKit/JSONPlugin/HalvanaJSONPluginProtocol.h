@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 // Fixed numbers and closed vocabularies of the JSON plug-in wire protocol,
 // shared by the validator, the application's plug-in host and plug-in authors.
 
@@ -17,7 +19,7 @@
 // Thrown by the records' own (plain) JSON decoding when a value has the wrong
 // JSON kind, a required key is missing, an enumeration text has no case or
 // base64 text does not decode. The validator never throws it.
-class HalvanaJSONPluginDecodingError : public std::runtime_error {
+class HALVANAKIT_EXPORT HalvanaJSONPluginDecodingError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -31,127 +33,127 @@ template <typename E>
 concept HalvanaJSONPluginEnum = std::is_enum_v<E> && requires { HalvanaJSONPluginEnumeration<E>::rawValues; };
 
 enum class HalvanaJSONPluginFeature { numericText, presentSneakPeek, permissions, lake, lakeLayout, imageAssets };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginFeature> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginFeature> {
     static constexpr bool hasAllCases = true;
     static constexpr std::array<std::string_view, 6> rawValues = {"numericText", "presentSneakPeek", "permissions", "lake", "lakeLayout", "imageAssets"};
 };
 
 enum class HalvanaJSONPluginLakeSize { small, normal, big, notification };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeSize> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeSize> {
     static constexpr bool hasAllCases = true;
     static constexpr std::array<std::string_view, 4> rawValues = {"small", "normal", "big", "notification"};
 };
 
 enum class HalvanaJSONPluginLakeTrigger { liveActivity, click, glance };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeTrigger> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeTrigger> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"liveActivity", "click", "glance"};
 };
 
 enum class HalvanaJSONPluginPermission { microphone, camera, calendar, reminders, contacts, bluetooth, location, accessibility };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermission> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermission> {
     static constexpr bool hasAllCases = true;
     static constexpr std::array<std::string_view, 8> rawValues = {"microphone", "camera", "calendar", "reminders", "contacts", "bluetooth", "location", "accessibility"};
 };
 
 enum class HalvanaJSONPluginPermissionStatus { granted, denied, notDetermined };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermissionStatus> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermissionStatus> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"granted", "denied", "notDetermined"};
 };
 
 enum class HalvanaJSONPluginCommandType { create, update, dismiss, requestPermission, permissionStatus, getLocation, lake, lakePatch, asset, closeLake };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginCommandType> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginCommandType> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 10> rawValues = {"create", "update", "dismiss", "requestPermission", "permissionStatus", "getLocation", "lake", "lakePatch", "asset", "closeLake"};
 };
 
 enum class HalvanaJSONPluginOutboundType { action, response, error, lakeOpened, lakeClosed };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginOutboundType> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginOutboundType> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 5> rawValues = {"action", "response", "error", "lakeOpened", "lakeClosed"};
 };
 
 enum class HalvanaJSONPluginActivityPriority { low, normal, high };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivityPriority> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivityPriority> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"low", "normal", "high"};
 };
 
 enum class HalvanaJSONPluginActivitySize { small, normal, large };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivitySize> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivitySize> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"small", "normal", "large"};
 };
 
 enum class HalvanaJSONPluginComponentType { text, image, button, progress, timer, status, vstack, hstack, zstack, scroll, spacer };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginComponentType> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginComponentType> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 11> rawValues = {"text", "image", "button", "progress", "timer", "status", "vstack", "hstack", "zstack", "scroll", "spacer"};
 };
 
 enum class HalvanaJSONPluginScrollAxis { vertical, horizontal };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginScrollAxis> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginScrollAxis> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 2> rawValues = {"vertical", "horizontal"};
 };
 
 enum class HalvanaJSONPluginSoftFade { top, bottom, both };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginSoftFade> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginSoftFade> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"top", "bottom", "both"};
 };
 
 enum class HalvanaJSONPluginImageContentMode { fit, fill };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageContentMode> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageContentMode> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 2> rawValues = {"fit", "fill"};
 };
 
 enum class HalvanaJSONPluginStackAlignment { leading, center, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginStackAlignment> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginStackAlignment> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 9> rawValues = {"leading", "center", "trailing", "top", "bottom", "topLeading", "topTrailing", "bottomLeading", "bottomTrailing"};
 };
 
 enum class HalvanaJSONPluginTextStyle { plain, marquee, compact, timer, numeric, large };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextStyle> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextStyle> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 6> rawValues = {"plain", "marquee", "compact", "timer", "numeric", "large"};
 };
 
 enum class HalvanaJSONPluginTextWeight { regular, medium, semibold, bold };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextWeight> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextWeight> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 4> rawValues = {"regular", "medium", "semibold", "bold"};
 };
 
 enum class HalvanaJSONPluginTint { blue, cyan, teal, indigo, purple, pink, green, orange, yellow, red, gray, white };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginTint> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTint> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 12> rawValues = {"blue", "cyan", "teal", "indigo", "purple", "pink", "green", "orange", "yellow", "red", "gray", "white"};
 };
 
 enum class HalvanaJSONPluginImageSource { sfSymbol, appIcon, inlineData, packageFile, asset };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageSource> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageSource> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 5> rawValues = {"sfSymbol", "appIcon", "inlineData", "packageFile", "asset"};
 };
 
 enum class HalvanaJSONPluginButtonRole { normal, destructive, confirm };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonRole> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonRole> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"normal", "destructive", "confirm"};
 };
 
 enum class HalvanaJSONPluginButtonShape { circle, roundedRect, plain };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonShape> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonShape> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 3> rawValues = {"circle", "roundedRect", "plain"};
 };
 
 enum class HalvanaJSONPluginStatus { success, failed, inProgress, paused, warning };
-template <> struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginStatus> {
+template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginStatus> {
     static constexpr bool hasAllCases = false;
     static constexpr std::array<std::string_view, 5> rawValues = {"success", "failed", "inProgress", "paused", "warning"};
 };
@@ -194,7 +196,7 @@ constexpr bool isStack(HalvanaJSONPluginComponentType type)
 }
 
 // A closed range of doubles, both ends included.
-struct HalvanaJSONPluginClosedRange {
+struct HALVANAKIT_EXPORT HalvanaJSONPluginClosedRange {
     double lowerBound = 0;
     double upperBound = 0;
     constexpr bool contains(double value) const { return value >= lowerBound && value <= upperBound; }
@@ -225,7 +227,7 @@ inline constexpr std::array<HalvanaJSONPluginFeature, 6> supportedFeatures = all
 
 // The value of the features variable: the raw texts of supportedFeatures in
 // order, joined by single commas.
-std::string supportedFeaturesEnvironmentValue();
+HALVANAKIT_EXPORT std::string supportedFeaturesEnvironmentValue();
 } // namespace HalvanaJSONPluginProtocol
 
 // JSON coding of every protocol enumeration: one JSON string holding the raw

@@ -6,6 +6,8 @@
 // checks (a lake glance's symbol) go by: a name is known exactly when it is
 // in the table.
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,8 +19,8 @@ struct HalvanaJSONPluginSymbolName {
 
 namespace HalvanaJSONPluginSymbolNames {
 // Every entry, ordered by name.
-std::span<const HalvanaJSONPluginSymbolName> all();
+HALVANAKIT_EXPORT std::span<const HalvanaJSONPluginSymbolName> all();
 // The icon that draws the named symbol; none for a name the table lacks.
-std::optional<std::string_view> icon(std::string_view name);
+HALVANAKIT_EXPORT std::optional<std::string_view> icon(std::string_view name);
 inline bool contains(std::string_view name) { return icon(name).has_value(); }
 } // namespace HalvanaJSONPluginSymbolNames

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -7,7 +9,7 @@
 // The one error of the strict validator and of lake patching. Field errors
 // carry the field name and the JSON path ("$", ".key", "[index]") of the
 // object that holds the field.
-class HalvanaJSONPluginValidationError {
+class HALVANAKIT_EXPORT HalvanaJSONPluginValidationError {
 public:
     enum class Case {
         messageTooLarge,

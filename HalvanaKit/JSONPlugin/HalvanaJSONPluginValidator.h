@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 // The strict validator: the only road from the bytes of one plug-in frame to
 // a HalvanaJSONPluginCommand.
 
@@ -23,19 +25,19 @@ using DecodeResult = Halvana::Result<HalvanaJSONPluginCommand, HalvanaJSONPlugin
 
 // Checks one message body (UTF-8 JSON) and builds the command, or gives the
 // first rule that failed. Thread-safe, no side effects, never throws.
-DecodeResult decodeCommand(std::string_view bytes);
-DecodeResult decodeCommand(std::span<const std::uint8_t> bytes);
+HALVANAKIT_EXPORT DecodeResult decodeCommand(std::string_view bytes);
+HALVANAKIT_EXPORT DecodeResult decodeCommand(std::span<const std::uint8_t> bytes);
 
 // Reads an internet date-time ("2024-05-01T12:00:00Z",
 // "2024-05-01T12:00:00.250+02:00"); nothing for any other form. The renderer
 // reads component dates through it too. Seconds are held as a double, so
 // every year from 0000 to 9999 fits.
-std::optional<HalvanaJSONPluginDate> iso8601Date(std::string_view text);
+HALVANAKIT_EXPORT std::optional<HalvanaJSONPluginDate> iso8601Date(std::string_view text);
 
 // Whether the UTF-8 text holds a scalar of general category Cc or Cf.
-bool containsControlCharacters(std::string_view text);
+HALVANAKIT_EXPORT bool containsControlCharacters(std::string_view text);
 // The same, passing over tab, line feed and carriage return.
-bool containsDisallowedControlCharacters(std::string_view text);
+HALVANAKIT_EXPORT bool containsDisallowedControlCharacters(std::string_view text);
 
 inline constexpr std::string_view identifierCharacters =
     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._:-";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -14,6 +16,6 @@ inline constexpr std::size_t maxKeptDepth = 64;
 
 // Parses strict JSON (any top-level value; the caller refuses scalars).
 // Duplicate keys keep the last value. False on any syntax error.
-bool parse(std::string_view bytes, nlohmann::json& result);
+HALVANAKIT_EXPORT bool parse(std::string_view bytes, nlohmann::json& result);
 
 } // namespace HalvanaJSONPluginReader

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/Core/Result.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 
@@ -17,7 +19,7 @@ using CodingPath = std::vector<std::string>;
 
 // Why a coded value could not be read. Decoding in the framework returns this
 // as a value (`Decoded<T>`) and never throws.
-struct DecodingError {
+struct HALVANAKIT_EXPORT DecodingError {
     enum class Kind { typeMismatch, valueNotFound, keyNotFound, dataCorrupted };
     Kind kind = Kind::dataCorrupted;
     CodingPath codingPath;
@@ -35,35 +37,35 @@ namespace Coding {
 
 inline constexpr std::string_view invalidNumberOfKeys = "Invalid number of keys found, expected one.";
 
-CodingPath appending(const CodingPath& path, std::string_view key);
-DecodingError typeMismatch(const CodingPath& path, std::string text);
-DecodingError keyNotFound(const CodingPath& path, std::string_view key);
-DecodingError dataCorrupted(const CodingPath& path, std::string text);
+HALVANAKIT_EXPORT CodingPath appending(const CodingPath& path, std::string_view key);
+HALVANAKIT_EXPORT DecodingError typeMismatch(const CodingPath& path, std::string text);
+HALVANAKIT_EXPORT DecodingError keyNotFound(const CodingPath& path, std::string_view key);
+HALVANAKIT_EXPORT DecodingError dataCorrupted(const CodingPath& path, std::string text);
 
 // The object itself, or a type mismatch when `value` is not an object.
-Decoded<const nlohmann::json*> object(const nlohmann::json& value, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<const nlohmann::json*> object(const nlohmann::json& value, const CodingPath& path);
 // Required members of an object (missing or null -> keyNotFound / valueNotFound).
-Decoded<double> number(const nlohmann::json& object, std::string_view key, const CodingPath& path);
-Decoded<bool> boolean(const nlohmann::json& object, std::string_view key, const CodingPath& path);
-Decoded<std::string> text(const nlohmann::json& object, std::string_view key, const CodingPath& path);
-Decoded<const nlohmann::json*> member(const nlohmann::json& object, std::string_view key, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<double> number(const nlohmann::json& object, std::string_view key, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<bool> boolean(const nlohmann::json& object, std::string_view key, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<std::string> text(const nlohmann::json& object, std::string_view key, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<const nlohmann::json*> member(const nlohmann::json& object, std::string_view key, const CodingPath& path);
 // Optional number: absent or null gives none; any other non-number fails.
-Decoded<std::optional<double>> optionalNumber(const nlohmann::json& object, std::string_view key, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<std::optional<double>> optionalNumber(const nlohmann::json& object, std::string_view key, const CodingPath& path);
 // A bare number value.
-Decoded<double> numberValue(const nlohmann::json& value, const CodingPath& path);
+HALVANAKIT_EXPORT Decoded<double> numberValue(const nlohmann::json& value, const CodingPath& path);
 
 // Enumerations with payloads: an object with exactly one key naming a case
 // (other keys are ignored). Gives the case key, or the "Invalid number of keys"
 // type mismatch.
-Decoded<std::string> singleCaseKey(const nlohmann::json& value, std::initializer_list<std::string_view> cases,
+HALVANAKIT_EXPORT Decoded<std::string> singleCaseKey(const nlohmann::json& value, std::initializer_list<std::string_view> cases,
                                    const CodingPath& path);
 
 // Sizes and rectangles in their platform coded form: [width, height] and
 // [[x, y], [width, height]].
-nlohmann::json encodeSize(const Size& size);
-Decoded<Size> decodeSize(const nlohmann::json& value, const CodingPath& path);
-nlohmann::json encodeRect(const Rect& rect);
-Decoded<Rect> decodeRect(const nlohmann::json& value, const CodingPath& path);
+HALVANAKIT_EXPORT nlohmann::json encodeSize(const Size& size);
+HALVANAKIT_EXPORT Decoded<Size> decodeSize(const nlohmann::json& value, const CodingPath& path);
+HALVANAKIT_EXPORT nlohmann::json encodeRect(const Rect& rect);
+HALVANAKIT_EXPORT Decoded<Rect> decodeRect(const nlohmann::json& value, const CodingPath& path);
 
 } // namespace Coding
 } // namespace Halvana

@@ -1,24 +1,26 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cstddef>
 
 namespace Halvana {
 
 // A size in points (device-independent pixels).
-struct Size {
+struct HALVANAKIT_EXPORT Size {
     double width = 0;
     double height = 0;
     bool operator==(const Size&) const = default;
 };
 
-struct Point {
+struct HALVANAKIT_EXPORT Point {
     double x = 0;
     double y = 0;
     bool operator==(const Point&) const = default;
 };
 
 // A rectangle in a view's own coordinates: origin at the top left, y down.
-struct Rect {
+struct HALVANAKIT_EXPORT Rect {
     double x = 0;
     double y = 0;
     double width = 0;
@@ -44,6 +46,6 @@ inline void hashCombine(std::size_t& seed, std::size_t value)
 }
 
 // Hash of a double that agrees with numeric equality (0.0 and -0.0 hash alike).
-std::size_t hashDouble(double value);
+HALVANAKIT_EXPORT std::size_t hashDouble(double value);
 
 } // namespace Halvana

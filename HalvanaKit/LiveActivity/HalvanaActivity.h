@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/LiveActivity/LiveActivityColor.h"
@@ -12,7 +14,7 @@
 #include <string>
 
 // Anything that can be shown as a live activity.
-class HalvanaActivity {
+class HALVANAKIT_EXPORT HalvanaActivity {
 public:
     virtual ~HalvanaActivity() = default;
 
@@ -33,7 +35,7 @@ protected:
 };
 
 // The ready-made activity description that extension authors fill in.
-class HalvanaLiveActivityConfiguration final : public HalvanaActivity {
+class HALVANAKIT_EXPORT HalvanaLiveActivityConfiguration final : public HalvanaActivity {
 public:
     HalvanaLiveActivityConfiguration(std::string id = {}, LiveActivityPriority priority = LiveActivityPriority::normal,
                                      LiveActivitySize size = LiveActivitySize::normal,
@@ -86,10 +88,10 @@ private:
     double m_rightAccessoryExtraTrailingPadding = 0;
 };
 
-void to_json(nlohmann::json& json, const HalvanaLiveActivityConfiguration& configuration);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const HalvanaLiveActivityConfiguration& configuration);
 
 template <>
-struct std::hash<HalvanaLiveActivityConfiguration> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaLiveActivityConfiguration> {
     std::size_t operator()(const HalvanaLiveActivityConfiguration& configuration) const noexcept;
 };
 
@@ -102,7 +104,7 @@ concept HalvanaLiveActivityState = std::equality_comparable<T> && requires(const
 };
 
 // The state of an activity that has none: encodes as {} and decodes from anything.
-struct HalvanaEmptyLiveActivityState {
+struct HALVANAKIT_EXPORT HalvanaEmptyLiveActivityState {
     bool operator==(const HalvanaEmptyLiveActivityState&) const = default;
     nlohmann::json toJSON() const { return nlohmann::json::object(); }
     static Halvana::Decoded<HalvanaEmptyLiveActivityState> fromJSON(const nlohmann::json&, const Halvana::CodingPath& = {})
@@ -112,7 +114,7 @@ struct HalvanaEmptyLiveActivityState {
 };
 
 template <>
-struct std::hash<HalvanaEmptyLiveActivityState> {
+struct HALVANAKIT_EXPORT std::hash<HalvanaEmptyLiveActivityState> {
     std::size_t operator()(const HalvanaEmptyLiveActivityState&) const noexcept { return 0; }
 };
 

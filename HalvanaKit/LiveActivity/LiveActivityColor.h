@@ -1,11 +1,13 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 
 #include <functional>
 
 // An sRGB colour with opacity; components are stored unchanged (no clamping).
-struct LiveActivityColor {
+struct HALVANAKIT_EXPORT LiveActivityColor {
     double red = 1;
     double green = 1;
     double blue = 1;
@@ -23,9 +25,9 @@ struct LiveActivityColor {
 inline const LiveActivityColor LiveActivityColor::white{1, 1, 1, 1};
 inline const LiveActivityColor LiveActivityColor::defaultLiquidGlassText{1, 1, 1, 0.8};
 
-void to_json(nlohmann::json& json, const LiveActivityColor& color);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivityColor& color);
 
 template <>
-struct std::hash<LiveActivityColor> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivityColor> {
     std::size_t operator()(const LiveActivityColor& color) const noexcept;
 };

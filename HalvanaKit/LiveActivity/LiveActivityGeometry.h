@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/LiveActivity/LiveActivityScreenKind.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
@@ -11,7 +13,7 @@
 // gap over the notch and a right side slot of the same width. Every length is
 // clamped at construction (sizes to at least 1, slots and gap to at least 0);
 // non-finite inputs count as the lower bound. Equatable only.
-class LiveActivityGeometry {
+class HALVANAKIT_EXPORT LiveActivityGeometry {
 public:
     static constexpr double referenceNotchWidth = 216;
     static constexpr double defaultPhysicalNotchWidth = 170;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 
 #include <array>
@@ -8,7 +10,7 @@
 
 // How urgent a live activity is. Compares by case order (low < normal < high),
 // which agrees with the raw values -1, 0 and 1. Coded as the raw integer.
-struct LiveActivityPriority {
+struct HALVANAKIT_EXPORT LiveActivityPriority {
     enum Value : int { low = -1, normal = 0, high = 1 };
 
     constexpr LiveActivityPriority(Value value = normal) : m_value(value) {}
@@ -34,9 +36,9 @@ private:
     Value m_value;
 };
 
-void to_json(nlohmann::json& json, const LiveActivityPriority& priority);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivityPriority& priority);
 
 template <>
-struct std::hash<LiveActivityPriority> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivityPriority> {
     std::size_t operator()(LiveActivityPriority priority) const noexcept { return std::hash<int>()(priority.rawValue()); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 
 #include <functional>
@@ -7,7 +9,7 @@
 // The kind of screen a compact panel is drawn on: one with a camera notch, or
 // one without (optionally high resolution, which gets larger minimum visuals).
 // Coded as {"notch": {}} or {"nonNotch": {"highResolution": Bool}}.
-struct LiveActivityScreenKind {
+struct HALVANAKIT_EXPORT LiveActivityScreenKind {
     enum class Case { notch, nonNotch };
 
     static constexpr LiveActivityScreenKind notch() { return LiveActivityScreenKind(Case::notch, false); }
@@ -40,9 +42,9 @@ private:
     bool m_highResolution = false;
 };
 
-void to_json(nlohmann::json& json, const LiveActivityScreenKind& kind);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivityScreenKind& kind);
 
 template <>
-struct std::hash<LiveActivityScreenKind> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivityScreenKind> {
     std::size_t operator()(const LiveActivityScreenKind& kind) const noexcept;
 };

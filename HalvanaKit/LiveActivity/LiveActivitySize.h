@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 
@@ -9,7 +11,7 @@
 #include <string_view>
 
 // Size class of a compact live-activity panel. Coded as its raw text.
-struct LiveActivitySize {
+struct HALVANAKIT_EXPORT LiveActivitySize {
     enum Value : int { small, normal, large };
 
     constexpr LiveActivitySize(Value value = normal) : m_value(value) {}
@@ -54,9 +56,9 @@ private:
     Value m_value;
 };
 
-void to_json(nlohmann::json& json, const LiveActivitySize& size);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivitySize& size);
 
 template <>
-struct std::hash<LiveActivitySize> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivitySize> {
     std::size_t operator()(LiveActivitySize size) const noexcept { return std::hash<std::string_view>()(size.rawValue()); }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 
 #include <array>
@@ -8,7 +10,7 @@
 #include <string_view>
 
 // One of the two side slots of the compact panel. Coded as its raw text.
-struct LiveActivitySlotSide {
+struct HALVANAKIT_EXPORT LiveActivitySlotSide {
     enum Value : int { left, right };
 
     constexpr LiveActivitySlotSide(Value value = left) : m_value(value) {}
@@ -32,7 +34,7 @@ private:
 };
 
 // Insets that keep slot content off the panel's outer edges.
-struct LiveActivitySlotInsets {
+struct HALVANAKIT_EXPORT LiveActivitySlotInsets {
     static constexpr double defaultBaseInset = 32;
     static const LiveActivitySlotInsets standard;
 
@@ -54,7 +56,7 @@ inline const LiveActivitySlotInsets LiveActivitySlotInsets::standard{32, 0, 0};
 // How a visual and its inset shrink when they don't fit a side slot:
 // proportionally, or the inset first down to a minimum. Coded as
 // {"proportional": {}} or {"preserveVisual": {"minimumInset": n}}.
-struct LiveActivitySlotVisualFit {
+struct HALVANAKIT_EXPORT LiveActivitySlotVisualFit {
     enum class Case { proportional, preserveVisual };
 
     static constexpr LiveActivitySlotVisualFit proportional() { return LiveActivitySlotVisualFit(Case::proportional, 0); }
@@ -84,7 +86,7 @@ private:
 };
 
 // The result of fitting one visual into a side slot.
-struct LiveActivitySlotVisualLayout {
+struct HALVANAKIT_EXPORT LiveActivitySlotVisualLayout {
     double visualWidth = 0;
     double inset = 0;
     double scale = 1; // 0 to 1; 1 when the visual fits
@@ -95,24 +97,24 @@ struct LiveActivitySlotVisualLayout {
                                                                    const Halvana::CodingPath& path = {});
 };
 
-void to_json(nlohmann::json& json, const LiveActivitySlotSide& side);
-void to_json(nlohmann::json& json, const LiveActivitySlotInsets& insets);
-void to_json(nlohmann::json& json, const LiveActivitySlotVisualFit& fit);
-void to_json(nlohmann::json& json, const LiveActivitySlotVisualLayout& layout);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivitySlotSide& side);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivitySlotInsets& insets);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivitySlotVisualFit& fit);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const LiveActivitySlotVisualLayout& layout);
 
 template <>
-struct std::hash<LiveActivitySlotSide> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivitySlotSide> {
     std::size_t operator()(LiveActivitySlotSide side) const noexcept { return std::hash<std::string_view>()(side.rawValue()); }
 };
 template <>
-struct std::hash<LiveActivitySlotInsets> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivitySlotInsets> {
     std::size_t operator()(const LiveActivitySlotInsets& insets) const noexcept;
 };
 template <>
-struct std::hash<LiveActivitySlotVisualFit> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivitySlotVisualFit> {
     std::size_t operator()(const LiveActivitySlotVisualFit& fit) const noexcept;
 };
 template <>
-struct std::hash<LiveActivitySlotVisualLayout> {
+struct HALVANAKIT_EXPORT std::hash<LiveActivitySlotVisualLayout> {
     std::size_t operator()(const LiveActivitySlotVisualLayout& layout) const noexcept;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "Platform/Interfaces/ScreenInfo.h"
 
 #include <optional>
@@ -15,27 +17,27 @@ inline constexpr double fallbackNotchWidth = 170;
 inline constexpr double notchReferenceMillimetres = 44;
 
 // Whether the screen has a camera notch (top inset above 0).
-bool hasNotch(const Platform::ScreenInfo& screen);
+HALVANAKIT_EXPORT bool hasNotch(const Platform::ScreenInfo& screen);
 
 // Frame top minus visible-frame top when above 0; otherwise the application's
 // main-menu bar height; otherwise 31.
-double liveActivityMenuBarHeight(const Platform::ScreenInfo& screen);
+HALVANAKIT_EXPORT double liveActivityMenuBarHeight(const Platform::ScreenInfo& screen);
 
 // 44 mm in points on this screen, or none when the display number or the
 // physical width is unknown.
-std::optional<double> notchReferenceLength(const Platform::ScreenInfo& screen);
+HALVANAKIT_EXPORT std::optional<double> notchReferenceLength(const Platform::ScreenInfo& screen);
 
 // The gap between the two auxiliary top areas of a notched screen, or none.
-std::optional<double> auxiliaryNotchGapWidth(const Platform::ScreenInfo& screen);
+HALVANAKIT_EXPORT std::optional<double> auxiliaryNotchGapWidth(const Platform::ScreenInfo& screen);
 
 // round(reference length) - 5 on a notched screen, or none.
-std::optional<double> estimatedNotchWidth(const Platform::ScreenInfo& screen);
+HALVANAKIT_EXPORT std::optional<double> estimatedNotchWidth(const Platform::ScreenInfo& screen);
 
 // The best notch width for an optional screen: 170 without a screen or notch,
 // else the rounded auxiliary gap, else the estimate, else 170; at least 1.
-double physicalNotchWidth(const std::optional<Platform::ScreenInfo>& screen);
+HALVANAKIT_EXPORT double physicalNotchWidth(const std::optional<Platform::ScreenInfo>& screen);
 
 // The main screen of the current screen provider, or none.
-std::optional<Platform::ScreenInfo> mainScreen();
+HALVANAKIT_EXPORT std::optional<Platform::ScreenInfo> mainScreen();
 
 } // namespace ScreenMeasurements

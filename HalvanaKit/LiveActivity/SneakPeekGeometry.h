@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 #include "HalvanaKit/LiveActivity/HalvanaActivity.h"
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
@@ -10,7 +12,7 @@
 #include <string_view>
 
 // The three slots of a sneak peek. Coded as its raw text.
-struct SneakPeekSlotSide {
+struct HALVANAKIT_EXPORT SneakPeekSlotSide {
     enum Value : int { left, center, right };
 
     constexpr SneakPeekSlotSide(Value value = center) : m_value(value) {}
@@ -43,10 +45,10 @@ private:
     Value m_value;
 };
 
-void to_json(nlohmann::json& json, const SneakPeekSlotSide& side);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const SneakPeekSlotSide& side);
 
 template <>
-struct std::hash<SneakPeekSlotSide> {
+struct HALVANAKIT_EXPORT std::hash<SneakPeekSlotSide> {
     std::size_t operator()(SneakPeekSlotSide side) const noexcept { return std::hash<std::string_view>()(side.rawValue()); }
 };
 
@@ -62,7 +64,7 @@ inline constexpr double previewCornerRadius = 5;
 // The sneak-peek panel: its width, the height of the content band under the
 // compact strip, the compact geometry it grows from, and the compact visuals
 // under which its side slots are centred. Equatable only.
-class SneakPeekGeometry {
+class HALVANAKIT_EXPORT SneakPeekGeometry {
 public:
     static constexpr double defaultContentHeight = 30;
     static constexpr double defaultContentBottomPadding = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/Coding.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 
@@ -9,7 +11,7 @@
 // How wide a sneak-peek side slot is and where its content sits. Coded as
 // {"fixed": {"_0": w}}, {"reserved": {"contentWidth", "leading", "trailing"}}
 // or {"empty": {}}. Payloads are kept as given; the derived members clamp.
-struct SneakPeekSlotSizing {
+struct HALVANAKIT_EXPORT SneakPeekSlotSizing {
     struct Fixed {
         double width = 0;
         bool operator==(const Fixed&) const = default;
@@ -58,7 +60,7 @@ struct SneakPeekSlotSizing {
 
 // One slot's place in the sneak-peek panel (origin top left). Equal when the
 // frames are equal up to standardisation.
-struct SneakPeekSlotMetrics {
+struct HALVANAKIT_EXPORT SneakPeekSlotMetrics {
     Halvana::Rect frame;
 
     double width() const { return frame.width; }
@@ -72,7 +74,7 @@ struct SneakPeekSlotMetrics {
 };
 
 // The result of a three-slot layout.
-struct SneakPeekLayoutMetrics {
+struct HALVANAKIT_EXPORT SneakPeekLayoutMetrics {
     SneakPeekSlotMetrics left;
     SneakPeekSlotMetrics center;
     SneakPeekSlotMetrics right;
@@ -83,19 +85,19 @@ struct SneakPeekLayoutMetrics {
                                                              const Halvana::CodingPath& path = {});
 };
 
-void to_json(nlohmann::json& json, const SneakPeekSlotSizing& sizing);
-void to_json(nlohmann::json& json, const SneakPeekSlotMetrics& metrics);
-void to_json(nlohmann::json& json, const SneakPeekLayoutMetrics& metrics);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const SneakPeekSlotSizing& sizing);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const SneakPeekSlotMetrics& metrics);
+HALVANAKIT_EXPORT void to_json(nlohmann::json& json, const SneakPeekLayoutMetrics& metrics);
 
 template <>
-struct std::hash<SneakPeekSlotSizing> {
+struct HALVANAKIT_EXPORT std::hash<SneakPeekSlotSizing> {
     std::size_t operator()(const SneakPeekSlotSizing& sizing) const noexcept;
 };
 template <>
-struct std::hash<SneakPeekSlotMetrics> {
+struct HALVANAKIT_EXPORT std::hash<SneakPeekSlotMetrics> {
     std::size_t operator()(const SneakPeekSlotMetrics& metrics) const noexcept;
 };
 template <>
-struct std::hash<SneakPeekLayoutMetrics> {
+struct HALVANAKIT_EXPORT std::hash<SneakPeekLayoutMetrics> {
     std::size_t operator()(const SneakPeekLayoutMetrics& metrics) const noexcept;
 };

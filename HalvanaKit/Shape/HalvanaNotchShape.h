@@ -1,11 +1,13 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/Shape/HalvanaPath.h"
 
 // The outline of the notch panel: a body hanging from the full-width top edge
 // with flared ears and rounded bottom corners, or a pill. Values are stored as
 // given and clamped only when a path is made. y grows downwards.
-struct HalvanaNotchShape {
+struct HALVANAKIT_EXPORT HalvanaNotchShape {
     double topCornerRadius = 0;
     double bottomCornerRadius = 0;
     double smoothness = 0;
@@ -59,4 +61,4 @@ struct HalvanaNotchShape {
 // A rectangle with continuous (curvature-smooth) corners, the same radius on
 // both top corners and on both bottom corners. A radius too large for the
 // continuous form falls back to a circular corner of that radius.
-HalvanaPath halvanaContinuousRoundedRect(const HalvanaPathRect& rect, double topRadius, double bottomRadius);
+HALVANAKIT_EXPORT HalvanaPath halvanaContinuousRoundedRect(const HalvanaPathRect& rect, double topRadius, double bottomRadius);

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <string>
 #include <vector>
 
 // A small Qt-free path: what an outline is made of, drawn by the views
 // (through its SVG form) and used for hit tests.
 
-struct HalvanaPathPoint {
+struct HALVANAKIT_EXPORT HalvanaPathPoint {
     double x = 0;
     double y = 0;
     bool operator==(const HalvanaPathPoint&) const = default;
 };
 
-struct HalvanaPathRect {
+struct HALVANAKIT_EXPORT HalvanaPathRect {
     double x = 0;
     double y = 0;
     double width = 0;
@@ -25,7 +27,7 @@ struct HalvanaPathRect {
     bool operator==(const HalvanaPathRect&) const = default;
 };
 
-struct HalvanaPathElement {
+struct HALVANAKIT_EXPORT HalvanaPathElement {
     enum class Kind { moveTo, lineTo, cubicTo, close };
     Kind kind = Kind::moveTo;
     HalvanaPathPoint to;      // end point (unused for close)
@@ -34,7 +36,7 @@ struct HalvanaPathElement {
     bool operator==(const HalvanaPathElement&) const = default;
 };
 
-class HalvanaPath {
+class HALVANAKIT_EXPORT HalvanaPath {
 public:
     void moveTo(HalvanaPathPoint p);
     void lineTo(HalvanaPathPoint p);

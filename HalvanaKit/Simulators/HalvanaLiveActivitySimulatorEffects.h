@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 
 #include <array>
@@ -18,16 +20,16 @@ inline constexpr std::array<HalvanaLiveActivitySimulatorMode, 5> halvanaLiveActi
 inline constexpr std::array<HalvanaLiveActivitySimulatorShape, 2> halvanaLiveActivitySimulatorShapes{
     HalvanaLiveActivitySimulatorShape::notch, HalvanaLiveActivitySimulatorShape::pill};
 
-std::string_view rawValue(HalvanaLiveActivitySimulatorMode mode);
-std::string_view title(HalvanaLiveActivitySimulatorMode mode);
-std::string_view rawValue(HalvanaLiveActivitySimulatorShape shape);
-std::string_view title(HalvanaLiveActivitySimulatorShape shape);
+HALVANAKIT_EXPORT std::string_view rawValue(HalvanaLiveActivitySimulatorMode mode);
+HALVANAKIT_EXPORT std::string_view title(HalvanaLiveActivitySimulatorMode mode);
+HALVANAKIT_EXPORT std::string_view rawValue(HalvanaLiveActivitySimulatorShape shape);
+HALVANAKIT_EXPORT std::string_view title(HalvanaLiveActivitySimulatorShape shape);
 // The case with exactly this raw value ("Compact" is a title, not a raw value).
-std::optional<HalvanaLiveActivitySimulatorMode> halvanaLiveActivitySimulatorMode(std::string_view raw);
-std::optional<HalvanaLiveActivitySimulatorShape> halvanaLiveActivitySimulatorShape(std::string_view raw);
+HALVANAKIT_EXPORT std::optional<HalvanaLiveActivitySimulatorMode> halvanaLiveActivitySimulatorMode(std::string_view raw);
+HALVANAKIT_EXPORT std::optional<HalvanaLiveActivitySimulatorShape> halvanaLiveActivitySimulatorShape(std::string_view raw);
 
 // The scales, sizes, blur and opacity that the effects give a panel.
-struct HalvanaLiveActivitySimulatorMetrics {
+struct HALVANAKIT_EXPORT HalvanaLiveActivitySimulatorMetrics {
     Halvana::Size logicalSize;
     Halvana::Size visualSize;
     double horizontalSkipScaleX = 1;
@@ -43,7 +45,7 @@ struct HalvanaLiveActivitySimulatorMetrics {
 
 // The transient effects of the notch an author sets to see an activity in
 // mid-gesture: hover, squeeze, scroll up, sideways skip.
-struct HalvanaLiveActivitySimulatorEffects {
+struct HALVANAKIT_EXPORT HalvanaLiveActivitySimulatorEffects {
     double scale = 1;
     double squeezeDownAmount = 0;   // below 0 counts as 0
     double scrollUpAmount = 0;      // below 0 counts as 0

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/HalvanaActivity.h"
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
@@ -15,7 +17,7 @@
 
 // A view as the framework hands it around without knowing its type: the QML
 // component that draws it and the values it is created with.
-struct HalvanaAnyView {
+struct HALVANAKIT_EXPORT HalvanaAnyView {
     std::string component;
     nlohmann::json properties = nlohmann::json::object();
     bool operator==(const HalvanaAnyView&) const = default;
@@ -107,7 +109,7 @@ public:
 };
 
 // A provider with its type and state type hidden behind two builders.
-class AnyHalvanaLiveActivityProvider {
+class HALVANAKIT_EXPORT AnyHalvanaLiveActivityProvider {
 public:
     using CompactBuilder = std::function<HalvanaAnyView(const std::any&, const LiveActivityGeometry&, bool)>;
     using SneakPeekBuilder = std::function<HalvanaAnyView(const std::any&, const SneakPeekGeometry&, bool)>;
@@ -156,7 +158,7 @@ public:
 };
 
 // What an extension registers its providers on.
-class HalvanaLiveActivityRegistrar {
+class HALVANAKIT_EXPORT HalvanaLiveActivityRegistrar {
 public:
     virtual ~HalvanaLiveActivityRegistrar() = default;
     virtual void registerProvider(AnyHalvanaLiveActivityProvider provider) = 0;
@@ -175,7 +177,7 @@ public:
 };
 
 // An extension's entry object for live activities.
-class HalvanaLiveActivityExtension {
+class HALVANAKIT_EXPORT HalvanaLiveActivityExtension {
 public:
     HalvanaLiveActivityExtension() = default;
     virtual ~HalvanaLiveActivityExtension() = default;

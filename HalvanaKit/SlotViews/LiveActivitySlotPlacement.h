@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "Platform/Interfaces/TextMeasurer.h"
 
@@ -11,10 +13,10 @@
 namespace LiveActivitySlotPlacement {
 
 // Scale of `liveActivityScaled`: min(height x 0.9 / 30, width scale).
-double scale(const LiveActivityGeometry& geometry);
+HALVANAKIT_EXPORT double scale(const LiveActivityGeometry& geometry);
 
 // A symbol or accessory fitted into a side slot.
-struct Visual {
+struct HALVANAKIT_EXPORT Visual {
     double naturalWidth = 0;  // the requested visual width (the view's own frame)
     double height = 0;
     double scale = 1;
@@ -23,10 +25,10 @@ struct Visual {
     double slotWidth = 0;
     bool operator==(const Visual&) const = default;
 };
-Visual symbol(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, double visualWidth, double extraPadding);
+HALVANAKIT_EXPORT Visual symbol(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, double visualWidth, double extraPadding);
 
 // Free content or text in a side slot.
-struct Content {
+struct HALVANAKIT_EXPORT Content {
     double contentWidth = 0;
     double leadingPadding = 0;
     double trailingPadding = 0;
@@ -34,12 +36,12 @@ struct Content {
     double height = 0;
     bool operator==(const Content&) const = default;
 };
-Content leftContent(const LiveActivityGeometry& geometry, double extraLeadingPadding);
-Content rightContent(const LiveActivityGeometry& geometry, double extraTrailingPadding);
-Content rightText(const LiveActivityGeometry& geometry, double extraTrailingPadding);
+HALVANAKIT_EXPORT Content leftContent(const LiveActivityGeometry& geometry, double extraLeadingPadding);
+HALVANAKIT_EXPORT Content rightContent(const LiveActivityGeometry& geometry, double extraTrailingPadding);
+HALVANAKIT_EXPORT Content rightText(const LiveActivityGeometry& geometry, double extraTrailingPadding);
 
 // A text slot that may grow into the centre gap.
-struct TextSlot {
+struct HALVANAKIT_EXPORT TextSlot {
     double textWidth = 0;
     double edgePadding = 0;
     double slotWidth = 0;
@@ -47,8 +49,8 @@ struct TextSlot {
     bool operator==(const TextSlot&) const = default;
 };
 // The measuring weight: the eight named weights keep theirs, anything else is regular.
-Platform::FontWeight measuringWeight(int weight);
-TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, std::string_view text,
+HALVANAKIT_EXPORT Platform::FontWeight measuringWeight(int weight);
+HALVANAKIT_EXPORT TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, std::string_view text,
                   double fontSize, Platform::FontWeight weight, std::optional<double> edgePadding,
                   double extraEdgePadding, const Platform::TextMeasurer& measurer = Platform::TextMeasurer::current());
 

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 
 #include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
@@ -39,10 +40,9 @@
 
 namespace {
 
-void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins)
+void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins, HalvanaJSONPluginPackageManager& packages)
 {
     plugins.broker().start();
-    auto& packages = HalvanaJSONPluginPackageManager::shared();
     if (packages.didStart)
         return;
     packages.didStart = true;
@@ -68,17 +68,16 @@ QIcon trayIcon()
 
 } // namespace
 
-TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins, QObject* parent)
-    : QObject(parent), m_engine(engine), m_plugins(plugins ? *plugins : HalvanaJSONPluginRuntime::process())
+TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services)
 {
-    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_plugins);
+    m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
-        TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
+        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults});
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
-        TessaroExtensionsManager::shared(), TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
+        m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
-    TessaroExtensionsManager::shared().setSettingsWindowPresenter(
+    m_services.extensions.setSettingsWindowPresenter(
         [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
@@ -87,15 +86,14 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
         actions.openSettings = [this] { openSettings(); };
         actions.openDocumentation = [this] { openDocumentation(); };
         actions.quit = [] { QCoreApplication::quit(); };
-        TessaroNotchPanel::Services services{
-            {*m_model, TessaroNotchScrollHandler::shared(), HalvanaJSONPluginManager::shared(),
-             TessaroExtensionsManager::shared(), TessaroMusicModel::shared(), HalvanaJSONPluginLakeManager::shared(),
-             m_extensionHost.get()},
-            HalvanaJSONPluginAppearance::shared()};
-        return std::make_unique<TessaroNotchPanel>(services, screen, m_engine, actions);
+        TessaroNotchPanel::Services panel{{*m_model, m_services.scrollHandler, m_services.plugins.manager(),
+                                           m_services.extensions, m_services.music, m_services.plugins.lakes(),
+                                           m_extensionHost.get()},
+                                          m_services.appearance};
+        return std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
     };
-    hooks.startExtensionDiscovery = [] { TessaroExtensionsManager::shared().startDiscovery(); };
-    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
+    hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
+    hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
     m_controller = std::make_unique<TessaroNotchController>(hooks);
 
     TessaroNotchController* controller = m_controller.get();
@@ -106,7 +104,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
             &TessaroNotchController::pillSettingDidChange);
 
     m_updates = std::make_unique<TessaroUpdateService>();
-    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, Platform::DefaultsStore::standard(),
+    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
     m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
         return ScreenMeasurements::mainScreen();
@@ -126,7 +124,7 @@ TessaroAppDelegate::~TessaroAppDelegate()
     m_sizesWindow.reset();
     m_controller.reset();
     m_model.reset();
-    TessaroExtensionsManager::shared().setSettingsWindowPresenter({});
+    m_services.extensions.setSettingsWindowPresenter({});
     m_extensionSettings.reset();
     m_extensionHost.reset();
 }
@@ -134,7 +132,7 @@ TessaroAppDelegate::~TessaroAppDelegate()
 void TessaroAppDelegate::stopExtensions()
 {
     m_extensionSettings.reset();
-    TessaroExtensionsManager::shared().setSettingsWindowPresenter({});
+    m_services.extensions.setSettingsWindowPresenter({});
     if (m_extensionHost)
         m_extensionHost->stopAll();
 }
@@ -194,19 +192,18 @@ void TessaroAppDelegate::openSettings()
         TessaroSettingsServices services;
         services.notchModel = m_model.get();
         services.notchController = m_controller.get();
-        services.extensionsManager = &TessaroExtensionsManager::shared();
-        services.pluginManager = &m_plugins.manager();
-        services.packageManager = &HalvanaJSONPluginPackageManager::shared();
-        services.permissionManager = &m_plugins.permissions();
-        services.startPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
+        services.extensionsManager = &m_services.extensions;
+        services.pluginManager = &m_services.plugins.manager();
+        services.packageManager = &m_services.packages();
+        services.permissionManager = &m_services.plugins.permissions();
+        services.startPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
         // Kept under the music model's key until the model carries the preference.
         static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";
-        services.musicSourcePreference = [] {
-            return QString::fromStdString(
-                Platform::DefaultsStore::standard().stringValue(musicSourceKey).value_or("appleMusicAndSpotify"));
+        services.musicSourcePreference = [&defaults = m_services.defaults] {
+            return QString::fromStdString(defaults.stringValue(musicSourceKey).value_or("appleMusicAndSpotify"));
         };
-        services.setMusicSourcePreference = [](const QString& id) {
-            Platform::DefaultsStore::standard().setString(musicSourceKey, id.toStdString());
+        services.setMusicSourcePreference = [&defaults = m_services.defaults](const QString& id) {
+            defaults.setString(musicSourceKey, id.toStdString());
         };
         m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services);
     }
@@ -222,10 +219,10 @@ void TessaroAppDelegate::openFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
         if (path.startsWith(QLatin1String(extensionSettingsRequestPrefix))) {
-            TessaroExtensionsManager::shared().openSettings(path.mid(int(qstrlen(extensionSettingsRequestPrefix))).toStdString());
+            m_services.extensions.openSettings(path.mid(int(qstrlen(extensionSettingsRequestPrefix))).toStdString());
             return;
         }
     }
     if (const auto package = firstPluginPackage(paths))
-        HalvanaJSONPluginPackageManager::shared().installSelectedPackage(package->toStdString());
+        m_services.packages().installSelectedPackage(package->toStdString());
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class HalvanaJSONPluginRuntime;
+class TessaroProcessServices;
 
 class QQmlEngine;
 class QSystemTrayIcon;
@@ -25,8 +25,8 @@ class TessaroSettingsWindow;
 class TessaroAppDelegate : public QObject {
     Q_OBJECT
 public:
-    // `plugins`: the plug-in runtime the application made; the process's one when none.
-    explicit TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRuntime* plugins = nullptr, QObject* parent = nullptr);
+    // `services`: what the application's start-up built; they outlive the delegate.
+    TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent = nullptr);
     ~TessaroAppDelegate() override;
 
     // Start-up: the remote configuration is set up, the notch controller
@@ -55,7 +55,7 @@ private:
     void setUpTray();
 
     QQmlEngine& m_engine;
-    HalvanaJSONPluginRuntime& m_plugins;
+    TessaroProcessServices& m_services;
     std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroExtensionSceneHost> m_extensionHost;

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
@@ -115,14 +116,17 @@ int runTessaroApplication(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
 
-    // The plug-in runtime of the process, handed to what uses it.
+    // The plug-in runtime of the process and the services built over it,
+    // handed to what uses them. Kept for the life of the process, as the
+    // runtime is: work of other threads may still come back at exit.
     HalvanaJSONPluginRuntime& plugins = HalvanaJSONPluginRuntime::process();
+    auto& services = *new TessaroProcessServices(plugins);
     // What the plug-in views read and where their taps go; it outlives the engine.
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(plugins.manager());
     rendererServices.setAssets(&plugins.assets());
     rendererServices.setLakes(&plugins.lakes());
-    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+    rendererServices.followAppearance(services.appearance);
 
     QQmlEngine engine;
 #ifdef HALVANA_QML_BUILD_DIR
@@ -131,9 +135,9 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     installHalvanaJSONPluginImageProviders(engine);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
-    HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&engine);
+    services.confirmation.setEngine(&engine);
 
-    TessaroAppDelegate delegate(engine, &plugins);
+    TessaroAppDelegate delegate(engine, services);
     // The files of one later start are one list: only its first package is opened.
     QObject::connect(&instance, &Platform::SingleInstance::messagesReceived, &delegate,
                      [&delegate](const QStringList& paths) { delegate.openFiles(paths); });
@@ -145,8 +149,8 @@ int runTessaroApplication(int argc, char** argv)
     });
     // Every launched plug-in ends with the application (a crash ends them
     // through bubblewrap's --die-with-parent).
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
-        HalvanaJSONPluginPackageManager::shared().stopAllPlugins();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&services, &delegate] {
+        services.packages().stopAllPlugins();
         delegate.stopExtensions();
     });
     const int code = app.exec();

@@ -22,8 +22,6 @@ using Kind = TessaroLiveActivityKind;
 
 namespace {
 
-std::string uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper().toStdString(); }
-
 Halvana::Size toSize(const QSizeF& s) { return {s.width(), s.height()}; }
 
 Kind kindOf(const std::optional<TessaroLiveActivitySource>& source)
@@ -270,7 +268,7 @@ TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() con
     case Kind::jsonPluginActivity: {
         const auto& key = source->pluginRecord->key;
         c.idleIdentity = QString::fromStdString(
-            V::idleIdentityPlugin(key.clientIdentityID, key.activityIdentifier, uuidText(key.clientID)));
+            V::idleIdentityPlugin(key.clientIdentityID, key.activityIdentifier, halvanaUUIDText(key.clientID)));
         c.sourcePluginIdentifier = QString::fromStdString(source->pluginRecord->identifier());
         break;
     }
@@ -428,7 +426,7 @@ void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
     switch (c.kind) {
     case Kind::jsonPluginActivity:
         next.identity = QString::fromStdString(V::extraIdentityPlugin(
-            c.plugin->key.clientIdentityID, c.plugin->key.activityIdentifier, uuidText(c.plugin->key.clientID)));
+            c.plugin->key.clientIdentityID, c.plugin->key.activityIdentifier, halvanaUUIDText(c.plugin->key.clientID)));
         next.pluginIdentifier = QString::fromStdString(c.plugin->identifier());
         break;
     case Kind::extensionActivity:

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKeyText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,7 @@ std::string idleIdentityMusic() { return "idle.music"; }
 std::string idleIdentityPlugin(const std::string& clientIdentityID, const std::string& activityIdentifier,
                                const std::string& clientUUIDUpper)
 {
-    return "idle.plugin." + clientIdentityID + "#" + activityIdentifier + "#" + clientUUIDUpper;
+    return "idle.plugin." + halvanaJSONPluginActivityKeyText(clientIdentityID, activityIdentifier, clientUUIDUpper);
 }
 
 std::string idleIdentityExtension(const std::string& bundleIdentifier, const std::string& activityIdentifier)
@@ -57,7 +58,7 @@ std::string idleIdentityExtension(const std::string& bundleIdentifier, const std
 std::string extraIdentityPlugin(const std::string& clientIdentityID, const std::string& activityIdentifier,
                                 const std::string& clientUUIDUpper)
 {
-    return "extra.plugin." + clientIdentityID + "#" + activityIdentifier + "#" + clientUUIDUpper;
+    return "extra.plugin." + halvanaJSONPluginActivityKeyText(clientIdentityID, activityIdentifier, clientUUIDUpper);
 }
 
 std::string extraIdentityExtension(const std::string& bundleIdentifier, const std::string& activityIdentifier)

@@ -1,14 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-
 #include <QBuffer>
 #include <QImageReader>
-
-HalvanaJSONPluginAssetStore& HalvanaJSONPluginAssetStore::shared()
-{
-    return HalvanaJSONPluginRuntime::process().assets();
-}
 
 HalvanaJSONPluginAssetStore::HalvanaJSONPluginAssetStore(QObject* parent) : QObject(parent) {}
 

@@ -15,8 +15,6 @@ class HalvanaJSONPluginAssetStore : public QObject {
     Q_OBJECT
 
 public:
-    // The process's asset store (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginAssetStore& shared();
     explicit HalvanaJSONPluginAssetStore(QObject* parent = nullptr);
 
     // Largest decoded image accepted, in pixels per side and in total.

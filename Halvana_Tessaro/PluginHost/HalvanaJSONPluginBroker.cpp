@@ -1,9 +1,9 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/ReadSource.h"
 #include "Platform/Sockets/PeerIdentity.h"
@@ -61,8 +61,6 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
         return std::nullopt;
     return folder + "/json.sock";
 }
-
-HalvanaJSONPluginBroker& HalvanaJSONPluginBroker::shared() { return HalvanaJSONPluginRuntime::process().broker(); }
 
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
                                                  const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,

@@ -31,8 +31,6 @@ class ReadSource;
 // inbox on the main queue.
 class HalvanaJSONPluginBroker final : public HalvanaJSONPluginOutbox, private HalvanaJSONPluginBrokerConnection::Owner {
 public:
-    // The process's broker (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginBroker& shared();
     // "/tmp/hvts-json-<uid>.sock", computed once per process.
     static const std::string& socketPath();
     // Where to listen when another user holds socketPath(): a path in this

@@ -29,9 +29,9 @@ struct HalvanaJSONPluginInstalledPluginInfo {
 };
 
 // The installed plug-ins and the client gate, as the package manager sees
-// them. The package manager installs its implementation with
-// HalvanaJSONPluginHost::setInstalledPluginSource and calls
-// HalvanaJSONPluginLakeManager::installedPluginsDidChange when its list changes.
+// them. The application attaches the package manager to the runtime
+// (HalvanaJSONPluginRuntime::attachInstalledPlugins), which tells the lakes
+// when its list changes.
 class HalvanaJSONPluginInstalledPluginSource {
 public:
     virtual ~HalvanaJSONPluginInstalledPluginSource() = default;
@@ -48,8 +48,8 @@ public:
 std::optional<std::string> halvanaJSONPluginClientRejectionReason(const HalvanaJSONPluginClientIdentity& identity,
                                                                   const std::vector<HalvanaJSONPluginInstalledPluginInfo>& installed);
 
-// What the runtime needs of the notch. The notch model installs its
-// implementation with HalvanaJSONPluginHost::setNotchHost.
+// What the runtime needs of the notch. The notch's side attaches its
+// implementation with HalvanaJSONPluginRuntime::attachNotch.
 class HalvanaJSONPluginNotchHost {
 public:
     virtual ~HalvanaJSONPluginNotchHost() = default;

@@ -3,7 +3,6 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -29,11 +28,6 @@ HalvanaJSONPluginLakeGeometry halvanaJSONPluginLakeGeometry(HalvanaJSONPluginLak
     case HalvanaJSONPluginLakeSize::notification: return {390, 80, 50};
     }
     return {410, 192, 64};
-}
-
-HalvanaJSONPluginLakeManager& HalvanaJSONPluginLakeManager::shared()
-{
-    return HalvanaJSONPluginRuntime::process().lakes();
 }
 
 HalvanaJSONPluginLakeManager::HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,

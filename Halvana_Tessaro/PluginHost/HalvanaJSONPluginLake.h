@@ -39,8 +39,6 @@ class HalvanaJSONPluginLakeManager : public QObject {
     Q_OBJECT
 
 public:
-    // The process's lake manager (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginLakeManager& shared();
     HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,
                                  HalvanaJSONPluginInstalledPluginSource& installed, HalvanaJSONPluginNotchHost& notch,
                                  const HalvanaJSONPluginSettingsStore& settings, QObject* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKeyText.h"
+
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
@@ -83,7 +85,7 @@ std::size_t std::hash<HalvanaJSONPluginActivityKey>::operator()(const HalvanaJSO
 
 std::string HalvanaJSONPluginActivityKey::text() const
 {
-    return clientIdentityID + "#" + activityIdentifier + "#" + halvanaUUIDText(clientID);
+    return halvanaJSONPluginActivityKeyText(clientIdentityID, activityIdentifier, halvanaUUIDText(clientID));
 }
 
 const std::string& HalvanaJSONPluginActivityRecord::identifier() const

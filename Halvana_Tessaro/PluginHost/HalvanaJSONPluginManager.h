@@ -31,8 +31,8 @@ struct HalvanaJSONPluginActivityKey {
     std::string activityIdentifier;
 
     bool operator==(const HalvanaJSONPluginActivityKey&) const = default;
-    // "<clientIdentityID>#<activityIdentifier>#<CLIENT-UUID>": the one identity
-    // text of an activity (its order among equals, its view identities).
+    // The activity's identity text (halvanaJSONPluginActivityKeyText): its
+    // order among equals, its view identities.
     std::string text() const;
 };
 

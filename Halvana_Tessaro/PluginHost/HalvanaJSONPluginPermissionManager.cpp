@@ -1,7 +1,6 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Privacy/PrivacyBackend.h"
@@ -66,11 +65,6 @@ std::optional<HalvanaJSONPluginPermissionDecisions> decodeDecisions(const std::s
 }
 
 } // namespace
-
-HalvanaJSONPluginPermissionManager& HalvanaJSONPluginPermissionManager::shared()
-{
-    return HalvanaJSONPluginRuntime::process().permissions();
-}
 
 std::filesystem::path HalvanaJSONPluginPermissionManager::defaultDecisionsFile()
 {

@@ -25,8 +25,6 @@ class HalvanaJSONPluginPermissionManager : public QObject {
     Q_OBJECT
 
 public:
-    // The process's permission manager (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginPermissionManager& shared();
     // `decisionsFile` defaults to <plug-ins folder>/.permissions/decisions.json;
     // `backend` defaults to the system's. Replies go to `outbox`.
     HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,

@@ -2,7 +2,6 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
 namespace {
@@ -45,20 +44,6 @@ void HalvanaJSONPluginRuntime::attachInstalledPlugins(HalvanaJSONPluginInstalled
 }
 
 void HalvanaJSONPluginRuntime::attachNotch(HalvanaJSONPluginNotchHost* notch) { m_notch.target = notch; }
-
-HalvanaJSONPluginServices HalvanaJSONPluginRuntime::services()
-{
-    HalvanaJSONPluginServices services;
-    services.broker = &*m_broker;
-    services.manager = &m_manager;
-    services.lakeManager = &m_lakes;
-    services.assetStore = &m_assets;
-    services.permissionManager = &m_permissions;
-    services.registry = &m_registry;
-    services.installedPlugins = m_installed.target;
-    services.notch = m_notch.target;
-    return services;
-}
 
 std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginRuntime::AttachedInstalledPlugins::installedPluginInfos() const
 {

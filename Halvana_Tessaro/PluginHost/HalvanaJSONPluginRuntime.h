@@ -14,7 +14,6 @@
 #include <string>
 
 class HalvanaJSONPluginLaunchedPluginRegistry;
-struct HalvanaJSONPluginServices;
 
 // The whole plug-in runtime: broker, manager, lakes, assets and permissions,
 // wired to each other once. The application makes the process's one (its
@@ -37,8 +36,7 @@ public:
     HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;
 
     // The process's runtime over the shared registry, made on first use and
-    // kept for the life of the process. Only the application's start-up (and
-    // the shared() accessors it still offers) call it.
+    // kept for the life of the process. Only the application's start-up calls it.
     static HalvanaJSONPluginRuntime& process();
 
     // The installed plug-ins and the notch join once they exist; until then
@@ -56,9 +54,6 @@ public:
     // What the manager and lakes see of the installed plug-ins and the notch.
     const HalvanaJSONPluginInstalledPluginSource& installedPlugins() const { return m_installed; }
     HalvanaJSONPluginNotchHost& notch() { return m_notch; }
-
-    // The runtime as a set of pointers, for code that has not moved to it yet.
-    HalvanaJSONPluginServices services();
 
 private:
     // The attached installed list, else an empty one.

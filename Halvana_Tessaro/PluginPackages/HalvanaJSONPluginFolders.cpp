@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+
 #include "Platform/Paths/Paths.h"
 
 #include <QUuid>
@@ -45,7 +47,7 @@ void ensurePlugins()
     ::chmod(folder.c_str(), 0700);
 }
 
-std::string uuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+std::string uuidText() { return halvanaUUIDText(QUuid::createUuid()); }
 
 bool isInsideFolder(const fs::path& path, const fs::path& folder)
 {

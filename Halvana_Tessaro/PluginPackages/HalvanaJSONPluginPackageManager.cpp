@@ -47,28 +47,13 @@ HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error)
 
 // ---- Creation ---------------------------------------------------------------
 
-HalvanaJSONPluginPackageManager& HalvanaJSONPluginPackageManager::shared()
-{
-    static HalvanaJSONPluginPackageManager* instance = [] {
-        Environment environment;
-        environment.services = &HalvanaJSONPluginHost::processServices();
-        environment.marketplaceConfiguration = HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration();
-        environment.presentConfirmation = [](HalvanaJSONPluginInstallConfirmationRequest request) {
-            HalvanaJSONPluginInstallConfirmationWindow::shared().show(std::move(request));
-        };
-        auto* manager = new HalvanaJSONPluginPackageManager(std::move(environment));
-        HalvanaJSONPluginHost::setInstalledPluginSource(manager);
-        return manager;
-    }();
-    return *instance;
-}
-
-HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(Environment environment, QObject* parent)
+HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime,
+                                                                 Environment environment, QObject* parent)
     : QObject(parent),
+      m_runtime(runtime),
       m_environment(std::move(environment)),
       m_list(Platform::DefaultsStore::standard()),
-      m_processes(std::make_unique<HalvanaJSONPluginProcesses>(
-          m_environment.services && m_environment.services->registry ? *m_environment.services->registry : m_ownRegistry)),
+      m_processes(std::make_unique<HalvanaJSONPluginProcesses>(m_runtime.registry())),
       m_installer(std::make_unique<HalvanaJSONPluginInstaller>(*this)),
       m_self(std::make_shared<HalvanaJSONPluginPackageManager*>(this))
 {
@@ -122,8 +107,7 @@ void HalvanaJSONPluginPackageManager::publishInstalledPlugins(std::vector<Halvan
 {
     m_list.replace(std::move(list));
     emit installedPluginsChanged();
-    if (m_environment.services && m_environment.services->lakeManager)
-        m_environment.services->lakeManager->installedPluginsDidChange();
+    m_runtime.installedPluginsDidChange();
 }
 
 void HalvanaJSONPluginPackageManager::loadInstalledPlugins()
@@ -174,13 +158,7 @@ void HalvanaJSONPluginPackageManager::removeRetiredPluginFolder()
         removeInside(folder, pluginsDirectoryURL());
 }
 
-void HalvanaJSONPluginPackageManager::forgetClient(const std::string& stableID)
-{
-    if (m_environment.services && m_environment.services->manager)
-        m_environment.services->manager->forgetClient(stableID);
-    else
-        forgetJSONPluginClient(stableID);
-}
+void HalvanaJSONPluginPackageManager::forgetClient(const std::string& stableID) { m_runtime.forgetClient(stableID); }
 
 std::vector<HalvanaInstalledJSONPlugin> HalvanaJSONPluginPackageManager::removingRetiredPlugins(std::vector<HalvanaInstalledJSONPlugin> list)
 {
@@ -304,14 +282,7 @@ void HalvanaJSONPluginPackageManager::mirrorConfiguration(const std::string& ide
     auto map = loadJSONPluginConfigurations();
     map[stableID] = configuration;
     saveJSONPluginConfigurations(map);
-    if (m_environment.services && m_environment.services->manager) {
-        auto* manager = m_environment.services->manager;
-        manager->incrementSettingsRevision();
-        if (enabled)
-            manager->applyConfiguration(stableID);
-        else
-            manager->removeActivities(stableID);
-    }
+    m_runtime.configurationDidChange(stableID, enabled);
 }
 
 // ---- Running ----------------------------------------------------------------
@@ -370,11 +341,7 @@ std::map<std::string, HalvanaJSONPluginSettingValue> HalvanaJSONPluginPackageMan
     return out;
 }
 
-std::string HalvanaJSONPluginPackageManager::brokerSocketPath() const
-{
-    return m_environment.services && m_environment.services->broker ? m_environment.services->broker->path()
-                                                                    : HalvanaJSONPluginBroker::socketPath();
-}
+std::string HalvanaJSONPluginPackageManager::brokerSocketPath() const { return m_runtime.socketPath(); }
 
 std::map<std::string, std::string> HalvanaJSONPluginPackageManager::processEnvironment(const HalvanaInstalledJSONPlugin& record) const
 {
@@ -469,27 +436,7 @@ void HalvanaJSONPluginPackageManager::handlePluginTermination(const std::shared_
     setStatus(identifier, status == 0 ? HalvanaJSONPluginRuntimeStatus::stopped() : HalvanaJSONPluginRuntimeStatus::crashed(status));
 }
 
-void HalvanaJSONPluginPackageManager::closeConnections(const std::string& identifier)
-{
-    if (!m_environment.services || !m_environment.services->manager)
-        return;
-    auto* manager = m_environment.services->manager;
-    const std::string stableID = "plugin." + identifier;
-    std::vector<QUuid> ids;
-    if (auto it = manager->connectedClientIDsByStableID().find(stableID); it != manager->connectedClientIDsByStableID().end())
-        ids.assign(it->second.begin(), it->second.end());
-    manager->removeActivities(stableID);
-    for (const auto& id : ids) {
-        // The broker closes the socket without reporting it; the manager is
-        // told here, with an identity that has the same stable ID.
-        if (m_environment.services->broker)
-            m_environment.services->broker->disconnect(id);
-        HalvanaJSONPluginClientContext client;
-        client.id = id;
-        client.identity.installedPluginIdentifier = identifier;
-        manager->clientDidDisconnect(client);
-    }
-}
+void HalvanaJSONPluginPackageManager::closeConnections(const std::string& identifier) { m_runtime.closeConnections(identifier); }
 
 void HalvanaJSONPluginPackageManager::stopPlugin(const std::string& identifier)
 {
@@ -518,18 +465,11 @@ void HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::
     auto map = loadJSONPluginConfigurations();
     map[stableID] = configuration;
     saveJSONPluginConfigurations(map);
-    auto* manager = m_environment.services ? m_environment.services->manager : nullptr;
-    if (manager)
-        manager->incrementSettingsRevision();
-    if (enabled) {
-        if (manager)
-            manager->applyConfiguration(stableID);
+    m_runtime.configurationDidChange(stableID, enabled);
+    if (enabled)
         startPlugin(identifier);
-    } else {
-        if (manager)
-            manager->removeActivities(stableID);
+    else
         stopPlugin(identifier);
-    }
 }
 
 void HalvanaJSONPluginPackageManager::updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key,
@@ -651,14 +591,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     publishInstalledPlugins(std::move(list));
     removeStatus(identifier);
     saveInstalledPlugins();
-    if (m_environment.services && m_environment.services->permissionManager) {
-        auto* permissions = m_environment.services->permissionManager;
-        auto decisions = permissions->loadDecisions();
-        if (decisions.erase(identifier))
-            permissions->saveDecisions(decisions);
-    }
-    if (m_environment.services && m_environment.services->lakeManager)
-        m_environment.services->lakeManager->removeLakeContentForPlugin(identifier);
+    m_runtime.pluginDidUninstall(identifier);
     forgetClient(record.stableClientID());
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
@@ -53,11 +53,11 @@ class HalvanaJSONPluginPackageManager : public QObject, public HalvanaJSONPlugin
     Q_OBJECT
 
 public:
-    // What the manager talks to; shared() uses the process's services.
+    // How the manager shows things to the user; the application passes the
+    // confirmation window.
     struct Environment {
-        HalvanaJSONPluginServices* services = nullptr;
         HalvanaJSONPluginMarketplaceConfiguration marketplaceConfiguration;
-        // Shows the confirmation (the process's manager: the confirmation window).
+        // Shows the confirmation; default: nothing is shown.
         std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
         // A modal alert: message and informative text; default: an alert window.
         std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
@@ -67,8 +67,8 @@ public:
         std::function<void(const std::filesystem::path&)> revealFolder;
     };
 
-    static HalvanaJSONPluginPackageManager& shared();
-    explicit HalvanaJSONPluginPackageManager(Environment environment, QObject* parent = nullptr);
+    // `runtime`: the plug-in runtime the installed plug-ins run against; it outlives the manager.
+    HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime, Environment environment, QObject* parent = nullptr);
     ~HalvanaJSONPluginPackageManager() override;
 
     // Published state.
@@ -200,8 +200,8 @@ private:
     void forgetClient(const std::string& stableID);
     void mirrorConfiguration(const std::string& identifier, bool enabled);
 
+    HalvanaJSONPluginPackageRuntime& m_runtime;
     Environment m_environment;
-    HalvanaJSONPluginLaunchedPluginRegistry m_ownRegistry; // when no runtime's registry is given
     HalvanaJSONPluginInstalledList m_list;
     std::map<std::string, HalvanaJSONPluginRuntimeStatus> m_runtimeStatuses;
     std::vector<HalvanaJSONPluginMarketplaceEntry> m_marketplacePlugins;

@@ -5,12 +5,6 @@
 #include <QHash>
 #include <QQmlEngine>
 
-HalvanaJSONPluginAppearance& HalvanaJSONPluginAppearance::shared()
-{
-    static auto* instance = new HalvanaJSONPluginAppearance;
-    return *instance;
-}
-
 void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
 {
     if (m_liquidGlass == liquidGlass)

@@ -30,7 +30,6 @@ class HalvanaJSONPluginAppearance : public QObject {
     Q_PROPERTY(bool liquidGlass READ liquidGlass WRITE setLiquidGlass NOTIFY liquidGlassChanged)
 public:
     explicit HalvanaJSONPluginAppearance(QObject* parent = nullptr) : QObject(parent) {}
-    static HalvanaJSONPluginAppearance& shared();
     bool liquidGlass() const { return m_liquidGlass; }
     void setLiquidGlass(bool liquidGlass);
 signals:

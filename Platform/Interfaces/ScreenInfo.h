@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -11,7 +13,7 @@ namespace Platform {
 // A rectangle in the system's screen coordinates: origin at the bottom left of
 // the primary screen, y growing upwards. Qt's top-left coordinates are
 // converted once, in QtScreenProvider.
-struct Rect {
+struct HALVANAKIT_EXPORT Rect {
     double x = 0;
     double y = 0;
     double width = 0;
@@ -25,7 +27,7 @@ struct Rect {
 };
 
 // What the geometry reads of one screen.
-struct ScreenInfo {
+struct HALVANAKIT_EXPORT ScreenInfo {
     std::string connectorName;   // "eDP-1", "HDMI-1", ...
     std::string localizedName;   // shown to the user
     Rect frame;
@@ -43,7 +45,7 @@ struct ScreenInfo {
 
 // The system's screen list. One provider is current for the process; tests
 // install a FakeScreenProvider.
-class ScreenProvider {
+class HALVANAKIT_EXPORT ScreenProvider {
 public:
     virtual ~ScreenProvider() = default;
     virtual std::vector<ScreenInfo> screens() const = 0;
@@ -58,7 +60,7 @@ public:
 };
 
 // Test double: a fixed list, the first entry is the main screen unless told otherwise.
-class FakeScreenProvider final : public ScreenProvider {
+class HALVANAKIT_EXPORT FakeScreenProvider final : public ScreenProvider {
 public:
     std::vector<ScreenInfo> list;
     std::optional<std::size_t> mainIndex = 0;
@@ -75,7 +77,7 @@ public:
 };
 
 // Installs a provider for the lifetime of a scope and restores the previous one.
-class ScopedScreenProvider {
+class HALVANAKIT_EXPORT ScopedScreenProvider {
 public:
     explicit ScopedScreenProvider(const ScreenProvider& provider) : m_previous(&ScreenProvider::current())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HalvanaKit/HalvanaKitExport.h"
+
 #include <string_view>
 
 namespace Platform {
@@ -9,7 +11,7 @@ enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold
 // Measures text set in the application's one font family (the stand-in for
 // the system font), exactly as the views draw it. Sizes are in points, which
 // are device-independent pixels here.
-class TextMeasurer {
+class HALVANAKIT_EXPORT TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual double width(std::string_view utf8, double pointSize, FontWeight weight) const = 0;

@@ -7,16 +7,19 @@
 // makes is trusted.
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "benchmarks/support/BenchInstalledPlugin.h"
+#include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -53,35 +56,9 @@ Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace AppBenchmark {
 
+using namespace BenchmarkSupport;
+
 using Clock = std::chrono::steady_clock;
-
-inline std::string frame(const std::string& payload)
-{
-    std::string out(4, '\0');
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    out[0] = char(n >> 24);
-    out[1] = char(n >> 16);
-    out[2] = char(n >> 8);
-    out[3] = char(n);
-    return out + payload;
-}
-
-inline bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0)
-            return false;
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 // Cuts complete frames off `buffer`.
 template <class F>
@@ -99,19 +76,6 @@ void takeFrames(std::string& buffer, F&& onPayload)
     buffer.erase(0, at);
 }
 
-inline int connectTo(const std::string& path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // A create whose compact strip shows `text` (what changes on screen).
 inline std::string createMessage(const std::string& activityID, const std::string& text, long request)
 {
@@ -119,17 +83,6 @@ inline std::string createMessage(const std::string& activityID, const std::strin
         + activityID + R"(","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"},"rightSlot":{"type":"text","text":")"
         + text + R"(","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
 }
-
-struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
-    }
-};
 
 // Where either program listens, and what it has on screen.
 class Program {
@@ -153,14 +106,18 @@ public:
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
         m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
                                   new Platform::SymbolImageProvider);
-        HalvanaJSONPluginInstallConfirmationWindow::shared().setEngine(&m_engine);
-        m_delegate = std::make_unique<TessaroAppDelegate>(m_engine);
+        m_services = std::make_unique<TessaroProcessServices>(HalvanaJSONPluginRuntime::process());
+        m_services->confirmation.setEngine(&m_engine);
+        m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
-        auto& services = HalvanaJSONPluginHost::processServices();
-        services.registry->setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
-        HalvanaJSONPluginHost::setInstalledPluginSource(&m_installed);
+        m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
+        m_services->plugins.attachInstalledPlugins(&m_installed);
     }
-    ~RealApplication() override { HalvanaJSONPluginHost::setInstalledPluginSource(nullptr); }
+    ~RealApplication() override
+    {
+        m_services->plugins.attachInstalledPlugins(nullptr);
+        m_delegate.reset();
+    }
 
     std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
     QRect watchedArea() const override
@@ -168,14 +125,15 @@ public:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return {screen.center().x() - 200, 0, 400, 44};
     }
-    bool isListening() const { return HalvanaJSONPluginHost::processServices().broker->isListening(); }
+    bool isListening() const { return m_services->plugins.broker().isListening(); }
     TessaroAppDelegate& delegate() { return *m_delegate; }
 
 private:
     QTemporaryDir m_home{QStringLiteral("/tmp/hvapp-XXXXXX")};
     std::unique_ptr<Platform::DefaultsStore> m_defaults;
     QQmlEngine m_engine;
-    BenchInstalled m_installed;
+    BenchInstalledPlugin m_installed;
+    std::unique_ptr<TessaroProcessServices> m_services;
     std::unique_ptr<TessaroAppDelegate> m_delegate;
 };
 

@@ -34,22 +34,6 @@ struct Client {
     long errors = 0;
 };
 
-long residentKilobytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, std::size_t(double(v.size()) * p))];
-}
-
 // Runs the event loop until `done` holds (or `limit` passes).
 template <class F>
 void spinUntil(F&& done, std::chrono::milliseconds limit)

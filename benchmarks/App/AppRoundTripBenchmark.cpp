@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace AppBenchmark;
 
@@ -19,15 +20,6 @@ namespace {
 RealApplication* application = nullptr;
 std::atomic<long> shownTitle{-1};
 std::atomic<long> requests{0};
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
-{
-    if (micros.empty())
-        return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
 
 // A create titled with its number, so the notch side can tell which one it shows.
 std::string titledCreate(const std::string& activity, long n, const std::string& text)
@@ -38,56 +30,17 @@ std::string titledCreate(const std::string& activity, long n, const std::string&
     return frame(message);
 }
 
-bool readFrame(int fd, std::string& payload)
-{
-    std::string buffer;
-    char chunk[65536];
-    for (;;) {
-        bool got = false;
-        takeFrames(buffer, [&](std::string_view p) {
-            payload = std::string(p);
-            got = true;
-        });
-        if (got)
-            return true;
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0)
-            return false;
-        buffer.append(chunk, std::size_t(n));
-    }
-}
-
 void BM_BareUnixSocketEcho(benchmark::State& state)
 {
     QTemporaryDir directory(QStringLiteral("/tmp/hvbench-XXXXXX"));
     const std::string path = directory.path().toStdString() + "/e.sock";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 16);
-    std::thread server([listener] {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        std::string payload;
-        while (readFrame(fd, payload))
-            if (!writeAll(fd, frame(payload)))
-                break;
-        ::close(fd);
-    });
+    std::optional<BareEcho> echo(std::in_place, path);
     const int fd = connectTo(path);
     const std::string message = titledCreate("a1", 0, "42%");
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     ::close(fd);
-    server.join();
-    ::close(listener);
+    echo.reset();
     reportPercentiles(state, micros);
 }
 

@@ -8,11 +8,11 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Paths/Paths.h"
+#include "benchmarks/support/BenchInstalledPlugin.h"
 #if __has_include("Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h")
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
@@ -33,23 +33,12 @@ namespace {
 
 constexpr int activities = 200;
 
-struct Installed final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
-    }
-};
-
 struct World {
     QTemporaryDir dir{QStringLiteral("/tmp/hvnotch-XXXXXX")};
     Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
     Platform::ManualScheduler scheduler;
     Platform::ScopedMainScheduler scope{scheduler};
-    Installed installed;
+    BenchmarkSupport::BenchInstalledPlugin installed;
     HalvanaJSONPluginClientContext client;
     std::vector<HalvanaJSONPluginCommand> commands;
 #ifdef NOTCH_TAKES_SERVICES
@@ -64,7 +53,7 @@ struct World {
         HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "com.example.bench";
         client.identity.installedPluginDisplayName = "Bench";

@@ -14,6 +14,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/QtMainScheduler.h"
+#include "benchmarks/support/BenchInstalledPlugin.h"
+#include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QTemporaryDir>
 
@@ -26,16 +28,7 @@
 
 namespace PluginHostBenchmark {
 
-struct Installed : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
-    }
-};
+using namespace BenchmarkSupport;
 
 // The application's main thread: a Qt event loop. Its clock runs a hundred
 // thousand times faster than real time so that the rate limit (one budget for
@@ -73,7 +66,7 @@ struct Runtime {
 
     QTemporaryDir directory{"/tmp/hvbench-XXXXXX"};
     std::unique_ptr<Platform::DefaultsStore> defaults;
-    Installed installed;
+    BenchInstalledPlugin installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
     std::string socketPath = directory.path().toStdString() + "/b.sock";
     std::unique_ptr<HalvanaJSONPluginRuntime> plugins;
@@ -95,65 +88,6 @@ private:
         return std::make_unique<HalvanaJSONPluginRuntime>(registry, std::move(options));
     }
 };
-
-inline int connectTo(const std::string& path)
-{
-    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-inline std::string frame(const std::string& payload)
-{
-    std::string out;
-    const auto n = static_cast<std::uint32_t>(payload.size());
-    out.push_back(char(n >> 24));
-    out.push_back(char(n >> 16));
-    out.push_back(char(n >> 8));
-    out.push_back(char(n));
-    return out + payload;
-}
-
-inline bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        offset += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-inline bool readExactly(int fd, char* out, std::size_t size)
-{
-    std::size_t got = 0;
-    while (got < size) {
-        ssize_t n = ::read(fd, out + got, size - got);
-        if (n <= 0)
-            return false;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Reads one frame (blocking).
-inline bool readFrame(int fd, std::string& payload)
-{
-    unsigned char header[4];
-    if (!readExactly(fd, reinterpret_cast<char*>(header), 4))
-        return false;
-    const std::size_t n = (std::size_t(header[0]) << 24) | (std::size_t(header[1]) << 16) | (std::size_t(header[2]) << 8) | header[3];
-    payload.resize(n);
-    return readExactly(fd, payload.data(), n);
-}
 
 inline std::string createMessage(const std::string& activityID)
 {

@@ -35,14 +35,6 @@ struct Client {
     long errors = 0;
 };
 
-long residentKilobytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 void drain(Client& client)
 {
     char buffer[65536];

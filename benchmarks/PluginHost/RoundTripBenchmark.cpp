@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,15 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros)
-{
-    if (micros.empty())
-        return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
-
 std::vector<double> echoP50;
 std::vector<double> createP50;
 
@@ -34,33 +26,13 @@ void BM_BareUnixSocketEcho(benchmark::State& state)
 {
     QTemporaryDir directory("/tmp/hvbench-XXXXXX");
     const std::string path = directory.path().toStdString() + "/e.sock";
-    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 16);
-    std::thread server([listener] {
-        int fd = ::accept(listener, nullptr, nullptr);
-        std::string payload;
-        while (readFrame(fd, payload))
-            if (!writeAll(fd, frame(payload)))
-                break;
-        ::close(fd);
-    });
+    std::optional<BareEcho> echo(std::in_place, path);
     int fd = connectTo(path);
     const std::string message = frame(createMessage("a1"));
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     ::close(fd);
-    server.join();
-    ::close(listener);
+    echo.reset();
     reportPercentiles(state, micros);
     echoP50 = micros;
 }
@@ -75,13 +47,7 @@ void BM_CreateRoundTrip(benchmark::State& state)
     int fd = connectTo(runtime.socketPath);
     const std::string message = frame(createMessage("a1"));
     std::string reply;
-    std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        writeAll(fd, message);
-        readFrame(fd, reply);
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    std::vector<double> micros = timedRoundTrips(state, fd, message, reply);
     if (reply.find("\"ok\":true") == std::string::npos)
         state.SkipWithError(("unexpected reply: " + reply).c_str());
     ::close(fd);

@@ -1,18 +1,47 @@
 #pragma once
 
-// The socket framing of the test plug-ins: a 4-byte big-endian length, then
-// the JSON text. Blocking, for small programs that only speak the protocol.
+// The socket framing of the test plug-ins and the benchmark clients: a
+// 4-byte big-endian length, then the JSON text. For small programs that only
+// speak the protocol.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace TestPluginFraming {
 
+// A connected stream socket, or -1.
+inline int connectTo(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The frame of one payload.
+inline std::string frame(const std::string& json)
+{
+    const auto n = static_cast<std::uint32_t>(json.size());
+    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    return std::string(header, 4) + json;
+}
+
+// Waits for room on a non-blocking socket too.
 inline bool writeAll(int fd, const std::string& bytes)
 {
     std::size_t done = 0;
@@ -20,6 +49,11 @@ inline bool writeAll(int fd, const std::string& bytes)
         const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);
@@ -41,12 +75,7 @@ inline bool readExactly(int fd, char* out, std::size_t n)
     return true;
 }
 
-inline bool sendFrame(int fd, const std::string& json)
-{
-    const auto n = static_cast<std::uint32_t>(json.size());
-    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    return writeAll(fd, std::string(header, 4) + json);
-}
+inline bool sendFrame(int fd, const std::string& json) { return writeAll(fd, frame(json)); }
 
 // False at the end of the stream or for a length outside 1...262144.
 inline bool readFrame(int fd, std::string& out)

@@ -1,25 +1,14 @@
 #include "HalvanaKit/SlotViews/LiveActivityDigitCells.h"
 
+#include "tests/support/UnevenDigitsMeasurer.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Digits of different widths, as proportional fonts have them.
-class UnevenDigits final : public Platform::TextMeasurer {
-public:
-    double width(std::string_view utf8, double, Platform::FontWeight) const override
-    {
-        if (utf8 == "1")
-            return 3.2;
-        if (utf8.size() == 1 && utf8[0] >= '0' && utf8[0] <= '9')
-            return 5.6;
-        return 2.5 * static_cast<double>(utf8.size());
-    }
-    double lineHeight(double, Platform::FontWeight) const override { return 12.4; }
-};
-const UnevenDigits measurer;
+const TestSupport::UnevenDigitsMeasurer measurer;
 
 TEST(DigitCells, EveryDigitTakesTheWidestDigitsCell)
 {

@@ -4,16 +4,18 @@
 // high-priority activity owns the notch meanwhile).
 //   music-shots <output folder>
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "tests/support/ShotSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -33,14 +35,6 @@
 #include <iostream>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
-
 namespace {
 
 class Backdrop : public QRasterWindow {
@@ -52,17 +46,6 @@ protected:
         g.setColorAt(0, QColor(38, 98, 178));
         g.setColorAt(1, QColor(240, 176, 70));
         p.fillRect(QRect(0, 0, width(), height()), g);
-    }
-};
-
-struct DemoPlugins final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.halvana.teatimer";
-        info.name = "Tea Timer";
-        info.isEnabled = true;
-        return {info};
     }
 };
 
@@ -84,26 +67,22 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
+    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
     HalvanaJSONPluginRendererServices rendererServices;
-    rendererServices.attach(HalvanaJSONPluginManager::shared());
-    rendererServices.setAssets(&HalvanaJSONPluginAssetStore::shared());
-    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+    rendererServices.attach(services.plugins.manager());
+    rendererServices.setAssets(&services.plugins.assets());
+    rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
-    TessaroAppDelegate delegate(engine);
-    DemoPlugins demo;
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.halvana.teatimer";
-    client.identity.installedPluginDisplayName = "Tea Timer";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = getpid();
+    TessaroAppDelegate delegate(engine, services);
+    ShotSupport::DemoPlugins demo;
+    const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();
     auto send = [&](const std::string& json) {
         if (auto command = HalvanaJSONPluginValidator::decodeCommand(json))
-            HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+            services.plugins.manager().handleCommand(command.value(), client);
         else
             std::cerr << "command rejected" << std::endl;
     };
@@ -118,8 +97,8 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        HalvanaJSONPluginHost::setInstalledPluginSource(&demo);
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
+        services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({6000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});
     steps.push_back({100, [&] { model->presentSneakPeek(); }});

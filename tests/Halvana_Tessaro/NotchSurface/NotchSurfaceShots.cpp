@@ -8,15 +8,17 @@
 // with picom and no declared notch, the pill ("external-pill-"); and without
 // a compositor ("no-compositor-").
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
+#include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
+#include "tests/support/ShotSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -37,14 +39,6 @@
 #include <iostream>
 #include <vector>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
-
 namespace {
 
 class Backdrop : public QRasterWindow {
@@ -63,17 +57,6 @@ protected:
         p.setFont(f);
         for (int y = 40; y < 300; y += 44)
             p.drawText(40, y, QStringLiteral("Halvana Tessaro — window below the notch"));
-    }
-};
-
-struct DemoPlugins final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.halvana.teatimer";
-        info.name = "Tea Timer";
-        info.isEnabled = true;
-        return {info};
     }
 };
 
@@ -102,10 +85,11 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
+    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
     HalvanaJSONPluginRendererServices rendererServices;
-    rendererServices.attach(HalvanaJSONPluginManager::shared());
-    rendererServices.setAssets(&HalvanaJSONPluginAssetStore::shared());
-    rendererServices.followAppearance(HalvanaJSONPluginAppearance::shared());
+    rendererServices.attach(services.plugins.manager());
+    rendererServices.setAssets(&services.plugins.assets());
+    rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
@@ -116,14 +100,9 @@ int main(int argc, char** argv)
         if (check.isError())
             std::cerr << check.errorString().toStdString() << std::endl;
     }
-    TessaroAppDelegate delegate(engine);
-    DemoPlugins demo;
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.halvana.teatimer";
-    client.identity.installedPluginDisplayName = "Tea Timer";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = getpid();
+    TessaroAppDelegate delegate(engine, services);
+    ShotSupport::DemoPlugins demo;
+    const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();
 
     auto send = [&](const std::string& json) {
         auto command = HalvanaJSONPluginValidator::decodeCommand(json);
@@ -131,7 +110,7 @@ int main(int argc, char** argv)
             std::cerr << "command rejected\n";
             return;
         }
-        HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        services.plugins.manager().handleCommand(command.value(), client);
     };
     auto shot = [&](const QString& name) {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -147,8 +126,8 @@ int main(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
         model->setGlassStyle(TessaroNotchGlassStyle::black);
-        HalvanaJSONPluginHost::setInstalledPluginSource(&demo);
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
+        services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("idle")); }});
     steps.push_back({100, [&] { QCursor::setPos(QGuiApplication::primaryScreen()->geometry().width() / 2, 12); }});

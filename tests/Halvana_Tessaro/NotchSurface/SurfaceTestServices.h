@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
 // The services a surface under test reads: the model it is given and the
@@ -16,5 +17,5 @@ inline TessaroNotchSurfaceState::Services surfaceServices(TessaroNotchModel& mod
             HalvanaJSONPluginManager::shared(),
             TessaroExtensionsManager::shared(),
             TessaroMusicModel::shared(),
-            HalvanaJSONPluginLakeManager::shared()};
+            HalvanaJSONPluginRuntime::process().lakes()};
 }

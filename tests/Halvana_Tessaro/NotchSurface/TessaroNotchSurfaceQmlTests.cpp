@@ -4,7 +4,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
@@ -237,7 +237,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
-    HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
     client.identity.installedPluginIdentifier = "dev.test.kitchen";
@@ -290,7 +290,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     manager.clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
-    HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
@@ -335,7 +335,7 @@ protected:
     {
         SurfaceTest::SetUp();
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "dev.test.kitchen";
         client.identity.isCodeSignatureTrusted = true;
@@ -356,7 +356,7 @@ protected:
         scheduler.runReady();
         rendererServices().setActionSink({});
         view.reset();
-        HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
         Platform::Paths::setApplicationSupportForTesting(std::nullopt);
         SurfaceTest::TearDown();
     }
@@ -441,7 +441,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
-    HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
     client.identity.installedPluginIdentifier = "dev.test.kitchen";
@@ -486,7 +486,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     scheduler.runReady();
     rendererServices().setActionSink({});
     view.reset();
-    HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 

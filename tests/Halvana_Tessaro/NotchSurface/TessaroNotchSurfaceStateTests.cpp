@@ -4,7 +4,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
@@ -58,7 +58,7 @@ protected:
         model->applyScreen(screen);
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         state->setScreen(screen);
-        HalvanaJSONPluginHost::setInstalledPluginSource(&installed);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "dev.test.kitchen";
         client.identity.installedPluginDisplayName = "Kitchen";
@@ -74,7 +74,7 @@ protected:
         scheduler.runReady();
         state.reset();
         model.reset();
-        HalvanaJSONPluginHost::setInstalledPluginSource(nullptr);
+        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
         Platform::Paths::setApplicationSupportForTesting(std::nullopt);
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
@@ -95,23 +96,35 @@ struct IsolatedEnvironment {
     fs::path plugins() const { return HalvanaJSONPluginPackageManager::pluginsDirectoryURL(); }
 };
 
-// A package manager that talks to no runtime and records its alerts and
-// confirmations instead of showing them.
+// A plug-in runtime that runs nothing: launched plug-ins are listed in the
+// process's registry, and what it stored of a client is forgotten.
+struct DetachedRuntime final : HalvanaJSONPluginPackageRuntime {
+    HalvanaJSONPluginLaunchedPluginRegistry& registry() override { return HalvanaJSONPluginLaunchedPluginRegistry::shared(); }
+    std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
+    void installedPluginsDidChange() override {}
+    void configurationDidChange(const std::string&, bool) override {}
+    void closeConnections(const std::string&) override {}
+    void pluginDidUninstall(const std::string&) override {}
+    void forgetClient(const std::string& stableID) override { forgetJSONPluginClient(stableID); }
+};
+
+// A package manager over a runtime (none: DetachedRuntime) that records its
+// alerts and confirmations instead of showing them.
 struct RecordingManager {
     std::vector<std::string> alerts;
     std::vector<HalvanaJSONPluginInstallConfirmationRequest> confirmations;
     int beeps = 0;
     std::vector<fs::path> revealed;
-    // Without a runtime, only the process's registry of launched plug-ins.
-    HalvanaJSONPluginServices registryOnly;
+    DetachedRuntime detached;
+    std::unique_ptr<HalvanaJSONPluginRuntimePackageLink> link;
     std::unique_ptr<HalvanaJSONPluginPackageManager> manager;
 
-    explicit RecordingManager(HalvanaJSONPluginServices* services = nullptr,
+    explicit RecordingManager(HalvanaJSONPluginRuntime* runtime = nullptr,
                               HalvanaJSONPluginMarketplaceConfiguration marketplace = {})
     {
         HalvanaJSONPluginPackageManager::Environment env;
-        registryOnly.registry = &HalvanaJSONPluginLaunchedPluginRegistry::shared();
-        env.services = services ? services : &registryOnly;
+        if (runtime)
+            link = std::make_unique<HalvanaJSONPluginRuntimePackageLink>(*runtime);
         env.marketplaceConfiguration = std::move(marketplace);
         env.presentConfirmation = [this](HalvanaJSONPluginInstallConfirmationRequest r) { confirmations.push_back(std::move(r)); };
         env.presentAlert = [this](const std::string& m, const std::optional<std::string>& i) {
@@ -119,7 +132,8 @@ struct RecordingManager {
         };
         env.beep = [this] { ++beeps; };
         env.revealFolder = [this](const fs::path& p) { revealed.push_back(p); };
-        manager = std::make_unique<HalvanaJSONPluginPackageManager>(std::move(env));
+        manager = std::make_unique<HalvanaJSONPluginPackageManager>(link ? static_cast<HalvanaJSONPluginPackageRuntime&>(*link) : detached,
+                                                                    std::move(env));
     }
     HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
     // Runs the event loop until the install work off the main thread has

@@ -12,7 +12,6 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
@@ -54,7 +53,6 @@ HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
 struct Runtime {
     HalvanaJSONPluginLaunchedPluginRegistry registry;
     HalvanaJSONPluginRuntime plugins;
-    HalvanaJSONPluginServices services = plugins.services();
     HalvanaJSONPluginManager* manager = &plugins.manager();
     HalvanaJSONPluginBroker* broker = &plugins.broker();
     HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
@@ -91,7 +89,7 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     const bool sandboxed = Platform::Sandbox::bubblewrapUsable();
 
     Runtime runtime(env.root.path / "hvts-json.sock");
-    RecordingManager packages(&runtime.services);
+    RecordingManager packages(&runtime.plugins);
     runtime.plugins.attachInstalledPlugins(packages.manager.get());
     runtime.permissions->saveDecisions({{identifier, {{"camera", false}}}, {"com.example.other", {{"camera", true}}}});
 

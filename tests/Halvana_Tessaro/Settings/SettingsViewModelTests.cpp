@@ -117,7 +117,6 @@ protected:
     fs::path work = env.root.path / "work";
     HalvanaJSONPluginLaunchedPluginRegistry registry;
     std::unique_ptr<HalvanaJSONPluginRuntime> runtime;
-    HalvanaJSONPluginServices services;
     HalvanaJSONPluginManager* pluginManager = nullptr;
 
     void SetUp() override
@@ -128,7 +127,6 @@ protected:
         options.fallbackSocketPath = {};
         options.decisionsFile = env.root.path / "decisions.json";
         runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, options);
-        services = runtime->services();
         pluginManager = &runtime->manager();
         // Plug-ins are launched only while the broker listens.
         runtime->broker().start();
@@ -161,7 +159,7 @@ protected:
 TEST_F(PluginSettings, AgentsSliderDragWritesOnceAndRestartsOnce)
 {
     const std::string identifier = "com.halvana.plugins.ai-agents";
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
@@ -192,7 +190,7 @@ TEST_F(PluginSettings, AStoredStaleTimeoutOf700IsSavedAs600AfterAnyChange)
     HalvanaAIAgentsPluginConfiguration stored;
     stored.staleSeconds = 700;
     Platform::DefaultsStore::standard().setData(HalvanaJSONPluginPackageConstants::aiAgentsConfigurationKey, stored.toJSON().dump());
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin.com.halvana.plugins.codex-claude");
     ASSERT_TRUE(page.showsAIAgents());
     page.setClaudeEnabled(false); // nothing runs: saved, nothing started
@@ -206,7 +204,7 @@ TEST_F(PluginSettings, AStoredStaleTimeoutOf700IsSavedAs600AfterAnyChange)
 TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
 {
     const std::string identifier = "com.example.clock";
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
@@ -233,7 +231,7 @@ TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
 
 TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
 {
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     const std::string id = "TEAM.tool";
     HalvanaJSONPluginConfiguration stored{true, false, HalvanaJSONPluginSizeLimit::small, 50};
     saveJSONPluginConfigurations({{id, stored}});
@@ -256,7 +254,7 @@ TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
 {
     const std::string identifier = "com.example.perms";
     HalvanaJSONPluginPermissionManager& permissions = runtime->permissions();
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     attach(packages);
     const fs::path folder = makePackage(work, "Perms.halvanaplugin", manifestJSON(identifier, R"(,"permissions":["camera","microphone"])"));
     writeFile(folder / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
@@ -287,7 +285,7 @@ TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
 TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits)
 {
     const std::string identifier = "com.example.clock";
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
@@ -316,7 +314,7 @@ TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
 {
     const std::string identifier = "com.example.buttons";
     const std::string extra = R"(,"settings":[{"id":"help","type":"button","title":"Help","url":"https://example.com/help"}])";
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     const fs::path folder = makePackage(work, "Buttons.halvanaplugin", manifestJSON(identifier, extra));
     packages->installPackage(folder);
     ASSERT_EQ(packages->installedPlugins().size(), 1u);
@@ -344,7 +342,7 @@ TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
 TEST_F(PluginSettings, TheRowIconStaysInsideThePackage)
 {
     const std::string identifier = "com.example.icon";
-    RecordingManager packages(&services);
+    RecordingManager packages(runtime.get());
     const fs::path folder = makePackage(work, "Icon.halvanaplugin", manifestJSON(identifier, R"(,"icon":"icon.png")"));
     writeFile(folder / "icon.png", "not really a png");
     packages->installPackage(folder);
