@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 
 #include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "Halvana_Tessaro/App/TessaroExtensionTrust.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
@@ -97,6 +98,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
     connect(m_model.get(), &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
 
+    m_extensionTrust = std::make_unique<TessaroExtensionTrust>(Platform::DefaultsStore::standard());
     m_updates = std::make_unique<TessaroUpdateService>();
     m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, Platform::DefaultsStore::standard(),
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
@@ -179,6 +181,7 @@ void TessaroAppDelegate::openSettings()
         services.pluginManager = &m_plugins.manager();
         services.packageManager = &HalvanaJSONPluginPackageManager::shared();
         services.permissionManager = &m_plugins.permissions();
+        services.extensionTrust = &m_extensionTrust->source();
         services.startPluginRuntime = [this] { startJSONPluginRuntime(m_plugins); };
         // Kept under the music model's key until the model carries the preference.
         static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";
