@@ -461,6 +461,9 @@ TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnver
 
     // Its text, in the badge's tooltip.
     const QImage quiet = grab(row.adjusted(-190, -40, 0, 40));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings))
+            .save(QString::fromUtf8(folder) + QStringLiteral("/settings-extension-rows-trust.png"));
     xdotool({QStringLiteral("mousemove"), QString::number(seal->x()), QString::number(seal->y())});
     QTest::qWait(1200);
     const QImage verifiedShot = grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings));
