@@ -227,27 +227,22 @@ std::optional<std::string> seal(const std::string& bundlePath, const std::string
     return std::nullopt;
 }
 
-Check check(const std::string& bundlePath)
+std::optional<SealedList> readSeal(std::string_view list, std::string_view signature, std::string* message)
 {
-    Check result;
-    const auto list = readRegular(fs::path(bundlePath) / listPath, maximumListBytes);
-    const auto signature = readRegular(fs::path(bundlePath) / signaturePath, 4096);
-    if (!list || !signature) {
-        result.message = "The bundle is not sealed.";
-        return result;
-    }
-    json document = json::parse(*list, nullptr, false);
+    const auto fail = [message](const char* why) -> std::optional<SealedList> {
+        if (message)
+            *message = why;
+        return std::nullopt;
+    };
+    json document = json::parse(list, nullptr, false);
     const json* key = document.is_object() && document.contains("publicKey") ? &document["publicKey"] : nullptr;
     const auto publicKey = key && key->is_string() ? Platform::Crypto::decodeBase64Lenient(key->get<std::string>())
                                                    : std::nullopt;
-    if (!publicKey || publicKey->size() != Platform::Crypto::ed25519PublicKeySize) {
-        result.message = "The bundle's seal cannot be read.";
-        return result;
-    }
-    if (Platform::Crypto::verifyEd25519(*signature, *list, *publicKey) != Platform::Crypto::SignatureCheck::valid) {
-        result.message = "The bundle's seal signature is not valid.";
-        return result;
-    }
+    if (!publicKey || publicKey->size() != Platform::Crypto::ed25519PublicKeySize)
+        return fail("The bundle's seal cannot be read.");
+    if (Platform::Crypto::verifyEd25519(signature, list, *publicKey) !=
+        Platform::Crypto::SignatureCheck::valid)
+        return fail("The bundle's seal signature is not valid.");
     // Signed, so what follows is the author's own text; still read it strictly.
     std::map<std::string, std::string> sealed;
     const json* files = document.contains("files") ? &document["files"] : nullptr;
@@ -261,10 +256,36 @@ Check check(const std::string& bundlePath)
                    isHexDigest(file["sha256"].get<std::string>()) &&
                    sealed.emplace(file["path"].get<std::string>(), file["sha256"].get<std::string>()).second;
     }
-    if (!readable) {
-        result.message = "The bundle's seal cannot be read.";
+    if (!readable)
+        return fail("The bundle's seal cannot be read.");
+    SealedList out;
+    if (document.contains("identifier") && document["identifier"].is_string() &&
+        !document["identifier"].get<std::string>().empty())
+        out.identifier = document["identifier"].get<std::string>();
+    out.publicKey = *publicKey;
+    for (auto& [path, digest] : sealed)
+        out.files.push_back({path, digest});
+    return out;
+}
+
+Check check(const std::string& bundlePath)
+{
+    Check result;
+    const auto list = readRegular(fs::path(bundlePath) / listPath, maximumListBytes);
+    const auto signature = readRegular(fs::path(bundlePath) / signaturePath, 4096);
+    if (!list || !signature) {
+        result.message = "The bundle is not sealed.";
         return result;
     }
+    std::string why;
+    const auto seal = readSeal(*list, *signature, &why);
+    if (!seal) {
+        result.message = why;
+        return result;
+    }
+    std::map<std::string, std::string> sealed;
+    for (const auto& file : seal->files)
+        sealed.emplace(file.path, file.sha256);
     const Listing listing = listBundleFiles(bundlePath);
     if (listing.error) {
         result.message = *listing.error;
@@ -292,11 +313,9 @@ Check check(const std::string& bundlePath)
         ++p;
     }
     result.isValid = true;
-    if (document.contains("identifier") && document["identifier"].is_string() &&
-        !document["identifier"].get<std::string>().empty())
-        result.identifier = document["identifier"].get<std::string>();
-    result.publicKey = *publicKey;
-    result.teamIdentifier = teamIdentifier(*publicKey);
+    result.identifier = seal->identifier;
+    result.publicKey = seal->publicKey;
+    result.teamIdentifier = teamIdentifier(seal->publicKey);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,19 @@ struct Check {
     std::string publicKey;                 // 32 bytes, when valid
     std::string message;                   // why it is not valid
 };
+
+// A seal's list as signed: what `readSeal` gives back.
+struct SealedList {
+    std::optional<std::string> identifier;
+    std::string publicKey; // 32 bytes
+    std::vector<FileDigest> files; // sorted by path, each path once
+    bool operator==(const SealedList&) const = default;
+};
+
+// Reads the bytes of the two seal files: the signature must verify under the
+// key the list names before the list itself is read, strictly. Why not, as
+// text, in `message`.
+std::optional<SealedList> readSeal(std::string_view list, std::string_view signature, std::string* message = nullptr);
 
 // Reads the seal, verifies its signature under the key it names and compares
 // its list with the files on disk. Reads the whole bundle: keep it off the

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 
 #include "Halvana_Tessaro/App/TessaroApplication.h"
+#include "Halvana_Tessaro/App/TessaroExtensionTrust.h"
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
@@ -103,6 +104,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     connect(m_model.get(), &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
 
+    m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults);
     m_updates = std::make_unique<TessaroUpdateService>();
     m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
@@ -196,6 +198,7 @@ void TessaroAppDelegate::openSettings()
         services.pluginManager = &m_services.plugins.manager();
         services.packageManager = &m_services.packages();
         services.permissionManager = &m_services.plugins.permissions();
+        services.extensionTrust = &m_extensionTrust->source();
         services.startPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
         // Kept under the music model's key until the model carries the preference.
         static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";

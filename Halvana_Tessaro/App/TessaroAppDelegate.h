@@ -19,6 +19,7 @@ class TessaroUpdateService;
 class TessaroExtensionSceneHost;
 class TessaroExtensionSettingsWindow;
 class TessaroSettingsWindow;
+class TessaroExtensionTrust;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -65,5 +66,6 @@ private:
     std::unique_ptr<TessaroUpdateService> m_updates;
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
     std::unique_ptr<TessaroLiveActivitySizesWindowController> m_sizesWindow;
+    std::unique_ptr<TessaroExtensionTrust> m_extensionTrust;
     std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
 };

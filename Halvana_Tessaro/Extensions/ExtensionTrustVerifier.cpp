@@ -424,6 +424,20 @@ void ExtensionTrustVerifier::publish()
     emit statusesChanged();
 }
 
+void ExtensionTrustVerifier::forget()
+{
+    // Worked out again from the disk, the search included; work in flight
+    // belongs to the old generation and is dropped when it lands.
+    m_cache.clear();
+    ++m_generation;
+    m_revalidating = false;
+    for (const auto& [key, item] : m_pending)
+        m_queued.insert(key);
+    scheduleFlush();
+}
+
+void ExtensionTrustVerifier::forgetStatuses() { forget(); }
+
 void ExtensionTrustVerifier::refreshTrustedRegistry(std::function<void(bool)> done)
 {
     if (!m_services.registry) {
@@ -436,13 +450,7 @@ void ExtensionTrustVerifier::refreshTrustedRegistry(std::function<void(bool)> do
     m_services.registry->refreshIfNeeded([self, done](bool changed) {
         if (self) {
             if (changed) {
-                // Worked out again from the disk, the search included.
-                self->m_cache.clear();
-                ++self->m_generation;
-                self->m_revalidating = false;
-                for (const auto& [key, item] : self->m_pending)
-                    self->m_queued.insert(key);
-                self->scheduleFlush();
+                self->forget();
                 self->publish();
             } else {
                 self->revalidate();

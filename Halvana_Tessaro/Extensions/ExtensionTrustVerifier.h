@@ -152,6 +152,9 @@ public:
     // Checks every cached status's bundle in the background; statuses whose
     // bundle changed, appeared or went are worked out again.
     void revalidate();
+    // Forgets every status and the bundle search: the next ones are worked
+    // out again from the disk. Publishes nothing by itself.
+    void forgetStatuses();
 
     // For the settings rows: the status's text, empty while it is worked out.
     Q_INVOKABLE QString detailText(const QString& id, const QString& bundleIdentifier);
@@ -182,6 +185,7 @@ private:
                           const std::set<std::string>& bundleIdentifiers, const std::map<std::string, Probe>* known);
     ExtensionTrustStatus decide(const std::string& bundleIdentifier, const Probe& probe) const;
     void publish();
+    void forget();
     void scheduleFlush();
     void flush();
     void run(std::set<std::string> bundleIdentifiers, std::map<std::string, Probe> known, bool isRevalidation);

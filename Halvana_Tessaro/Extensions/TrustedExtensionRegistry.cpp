@@ -73,7 +73,14 @@ std::optional<std::chrono::system_clock::time_point> internetDate(const std::str
     const QDateTime date = QDateTime::fromString(QString::fromStdString(text), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(date.toMSecsSinceEpoch()));
+    // The clock counts nanoseconds: a date it cannot hold is no date.
+    using Clock = std::chrono::system_clock;
+    const qint64 ms = date.toMSecsSinceEpoch();
+    constexpr qint64 limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration::max()).count() - 1;
+    if (ms > limit || ms < -limit)
+        return std::nullopt;
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ms)));
 }
 
 TrustedExtensionRegistryEntry decodeEntry(const json& e)

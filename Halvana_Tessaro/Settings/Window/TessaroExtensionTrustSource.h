@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,14 @@ public:
     // Refreshes the trusted registry when its interval has passed; `done`
     // runs on the main thread with whether the registry changed.
     virtual void refreshTrustedRegistry(std::function<void(bool changed)> done) = 0;
+    // Statuses arrive later than they are asked for: `changed` runs on the
+    // main thread whenever one reported before may read differently, until
+    // the returned handle is dropped. The default never calls it.
+    virtual std::shared_ptr<void> observeStatuses(std::function<void()> changed)
+    {
+        (void)changed;
+        return nullptr;
+    }
 
     // Reports nothing, caches nothing, refreshes nothing.
     static TessaroExtensionTrustSource& none();

@@ -45,6 +45,8 @@ TessaroExtensionsSettingsViewModel::TessaroExtensionsSettingsViewModel(const Tes
                             &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged})
             connect(manager, signal, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
     }
+    // A status worked out (or changed on disk) redraws the rows' trust column.
+    m_trustObservation = m_services.extensionTrust->observeStatuses([this] { emit extensionsChanged(); });
 }
 
 TessaroExtensionsSettingsViewModel::~TessaroExtensionsSettingsViewModel() = default;

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,4 +100,5 @@ private:
     TessaroExtensionIconLookup* m_icons;
     int m_trustRegistryRevision = 0;
     std::string m_lastExtensionSignature;
+    std::shared_ptr<void> m_trustObservation;
 };

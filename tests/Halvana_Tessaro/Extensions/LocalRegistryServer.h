@@ -29,11 +29,13 @@ public:
     std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(server.serverPort()); }
 
     std::map<std::string, Route> routes;
+    int requests() const { return m_requests; }
 
 private:
     void answer(QTcpSocket* socket)
     {
         const QByteArray request = socket->readAll();
+        ++m_requests;
         const QByteArray path = request.split(' ').value(1);
         const auto it = routes.find(path.toStdString());
         const Route route = it == routes.end() ? Route{Behaviour::serve, "missing"} : it->second;
@@ -54,4 +56,5 @@ private:
     }
 
     QTcpServer server;
+    int m_requests = 0;
 };

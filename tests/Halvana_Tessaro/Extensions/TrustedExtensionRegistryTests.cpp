@@ -130,6 +130,8 @@ TEST(TrustedExtensionRegistryManifest, DecodesStrictlyAsAWhole)
         {"unknown status", R"({"version": 1, "extensions": [{"name": "N", "bundleIdentifier": "b", "teamIdentifier": "T", "status": "pending"}]})", false},
         {"fractional seconds", R"({"version": 1, "generatedAt": "2026-12-01T10:00:00.5Z", "extensions": []})", false},
         {"no zone", R"({"version": 1, "generatedAt": "2026-12-01T10:00:00", "extensions": []})", false},
+        {"a date past what the clock holds", R"({"version": 1, "generatedAt": "4052-12-01T10:00:00+01:00", "extensions": []})", false},
+        {"a date before it", R"({"version": 1, "generatedAt": "1013-12-01T10:00:00Z", "extensions": []})", false},
         {"homepage not a URL", R"({"version": 1, "extensions": [)" + entry + R"(, "homepage": "not a url"}]})", false},
         {"name missing", R"({"version": 1, "extensions": [{"bundleIdentifier": "b", "teamIdentifier": "T", "status": "verified"}]})", false},
         {"version as text", R"({"version": "1", "extensions": []})", false},

@@ -4,7 +4,14 @@
 // off the notch, its settings window changes a setting the plug-in reads,
 // and Uninstall (clicked) removes it with everything it left. The sample
 // extension found only on disk is approved in the extension browser and
-// then listed with its row.
+// then listed with its row. The sealed sample, its pair served by a local
+// registry named in the settings, shows verified; altered after sealing, it
+// shows unverified.
+#include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
+#include "Platform/Crypto/Crypto.h"
+#include "Platform/Defaults/DefaultsStore.h"
+#include "tests/Halvana_Tessaro/Extensions/LocalRegistryServer.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -372,6 +379,120 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     click(*toggle);
     EXPECT_TRUE(QTest::qWaitFor([&] { return defaultsFile().contains("com.halvana.samples.clock"); }, 3000));
     EXPECT_FALSE(findColour(switches, accent).has_value());
+}
+
+// The team the build's test key seals as.
+std::string sampleTeamIdentifier()
+{
+    QFile key(QStringLiteral(HALVANA_TEST_SEAL_KEY));
+    EXPECT_TRUE(key.open(QIODevice::ReadOnly));
+    const auto seed = Platform::Crypto::decodeBase64Lenient(key.readAll().trimmed().toStdString());
+    const auto pair = Platform::Crypto::ed25519KeyPairFromSeed(seed.value_or(""));
+    return pair ? HalvanaExtensionSeal::teamIdentifier(pair->publicKey) : std::string();
+}
+
+TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnverifiedOnceAltered)
+{
+    // Installed and approved in the user's extension folder.
+    const QString bundle = home.filePath(QStringLiteral("data/halvana-tessaro/extensions/HalvanaClock.appex"));
+    for (QDirIterator it(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString target = bundle + file.mid(QStringLiteral(HALVANA_SAMPLE_EXTENSION_BUNDLE).size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(file, target)) << target.toStdString();
+    }
+    QDir().mkpath(home.filePath(QStringLiteral("data/Halvana Tessaro")));
+    QFile approvals(home.filePath(QStringLiteral("data/Halvana Tessaro/ExtensionApprovals.json")));
+    ASSERT_TRUE(approvals.open(QIODevice::WriteOnly));
+    approvals.write(QStringLiteral(R"({"approved": [{"bundleIdentifier": "com.halvana.samples.clock", "path": "%1",)"
+                                   R"( "registrationIdentifier": "6F1C2A8E-3B4D-4E5F-9A0B-1C2D3E4F5A6B", "approvedAt": 1}],)"
+                                   R"( "withdrawn": []})")
+                        .arg(bundle)
+                        .toUtf8());
+    approvals.close();
+
+    // The registry: this machine's server, its key and address in the settings.
+    const std::string team = sampleTeamIdentifier();
+    ASSERT_EQ(team.size(), 10u);
+    const auto registryKey = *Platform::Crypto::ed25519KeyPairFromSeed(std::string(32, 'q'));
+    const std::string manifest = R"({"version": 1, "extensions": [{"name": "Clock", "bundleIdentifier": )"
+                                 R"("com.halvana.samples.clock", "teamIdentifier": ")" + team + R"(", "status": "verified"}]})";
+    LocalRegistryServer registry;
+    registry.routes["/trusted-extensions.json"] = {LocalRegistryServer::Behaviour::serve, manifest};
+    registry.routes["/trusted-extensions.json.sig"] = {
+        LocalRegistryServer::Behaviour::serve,
+        Platform::Crypto::encodeBase64(Platform::Crypto::signEd25519(manifest, registryKey.secretKey))};
+    {
+        Platform::DefaultsStore settingsFile(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
+        settingsFile.setString("HalvanaTessaro.trustedExtensionsEndpoint", registry.endpoint());
+        settingsFile.setString("HalvanaTessaro.trustedExtensionsSigningPublicKey", Platform::Crypto::encodeBase64(registryKey.publicKey));
+    }
+
+    start();
+    chooseSettingsFromTheNotch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
+    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    const auto showExtensionsPage = [&] {
+        click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
+        xdotool({QStringLiteral("mousemove"), QString::number(settings.x() + 400), QString::number(settings.y() + 400)});
+        for (int i = 0; i < 15; ++i)
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        QTest::qWait(500);
+    };
+    const QColor accent(56, 184, 255);
+    const QColor verifiedGreen(52, 199, 89);
+    const QColor unverifiedGrey(142, 142, 147);
+    const QRect switches(settings.x() + 520, settings.y() + 300, 95, 400);
+    const QRect trustColumn(settings.x() + 300, settings.y() + 300, 120, 400);
+
+    std::optional<QPoint> toggle;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        showExtensionsPage();
+        toggle = findColour(switches, accent);
+        return toggle.has_value();
+    }, 15000)) << "the approved sample has no row";
+    const QRect row(settings.x() + 190, toggle->y() - 20, 425, 40);
+    std::optional<QPoint> seal;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        seal = findColour(QRect(trustColumn.x(), row.y(), trustColumn.width(), row.height()), verifiedGreen, 20);
+        return seal.has_value();
+    }, 10000)) << "not shown verified";
+    EXPECT_TRUE(registry.requests() >= 2) << "the registry was not asked";
+
+    // Its text, in the badge's tooltip.
+    const QImage quiet = grab(row.adjusted(-190, -40, 0, 40));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings))
+            .save(QString::fromUtf8(folder) + QStringLiteral("/settings-extension-rows-trust.png"));
+    xdotool({QStringLiteral("mousemove"), QString::number(seal->x()), QString::number(seal->y())});
+    QTest::qWait(1200);
+    const QImage verifiedShot = grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        verifiedShot.save(QString::fromUtf8(folder) + QStringLiteral("/settings-extension-verified.png"));
+    EXPECT_NE(grab(row.adjusted(-190, -40, 0, 40)), quiet) << "no tooltip over the badge";
+
+    // Altered after sealing: shown again, the page finds it unverified.
+    QFile qml(bundle + QStringLiteral("/Contents/Resources/ClockExtension.qml"));
+    ASSERT_TRUE(qml.open(QIODevice::Append));
+    qml.write("// changed\n");
+    qml.close();
+    QTest::qWait(2200); // statuses are looked at again at most every 2 s
+    click(settings.topLeft() + QPoint(60, 124)); // another entry
+    std::optional<QPoint> minus;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        showExtensionsPage();
+        toggle = findColour(switches, accent);
+        if (!toggle)
+            return false;
+        const QRect cell(trustColumn.x(), toggle->y() - 20, trustColumn.width(), 40);
+        minus = findColour(cell, unverifiedGrey, 8);
+        return minus.has_value() && !findColour(cell, verifiedGreen, 8).has_value();
+    }, 15000)) << "still shown verified";
+    xdotool({QStringLiteral("mousemove"), QString::number(minus->x()), QString::number(minus->y())});
+    QTest::qWait(1200);
+    const QImage alteredShot = grab(QRect(settings.x(), toggle->y() - 130, settings.width(), 200).intersected(settings));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        alteredShot.save(QString::fromUtf8(folder) + QStringLiteral("/settings-extension-altered.png"));
 }
 
 } // namespace
