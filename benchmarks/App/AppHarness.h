@@ -36,6 +36,8 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -120,14 +122,114 @@ inline std::string createMessage(const std::string& activityID, const std::strin
         + text + R"(","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
 }
 
+// Plug-in `index` of the load: the process itself is the first, the others
+// are launched children.
+inline std::string benchIdentifier(int index)
+{
+    return index == 0 ? std::string("com.example.bench") : "com.example.bench." + std::to_string(index);
+}
+
+constexpr int kBenchPlugins = 256;
+
 struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
     std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
     {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "com.example.bench";
-        info.name = "Bench";
-        info.isEnabled = true;
-        return {info};
+        std::vector<HalvanaJSONPluginInstalledPluginInfo> infos;
+        for (int i = 0; i < kBenchPlugins; ++i) {
+            HalvanaJSONPluginInstalledPluginInfo info;
+            info.identifier = benchIdentifier(i);
+            info.name = i == 0 ? "Bench" : "Bench " + std::to_string(i);
+            info.isEnabled = true;
+            infos.push_back(std::move(info));
+        }
+        return infos;
+    }
+    // One installed slot is the product's rule; the load stands for many
+    // plug-ins, each with its own connection and rate budget.
+    std::optional<std::string> clientRejectionReason(const HalvanaJSONPluginClientIdentity& identity) const override
+    {
+        if (identity.installedPluginIdentifier && identity.installedPluginIdentifier->rfind("com.example.bench", 0) == 0)
+            return std::nullopt;
+        return "not a bench plug-in";
+    }
+};
+
+// Receives one descriptor sent over `channel`.
+inline int receiveDescriptor(int channel)
+{
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel, &message, 0) <= 0)
+        return -1;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS)
+        return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    return fd;
+}
+
+// A child process that connects to `path` once told to, hands the connection
+// to its parent and stays alive (the broker knows a plug-in by the process
+// that connected) until the parent ends.
+class PluginProcess {
+public:
+    // `beforeConnect` runs in the parent with the child's pid, before the child connects.
+    template <class F>
+    static int connect(const std::string& path, F&& beforeConnect)
+    {
+        int channel[2];
+        int go[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0 || ::pipe(go) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(channel[0]);
+            ::close(go[1]);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                ::_exit(1);
+            const int fd = connectTo(path);
+            iovec io{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+            ::sendmsg(channel[1], &message, 0);
+            // Until the parent's end of the channel closes.
+            while (::read(channel[1], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        ::close(go[0]);
+        if (child < 0) {
+            ::close(channel[0]);
+            ::close(go[1]);
+            return -1;
+        }
+        beforeConnect(child);
+        const char byte = 1;
+        const bool told = ::write(go[1], &byte, 1) == 1;
+        ::close(go[1]);
+        const int fd = told ? receiveDescriptor(channel[0]) : -1;
+        // Held open (and so the child alive) for the rest of the run.
+        ::fcntl(channel[0], F_SETFD, FD_CLOEXEC);
+        return fd;
     }
 };
 
@@ -138,6 +240,8 @@ public:
     virtual std::string socketPath() const = 0;
     // The screen area that shows the updated text (root window coordinates).
     virtual QRect watchedArea() const = 0;
+    // A connection as plug-in `index` (each its own process and rate budget).
+    virtual int connectAsPlugin(int index) { return index == 0 ? connectTo(socketPath()) : PluginProcess::connect(socketPath(), [](pid_t) {}); }
 };
 
 // The real application: its delegate, panel, QML views and plug-in runtime.
@@ -167,6 +271,16 @@ public:
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return {screen.center().x() - 200, 0, 400, 44};
+    }
+    int connectAsPlugin(int index) override
+    {
+        if (index == 0)
+            return connectTo(socketPath());
+        return PluginProcess::connect(socketPath(), [index](pid_t child) {
+            const std::string id = benchIdentifier(index);
+            HalvanaJSONPluginHost::processServices().registry->setIdentity(
+                child, {id, "Bench " + std::to_string(index), "/bench/" + id, "/bench/" + id + "/bin"});
+        });
     }
     bool isListening() const { return HalvanaJSONPluginHost::processServices().broker->isListening(); }
     TessaroAppDelegate& delegate() { return *m_delegate; }

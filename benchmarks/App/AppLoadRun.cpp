@@ -27,11 +27,13 @@ struct Client {
     int fd = -1;
     std::string id;
     std::string inbox;
+    std::string outbox;
     Clock::time_point nextSend;
     std::deque<Clock::time_point> pending;
     long sent = 0;
     long ok = 0;
     long errors = 0;
+    std::string firstError;
 };
 
 long residentKilobytes()
@@ -63,18 +65,24 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
 {
     const int threads = 4;
     std::vector<std::vector<Client>> groups(threads);
-    const auto start = Clock::now() + std::chrono::seconds(1);
+    std::vector<Client> clients;
     for (int i = 0; i < clientCount; ++i) {
         Client client;
-        client.fd = connectTo(program.socketPath());
+        client.fd = program.connectAsPlugin(i);
         if (client.fd < 0) {
             std::fprintf(stderr, "connect failed\n");
             return 1;
         }
         ::fcntl(client.fd, F_SETFL, ::fcntl(client.fd, F_GETFL) | O_NONBLOCK);
         client.id = "c" + std::to_string(i);
-        client.nextSend = start + std::chrono::microseconds(100000 * i / clientCount);
-        groups[std::size_t(i % threads)].push_back(std::move(client));
+        clients.push_back(std::move(client));
+    }
+    // The connections are accepted and settled before the first send.
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    const auto start = Clock::now() + std::chrono::seconds(1);
+    for (int i = 0; i < clientCount; ++i) {
+        clients[std::size_t(i)].nextSend = start + std::chrono::microseconds(100000 * i / clientCount);
+        groups[std::size_t(i % threads)].push_back(std::move(clients[std::size_t(i)]));
     }
 
     std::atomic<bool> sending{true};
@@ -91,20 +99,28 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
                 auto wake = now + std::chrono::milliseconds(10);
                 for (auto& c : group) {
                     if (sending.load() && now >= c.nextSend) {
-                        writeAll(c.fd, frame(createMessage(c.id, std::to_string(c.sent % 100) + "%", c.sent)));
+                        c.outbox += frame(createMessage(c.id, std::to_string(c.sent % 100) + "%", c.sent));
                         c.pending.push_back(Clock::now());
                         ++c.sent;
                         c.nextSend += std::chrono::milliseconds(100);
                     }
+                    // A plug-in whose socket is full waits for it; it never
+                    // stops reading its replies meanwhile.
+                    while (!c.outbox.empty()) {
+                        const ssize_t n = ::send(c.fd, c.outbox.data(), c.outbox.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (n <= 0)
+                            break;
+                        c.outbox.erase(0, std::size_t(n));
+                    }
                     wake = std::min(wake, c.nextSend);
                 }
                 for (std::size_t i = 0; i < group.size(); ++i)
-                    fds[i] = {group[i].fd, POLLIN, 0};
+                    fds[i] = {group[i].fd, short(POLLIN | (group[i].outbox.empty() ? 0 : POLLOUT)), 0};
                 const int timeout = int(std::max<long>(
                     0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
                 ::poll(fds.data(), fds.size(), timeout);
                 for (std::size_t i = 0; i < group.size(); ++i) {
-                    if (!(fds[i].revents & POLLIN))
+                    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                         continue;
                     Client& c = group[i];
                     char buffer[65536];
@@ -114,8 +130,8 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
                     takeFrames(c.inbox, [&](std::string_view payload) {
                         if (payload.find("\"ok\":true") != std::string_view::npos)
                             ++c.ok;
-                        else
-                            ++c.errors;
+                        else if (++c.errors == 1 && c.firstError.empty())
+                            c.firstError = std::string(payload.substr(0, 300));
                         if (!c.pending.empty()) {
                             samples.push_back(std::chrono::duration<double, std::milli>(at - c.pending.front()).count());
                             c.pending.pop_front();
@@ -129,14 +145,19 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
     // Main-thread lag: a probe posted every 10 ms.
     std::mutex lagMutex;
     std::vector<double> lags;
+    std::vector<std::vector<double>> lagsBySecond(std::size_t(seconds) + 3);
     std::thread probe([&] {
         while (running.load()) {
             const auto posted = Clock::now();
             QMetaObject::invokeMethod(
                 &app,
-                [posted, &lagMutex, &lags] {
+                [posted, start, &lagMutex, &lags, &lagsBySecond] {
                     std::lock_guard lock(lagMutex);
-                    lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                    const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    lags.push_back(lag);
+                    const auto second = std::chrono::duration_cast<std::chrono::seconds>(posted - start).count();
+                    if (second >= 0 && std::size_t(second) < lagsBySecond.size())
+                        lagsBySecond[std::size_t(second)].push_back(lag);
                 },
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -156,12 +177,15 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
     double cpuAtStart = 0, cpuAtEnd = 0;
     auto report = [&] {
         long sent = 0, ok = 0, errors = 0;
+        std::string firstError;
         std::vector<double> replies;
         for (auto& group : groups)
             for (auto& c : group) {
                 sent += c.sent;
                 ok += c.ok;
                 errors += c.errors;
+                if (firstError.empty())
+                    firstError = c.firstError;
                 ::close(c.fd);
             }
         for (auto& s : replyMillis)
@@ -169,10 +193,16 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
         const auto rssAt = [&](std::size_t second) { return memory.size() >= second ? memory[second - 1] : 0L; };
         std::printf("clients=%d seconds=%.0f sent=%ld ok=%ld errors=%ld lost=%ld\n", clientCount, seconds, sent, ok, errors,
                     sent - ok - errors);
+        if (!firstError.empty())
+            std::printf("first error: %s\n", firstError.c_str());
         std::printf("reply ms: p50=%.3f p99=%.3f max=%.3f\n", percentile(replies, 0.5), percentile(replies, 0.99),
                     percentile(replies, 1.0));
         std::printf("main-thread lag ms: p50=%.3f p99=%.3f max=%.3f (probes=%zu)\n", percentile(lags, 0.5),
                     percentile(lags, 0.99), percentile(lags, 1.0), lags.size());
+        std::printf("main-thread lag p99 ms by second:");
+        for (const auto& second : lagsBySecond)
+            std::printf(" %.0f", percentile(second, 0.99));
+        std::printf("\n");
         std::printf("main-thread CPU per answered update: %.4f ms (%.0f ms over %ld)\n",
                     ok ? (cpuAtEnd - cpuAtStart) / double(ok) : 0.0, cpuAtEnd - cpuAtStart, ok);
         std::printf("resident MiB: at 10 s=%.1f at %zu s=%.1f growth=%.1f\n", double(rssAt(10)) / 1024, memory.size(),

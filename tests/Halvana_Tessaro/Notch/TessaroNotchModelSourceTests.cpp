@@ -167,6 +167,39 @@ TEST_F(NotchModelTest, EveryNotificationSchedulesItsOwnTaskThatReadsTheNewState)
     EXPECT_EQ(scheduler.pendingCount(), 2u); // usable track, then playing
 }
 
+// Changes that keep coming while their tasks wait (as under load): a task
+// with a newer one behind it selects only once the last selection is a frame
+// old, and the newest always selects.
+TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds apart;
+        std::size_t sourceLines;
+    } cases[] = {
+        {"all within one instant", std::chrono::milliseconds(0), 1},
+        {"a frame apart", std::chrono::milliseconds(17), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& m = make();
+        console.clear();
+        std::vector<HalvanaJSONPluginActivityRecord> records;
+        std::function<void(int)> step = [&](int k) {
+            // The next change is queued before this change's task.
+            if (k + 1 < 12)
+                scheduler.schedule(c.apart, [&step, k] { step(k + 1); });
+            records.push_back(pluginRecord("a" + std::to_string(k), P::normal, 10 + k));
+            plugins.publish(records);
+        };
+        scheduler.post([&] { step(0); });
+        scheduler.advance(c.apart * 12);
+        ASSERT_TRUE(m.hasLiveActivitySource());
+        EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "a11");
+        EXPECT_EQ(console.size(), c.sourceLines);
+    }
+}
+
 TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
 {
     auto& m = make();
