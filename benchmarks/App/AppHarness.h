@@ -251,6 +251,8 @@ public:
     {
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(m_home.path().toStdString()));
         m_defaults = std::make_unique<Platform::DefaultsStore>(m_home.filePath(QStringLiteral("defaults.conf")));
+        // Past the first launch: no welcome window.
+        m_defaults->setBool("tessaroOnboardingCompletedKey", true);
         Platform::DefaultsStore::setStandardForTesting(m_defaults.get());
         Platform::installQtScreenProvider();
         Platform::installQtTextMeasurer();

@@ -2,9 +2,13 @@
 // answering the same frames. Usage:
 //   halvana-app-load app|bare load [seconds=30] [clients=200]
 //   halvana-app-load app|bare latency [samples=300]
+//   halvana-app-load app|bare idle [seconds=20] [WxH]
 // load: every client sends a create at its permitted rate (10 a second);
 // reports lost replies, reply latency, main-thread lag, main-thread CPU per
-// update and resident memory. latency: one activity's text changes every
+// update and resident memory. idle: nothing showing (bare: one Qt Quick
+// window of WxH, by default the size of the application's panel); reports
+// wake-ups (context switches of all threads), CPU and resident memory.
+// latency: one activity's text changes every
 // 110 ms; reports the time from the write to the first screen change.
 #include "AppHarness.h"
 #include "ScreenWatcher.h"
@@ -16,6 +20,8 @@
 #include <cstdio>
 #include <ctime>
 #include <pthread.h>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 
@@ -289,6 +295,67 @@ int runLatency(Program& program, int samples)
     return 0;
 }
 
+// Context switches of every thread of this process.
+// By thread name.
+std::map<std::string, long> contextSwitchesByThread()
+{
+    std::map<std::string, long> byName;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string name;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0)
+                name = line.substr(6);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                byName[name] += std::atol(line.substr(line.find(':') + 1).c_str());
+        }
+    }
+    return byName;
+}
+
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop for `duration`, sleeping while nothing happens.
+void waitIdle(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runIdle(double seconds)
+{
+    // Settle: start-up work, first frames, the allocator's first pools.
+    waitIdle(std::chrono::seconds(3));
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            std::printf("visible window %dx%d %s (%s)\n", window->width(), window->height(), window->metaObject()->className(), qPrintable(window->title()));
+    const auto switchesBefore = contextSwitchesByThread();
+    const double cpuBefore = processCpuMilliseconds();
+    const long rssBefore = residentKilobytes();
+    waitIdle(std::chrono::milliseconds(long(seconds * 1000)));
+    long switches = 0;
+    std::string wakers;
+    for (const auto& [name, count] : contextSwitchesByThread()) {
+        const auto before = switchesBefore.find(name);
+        const long woke = count - (before == switchesBefore.end() ? 0 : before->second);
+        switches += woke;
+        if (woke > 0)
+            wakers += " " + name + "=" + std::to_string(woke);
+    }
+    const double cpu = processCpuMilliseconds() - cpuBefore;
+    std::printf("idle %.0f s: wake-ups=%ld (%.2f/s) cpu=%.1f ms resident MiB=%.1f (growth %.1f)\n", seconds, switches,
+                double(switches) / seconds, cpu, double(residentKilobytes()) / 1024,
+                double(residentKilobytes() - rssBefore) / 1024);
+    std::printf("woken threads:%s\n", wakers.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -304,6 +371,25 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string which = argv[1], mode = argv[2];
     std::unique_ptr<Program> program;
+    if (which == "bare" && mode == "idle") {
+        // The window alone, without the socket thread.
+        int width = 988, height = 524;
+        if (argc > 4)
+            std::sscanf(argv[4], "%dx%d", &width, &height);
+        QTemporaryDir dir(QStringLiteral("/tmp/hvidle-XXXXXX"));
+        QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
+        qml.open(QIODevice::WriteOnly);
+        qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
+        qml.close();
+        QQuickView view;
+        view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        view.setColor(Qt::transparent);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(qml.fileName()));
+        view.resize(width, height);
+        view.show();
+        return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
+    }
     if (which == "bare") {
         program = std::make_unique<BareApplication>();
     } else {
@@ -313,6 +399,8 @@ int main(int argc, char** argv)
     }
     // The first frames and the broker's start.
     spinUntil([] { return false; }, std::chrono::milliseconds(800));
+    if (mode == "idle")
+        return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     if (mode == "latency")
         return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 300);
     return runLoad(app, *program, argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 ? std::atoi(argv[4]) : 200);
