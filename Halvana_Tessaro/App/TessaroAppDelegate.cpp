@@ -72,6 +72,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, HalvanaJSONPluginRunt
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *m_notchPlugins,
         TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
+    m_model->setSelectsOncePerFrame(true);
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {

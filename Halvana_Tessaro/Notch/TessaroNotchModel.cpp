@@ -370,9 +370,30 @@ std::optional<TessaroLiveActivitySource> TessaroNotchModel::liveActivityCandidat
 void TessaroNotchModel::selectForChange(std::uint64_t ticket)
 {
     static constexpr auto frame = std::chrono::microseconds(16'667);
-    if (ticket != m_selectionTicket && Platform::Scheduler::main().now() - m_lastSelection < frame)
+    const auto sinceSelection = Platform::Scheduler::main().now() - m_lastSelection;
+    if (ticket != m_selectionTicket && sinceSelection < frame)
+        return;
+    if (m_selectsOncePerFrame && sinceSelection < frame && !m_selectionWaitsForFrame) {
+        // The newest change waits for the next frame; a newer one by then
+        // takes its place.
+        m_selectionWaitsForFrame = true;
+        QPointer<TessaroNotchModel> self(this);
+        Platform::MainQueue::asyncAfter(frame - sinceSelection, [self] {
+            if (!self)
+                return;
+            self->m_selectionWaitsForFrame = false;
+            self->selectLiveActivitySource();
+        });
+        return;
+    }
+    if (m_selectionWaitsForFrame)
         return;
     selectLiveActivitySource();
+}
+
+void TessaroNotchModel::setSelectsOncePerFrame(bool once)
+{
+    m_selectsOncePerFrame = once;
 }
 
 void TessaroNotchModel::selectLiveActivitySource()

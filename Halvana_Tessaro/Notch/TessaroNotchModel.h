@@ -195,6 +195,9 @@ public:
     // The selection for records change `ticket`, unless a newer change's
     // task follows and the last selection is less than a frame old.
     void selectForChange(std::uint64_t ticket);
+    // On screen, at most one selection of a records change a frame (the
+    // newest change then waits for the frame); off by default.
+    void setSelectsOncePerFrame(bool once);
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
     static std::string liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
     {
@@ -347,6 +350,9 @@ private:
     // The newest records change's task, and when a selection last ran.
     std::uint64_t m_selectionTicket = 0;
     Platform::MonotonicClock::time_point m_lastSelection{};
+    bool m_selectsOncePerFrame = false;
+    // A selection is due at the next frame; changes before it need no other.
+    bool m_selectionWaitsForFrame = false;
     TessaroExtraLiveActivity m_publishedExtra;
 
     TessaroAnimatedReal m_animatedViewWidth;

@@ -200,6 +200,30 @@ TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
     }
 }
 
+// On screen the newest change also waits for the frame after the last
+// selection; whatever comes by then is read with it.
+TEST_F(NotchModelTest, OnScreenTheNewestChangeWaitsForTheNextFrame)
+{
+    auto& m = make();
+    m.setSelectsOncePerFrame(true);
+    console.clear();
+    plugins.publish({pluginRecord("a", P::normal, 1)});
+    scheduler.runReady();
+    EXPECT_FALSE(m.hasLiveActivitySource()); // the subscription selected this instant
+    plugins.publish({pluginRecord("a", P::normal, 1), pluginRecord("b", P::normal, 2)});
+    scheduler.advance(std::chrono::milliseconds(17));
+    ASSERT_TRUE(m.hasLiveActivitySource());
+    EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "b");
+    EXPECT_EQ(console.size(), 1u);
+
+    // A change more than a frame after the last selection shows at once.
+    scheduler.advance(std::chrono::milliseconds(20));
+    plugins.publish({pluginRecord("a", P::normal, 1), pluginRecord("b", P::normal, 2), pluginRecord("c", P::normal, 3)});
+    scheduler.runReady();
+    EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "c");
+    EXPECT_EQ(console.size(), 2u);
+}
+
 TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
 {
     auto& m = make();
