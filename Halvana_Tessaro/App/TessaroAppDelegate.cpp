@@ -75,6 +75,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults});
+    m_model->setSelectsOncePerFrame(true);
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
         m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);

@@ -129,25 +129,37 @@ void TessaroNotchModel::subscribe()
     };
     const auto music = deferred(&TessaroNotchModel::updateMusicLiveActivity);
     const auto select = deferred(&TessaroNotchModel::selectLiveActivitySource);
+    // Records change in bursts (many plug-ins at once). Each change still
+    // gets its task; the newest one selects, and an older one only when the
+    // last selection is a frame old, so a burst shows one source a frame.
+    auto selectChanged = [self] {
+        if (!self)
+            return;
+        const std::uint64_t ticket = ++self->m_selectionTicket;
+        Platform::MainQueue::async([self, ticket] {
+            if (self)
+                self->selectForChange(ticket);
+        });
+    };
     // A producer may outlive the model and still call its subscriber.
     auto musicChanged = [self, music] {
         if (self)
             self->extraInputsDidChange();
         music();
     };
-    auto extensionsChanged = [self, select] {
+    auto extensionsChanged = [self, selectChanged] {
         if (!self)
             return;
         self->m_records.extensionRecordsDidChange();
         self->extraInputsDidChange();
-        select();
+        selectChanged();
     };
-    auto pluginsChanged = [self, select] {
+    auto pluginsChanged = [self, selectChanged] {
         if (!self)
             return;
         self->m_records.pluginRecordsDidChange();
         self->extraInputsDidChange();
-        select();
+        selectChanged();
     };
     // The installed list and the disabled set change which records are visible.
     auto visibilityChanged = [self] {
@@ -355,8 +367,38 @@ std::optional<TessaroLiveActivitySource> TessaroNotchModel::liveActivityCandidat
     return TessaroLiveActivitySourceSelection::winner(candidates);
 }
 
+void TessaroNotchModel::selectForChange(std::uint64_t ticket)
+{
+    static constexpr auto frame = std::chrono::microseconds(16'667);
+    const auto sinceSelection = Platform::Scheduler::main().now() - m_lastSelection;
+    if (ticket != m_selectionTicket && sinceSelection < frame)
+        return;
+    if (m_selectsOncePerFrame && sinceSelection < frame && !m_selectionWaitsForFrame) {
+        // The newest change waits for the next frame; a newer one by then
+        // takes its place.
+        m_selectionWaitsForFrame = true;
+        QPointer<TessaroNotchModel> self(this);
+        Platform::MainQueue::asyncAfter(frame - sinceSelection, [self] {
+            if (!self)
+                return;
+            self->m_selectionWaitsForFrame = false;
+            self->selectLiveActivitySource();
+        });
+        return;
+    }
+    if (m_selectionWaitsForFrame)
+        return;
+    selectLiveActivitySource();
+}
+
+void TessaroNotchModel::setSelectsOncePerFrame(bool once)
+{
+    m_selectsOncePerFrame = once;
+}
+
 void TessaroNotchModel::selectLiveActivitySource()
 {
+    m_lastSelection = Platform::Scheduler::main().now();
     std::optional<TessaroLiveActivitySource> best = liveActivityCandidates();
     if (best != m_liveActivitySource) {
         tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + liveActivitySourceDescription(best));

@@ -16,6 +16,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
 #include "Platform/Dispatch/OwnedTask.h"
+#include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
 #include <QColor>
@@ -191,6 +192,12 @@ public:
     bool isMusicLiveActivityGraceActive() const { return m_musicGrace.isActive(); }
     std::optional<TessaroLiveActivitySource> liveActivityCandidates() const;
     void selectLiveActivitySource();
+    // The selection for records change `ticket`, unless a newer change's
+    // task follows and the last selection is less than a frame old.
+    void selectForChange(std::uint64_t ticket);
+    // On screen, at most one selection of a records change a frame (the
+    // newest change then waits for the frame); off by default.
+    void setSelectsOncePerFrame(bool once);
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
     static std::string liveActivitySourceDescription(const std::optional<TessaroLiveActivitySource>& source)
     {
@@ -340,6 +347,12 @@ private:
 
     mutable TessaroExtraLiveActivity m_extra;
     mutable bool m_extraIsCurrent = false;
+    // The newest records change's task, and when a selection last ran.
+    std::uint64_t m_selectionTicket = 0;
+    Platform::MonotonicClock::time_point m_lastSelection{};
+    bool m_selectsOncePerFrame = false;
+    // A selection is due at the next frame; changes before it need no other.
+    bool m_selectionWaitsForFrame = false;
     TessaroExtraLiveActivity m_publishedExtra;
 
     TessaroAnimatedReal m_animatedViewWidth;

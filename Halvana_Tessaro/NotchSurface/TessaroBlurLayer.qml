@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
@@ -15,13 +16,17 @@ Item {
         id: holder
         anchors.fill: parent
     }
-    FastBlur {
-        objectName: "blurCopy"
+    // Made only while it shows: the notch builds its layers anew for each
+    // activity it shows, and most of them never blur.
+    Loader {
         anchors.fill: holder
-        source: holder
-        radius: root.radius
-        transparentBorder: true
-        opacity: Math.min(1, Math.max(0, root.amount))
-        visible: opacity > 0.01
+        active: root.amount > 0.01
+        sourceComponent: FastBlur {
+            objectName: "blurCopy"
+            source: holder
+            radius: root.radius
+            transparentBorder: true
+            opacity: Math.min(1, Math.max(0, root.amount))
+        }
     }
 }

@@ -18,7 +18,6 @@
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
-#include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 
 #include <QFile>
@@ -39,6 +38,8 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -84,6 +85,117 @@ inline std::string createMessage(const std::string& activityID, const std::strin
         + text + R"(","style":"numeric"}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
 }
 
+// Plug-in `index` of the load: the process itself is the first, the others
+// are launched children.
+inline std::string benchIdentifier(int index)
+{
+    return index == 0 ? std::string("com.example.bench") : "com.example.bench." + std::to_string(index);
+}
+
+constexpr int kBenchPlugins = 256;
+
+struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
+    {
+        std::vector<HalvanaJSONPluginInstalledPluginInfo> infos;
+        for (int i = 0; i < kBenchPlugins; ++i) {
+            HalvanaJSONPluginInstalledPluginInfo info;
+            info.identifier = benchIdentifier(i);
+            info.name = i == 0 ? "Bench" : "Bench " + std::to_string(i);
+            info.isEnabled = true;
+            infos.push_back(std::move(info));
+        }
+        return infos;
+    }
+    // One installed slot is the product's rule; the load stands for many
+    // plug-ins, each with its own connection and rate budget.
+    std::optional<std::string> clientRejectionReason(const HalvanaJSONPluginClientIdentity& identity) const override
+    {
+        if (identity.installedPluginIdentifier && identity.installedPluginIdentifier->rfind("com.example.bench", 0) == 0)
+            return std::nullopt;
+        return "not a bench plug-in";
+    }
+};
+
+// Receives one descriptor sent over `channel`.
+inline int receiveDescriptor(int channel)
+{
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    if (::recvmsg(channel, &message, 0) <= 0)
+        return -1;
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (!header || header->cmsg_type != SCM_RIGHTS)
+        return -1;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    return fd;
+}
+
+// A child process that connects to `path` once told to, hands the connection
+// to its parent and stays alive (the broker knows a plug-in by the process
+// that connected) until the parent ends.
+class PluginProcess {
+public:
+    // `beforeConnect` runs in the parent with the child's pid, before the child connects.
+    template <class F>
+    static int connect(const std::string& path, F&& beforeConnect)
+    {
+        int channel[2];
+        int go[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, channel) != 0 || ::pipe(go) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::close(channel[0]);
+            ::close(go[1]);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1)
+                ::_exit(1);
+            const int fd = connectTo(path);
+            iovec io{&byte, 1};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &io;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* header = CMSG_FIRSTHDR(&message);
+            header->cmsg_level = SOL_SOCKET;
+            header->cmsg_type = SCM_RIGHTS;
+            header->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+            ::sendmsg(channel[1], &message, 0);
+            // Until the parent's end of the channel closes.
+            while (::read(channel[1], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        ::close(go[0]);
+        if (child < 0) {
+            ::close(channel[0]);
+            ::close(go[1]);
+            return -1;
+        }
+        beforeConnect(child);
+        const char byte = 1;
+        const bool told = ::write(go[1], &byte, 1) == 1;
+        ::close(go[1]);
+        const int fd = told ? receiveDescriptor(channel[0]) : -1;
+        // Held open (and so the child alive) for the rest of the run.
+        ::fcntl(channel[0], F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+};
+
 // Where either program listens, and what it has on screen.
 class Program {
 public:
@@ -91,6 +203,8 @@ public:
     virtual std::string socketPath() const = 0;
     // The screen area that shows the updated text (root window coordinates).
     virtual QRect watchedArea() const = 0;
+    // A connection as plug-in `index` (each its own process and rate budget).
+    virtual int connectAsPlugin(int index) { return index == 0 ? connectTo(socketPath()) : PluginProcess::connect(socketPath(), [](pid_t) {}); }
 };
 
 // The real application: its delegate, panel, QML views and plug-in runtime.
@@ -100,6 +214,8 @@ public:
     {
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(m_home.path().toStdString()));
         m_defaults = std::make_unique<Platform::DefaultsStore>(m_home.filePath(QStringLiteral("defaults.conf")));
+        // Past the first launch: no welcome window.
+        m_defaults->setBool("tessaroOnboardingCompletedKey", true);
         Platform::DefaultsStore::setStandardForTesting(m_defaults.get());
         Platform::installQtScreenProvider();
         Platform::installQtTextMeasurer();
@@ -125,6 +241,16 @@ public:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         return {screen.center().x() - 200, 0, 400, 44};
     }
+    int connectAsPlugin(int index) override
+    {
+        if (index == 0)
+            return connectTo(socketPath());
+        return PluginProcess::connect(socketPath(), [this, index](pid_t child) {
+            const std::string id = benchIdentifier(index);
+            m_services->plugins.registry().setIdentity(
+                child, {id, "Bench " + std::to_string(index), "/bench/" + id, "/bench/" + id + "/bin"});
+        });
+    }
     bool isListening() const { return m_services->plugins.broker().isListening(); }
     TessaroAppDelegate& delegate() { return *m_delegate; }
 
@@ -132,7 +258,7 @@ private:
     QTemporaryDir m_home{QStringLiteral("/tmp/hvapp-XXXXXX")};
     std::unique_ptr<Platform::DefaultsStore> m_defaults;
     QQmlEngine m_engine;
-    BenchInstalledPlugin m_installed;
+    BenchInstalled m_installed;
     std::unique_ptr<TessaroProcessServices> m_services;
     std::unique_ptr<TessaroAppDelegate> m_delegate;
 };

@@ -2,9 +2,13 @@
 // answering the same frames. Usage:
 //   halvana-app-load app|bare load [seconds=30] [clients=200]
 //   halvana-app-load app|bare latency [samples=300]
+//   halvana-app-load app|bare idle [seconds=20] [WxH]
 // load: every client sends a create at its permitted rate (10 a second);
 // reports lost replies, reply latency, main-thread lag, main-thread CPU per
-// update and resident memory. latency: one activity's text changes every
+// update and resident memory. idle: nothing showing (bare: one Qt Quick
+// window of WxH, by default the size of the application's panel); reports
+// wake-ups (context switches of all threads), CPU and resident memory.
+// latency: one activity's text changes every
 // 110 ms; reports the time from the write to the first screen change.
 #include "AppHarness.h"
 #include "ScreenWatcher.h"
@@ -16,6 +20,8 @@
 #include <cstdio>
 #include <ctime>
 #include <pthread.h>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 
@@ -27,11 +33,13 @@ struct Client {
     int fd = -1;
     std::string id;
     std::string inbox;
+    std::string outbox;
     Clock::time_point nextSend;
     std::deque<Clock::time_point> pending;
     long sent = 0;
     long ok = 0;
     long errors = 0;
+    std::string firstError;
 };
 
 // Runs the event loop until `done` holds (or `limit` passes).
@@ -47,18 +55,24 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
 {
     const int threads = 4;
     std::vector<std::vector<Client>> groups(threads);
-    const auto start = Clock::now() + std::chrono::seconds(1);
+    std::vector<Client> clients;
     for (int i = 0; i < clientCount; ++i) {
         Client client;
-        client.fd = connectTo(program.socketPath());
+        client.fd = program.connectAsPlugin(i);
         if (client.fd < 0) {
             std::fprintf(stderr, "connect failed\n");
             return 1;
         }
         ::fcntl(client.fd, F_SETFL, ::fcntl(client.fd, F_GETFL) | O_NONBLOCK);
         client.id = "c" + std::to_string(i);
-        client.nextSend = start + std::chrono::microseconds(100000 * i / clientCount);
-        groups[std::size_t(i % threads)].push_back(std::move(client));
+        clients.push_back(std::move(client));
+    }
+    // The connections are accepted and settled before the first send.
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    const auto start = Clock::now() + std::chrono::seconds(1);
+    for (int i = 0; i < clientCount; ++i) {
+        clients[std::size_t(i)].nextSend = start + std::chrono::microseconds(100000 * i / clientCount);
+        groups[std::size_t(i % threads)].push_back(std::move(clients[std::size_t(i)]));
     }
 
     std::atomic<bool> sending{true};
@@ -75,20 +89,28 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
                 auto wake = now + std::chrono::milliseconds(10);
                 for (auto& c : group) {
                     if (sending.load() && now >= c.nextSend) {
-                        writeAll(c.fd, frame(createMessage(c.id, std::to_string(c.sent % 100) + "%", c.sent)));
+                        c.outbox += frame(createMessage(c.id, std::to_string(c.sent % 100) + "%", c.sent));
                         c.pending.push_back(Clock::now());
                         ++c.sent;
                         c.nextSend += std::chrono::milliseconds(100);
                     }
+                    // A plug-in whose socket is full waits for it; it never
+                    // stops reading its replies meanwhile.
+                    while (!c.outbox.empty()) {
+                        const ssize_t n = ::send(c.fd, c.outbox.data(), c.outbox.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        if (n <= 0)
+                            break;
+                        c.outbox.erase(0, std::size_t(n));
+                    }
                     wake = std::min(wake, c.nextSend);
                 }
                 for (std::size_t i = 0; i < group.size(); ++i)
-                    fds[i] = {group[i].fd, POLLIN, 0};
+                    fds[i] = {group[i].fd, short(POLLIN | (group[i].outbox.empty() ? 0 : POLLOUT)), 0};
                 const int timeout = int(std::max<long>(
                     0, std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count()));
                 ::poll(fds.data(), fds.size(), timeout);
                 for (std::size_t i = 0; i < group.size(); ++i) {
-                    if (!(fds[i].revents & POLLIN))
+                    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                         continue;
                     Client& c = group[i];
                     char buffer[65536];
@@ -98,8 +120,8 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
                     takeFrames(c.inbox, [&](std::string_view payload) {
                         if (payload.find("\"ok\":true") != std::string_view::npos)
                             ++c.ok;
-                        else
-                            ++c.errors;
+                        else if (++c.errors == 1 && c.firstError.empty())
+                            c.firstError = std::string(payload.substr(0, 300));
                         if (!c.pending.empty()) {
                             samples.push_back(std::chrono::duration<double, std::milli>(at - c.pending.front()).count());
                             c.pending.pop_front();
@@ -113,14 +135,19 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
     // Main-thread lag: a probe posted every 10 ms.
     std::mutex lagMutex;
     std::vector<double> lags;
+    std::vector<std::vector<double>> lagsBySecond(std::size_t(seconds) + 3);
     std::thread probe([&] {
         while (running.load()) {
             const auto posted = Clock::now();
             QMetaObject::invokeMethod(
                 &app,
-                [posted, &lagMutex, &lags] {
+                [posted, start, &lagMutex, &lags, &lagsBySecond] {
                     std::lock_guard lock(lagMutex);
-                    lags.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                    const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    lags.push_back(lag);
+                    const auto second = std::chrono::duration_cast<std::chrono::seconds>(posted - start).count();
+                    if (second >= 0 && std::size_t(second) < lagsBySecond.size())
+                        lagsBySecond[std::size_t(second)].push_back(lag);
                 },
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -140,12 +167,15 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
     double cpuAtStart = 0, cpuAtEnd = 0;
     auto report = [&] {
         long sent = 0, ok = 0, errors = 0;
+        std::string firstError;
         std::vector<double> replies;
         for (auto& group : groups)
             for (auto& c : group) {
                 sent += c.sent;
                 ok += c.ok;
                 errors += c.errors;
+                if (firstError.empty())
+                    firstError = c.firstError;
                 ::close(c.fd);
             }
         for (auto& s : replyMillis)
@@ -153,10 +183,16 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
         const auto rssAt = [&](std::size_t second) { return memory.size() >= second ? memory[second - 1] : 0L; };
         std::printf("clients=%d seconds=%.0f sent=%ld ok=%ld errors=%ld lost=%ld\n", clientCount, seconds, sent, ok, errors,
                     sent - ok - errors);
+        if (!firstError.empty())
+            std::printf("first error: %s\n", firstError.c_str());
         std::printf("reply ms: p50=%.3f p99=%.3f max=%.3f\n", percentile(replies, 0.5), percentile(replies, 0.99),
                     percentile(replies, 1.0));
         std::printf("main-thread lag ms: p50=%.3f p99=%.3f max=%.3f (probes=%zu)\n", percentile(lags, 0.5),
                     percentile(lags, 0.99), percentile(lags, 1.0), lags.size());
+        std::printf("main-thread lag p99 ms by second:");
+        for (const auto& second : lagsBySecond)
+            std::printf(" %.0f", percentile(second, 0.99));
+        std::printf("\n");
         std::printf("main-thread CPU per answered update: %.4f ms (%.0f ms over %ld)\n",
                     ok ? (cpuAtEnd - cpuAtStart) / double(ok) : 0.0, cpuAtEnd - cpuAtStart, ok);
         std::printf("resident MiB: at 10 s=%.1f at %zu s=%.1f growth=%.1f\n", double(rssAt(10)) / 1024, memory.size(),
@@ -243,6 +279,67 @@ int runLatency(Program& program, int samples)
     return 0;
 }
 
+// Context switches of every thread of this process.
+// By thread name.
+std::map<std::string, long> contextSwitchesByThread()
+{
+    std::map<std::string, long> byName;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string name;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0)
+                name = line.substr(6);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                byName[name] += std::atol(line.substr(line.find(':') + 1).c_str());
+        }
+    }
+    return byName;
+}
+
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop for `duration`, sleeping while nothing happens.
+void waitIdle(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int runIdle(double seconds)
+{
+    // Settle: start-up work, first frames, the allocator's first pools.
+    waitIdle(std::chrono::seconds(3));
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible())
+            std::printf("visible window %dx%d %s (%s)\n", window->width(), window->height(), window->metaObject()->className(), qPrintable(window->title()));
+    const auto switchesBefore = contextSwitchesByThread();
+    const double cpuBefore = processCpuMilliseconds();
+    const long rssBefore = residentKilobytes();
+    waitIdle(std::chrono::milliseconds(long(seconds * 1000)));
+    long switches = 0;
+    std::string wakers;
+    for (const auto& [name, count] : contextSwitchesByThread()) {
+        const auto before = switchesBefore.find(name);
+        const long woke = count - (before == switchesBefore.end() ? 0 : before->second);
+        switches += woke;
+        if (woke > 0)
+            wakers += " " + name + "=" + std::to_string(woke);
+    }
+    const double cpu = processCpuMilliseconds() - cpuBefore;
+    std::printf("idle %.0f s: wake-ups=%ld (%.2f/s) cpu=%.1f ms resident MiB=%.1f (growth %.1f)\n", seconds, switches,
+                double(switches) / seconds, cpu, double(residentKilobytes()) / 1024,
+                double(residentKilobytes() - rssBefore) / 1024);
+    std::printf("woken threads:%s\n", wakers.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,6 +355,25 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string which = argv[1], mode = argv[2];
     std::unique_ptr<Program> program;
+    if (which == "bare" && mode == "idle") {
+        // The window alone, without the socket thread.
+        int width = 988, height = 524;
+        if (argc > 4)
+            std::sscanf(argv[4], "%dx%d", &width, &height);
+        QTemporaryDir dir(QStringLiteral("/tmp/hvidle-XXXXXX"));
+        QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
+        qml.open(QIODevice::WriteOnly);
+        qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
+        qml.close();
+        QQuickView view;
+        view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+        view.setColor(Qt::transparent);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl::fromLocalFile(qml.fileName()));
+        view.resize(width, height);
+        view.show();
+        return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
+    }
     if (which == "bare") {
         program = std::make_unique<BareApplication>();
     } else {
@@ -267,6 +383,8 @@ int main(int argc, char** argv)
     }
     // The first frames and the broker's start.
     spinUntil([] { return false; }, std::chrono::milliseconds(800));
+    if (mode == "idle")
+        return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     if (mode == "latency")
         return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 300);
     return runLoad(app, *program, argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 ? std::atoi(argv[4]) : 200);

@@ -44,14 +44,15 @@ void BM_BareUnixSocketEcho(benchmark::State& state)
     reportPercentiles(state, micros);
 }
 
-// Connections used in turn, so that none runs out of rate tokens.
+// Plug-ins used in turn, so that none runs out of rate tokens (each has
+// its own budget).
 struct Connections {
     std::vector<int> fds;
     std::size_t next = 0;
     explicit Connections(int count)
     {
-        for (int i = 0; i < count; ++i)
-            fds.push_back(connectTo(application->socketPath()));
+        for (int i = 1; i <= count; ++i)
+            fds.push_back(application->connectAsPlugin(i));
     }
     ~Connections()
     {

@@ -167,6 +167,63 @@ TEST_F(NotchModelTest, EveryNotificationSchedulesItsOwnTaskThatReadsTheNewState)
     EXPECT_EQ(scheduler.pendingCount(), 2u); // usable track, then playing
 }
 
+// Changes that keep coming while their tasks wait (as under load): a task
+// with a newer one behind it selects only once the last selection is a frame
+// old, and the newest always selects.
+TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
+{
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds apart;
+        std::size_t sourceLines;
+    } cases[] = {
+        {"all within one instant", std::chrono::milliseconds(0), 1},
+        {"a frame apart", std::chrono::milliseconds(17), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& m = make();
+        console.clear();
+        std::vector<HalvanaJSONPluginActivityRecord> records;
+        std::function<void(int)> step = [&](int k) {
+            // The next change is queued before this change's task.
+            if (k + 1 < 12)
+                scheduler.schedule(c.apart, [&step, k] { step(k + 1); });
+            records.push_back(pluginRecord("a" + std::to_string(k), P::normal, 10 + k));
+            plugins.publish(records);
+        };
+        scheduler.post([&] { step(0); });
+        scheduler.advance(c.apart * 12);
+        ASSERT_TRUE(m.hasLiveActivitySource());
+        EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "a11");
+        EXPECT_EQ(console.size(), c.sourceLines);
+    }
+}
+
+// On screen the newest change also waits for the frame after the last
+// selection; whatever comes by then is read with it.
+TEST_F(NotchModelTest, OnScreenTheNewestChangeWaitsForTheNextFrame)
+{
+    auto& m = make();
+    m.setSelectsOncePerFrame(true);
+    console.clear();
+    plugins.publish({pluginRecord("a", P::normal, 1)});
+    scheduler.runReady();
+    EXPECT_FALSE(m.hasLiveActivitySource()); // the subscription selected this instant
+    plugins.publish({pluginRecord("a", P::normal, 1), pluginRecord("b", P::normal, 2)});
+    scheduler.advance(std::chrono::milliseconds(17));
+    ASSERT_TRUE(m.hasLiveActivitySource());
+    EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "b");
+    EXPECT_EQ(console.size(), 1u);
+
+    // A change more than a frame after the last selection shows at once.
+    scheduler.advance(std::chrono::milliseconds(20));
+    plugins.publish({pluginRecord("a", P::normal, 1), pluginRecord("b", P::normal, 2), pluginRecord("c", P::normal, 3)});
+    scheduler.runReady();
+    EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "c");
+    EXPECT_EQ(console.size(), 2u);
+}
+
 TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
 {
     auto& m = make();
