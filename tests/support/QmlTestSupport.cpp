@@ -45,7 +45,10 @@ std::unique_ptr<TestWindow> show(const QByteArray& qml, QSize size, const QVaria
     QQmlComponent component(&engine());
     component.setData(qml, QUrl(QStringLiteral("memory:/test.qml")));
     // A document with a non-file URL loads its first imports asynchronously.
-    QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+    if (!QTest::qWaitFor([&] { return !component.isLoading(); }, 5000)) {
+        ADD_FAILURE() << "the test document is still loading after 5 s";
+        return nullptr;
+    }
     if (component.isError()) {
         ADD_FAILURE() << component.errorString().toStdString();
         return nullptr;

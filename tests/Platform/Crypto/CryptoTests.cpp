@@ -136,7 +136,7 @@ TEST(Ed25519, SignsTheRfc8032VectorsAndRoundTrips)
 
 TEST(Base64, EncodesWithPaddingAndDecodesBack)
 {
-    for (const std::string bytes : {std::string(), std::string("h"), std::string("he"), std::string("hello"),
+    for (const std::string& bytes : {std::string(), std::string("h"), std::string("he"), std::string("hello"),
                                     std::string("\0\xff\x10", 3)}) {
         EXPECT_EQ(decodeBase64Lenient(encodeBase64(bytes)), bytes);
     }
