@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,8 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
                                              LiveActivitySize::large, HalvanaActivityBytes(state.begin(), state.end()));
     ASSERT_TRUE(stateSpy.wait(2000));
     EXPECT_EQ(reader.state().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("12:30"));
-    for (int i = 0; i < 50 && manager.activeActivityRecords().empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The manager hears the same signal on its own connection: wait for it, not for a count of idle loops.
+    static_cast<void>(QTest::qWaitFor([&] { return !manager.activeActivityRecords().empty(); }, 2000));
     ASSERT_EQ(manager.activeActivityRecords().size(), 1u);
     const auto& record = manager.activeActivityRecords().begin()->second;
     EXPECT_EQ(record.title, "Cl\u00f6ck");
