@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 
@@ -17,10 +16,13 @@ Item {
         anchors.fill: parent
     }
     // Made only while it shows: the notch builds its layers anew for each
-    // activity it shows, and most of them never blur.
+    // activity it shows, and most of them never blur. Not a bound component:
+    // Qt 6.4 refuses to make one from a Loader inside a delegate, and the
+    // blur would silently never show.
     Loader {
         anchors.fill: holder
         active: root.amount > 0.01
+        // qmllint disable unqualified
         sourceComponent: FastBlur {
             objectName: "blurCopy"
             source: holder
@@ -28,5 +30,6 @@ Item {
             transparentBorder: true
             opacity: Math.min(1, Math.max(0, root.amount))
         }
+        // qmllint enable unqualified
     }
 }

@@ -587,3 +587,27 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
 }
 
 } // namespace
+
+namespace {
+
+// The blurred copy exists while the layer blurs, also where the layer is
+// made by a delegate as the notch's layers are.
+TEST(TessaroBlurLayerQml, TheBlurredCopyIsMadeOnlyWhileItBlurs)
+{
+    auto view = HalvanaTest::show("import QtQuick\nimport Tessaro.NotchSurface\n"
+                                  "Item { id: scene; property real level: 0.5\n"
+                                  "  Repeater { model: 1\n"
+                                  "    delegate: TessaroBlurLayer { objectName: \"layer\"; width: 40; height: 20; amount: scene.level\n"
+                                  "      Rectangle { width: 40; height: 20; color: \"white\" } } } }",
+                                  QSize(60, 40));
+    ASSERT_TRUE(view);
+    QQuickItem* layer = findItem(view->root.get(), QStringLiteral("layer"));
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(findItem(layer, QStringLiteral("blurCopy")));
+    view->root->setProperty("level", 0.0);
+    EXPECT_FALSE(findItem(layer, QStringLiteral("blurCopy")));
+    view->root->setProperty("level", 1.0);
+    EXPECT_TRUE(findItem(layer, QStringLiteral("blurCopy")));
+}
+
+} // namespace
