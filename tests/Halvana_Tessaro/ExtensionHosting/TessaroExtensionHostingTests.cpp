@@ -158,15 +158,16 @@ TEST(TessaroExtensionSession, ARatioAboveOneScalesTheFramesASceneTakes)
     };
     for (const auto& row : rows) {
         Platform::ManualScheduler time;
-        auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
-        auto* hostEnd = application.get();
+        auto ends = Platform::SceneChannel::MemoryEndpoint::pair();
+        auto* hostEnd = ends.first.get();
+        auto& extension = ends.second;
         std::vector<P::Message> received;
         extension->onPacket = [&](Platform::SceneChannel::Packet packet) {
             if (auto m = P::decode(packet.bytes))
                 received.push_back(*m);
         };
         std::vector<std::string> log;
-        TessaroExtensionSession session("com.a", std::move(application), [] {}, time,
+        TessaroExtensionSession session("com.a", std::move(ends.first), [] {}, time,
                                         [&](const std::string& line) { log.push_back(line); });
         FrameClient client;
         const auto scene = session.openScene(client, "halvana.settings", "", row.width, row.height, row.ratio);
