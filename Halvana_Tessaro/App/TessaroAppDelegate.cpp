@@ -200,6 +200,9 @@ void TessaroAppDelegate::openSettings()
         services.packageManager = &m_services.packages();
         services.permissionManager = &m_services.plugins.permissions();
         services.extensionTrust = &m_extensionTrust->source();
+        services.openExtensionSettings = [&extensions = m_services.extensions](const std::string& bundleIdentifier) {
+            return extensions.openSettings(bundleIdentifier);
+        };
         services.startPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
         // Kept under the music model's key until the model carries the preference.
         static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";

@@ -9,12 +9,15 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -26,6 +29,23 @@ double cpuSeconds()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The application's own event loop, not QTest::qWait: that sleeps 10 ms
+// between rounds of events and so delays every socket read and queued call.
+void runEventLoop(int milliseconds, std::function<bool()> done = {})
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    QTimer poll;
+    if (done) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        poll.start(50);
+    }
+    loop.exec();
 }
 
 void HostedSceneWhileItAnimates(benchmark::State& state)
@@ -55,14 +75,14 @@ void HostedSceneWhileItAnimates(benchmark::State& state)
     view->setHost(&host);
     view->startHosting();
     // Start-up (process, first frames) is not measured.
-    QTest::qWaitFor([&] { return latencies.size() > 10; }, 10000);
+    runEventLoop(10000, [&] { return latencies.size() > 10; });
 
     for (auto _ : state) {
         latencies.clear();
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        QTest::qWait(3000);
+        runEventLoop(3000);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double cpu = cpuSeconds() - cpuBefore;
         std::sort(latencies.begin(), latencies.end());

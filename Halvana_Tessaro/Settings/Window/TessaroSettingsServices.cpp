@@ -48,7 +48,7 @@ TessaroSettingsServices TessaroSettingsServices::withPlatformDefaults() const
         };
     }
     if (!s.openExtensionSettings) {
-        // Extension scenes are not hosted yet: nothing opens.
+        // Without an extensions manager nothing can open.
         s.openExtensionSettings = [beep = s.beep](const std::string&) {
             beep();
             return false;

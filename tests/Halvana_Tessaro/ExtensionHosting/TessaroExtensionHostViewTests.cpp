@@ -213,3 +213,70 @@ TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfte
 }
 
 } // namespace
+
+#include <QKeyEvent>
+
+namespace {
+
+// Keys typed into the settings window reach its scene; the notch's scenes,
+// which leave input to the notch, send none.
+TEST_F(HostViewTest, KeysTypedInTheSettingsWindowReachItsSceneAndNotTheNotchScenes)
+{
+    auto compact = makeView("x");
+    TessaroExtensionSettingsWindow windows(*host);
+    TessaroInstalledExtension clock;
+    clock.bundleIdentifier = "com.a";
+    clock.metadata.displayName = "Clock";
+    windows.show(clock);
+    QQuickWindow* window = windows.window("com.a");
+    ASSERT_TRUE(window);
+    pump();
+    std::uint32_t settingsScene = 0, compactScene = 0;
+    for (const auto& open : take(P::Type::open))
+        (open.sceneID == "halvana.settings" ? settingsScene : compactScene) = open.scene;
+    ASSERT_NE(settingsScene, 0u);
+    ASSERT_NE(compactScene, 0u);
+    for (int i = 0; i < 20 && !window->isActive(); ++i)
+        QCoreApplication::processEvents();
+
+    struct Row {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {Qt::Key_A, Qt::NoModifier, QStringLiteral("a")},
+        {Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A")},
+        {Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")},
+        {Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t")},
+        {Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")},
+        {Qt::Key_Left, Qt::NoModifier, QString()},
+        {Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9")},
+    };
+    for (const auto& row : rows) {
+        QKeyEvent press(QEvent::KeyPress, row.key, row.modifiers, row.text);
+        QKeyEvent release(QEvent::KeyRelease, row.key, row.modifiers, row.text);
+        QCoreApplication::sendEvent(window, &press);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    // A key sent to a notch scene's view directly is not taken.
+    QKeyEvent stray(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(compact.get(), &stray);
+    EXPECT_FALSE(stray.isAccepted());
+    pump();
+
+    const auto keys = take(P::Type::key);
+    ASSERT_EQ(keys.size(), rows.size() * 2);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (int half = 0; half < 2; ++half) {
+            const auto& m = keys[i * 2 + half];
+            EXPECT_EQ(m.scene, settingsScene) << i;
+            EXPECT_EQ(m.pressed, half == 0) << i;
+            EXPECT_EQ(m.keyCode, rows[i].key) << i;
+            EXPECT_EQ(m.modifiers, int(rows[i].modifiers)) << i;
+            EXPECT_EQ(QString::fromStdString(m.text), rows[i].text) << i;
+        }
+    }
+}
+
+} // namespace

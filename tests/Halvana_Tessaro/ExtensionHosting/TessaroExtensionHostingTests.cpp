@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
+#include "Platform/SceneChannel/MemorySceneChannel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <fcntl.h>
@@ -118,6 +120,96 @@ TEST(TessaroExtensionHostCoordinator, DeactivationWritesItsLineWithTheError)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "[TessaroExtensions] host view will deactivate identity=com.a bundle=com.a scene=halvana.settings "
                         "activity=nil error=TessaroExtensionHosting 1 channel closed");
+}
+
+// ---- the pixel ratio, over the channel double ----
+
+struct FrameClient : TessaroExtensionSceneClient {
+    std::vector<QImage> frames;
+    void sceneDidActivate() override {}
+    void sceneWillDeactivate(const std::optional<TessaroExtensionHostError>&) override {}
+    void sceneDidReceiveFrame(const QImage& frame, std::int64_t) override { frames.push_back(frame); }
+};
+
+int sealedMemory(std::size_t bytes)
+{
+    const int fd = ::memfd_create("frame", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_EQ(::ftruncate(fd, off_t(bytes)), 0);
+    ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
+    return fd;
+}
+
+// A scene at a ratio above 1 takes frames up to its size times the ratio,
+// rounded up, shown at its size in points; a pixel more either way is dropped.
+TEST(TessaroExtensionSession, ARatioAboveOneScalesTheFramesASceneTakes)
+{
+    struct Row {
+        const char* name;
+        double width, height, ratio;
+        std::uint32_t pixelWidth, pixelHeight;
+    };
+    const std::vector<Row> rows = {
+        {"ratio 1", 180, 32, 1, 180, 32},
+        {"ratio 2", 180, 32, 2, 360, 64},
+        {"ratio 1.5, half a point", 180.5, 32, 1.5, 271, 48},
+        {"ratio 2.25 rounds up", 20, 10, 2.25, 45, 23},
+        {"ratio 3", 420, 520, 3, 1260, 1560},
+        {"largest edge at the largest ratio", P::maximumSceneEdge, 10, P::maximumDevicePixelRatio, 8192, 40},
+    };
+    for (const auto& row : rows) {
+        Platform::ManualScheduler time;
+        auto ends = Platform::SceneChannel::MemoryEndpoint::pair();
+        auto* hostEnd = ends.first.get();
+        auto& extension = ends.second;
+        std::vector<P::Message> received;
+        extension->onPacket = [&](Platform::SceneChannel::Packet packet) {
+            if (auto m = P::decode(packet.bytes))
+                received.push_back(*m);
+        };
+        std::vector<std::string> log;
+        TessaroExtensionSession session("com.a", std::move(ends.first), [] {}, time,
+                                        [&](const std::string& line) { log.push_back(line); });
+        FrameClient client;
+        const auto scene = session.openScene(client, "halvana.settings", "", row.width, row.height, row.ratio);
+        extension->deliver();
+        ASSERT_EQ(received.size(), 1u) << row.name;
+        EXPECT_EQ(received[0].devicePixelRatio, row.ratio) << row.name;
+        EXPECT_EQ(P::pixelExtent(row.width, row.ratio), row.pixelWidth) << row.name;
+        EXPECT_EQ(P::pixelExtent(row.height, row.ratio), row.pixelHeight) << row.name;
+
+        const auto sendFrame = [&](std::uint32_t w, std::uint32_t h) {
+            P::Message m;
+            m.type = P::Type::frame;
+            m.scene = scene;
+            m.pixelWidth = w;
+            m.pixelHeight = h;
+            m.stride = w * 4;
+            const int fd = sealedMemory(std::size_t(w) * 4 * h);
+            extension->send(P::encode(m), fd);
+            ::close(fd);
+            hostEnd->deliver();
+        };
+        sendFrame(row.pixelWidth, row.pixelHeight);
+        ASSERT_EQ(client.frames.size(), 1u) << row.name;
+        EXPECT_EQ(client.frames[0].size(), QSize(int(row.pixelWidth), int(row.pixelHeight))) << row.name;
+        EXPECT_DOUBLE_EQ(client.frames[0].devicePixelRatio(), row.ratio) << row.name;
+        EXPECT_NEAR(client.frames[0].deviceIndependentSize().width(), row.width, 1.0 / row.ratio) << row.name;
+        session.acknowledgeFrame(scene);
+        sendFrame(row.pixelWidth + 1, row.pixelHeight);
+        session.acknowledgeFrame(scene);
+        sendFrame(row.pixelWidth, row.pixelHeight + 1);
+        EXPECT_EQ(client.frames.size(), 1u) << row.name;
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.find("larger than its scene") != std::string::npos; }),
+                  1)
+            << row.name << " (each kind is logged once)";
+
+        // Back at ratio 1 (the window moved to another screen): only the point size fits.
+        session.resizeScene(scene, row.width, row.height, 1);
+        sendFrame(row.pixelWidth, row.pixelHeight);
+        EXPECT_EQ(client.frames.size(), row.ratio == 1 ? 2u : 1u) << row.name;
+        EXPECT_TRUE(session.isOpen()) << row.name;
+    }
 }
 
 // ---- a hostile extension on a real channel ----

@@ -1,7 +1,8 @@
 // The sample extension hosted by the real program under the test's X display
 // and session bus: its compact scene shows the posted time inside the notch
 // only after ready, its settings window opens at 420 x 520, killing its
-// process leaves a blank scene, and quitting ends the process.
+// process leaves a blank scene, switching the glass style in the settings
+// window replays the scene's state, and quitting ends the process.
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <QDir>
@@ -30,6 +31,24 @@ QString run(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void click(QPoint p, int button = 1)
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
+    QTest::qWait(300);
+}
+
+// The geometry of the first top-level window with this exact title.
+QRect window(const QString& title)
+{
+    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QRegularExpression line(QStringLiteral("\"%1\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
+                                      .arg(QRegularExpression::escape(title)));
+    const auto m = line.match(tree);
+    return m.hasMatch() ? QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt())
+                        : QRect();
 }
 
 // Process ids of the hosted sample (its scene server runs with a channel).
@@ -124,6 +143,21 @@ protected:
     {
         const int width = QGuiApplication::primaryScreen()->geometry().width();
         return QGuiApplication::primaryScreen()->grabWindow(0, width / 2 - 200, 0, 400, 60).toImage();
+    }
+    // Right-click the notch, then its "Settings" line (under the disabled
+    // title line and a separator): the settings window's geometry.
+    QRect openSettingsFromTheNotch()
+    {
+        const int x = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        click(QPoint(x, 8), 3);
+        QRect menu;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(menu = window(QStringLiteral("Halvana Tessaro Menu"))).isEmpty(); }, 5000));
+        QTest::qWait(300);
+        click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
+        QRect settings;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !(settings = window(QStringLiteral("Halvana Tessaro Settings"))).isEmpty(); }, 5000));
+        QTest::qWait(500);
+        return settings;
     }
     // Bright pixels in the right half of the notch's dark run, where the
     // sample draws its time (its dot sits at the left).
@@ -253,6 +287,52 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_TRUE(QTest::qWaitFor([] { return hostedSamplePids().isEmpty(); }, 5000));
+}
+
+// Switched in the settings window while the scene shows, the glass style
+// reaches the scene: its state comes again with the new flag.
+TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSceneState)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    poster.setProcessEnvironment(environment());
+    poster.start(sampleExecutable(), {});
+    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=false")); }, 15000)) << output.toStdString();
+    EXPECT_FALSE(printed(QStringLiteral("liquidGlass=true")));
+    QTest::qWait(500);
+
+    const QRect settings = openSettingsFromTheNotch();
+    ASSERT_FALSE(settings.isEmpty()) << output.toStdString();
+    // The General page's "Notch Style" menu: its second choice, "Liquid Glass".
+    printed(QString());
+    const qsizetype before = output.size();
+    click(settings.topLeft() + QPoint(505, 72));
+    QTest::qWait(400);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 5000)) << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QByteArray settingsFile = [&] {
+            QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        return settingsFile.contains("liquidGlass");
+    }, 3000)) << "the choice was not kept";
+    // The replay, not a new activity: the same extension process, the scene still shown.
+    EXPECT_EQ(hostedSamplePids().size(), 1);
+    EXPECT_FALSE(output.mid(before).contains(QStringLiteral("host view did activate"))) << "the scene was rebuilt: " << output.mid(before).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
+
+    // And back to black: the flag follows.
+    const qsizetype back = output.size();
+    click(settings.topLeft() + QPoint(505, 72));
+    QTest::qWait(400);
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up")});
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { printed(QString()); return output.mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
+        << output.toStdString();
 }
 
 } // namespace

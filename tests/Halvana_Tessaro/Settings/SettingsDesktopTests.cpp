@@ -4,7 +4,7 @@
 // off the notch, its settings window changes a setting the plug-in reads,
 // and Uninstall (clicked) removes it with everything it left. The sample
 // extension found only on disk is approved in the extension browser and
-// then listed with its row. The sealed sample, its pair served by a local
+// then listed with its row, whose settings action opens its settings window. The sealed sample, its pair served by a local
 // registry named in the settings, shows verified; altered after sealing, it
 // shows unverified.
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
@@ -374,6 +374,23 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     }, 10000)) << "the approved extension has no row";
     const QByteArray log = readFile(QStringLiteral("app.out"));
     EXPECT_TRUE(log.contains("settings item name=Clock bundle=com.halvana.samples.clock source=extensionkit-identity")) << log.constData();
+
+    // Its settings action, two columns left of the switch, opens the
+    // extension's one settings window at its fixed size.
+    const QRect gearColumn(toggle->x() - 144 - 16, toggle->y() - 12, 32, 24);
+    const auto gear = findColour(gearColumn, QColor(142, 142, 147), 8);
+    ASSERT_TRUE(gear) << "no settings action in the row";
+    click(*gear);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Clock Settings")).size() == 1; }, 10000))
+        << readFile(QStringLiteral("app.out")).constData();
+    EXPECT_EQ(windows(QStringLiteral("Clock Settings")).first().size(), QSize(420, 520));
+    // Moved off the row (it stays on top), then asked again: still one.
+    xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Clock Settings$"), QStringLiteral("windowmove"),
+             QStringLiteral("0"), QStringLiteral("300")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Clock Settings")).value(0).x() == 0; }, 3000));
+    click(*gear);
+    QTest::qWait(800);
+    EXPECT_EQ(windows(QStringLiteral("Clock Settings")).size(), 1) << "a second click brings the same one";
 
     // Off: the disabled set holds it, and the switch goes grey.
     click(*toggle);
