@@ -323,8 +323,9 @@ TEST_F(HostileExtension, FramesOutsideSealedMemoryOrLargerThanTheirBufferOrScene
         restart();
         const int fd = memoryFile(row.bytes, row.sealed);
         sendRaw(frame(row.w, row.h, row.stride), {fd});
-        if (row.shrinkAfterSending)
+        if (row.shrinkAfterSending) {
             EXPECT_EQ(::ftruncate(fd, 0), 0);
+        }
         ::close(fd);
         settle();
         EXPECT_TRUE(logged(row.logs)) << row.name;
@@ -366,7 +367,7 @@ TEST_F(HostileExtension, StrayDescriptorsAreClosedAndAFloodIsCutOff)
         if (i % 20 == 0)
             QCoreApplication::processEvents();
     }
-    QTest::qWaitFor([&] { return !session->isOpen(); }, 3000);
+    static_cast<void>(QTest::qWaitFor([&] { return !session->isOpen(); }, 3000));
     EXPECT_EQ(client.frames.size(), 1u);
     EXPECT_TRUE(logged("dropped a frame sent before the last was shown"));
     EXPECT_FALSE(session->isOpen());
