@@ -136,8 +136,9 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshExtraChoice();
         refreshExtra();
     });
-    // The sneak peek's choice depends on the source record's surfaces.
-    connect(&m_plugins, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, [this] { refreshSneakPeek(); });
+    // The sneak peek reads the model's copy of the source record, which comes
+    // with liveActivitySourceChanged: a change of the manager's records alone
+    // leaves it as it was, so it is not worked out again for one.
 
     // A closed sneak peek stays on screen until its presence has faded out.
     connect(&m_sneakPeekPresence, &TessaroAnimatedReal::valueChanged, this, [this] {
@@ -371,6 +372,7 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
 
 void TessaroNotchSurfaceState::refreshSneakPeek()
 {
+    ++m_counters.sneakPeek;
     SneakPeek next = computeSneakPeek();
     if (next.shows != m_sneakPeek.shows) {
         // Opening and closing move the presentation's blur, scale and opacity

@@ -325,6 +325,7 @@ public:
         int content = 0;
         int extra = 0;
         int regions = 0;
+        int sneakPeek = 0;
     };
     const Counters& counters() const { return m_counters; }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using Platform::ScreenInfo;
 
@@ -192,8 +194,10 @@ LiveActivityGeometry compactGeometry(const std::optional<ScreenInfo>& screen, bo
                                                        fit, kind);
 }
 
-double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
-                           double bottomRadius, bool pill, double rowScale, double padding)
+namespace {
+
+double measureSneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
+                                  double bottomRadius, bool pill, double rowScale, double padding)
 {
     const double w = panel.width, h = panel.height;
     if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h) || !(rowScale > 0))
@@ -213,5 +217,37 @@ double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slo
     const double needed = w / 2 - (w / 2 - (edge + earClearance)) / rowScale;
     return std::max(padding, std::ceil(needed));
 }
+
+struct RowPaddingInputs {
+    double width, height, compactHeight, slotHeight, topRadius, bottomRadius;
+    bool pill;
+    double rowScale, padding;
+    bool operator==(const RowPaddingInputs&) const = default;
+};
+
+// The outline is walked point by point: a few milliseconds. A panel shows a
+// handful of sizes, so the last answers are kept.
+thread_local std::vector<std::pair<RowPaddingInputs, double>> rowPaddings;
+constexpr std::size_t keptRowPaddings = 16;
+
+} // namespace
+
+double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
+                           double bottomRadius, bool pill, double rowScale, double padding)
+{
+    const RowPaddingInputs inputs{panel.width, panel.height, compactHeight, slotHeight, topRadius,
+                                  bottomRadius, pill, rowScale, padding};
+    for (const auto& [kept, value] : rowPaddings)
+        if (kept == inputs)
+            return value;
+    const double value =
+        measureSneakPeekRowPadding(panel, compactHeight, slotHeight, topRadius, bottomRadius, pill, rowScale, padding);
+    if (rowPaddings.size() >= keptRowPaddings)
+        rowPaddings.erase(rowPaddings.begin());
+    rowPaddings.emplace_back(inputs, value);
+    return value;
+}
+
+void forgetSneakPeekRowPaddings() { rowPaddings.clear(); }
 
 } // namespace TessaroScreen

@@ -80,5 +80,7 @@ LiveActivityGeometry compactGeometry(const std::optional<Platform::ScreenInfo>& 
 // is drawn at `rowScale` about the panel's centre.
 double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,
                            double bottomRadius, bool pill, double rowScale, double padding);
+// Answers are kept per set of inputs; tests start from none.
+void forgetSneakPeekRowPaddings();
 
 } // namespace TessaroScreen

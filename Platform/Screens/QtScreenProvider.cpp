@@ -75,9 +75,21 @@ QScreen* QtScreenProvider::qtScreen(const ScreenInfo& screen)
     return nullptr;
 }
 
+QtScreenProvider::Fingerprint QtScreenProvider::liveFingerprint()
+{
+    Fingerprint fingerprint;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return fingerprint;
+    fingerprint.primary = QGuiApplication::primaryScreen();
+    for (const QScreen* s : QGuiApplication::screens())
+        fingerprint.entries.push_back({s, s->name(), s->geometry(), s->availableGeometry(), s->physicalSize()});
+    return fingerprint;
+}
+
 QtScreenProvider::Snapshot QtScreenProvider::readLive() const
 {
     Snapshot snapshot;
+    snapshot.fingerprint = liveFingerprint();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return snapshot;
     const Rect origin = primaryQtGeometry();
@@ -95,13 +107,27 @@ void QtScreenProvider::refresh() const
 {
     Snapshot live = readLive();
     std::lock_guard lock(m_mutex);
+    ++m_liveReads;
     m_snapshot = std::move(live);
+}
+
+void QtScreenProvider::refreshIfChanged() const
+{
+    // Only the main thread writes the snapshot, so reading it here unlocked is safe.
+    if (liveFingerprint() != m_snapshot.fingerprint)
+        refresh();
+}
+
+int QtScreenProvider::liveReads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_liveReads;
 }
 
 std::vector<ScreenInfo> QtScreenProvider::screens() const
 {
     if (onGuiThread())
-        refresh();
+        refreshIfChanged();
     std::lock_guard lock(m_mutex);
     return m_snapshot.screens;
 }
@@ -109,7 +135,7 @@ std::vector<ScreenInfo> QtScreenProvider::screens() const
 std::optional<ScreenInfo> QtScreenProvider::mainScreen() const
 {
     if (onGuiThread())
-        refresh();
+        refreshIfChanged();
     std::lock_guard lock(m_mutex);
     return m_snapshot.main;
 }

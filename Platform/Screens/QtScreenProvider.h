@@ -3,6 +3,10 @@
 #include "Platform/Interfaces/ScreenInfo.h"
 #include "Platform/Screens/ScreenConversion.h"
 
+#include <QRect>
+#include <QString>
+#include <QSizeF>
+
 #include <memory>
 #include <mutex>
 
@@ -13,8 +17,9 @@ namespace Platform {
 
 // The system's screens over QGuiApplication::screens(), with the notches
 // declared by HALVANA_TESSARO_NOTCH. Created on the main thread after the
-// QGuiApplication. Reads on the main thread see the screens as they are now;
-// other threads get the list as it was at the last change of the screens.
+// QGuiApplication. Reads on the main thread see the screens as they are now
+// (read again only when a screen, its geometry or the primary differs); other
+// threads get the list as it was at the last change of the screens.
 class QtScreenProvider final : public ScreenProvider {
 public:
     explicit QtScreenProvider(std::vector<NotchOverride> overrides);
@@ -31,18 +36,40 @@ public:
     static Rect primaryQtGeometry();
     static RawScreen rawScreen(const QScreen& screen);
 
+    // How many times the screens were read from Qt: reads that find nothing
+    // changed reuse the last list.
+    int liveReads() const;
+
 private:
+    // What a list is made from, cheap to compare: no text is read.
+    struct Fingerprint {
+        struct Entry {
+            const QScreen* screen = nullptr;
+            QString name;
+            QRect geometry;
+            QRect available;
+            QSizeF physicalSize;
+            bool operator==(const Entry&) const = default;
+        };
+        std::vector<Entry> entries;
+        const QScreen* primary = nullptr;
+        bool operator==(const Fingerprint&) const = default;
+    };
     struct Snapshot {
         std::vector<ScreenInfo> screens;
         std::optional<ScreenInfo> main;
+        Fingerprint fingerprint;
     };
+    static Fingerprint liveFingerprint();
     Snapshot readLive() const;
     void refresh() const;
+    void refreshIfChanged() const;
     void watch(QScreen* screen);
 
     std::vector<NotchOverride> m_overrides;
     mutable std::mutex m_mutex;
     mutable Snapshot m_snapshot;
+    mutable int m_liveReads = 0;
     std::unique_ptr<QObject> m_context;
 };
 

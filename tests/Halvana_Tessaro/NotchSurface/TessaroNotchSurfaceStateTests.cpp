@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -219,6 +220,38 @@ TEST_F(SurfaceStateTest, AChangeThatShowsNothingNewEmitsNothing)
     send(R"({"schemaVersion":1,"type":"dismiss","activityID":"kettle"})");
     EXPECT_EQ(extra, 1);
     EXPECT_EQ(geometry + content + sneakPeek, 0);
+}
+
+TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
+{
+    createActivities();
+    const QString tea = QString::fromStdString(record("tea")->identifier());
+    ASSERT_EQ(state->sneakPeekIdentity(), tea);
+    const struct {
+        const char* change;
+        std::function<void()> act;
+        bool worksItOut;
+        QString identity;
+        bool shows;
+    } rows[] = {
+        // Not the source: the records change, the sneak peek's inputs do not.
+        {"another activity's title", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"note","title":"N"})"); }, false, tea, false},
+        {"another activity goes", [&] { send(R"({"schemaVersion":1,"type":"dismiss","activityID":"kettle"})"); }, false, tea, false},
+        {"the sneak peek opens", [&] { model->presentSneakPeek(); }, true, tea, true},
+        {"the source's title", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"tea","title":"T"})"); }, true, tea, true},
+        {"the source goes, and the sneak peek with it", [&] { send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})"); }, true,
+         QStringLiteral("musicSneakPeek"), false},
+    };
+    for (const auto& row : rows) {
+        const int before = state->counters().sneakPeek;
+        row.act();
+        if (row.worksItOut)
+            EXPECT_GT(state->counters().sneakPeek, before) << row.change;
+        else
+            EXPECT_EQ(state->counters().sneakPeek, before) << row.change;
+        EXPECT_EQ(state->sneakPeekIdentity(), row.identity) << row.change;
+        EXPECT_EQ(state->showsSneakPeek(), row.shows) << row.change;
+    }
 }
 
 TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)

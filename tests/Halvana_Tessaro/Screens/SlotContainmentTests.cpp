@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -203,5 +206,45 @@ std::vector<std::tuple<int, LiveActivitySize::Value>> cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Containment, ::testing::ValuesIn(cases()));
+
+// The kept answers follow every input: each change of one gives the answer
+// measured afresh, in whatever order the panels come.
+TEST(SneakPeekRowPadding, AKeptAnswerIsOnlyGivenForTheSameInputs)
+{
+    struct Inputs {
+        const char* change;
+        double width, height, compactHeight, topRadius, bottomRadius;
+        bool pill;
+        double rowScale, padding;
+    };
+    const Inputs rows[] = {
+        {"base", 260, 68, 38, 8, 24, false, 1, 12},
+        {"wider", 300, 68, 38, 8, 24, false, 1, 12},
+        {"taller", 260, 90, 38, 8, 24, false, 1, 12},
+        {"deeper strip", 260, 68, 44, 8, 24, false, 1, 12},
+        {"ears", 260, 68, 38, 14, 24, false, 1, 12},
+        {"bottom corners", 260, 68, 38, 8, 34, false, 1, 12},
+        {"pill", 260, 68, 38, 8, 24, true, 1, 12},
+        {"row scale", 260, 68, 38, 8, 24, true, 0.9, 12},
+        {"least padding", 260, 68, 38, 8, 24, false, 1, 40},
+    };
+    auto ask = [](const Inputs& r) {
+        return TessaroScreen::sneakPeekRowPadding({r.width, r.height}, r.compactHeight, SneakPeekControlMetrics::slotSize,
+                                                  r.topRadius, r.bottomRadius, r.pill, r.rowScale, r.padding);
+    };
+    std::vector<double> fresh;
+    for (const auto& row : rows) {
+        TessaroScreen::forgetSneakPeekRowPaddings();
+        fresh.push_back(ask(row));
+    }
+    // Some change moves the padding, or the table would show nothing.
+    EXPECT_NE(std::count(fresh.begin(), fresh.end(), fresh.front()), static_cast<long>(fresh.size()));
+    TessaroScreen::forgetSneakPeekRowPaddings();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            const std::size_t at = pass == 0 ? i : std::size(rows) - 1 - i;
+            EXPECT_EQ(ask(rows[at]), fresh[at]) << rows[at].change << " (pass " << pass << ")";
+        }
+}
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Platform;
@@ -38,6 +39,38 @@ TEST(QtScreenProvider, OtherThreadsReadTheLatestList)
     reader.join();
     EXPECT_EQ(elsewhere, onMain);
     EXPECT_EQ(mainElsewhere, provider.mainScreen());
+}
+
+TEST(QtScreenProvider, ReadsTheScreensAgainOnlyWhenTheyChange)
+{
+    QtScreenProvider provider({});
+    QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const int start = provider.liveReads();
+    for (int i = 0; i < 5; ++i) {
+        provider.screens();
+        provider.mainScreen();
+    }
+    EXPECT_EQ(provider.liveReads(), start) << "nothing changed: the last list is reused";
+
+    // Each change Qt reports reads the list again, once.
+    const struct {
+        const char* change;
+        std::function<void()> report;
+    } changes[] = {
+        {"geometry", [&] { emit primary->geometryChanged(primary->geometry()); }},
+        {"available geometry", [&] { emit primary->availableGeometryChanged(primary->availableGeometry()); }},
+        {"physical size", [&] { emit primary->physicalSizeChanged(primary->physicalSize()); }},
+        {"primary screen", [&] { emit qGuiApp->primaryScreenChanged(primary); }},
+        {"screen added", [&] { emit qGuiApp->screenAdded(primary); }},
+    };
+    for (const auto& row : changes) {
+        const int before = provider.liveReads();
+        row.report();
+        EXPECT_EQ(provider.liveReads(), before + 1) << row.change;
+        EXPECT_EQ(provider.screens().size(), static_cast<std::size_t>(QGuiApplication::screens().size())) << row.change;
+        EXPECT_EQ(provider.liveReads(), before + 1) << row.change << ": read once, then reused";
+    }
 }
 
 TEST(QtScreenProvider, InstallingMakesItTheCurrentProviderOnce)
