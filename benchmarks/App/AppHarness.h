@@ -8,6 +8,7 @@
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
@@ -224,6 +225,12 @@ public:
                                   new Platform::SymbolImageProvider);
         m_services = std::make_unique<TessaroProcessServices>(HalvanaJSONPluginRuntime::process());
         m_services->confirmation.setEngine(&m_engine);
+        // The plug-in views read records and images through their engine, as the application wires them.
+        m_renderer.attach(m_services->plugins.manager());
+        m_renderer.setAssets(&m_services->plugins.assets());
+        m_renderer.setLakes(&m_services->plugins.lakes());
+        m_renderer.followAppearance(m_services->appearance);
+        HalvanaJSONPluginRendererServices::install(m_engine, m_renderer);
         m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
         m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
@@ -260,6 +267,7 @@ private:
     QQmlEngine m_engine;
     BenchInstalled m_installed;
     std::unique_ptr<TessaroProcessServices> m_services;
+    HalvanaJSONPluginRendererServices m_renderer;
     std::unique_ptr<TessaroAppDelegate> m_delegate;
 };
 
