@@ -227,21 +227,6 @@ std::map<std::string, std::vector<std::string>> groupByBundleIdentifier(const st
 
 // The verifier.
 
-ExtensionTrustVerifier& ExtensionTrustVerifier::shared()
-{
-    static auto* verifier = [] {
-        // Kept for the life of the process, like the verifier.
-        auto* queue = new Platform::SerialQueue("ExtensionTrust.verify");
-        Services services;
-        services.registry = &TrustedExtensionRegistry::shared();
-        services.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
-        services.reader = std::make_shared<ExtensionSealSignatureReader>();
-        services.background = [queue](std::function<void()> work) { queue->async(std::move(work)); };
-        return new ExtensionTrustVerifier(std::move(services));
-    }();
-    return *verifier;
-}
-
 ExtensionTrustVerifier::ExtensionTrustVerifier(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
