@@ -1,10 +1,8 @@
 #include "Halvana_Tessaro/Extensions/ExtensionTrustVerifier.h"
 
-#include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
 #include "Platform/Dispatch/Scheduler.h"
-#include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/PropertyList/PropertyList.h"
 
 #include <QPointer>

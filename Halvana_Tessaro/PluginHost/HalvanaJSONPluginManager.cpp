@@ -558,19 +558,3 @@ QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginN
     return panel;
 }
 
-double currentLiveActivityPanelRadius(LiveActivitySize size)
-{
-    return currentLiveActivityPanelRadius(size, &HalvanaJSONPluginRuntime::process().notch());
-}
-
-QSizeF currentLiveActivityPanelSize(LiveActivitySize size)
-{
-    return currentLiveActivityPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
-}
-
-bool currentLiveActivityPillMode() { return HalvanaJSONPluginRuntime::process().notch().isPillMode(); }
-
-QSizeF currentSneakPeekPanelSize(LiveActivitySize size)
-{
-    return currentSneakPeekPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
-}

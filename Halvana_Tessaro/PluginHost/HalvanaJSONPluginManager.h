@@ -176,12 +176,7 @@ private:
 };
 
 // A live activity's panel on the notch's target screen (pill on external
-// displays), through the process's runtime.
-double currentLiveActivityPanelRadius(LiveActivitySize size);
-QSizeF currentLiveActivityPanelSize(LiveActivitySize size);
-QSizeF currentSneakPeekPanelSize(LiveActivitySize size);
-bool currentLiveActivityPillMode();
-// The same for a given notch (none: no target screen).
+// displays); none: no target screen.
 double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);

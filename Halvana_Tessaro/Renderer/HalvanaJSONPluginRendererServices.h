@@ -70,6 +70,10 @@ public:
     // their actions go; none: the lake views draw nothing.
     void setLakes(HalvanaJSONPluginLakeManager* lakes) { m_lakes = lakes; }
     HalvanaJSONPluginLakeManager* lakes() const { return m_lakes; }
+    // The notch whose target screen sizes the plug-in panels (the runtime's);
+    // none: default sizes, no pill.
+    void setNotch(const HalvanaJSONPluginNotchHost* notch) { m_notch = notch; }
+    const HalvanaJSONPluginNotchHost* notch() const { return m_notch; }
 
     // Pieces for tests and for the wiring above.
     void setRecords(const Records* records);
@@ -105,6 +109,7 @@ private:
     ActionSink m_sink;
     QPointer<HalvanaJSONPluginLakeManager> m_lakes;
     LakeActionSink m_lakeSink;
+    const HalvanaJSONPluginNotchHost* m_notch = nullptr;
     bool m_liquidGlass = false;
     HalvanaJSONPluginImageCache m_images;
     HalvanaJSONPluginLakeClock m_lakeClock;

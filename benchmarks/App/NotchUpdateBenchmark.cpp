@@ -84,7 +84,7 @@ struct World {
         auto& plugins = HalvanaJSONPluginRuntime::process();
         surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes()});
+            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         // What the QML surface reads again after a change of what it shows.
         const auto reread = [s = surface.get()] {
             benchmark::DoNotOptimize(s->extraVisible());

@@ -119,7 +119,7 @@ struct Scene {
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes()});
+            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
         QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);

@@ -17,5 +17,6 @@ inline TessaroNotchSurfaceState::Services surfaceServices(TessaroNotchModel& mod
             HalvanaJSONPluginManager::shared(),
             TessaroExtensionsManager::shared(),
             TessaroMusicModel::shared(),
-            HalvanaJSONPluginRuntime::process().lakes()};
+            HalvanaJSONPluginRuntime::process().lakes(),
+            HalvanaJSONPluginRuntime::process().notch()};
 }

@@ -108,6 +108,7 @@ protected:
         static HalvanaJSONPluginRendererServices* services = [] {
             auto* s = new HalvanaJSONPluginRendererServices;
             s->attach(HalvanaJSONPluginManager::shared());
+            s->setNotch(&HalvanaJSONPluginRuntime::process().notch());
             HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
             return s;
         }();

@@ -74,6 +74,7 @@ HalvanaJSONPluginRendererServices& rendererServices()
     static HalvanaJSONPluginRendererServices* services = [] {
         auto* s = new HalvanaJSONPluginRendererServices;
         s->attach(HalvanaJSONPluginManager::shared());
+        s->setNotch(&HalvanaJSONPluginRuntime::process().notch());
         HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
         return s;
     }();

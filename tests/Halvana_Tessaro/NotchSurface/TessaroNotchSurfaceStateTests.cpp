@@ -158,7 +158,7 @@ TEST_F(SurfaceStateTest, NoCapsuleBesideALakeOrWithoutOtherContent)
 TEST_F(SurfaceStateTest, CompactFrameIsTheSourcePanelSize)
 {
     createActivities();
-    const QSizeF panel = currentLiveActivityPanelSize(LiveActivitySize::normal);
+    const QSizeF panel = currentLiveActivityPanelSize(LiveActivitySize::normal, &HalvanaJSONPluginRuntime::process().notch());
     EXPECT_DOUBLE_EQ(state->compactWidth(), panel.width());
     EXPECT_DOUBLE_EQ(state->compactHeight(), panel.height());
     EXPECT_DOUBLE_EQ(state->compactPillScale(), 1);
