@@ -95,8 +95,6 @@ public:
     static constexpr const char* tooManyActivitiesText =
         "Too many live activities; dismiss one before creating another.";
 
-    // The process's manager (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginManager& shared();
     // Only stores the links: they may still be under construction.
     explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
 
