@@ -90,7 +90,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         actions.quit = [] { QCoreApplication::quit(); };
         TessaroNotchPanel::Services panel{{*m_model, m_services.scrollHandler, m_services.plugins.manager(),
                                            m_services.extensions, m_services.music, m_services.plugins.lakes(),
-                                           m_extensionHost.get()},
+                                           m_services.plugins.notch(), m_extensionHost.get()},
                                           m_services.appearance};
         return std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
     };

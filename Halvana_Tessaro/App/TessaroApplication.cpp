@@ -126,6 +126,7 @@ int runTessaroApplication(int argc, char** argv)
     rendererServices.attach(plugins.manager());
     rendererServices.setAssets(&plugins.assets());
     rendererServices.setLakes(&plugins.lakes());
+    rendererServices.setNotch(&plugins.notch());
     rendererServices.followAppearance(services.appearance);
 
     QQmlEngine engine;

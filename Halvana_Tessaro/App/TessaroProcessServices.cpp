@@ -29,7 +29,7 @@ TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins
       defaults(Platform::DefaultsStore::standard()),
       confirmation(HalvanaJSONPluginInstallConfirmationWindow::shared()),
       m_packageLink(plugins),
-      m_packages(m_packageLink, packageEnvironment(confirmation))
+      m_packages(m_packageLink, defaults, packageEnvironment(confirmation))
 {
     plugins.attachInstalledPlugins(&m_packages);
 }

@@ -1,10 +1,8 @@
 #include "Halvana_Tessaro/Extensions/ExtensionTrustVerifier.h"
 
-#include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
 #include "Platform/Dispatch/Scheduler.h"
-#include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/PropertyList/PropertyList.h"
 
 #include <QPointer>
@@ -226,21 +224,6 @@ std::map<std::string, std::vector<std::string>> groupByBundleIdentifier(const st
 } // namespace ExtensionTrustBundleSearch
 
 // The verifier.
-
-ExtensionTrustVerifier& ExtensionTrustVerifier::shared()
-{
-    static auto* verifier = [] {
-        // Kept for the life of the process, like the verifier.
-        auto* queue = new Platform::SerialQueue("ExtensionTrust.verify");
-        Services services;
-        services.registry = &TrustedExtensionRegistry::shared();
-        services.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
-        services.reader = std::make_shared<ExtensionSealSignatureReader>();
-        services.background = [queue](std::function<void()> work) { queue->async(std::move(work)); };
-        return new ExtensionTrustVerifier(std::move(services));
-    }();
-    return *verifier;
-}
 
 ExtensionTrustVerifier::ExtensionTrustVerifier(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))

@@ -138,7 +138,6 @@ public:
     // Cached statuses are checked against the disk again at most this often.
     static constexpr double revalidationInterval = 2.0;
 
-    static ExtensionTrustVerifier& shared();
     explicit ExtensionTrustVerifier(Services services, QObject* parent = nullptr);
     ~ExtensionTrustVerifier() override;
 

@@ -337,20 +337,6 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
 
 // Registry.
 
-TrustedExtensionRegistry& TrustedExtensionRegistry::shared()
-{
-    static auto* registry = [] {
-        auto& settings = Platform::DefaultsStore::standard();
-        Services services;
-        services.configuration = TrustedExtensionRegistryConfiguration::standard(settings);
-        services.builtIn = TrustedExtensionRegistryConfiguration::builtInTrustedExtensions(settings);
-        services.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
-        services.defaults = &settings;
-        return new TrustedExtensionRegistry(std::move(services));
-    }();
-    return *registry;
-}
-
 TrustedExtensionRegistry::TrustedExtensionRegistry(Services services) : m_services(std::move(services))
 {
     if (auto cached = loadCachedManifest())

@@ -159,7 +159,6 @@ public:
     static constexpr const char* cacheFileName = "trusted-extensions-cache.json";
     static constexpr const char* cacheSignatureFileName = "trusted-extensions-cache.json.sig";
 
-    static TrustedExtensionRegistry& shared();
     explicit TrustedExtensionRegistry(Services services);
 
     const TrustedExtensionRegistryConfiguration& configuration() const { return m_services.configuration; }

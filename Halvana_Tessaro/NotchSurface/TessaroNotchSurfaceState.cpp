@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
@@ -67,7 +68,7 @@ struct TessaroNotchSurfaceState::ExtraChoice {
 
 TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QObject* parent)
     : QObject(parent), m_model(&services.model), m_scroll(services.scrollHandler), m_plugins(services.plugins),
-      m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes), m_extensionHost(services.extensionHost),
+      m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes), m_pluginNotch(services.pluginNotch), m_extensionHost(services.extensionHost),
       m_extraChoice(std::make_unique<ExtraChoice>())
 {
     refreshStyle();
@@ -247,7 +248,7 @@ Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
         return m_style.usesPill ? V::pillReduced(size) : size;
     }
     case TessaroLiveActivitySource::Kind::jsonPluginActivity: {
-        const QSizeF size = currentLiveActivityPanelSize(source->pluginRecord->size);
+        const QSizeF size = currentLiveActivityPanelSize(source->pluginRecord->size, &m_pluginNotch);
         return {std::max(1.0, size.width()), std::max(1.0, size.height())};
     }
     case TessaroLiveActivitySource::Kind::music: {
@@ -341,8 +342,8 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
     case Kind::jsonPluginActivity: {
         const auto& record = *source->pluginRecord;
         p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
-        p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size)),
-                                      toSize(currentSneakPeekPanelSize(record.size)));
+        p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size, &m_pluginNotch)),
+                                      toSize(currentSneakPeekPanelSize(record.size, &m_pluginNotch)));
         // The flared ears and the wider bottom corners cover the band's outer
         // ends: its side slots are kept clear of them.
         const double padding = TessaroScreen::sneakPeekRowPadding(

@@ -21,6 +21,7 @@ class TessaroNotchModel;
 class TessaroNotchScrollHandler;
 class HalvanaJSONPluginManager;
 class HalvanaJSONPluginLakeManager;
+class HalvanaJSONPluginNotchHost;
 class TessaroExtensionsManager;
 class TessaroExtensionSceneHost;
 class TessaroMusicModel;
@@ -184,6 +185,8 @@ public:
         TessaroExtensionsManager& extensions;
         TessaroMusicModel& music;
         HalvanaJSONPluginLakeManager& lakes;
+        // Sizes the plug-in panels (the plug-in runtime's view of the notch).
+        const HalvanaJSONPluginNotchHost& pluginNotch;
         TessaroExtensionSceneHost* extensionHost = nullptr; // none: extension scenes stay empty
     };
 
@@ -426,6 +429,7 @@ private:
     TessaroExtensionsManager& m_extensions;
     TessaroMusicModel& m_music;
     HalvanaJSONPluginLakeManager& m_lakes;
+    const HalvanaJSONPluginNotchHost& m_pluginNotch;
     TessaroExtensionSceneHost* m_extensionHost = nullptr;
     QString m_readyExtensionIdentity;
     std::optional<Platform::ScreenInfo> m_screen;

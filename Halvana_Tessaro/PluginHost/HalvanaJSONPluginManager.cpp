@@ -9,7 +9,6 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QHashFunctions>
@@ -102,8 +101,6 @@ bool HalvanaJSONPluginActivityRecord::operator==(const HalvanaJSONPluginActivity
 }
 
 bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surfaces.sneakPeek.has_value(); }
-
-HalvanaJSONPluginManager& HalvanaJSONPluginManager::shared() { return HalvanaJSONPluginRuntime::process().manager(); }
 
 HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
     : QObject(parent), m_links(links), m_knownClients(links.settings.knownClients())
@@ -558,19 +555,3 @@ QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginN
     return panel;
 }
 
-double currentLiveActivityPanelRadius(LiveActivitySize size)
-{
-    return currentLiveActivityPanelRadius(size, &HalvanaJSONPluginRuntime::process().notch());
-}
-
-QSizeF currentLiveActivityPanelSize(LiveActivitySize size)
-{
-    return currentLiveActivityPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
-}
-
-bool currentLiveActivityPillMode() { return HalvanaJSONPluginRuntime::process().notch().isPillMode(); }
-
-QSizeF currentSneakPeekPanelSize(LiveActivitySize size)
-{
-    return currentSneakPeekPanelSize(size, &HalvanaJSONPluginRuntime::process().notch());
-}

@@ -95,8 +95,6 @@ public:
     static constexpr const char* tooManyActivitiesText =
         "Too many live activities; dismiss one before creating another.";
 
-    // The process's manager (the application's runtime); only start-up calls it.
-    static HalvanaJSONPluginManager& shared();
     // Only stores the links: they may still be under construction.
     explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
 
@@ -176,12 +174,7 @@ private:
 };
 
 // A live activity's panel on the notch's target screen (pill on external
-// displays), through the process's runtime.
-double currentLiveActivityPanelRadius(LiveActivitySize size);
-QSizeF currentLiveActivityPanelSize(LiveActivitySize size);
-QSizeF currentSneakPeekPanelSize(LiveActivitySize size);
-bool currentLiveActivityPillMode();
-// The same for a given notch (none: no target screen).
+// displays); none: no target screen.
 double currentLiveActivityPanelRadius(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentLiveActivityPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
 QSizeF currentSneakPeekPanelSize(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);

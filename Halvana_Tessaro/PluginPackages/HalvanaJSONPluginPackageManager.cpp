@@ -33,8 +33,6 @@ using HalvanaJSONPluginFolders::existsNoFollow;
 using HalvanaJSONPluginFolders::isInsideFolder;
 using HalvanaJSONPluginFolders::removeInside;
 
-Platform::DefaultsStore& defaults() { return Platform::DefaultsStore::standard(); }
-
 } // namespace
 
 HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error)
@@ -48,11 +46,13 @@ HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error)
 // ---- Creation ---------------------------------------------------------------
 
 HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime,
+                                                                 Platform::DefaultsStore& defaults,
                                                                  Environment environment, QObject* parent)
     : QObject(parent),
       m_runtime(runtime),
+      m_defaults(defaults),
       m_environment(std::move(environment)),
-      m_list(Platform::DefaultsStore::standard()),
+      m_list(defaults),
       m_processes(std::make_unique<HalvanaJSONPluginProcesses>(m_runtime.registry())),
       m_installer(std::make_unique<HalvanaJSONPluginInstaller>(*this)),
       m_self(std::make_shared<HalvanaJSONPluginPackageManager*>(this))
@@ -66,7 +66,7 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
     if (!m_environment.revealFolder)
         m_environment.revealFolder = [](const fs::path& p) { Platform::Workspace::revealFolder(p); };
 
-    m_aiAgentsConfiguration = loadAIAgentsConfiguration();
+    m_aiAgentsConfiguration = loadAIAgentsConfiguration(m_defaults);
     loadInstalledPlugins();
     if (auto catalogue = loadCachedMarketplaceManifest())
         m_marketplacePlugins = sanitizedMarketplaceEntries(catalogue->plugins);
@@ -527,9 +527,9 @@ void HalvanaJSONPluginPackageManager::refreshRuntimeSettingsFile(const std::stri
     }
 }
 
-HalvanaAIAgentsPluginConfiguration HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration()
+HalvanaAIAgentsPluginConfiguration HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration(const Platform::DefaultsStore& defaults)
 {
-    if (auto data = defaults().dataValue(aiAgentsConfigurationKey)) {
+    if (auto data = defaults.dataValue(aiAgentsConfigurationKey)) {
         const auto json = nlohmann::json::parse(*data, nullptr, false);
         if (!json.is_discarded()) {
             if (auto c = HalvanaAIAgentsPluginConfiguration::fromJSON(json))
@@ -549,7 +549,7 @@ void HalvanaJSONPluginPackageManager::setAIAgentsConfiguration(const HalvanaAIAg
 
 void HalvanaJSONPluginPackageManager::saveAIAgentsConfiguration()
 {
-    defaults().setData(aiAgentsConfigurationKey, m_aiAgentsConfiguration.limited().toJSON().dump());
+    m_defaults.setData(aiAgentsConfigurationKey, m_aiAgentsConfiguration.limited().toJSON().dump());
 }
 
 void HalvanaJSONPluginPackageManager::restartRunningAIAgentsPlugins()

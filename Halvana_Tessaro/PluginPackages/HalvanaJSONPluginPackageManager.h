@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace Platform {
+class DefaultsStore;
+}
 namespace Platform::Sandbox {
 class Process;
 }
@@ -67,8 +70,10 @@ public:
         std::function<void(const std::filesystem::path&)> revealFolder;
     };
 
-    // `runtime`: the plug-in runtime the installed plug-ins run against; it outlives the manager.
-    HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime, Environment environment, QObject* parent = nullptr);
+    // `runtime`: the plug-in runtime the installed plug-ins run against;
+    // `defaults`: where the installed list and agent settings are kept. Both outlive the manager.
+    HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime, Platform::DefaultsStore& defaults,
+                                    Environment environment, QObject* parent = nullptr);
     ~HalvanaJSONPluginPackageManager() override;
 
     // Published state.
@@ -166,7 +171,7 @@ public:
     void writeRuntimeSettingsFile(const HalvanaInstalledJSONPlugin& record);
     void refreshRuntimeSettingsFile(const std::string& identifier);
     std::map<std::string, HalvanaJSONPluginSettingValue> effectiveSettingValues(const HalvanaInstalledJSONPlugin& record) const;
-    static HalvanaAIAgentsPluginConfiguration loadAIAgentsConfiguration();
+    static HalvanaAIAgentsPluginConfiguration loadAIAgentsConfiguration(const Platform::DefaultsStore& defaults);
     void saveAIAgentsConfiguration();
     void restartRunningAIAgentsPlugins();
 
@@ -201,6 +206,7 @@ private:
     void mirrorConfiguration(const std::string& identifier, bool enabled);
 
     HalvanaJSONPluginPackageRuntime& m_runtime;
+    Platform::DefaultsStore& m_defaults;
     Environment m_environment;
     HalvanaJSONPluginInstalledList m_list;
     std::map<std::string, HalvanaJSONPluginRuntimeStatus> m_runtimeStatuses;

@@ -44,34 +44,6 @@ bool isDateRange(const HalvanaJSONPluginComponent& component) { return isDateRan
 
 } // namespace
 
-// ---- shared tick ----
-
-HalvanaJSONPluginLakeClock& HalvanaJSONPluginLakeClock::shared()
-{
-    static auto* clock = new HalvanaJSONPluginLakeClock;
-    return *clock;
-}
-
-HalvanaJSONPluginLakeClock::HalvanaJSONPluginLakeClock(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
-{
-    m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, &HalvanaJSONPluginLakeClock::tick);
-}
-
-void HalvanaJSONPluginLakeClock::retain()
-{
-    if (m_listeners++ == 0)
-        m_timer->start();
-}
-
-void HalvanaJSONPluginLakeClock::release()
-{
-    if (m_listeners > 0 && --m_listeners == 0)
-        m_timer->stop();
-}
-
-bool HalvanaJSONPluginLakeClock::isRunning() const { return m_timer->isActive(); }
-
 // ---- context menu ----
 
 namespace HalvanaJSONPluginLakeMenu {
@@ -175,15 +147,15 @@ double HalvanaJSONPluginLakeScrollModel::wheelTarget(double angleDelta, double p
 
 // ---- progress bar ----
 
-HalvanaJSONPluginLakeProgressBarModel::HalvanaJSONPluginLakeProgressBarModel(QObject* parent)
-    : QObject(parent), m_now(Platform::Scheduler::main().wallNow())
+HalvanaJSONPluginLakeProgressBarModel::HalvanaJSONPluginLakeProgressBarModel(HalvanaJSONPluginLakeClock& clock, QObject* parent)
+    : QObject(parent), m_now(Platform::Scheduler::main().wallNow()), m_clock(&clock)
 {
 }
 
 HalvanaJSONPluginLakeProgressBarModel::~HalvanaJSONPluginLakeProgressBarModel()
 {
-    if (m_ticking)
-        HalvanaJSONPluginLakeClock::shared().release();
+    if (m_ticking && m_clock)
+        m_clock->release();
 }
 
 void HalvanaJSONPluginLakeProgressBarModel::setComponent(const HalvanaJSONPluginComponent& component)
@@ -196,13 +168,12 @@ void HalvanaJSONPluginLakeProgressBarModel::setComponent(const HalvanaJSONPlugin
     const bool ticking = isDateRange(component);
     if (ticking != m_ticking) {
         m_ticking = ticking;
-        auto& clock = HalvanaJSONPluginLakeClock::shared();
-        if (ticking) {
-            clock.retain();
-            connect(&clock, &HalvanaJSONPluginLakeClock::tick, this, &HalvanaJSONPluginLakeProgressBarModel::refreshTime);
-        } else {
-            clock.release();
-            disconnect(&clock, nullptr, this, nullptr);
+        if (m_clock && ticking) {
+            m_clock->retain();
+            connect(m_clock, &HalvanaJSONPluginLakeClock::tick, this, &HalvanaJSONPluginLakeProgressBarModel::refreshTime);
+        } else if (m_clock) {
+            m_clock->release();
+            disconnect(m_clock, nullptr, this, nullptr);
         }
     }
     m_now = Platform::Scheduler::main().wallNow();
@@ -357,8 +328,9 @@ std::optional<QString> lakeImageBitmapUrl(HalvanaJSONPluginRendererServices& ser
 
 // ---- one node ----
 
-HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(QObject* parent)
-    : QObject(parent), m_leaf(new HalvanaJSONPluginComponentModel(nullptr, this)), m_progress(new HalvanaJSONPluginLakeProgressBarModel(this))
+HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent)
+    : QObject(parent), m_leaf(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_progress(new HalvanaJSONPluginLakeProgressBarModel(clock, this)), m_clock(&clock)
 {
     m_progress->setOnCommit([this](double v) {
         if (m_context.action)
@@ -373,13 +345,14 @@ void HalvanaJSONPluginLakeNode::setTicking(bool ticking)
     if (ticking == m_ticking)
         return;
     m_ticking = ticking;
-    auto& clock = HalvanaJSONPluginLakeClock::shared();
+    if (!m_clock) // the services went first
+        return;
     if (ticking) {
-        clock.retain();
-        connect(&clock, &HalvanaJSONPluginLakeClock::tick, this, &HalvanaJSONPluginLakeNode::refreshText);
+        m_clock->retain();
+        connect(m_clock, &HalvanaJSONPluginLakeClock::tick, this, &HalvanaJSONPluginLakeNode::refreshText);
     } else {
-        clock.release();
-        disconnect(&clock, nullptr, this, nullptr);
+        m_clock->release();
+        disconnect(m_clock, nullptr, this, nullptr);
     }
 }
 
@@ -413,9 +386,9 @@ void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& compone
             if (c.type == Type::scroll && c.axis != HalvanaJSONPluginScrollAxis::horizontal && !context.isInBottom)
                 child.siblingFillsHeight = true;
         }
-        childrenChanged = HalvanaJSONPluginLakeNodeList::sync(this, m_children, children, child);
-    } else if (!m_children.empty()) {
-        childrenChanged = HalvanaJSONPluginLakeNodeList::sync(this, m_children, {}, context);
+        childrenChanged = m_clock && HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, children, child);
+    } else if (!m_children.empty() && m_clock) {
+        childrenChanged = HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, {}, context);
     }
 
     // Scroll area of the right axis.
@@ -621,7 +594,7 @@ QString HalvanaJSONPluginLakeNode::capsuleTitle() const
 QColor HalvanaJSONPluginLakeNode::capsuleColor() const { return tintOrWhite(m_component.tint); }
 QColor HalvanaJSONPluginLakeNode::capsuleFillColor() const { return withAlpha(capsuleColor(), 0.16); }
 
-bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
+bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, HalvanaJSONPluginLakeClock& clock, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
                                          const std::vector<HalvanaJSONPluginComponent>& components,
                                          const HalvanaJSONPluginLakeNode::Context& context)
 {
@@ -635,7 +608,7 @@ bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, std::vector<HalvanaJSON
         changed = true;
     }
     while (nodes.size() < components.size()) {
-        nodes.push_back(new HalvanaJSONPluginLakeNode(owner));
+        nodes.push_back(new HalvanaJSONPluginLakeNode(clock, owner));
         changed = true;
     }
     for (std::size_t i = 0; i < components.size(); ++i)
@@ -707,6 +680,11 @@ void TessaroJSONPluginLakeModel::setIsPill(bool isPill)
     refresh();
 }
 
+HalvanaJSONPluginLakeClock& TessaroJSONPluginLakeModel::clock()
+{
+    return m_services ? m_services->lakeClock() : m_ownClock;
+}
+
 HalvanaJSONPluginLakeNode::Context TessaroJSONPluginLakeModel::context() const
 {
     HalvanaJSONPluginLakeNode::Context c;
@@ -748,7 +726,7 @@ void TessaroJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
         return;
     }
     if (!node)
-        node = new HalvanaJSONPluginLakeNode(this);
+        node = new HalvanaJSONPluginLakeNode(clock(), this);
     auto c = context();
     c.slotSide = side;
     node->update(*component, c);
@@ -782,11 +760,11 @@ void TessaroJSONPluginLakeModel::refresh()
             top.siblingFillsHeight = true;
     }
     const bool contentChanged = HalvanaJSONPluginLakeNodeList::sync(
-        this, m_content, m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}, top);
+        this, clock(), m_content, m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}, top);
     auto bottom = context();
     bottom.isInBottom = true;
     const bool bottomChanged = HalvanaJSONPluginLakeNodeList::sync(
-        this, m_bottom, m_surface ? m_surface->bottom : std::vector<HalvanaJSONPluginComponent>{}, bottom);
+        this, clock(), m_bottom, m_surface ? m_surface->bottom : std::vector<HalvanaJSONPluginComponent>{}, bottom);
 
     emit lakeChanged();
     if (contentChanged)

@@ -26,25 +26,6 @@
 #include <functional>
 #include <optional>
 
-// The lake's timers and date-range progress bars redraw on one shared tick
-// every second, running only while something listens.
-class HalvanaJSONPluginLakeClock : public QObject {
-    Q_OBJECT
-public:
-    static HalvanaJSONPluginLakeClock& shared();
-    void retain();
-    void release();
-    int listeners() const { return m_listeners; }
-    bool isRunning() const;
-signals:
-    void tick();
-
-private:
-    explicit HalvanaJSONPluginLakeClock(QObject* parent = nullptr);
-    class QTimer* m_timer;
-    int m_listeners = 0;
-};
-
 // Pops up a context menu as a real menu window (the panel lets clicks outside
 // the notch fall through, so a menu drawn inside it could not be used).
 namespace HalvanaJSONPluginLakeMenu {
@@ -128,7 +109,7 @@ class HalvanaJSONPluginLakeProgressBarModel : public QObject {
     Q_PROPERTY(QColor fillColor READ fillColor NOTIFY changed)
     Q_PROPERTY(QColor trackColor READ trackColor CONSTANT)
 public:
-    explicit HalvanaJSONPluginLakeProgressBarModel(QObject* parent = nullptr);
+    explicit HalvanaJSONPluginLakeProgressBarModel(HalvanaJSONPluginLakeClock& clock, QObject* parent = nullptr);
     ~HalvanaJSONPluginLakeProgressBarModel() override;
 
     void setComponent(const HalvanaJSONPluginComponent& component);
@@ -169,6 +150,7 @@ private:
     std::optional<double> m_committedValue;
     std::function<void(double)> m_onCommit;
     PluginTimePoint m_now;
+    QPointer<HalvanaJSONPluginLakeClock> m_clock;
     bool m_ticking = false;
 };
 
@@ -259,7 +241,7 @@ public:
         HalvanaJSONPluginRendererServices* services = nullptr;
     };
 
-    explicit HalvanaJSONPluginLakeNode(QObject* parent = nullptr);
+    explicit HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent = nullptr);
     ~HalvanaJSONPluginLakeNode() override;
     void update(const HalvanaJSONPluginComponent& component, const Context& context);
     const HalvanaJSONPluginComponent& component() const { return m_component; }
@@ -349,6 +331,7 @@ private:
     HalvanaJSONPluginComponentModel* m_leaf;
     HalvanaJSONPluginLakeProgressBarModel* m_progress;
     QMetaObject::Connection m_assetConnection;
+    QPointer<HalvanaJSONPluginLakeClock> m_clock;
     bool m_ticking = false;
 };
 
@@ -357,7 +340,7 @@ private:
 class HalvanaJSONPluginLakeNodeList {
 public:
     // True when the list of node objects changed (not just their contents).
-    static bool sync(QObject* owner, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
+    static bool sync(QObject* owner, HalvanaJSONPluginLakeClock& clock, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
                      const std::vector<HalvanaJSONPluginComponent>& components,
                      const HalvanaJSONPluginLakeNode::Context& context);
 };
@@ -459,7 +442,11 @@ private:
     void syncSlot(HalvanaJSONPluginLakeNode*& node, const std::optional<HalvanaJSONPluginComponent>& component, double side);
 
     QPointer<HalvanaJSONPluginLakeManager> m_manager;
+    // The services' tick; its own for a model given none.
+    HalvanaJSONPluginLakeClock& clock();
+
     QPointer<HalvanaJSONPluginRendererServices> m_services;
+    HalvanaJSONPluginLakeClock m_ownClock;
     bool m_complete = false;
     double m_width = 410;
     double m_height = 192;

@@ -2,7 +2,7 @@
 
 // What the plug-in views read and send, gathered in one object the
 // application fills in: the live records, the uploaded images, the notch's
-// glass style, where a tap's action callback goes, the lakes, and the decoded bitmaps. Each QML engine has one
+// glass style, where a tap's action callback goes, the lakes, the decoded bitmaps and the lakes' tick. Each QML engine has one
 // (a QML singleton); view models made in QML find it through their engine,
 // tests make their own or fill in the engine's. Main thread.
 
@@ -10,6 +10,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
 
 #include <QObject>
 #include <QPointer>
@@ -69,6 +70,10 @@ public:
     // their actions go; none: the lake views draw nothing.
     void setLakes(HalvanaJSONPluginLakeManager* lakes) { m_lakes = lakes; }
     HalvanaJSONPluginLakeManager* lakes() const { return m_lakes; }
+    // The notch whose target screen sizes the plug-in panels (the runtime's);
+    // none: default sizes, no pill.
+    void setNotch(const HalvanaJSONPluginNotchHost* notch) { m_notch = notch; }
+    const HalvanaJSONPluginNotchHost* notch() const { return m_notch; }
 
     // Pieces for tests and for the wiring above.
     void setRecords(const Records* records);
@@ -86,6 +91,8 @@ public:
     HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
     // The decoded bitmaps the engine's "pluginimage" provider serves.
     HalvanaJSONPluginImageCache& images() { return m_images; }
+    // The one-second tick the engine's lake timers and progress bars share.
+    HalvanaJSONPluginLakeClock& lakeClock() { return m_lakeClock; }
     bool liquidGlass() const { return m_liquidGlass; }
     void sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                     const std::optional<std::string>& componentID, const std::string& surface) const;
@@ -102,6 +109,8 @@ private:
     ActionSink m_sink;
     QPointer<HalvanaJSONPluginLakeManager> m_lakes;
     LakeActionSink m_lakeSink;
+    const HalvanaJSONPluginNotchHost* m_notch = nullptr;
     bool m_liquidGlass = false;
     HalvanaJSONPluginImageCache m_images;
+    HalvanaJSONPluginLakeClock m_lakeClock;
 };

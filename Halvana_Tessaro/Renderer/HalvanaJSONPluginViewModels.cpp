@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
@@ -160,7 +161,7 @@ bool followActivity(Model* model, void (Model::*rebuild)(), QPointer<HalvanaJSON
 
 HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
     : QObject(parent),
-      m_geometry(geometryFor(LiveActivitySize::normal)),
+      m_geometry(geometryFor(LiveActivitySize::normal, nullptr)),
       m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
@@ -175,8 +176,10 @@ void HalvanaJSONPluginCompactModel::classBegin()
 
 void HalvanaJSONPluginCompactModel::setServices(HalvanaJSONPluginRendererServices* services)
 {
+    m_services = services;
     m_left->setServices(services);
     m_right->setServices(services);
+    rebuild(); // the panel is sized by the services' notch
 }
 
 void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -187,10 +190,10 @@ void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activ
     rebuild();
 }
 
-LiveActivityGeometry HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize size)
+LiveActivityGeometry HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
 {
-    const QSizeF panel = currentLiveActivityPanelSize(size);
-    return TessaroScreen::compactGeometry(ScreenMeasurements::mainScreen(), currentLiveActivityPillMode(), size,
+    const QSizeF panel = currentLiveActivityPanelSize(size, notch);
+    return TessaroScreen::compactGeometry(ScreenMeasurements::mainScreen(), notch && notch->isPillMode(), size,
                                           Halvana::Size{panel.width(), panel.height()}, LiveActivityScreenKind::current());
 }
 
@@ -231,7 +234,8 @@ void HalvanaJSONPluginCompactModel::rebuild()
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
     const LiveActivityGeometry before = m_geometry;
     const double leftBefore = m_leftVisualWidth, rightBefore = m_rightVisualWidth;
-    m_geometry = geometryFor(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
+    m_geometry = geometryFor(record ? record->size : LiveActivitySize(LiveActivitySize::normal),
+                             m_services ? m_services->notch() : nullptr);
     std::optional<HalvanaJSONPluginComponent> leftComponent, rightComponent;
     if (record && record->surfaces.compactLiveActivity) {
         leftComponent = record->surfaces.compactLiveActivity->leftSlot;
@@ -252,7 +256,7 @@ void HalvanaJSONPluginCompactModel::rebuild()
 
 HalvanaJSONPluginSneakPeekModel::HalvanaJSONPluginSneakPeekModel(QObject* parent)
     : QObject(parent),
-      m_geometry(defaultGeometry(LiveActivitySize::normal)),
+      m_geometry(defaultGeometry(LiveActivitySize::normal, nullptr)),
       m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_center(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
@@ -260,10 +264,10 @@ HalvanaJSONPluginSneakPeekModel::HalvanaJSONPluginSneakPeekModel(QObject* parent
     followScreens(this, [this] { rebuild(); });
 }
 
-SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize size)
+SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
 {
-    const QSizeF panel = currentSneakPeekPanelSize(size);
-    return SneakPeekGeometry(panel.width(), panel.height(), HalvanaJSONPluginCompactModel::geometryFor(size), std::nullopt,
+    const QSizeF panel = currentSneakPeekPanelSize(size, notch);
+    return SneakPeekGeometry(panel.width(), panel.height(), HalvanaJSONPluginCompactModel::geometryFor(size, notch), std::nullopt,
                              std::nullopt, 0, 0);
 }
 
@@ -275,9 +279,11 @@ void HalvanaJSONPluginSneakPeekModel::classBegin()
 
 void HalvanaJSONPluginSneakPeekModel::setServices(HalvanaJSONPluginRendererServices* services)
 {
+    m_services = services;
     m_left->setServices(services);
     m_center->setServices(services);
     m_right->setServices(services);
+    rebuild(); // the panel is sized by the services' notch
 }
 
 void HalvanaJSONPluginSneakPeekModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -326,7 +332,8 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
     const auto before = std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
                                         m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth);
     m_geometry = m_givenGeometry ? *m_givenGeometry
-                                 : defaultGeometry(record ? record->size : LiveActivitySize(LiveActivitySize::normal));
+                                 : defaultGeometry(record ? record->size : LiveActivitySize(LiveActivitySize::normal),
+                                                   m_services ? m_services->notch() : nullptr);
     if (m_panelWidth > 0 || m_panelHeight > 0)
         m_geometry = m_geometry.fitting(m_panelWidth > 0 ? std::optional<double>(m_panelWidth) : std::nullopt,
                                         m_panelHeight > 0 ? std::optional<double>(m_panelHeight) : std::nullopt);

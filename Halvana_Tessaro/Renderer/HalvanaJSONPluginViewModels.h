@@ -131,8 +131,9 @@ public:
     double leftExtraPadding() const { return leftSymbolExtraPadding; }
     double rightExtraPadding() const { return rightAccessoryExtraPadding; }
 
-    // The geometry of a record's compact view on the active screen.
-    static LiveActivityGeometry geometryFor(LiveActivitySize size);
+    // The geometry of a record's compact view on the active screen, its panel
+    // sized by `notch` (none: default sizes).
+    static LiveActivityGeometry geometryFor(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
     // The placement and placed width of one slot's component.
     static std::pair<HalvanaJSONPluginComponentModel::Placement, double>
     slotPlacement(const LiveActivityGeometry& geometry, const std::optional<HalvanaJSONPluginComponent>& component);
@@ -143,6 +144,7 @@ signals:
 
 private:
     void rebuild();
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
     QPointer<HalvanaJSONPluginActivity> m_activity;
     QMetaObject::Connection m_connection;
     LiveActivityGeometry m_geometry;
@@ -186,7 +188,7 @@ public:
     void setActivity(HalvanaJSONPluginActivity* activity);
     // The geometry the notch worked out; without one, the record's panel on the active screen.
     void setGeometry(const SneakPeekGeometry& geometry);
-    static SneakPeekGeometry defaultGeometry(LiveActivitySize size);
+    static SneakPeekGeometry defaultGeometry(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch);
     double panelWidth() const { return m_panelWidth; }
     void setPanelWidth(double width);
     double panelHeight() const { return m_panelHeight; }
@@ -211,6 +213,7 @@ signals:
 
 private:
     void rebuild();
+    QPointer<HalvanaJSONPluginRendererServices> m_services;
     QPointer<HalvanaJSONPluginActivity> m_activity;
     QMetaObject::Connection m_connection;
     std::optional<SneakPeekGeometry> m_givenGeometry;

@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -28,6 +29,16 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+
+namespace {
+// The benchmark's own plug-in runtime, kept for the life of the program.
+HalvanaJSONPluginRuntime& benchmarkRuntime()
+{
+    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
+    return *runtime;
+}
+} // namespace
 
 namespace {
 
@@ -53,13 +64,13 @@ struct World {
         HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
+        benchmarkRuntime().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "com.example.bench";
         client.identity.installedPluginDisplayName = "Bench";
         client.identity.isCodeSignatureTrusted = true;
         client.identity.processIdentifier = 4242;
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        benchmarkRuntime().manager().clientDidConnect(client);
         for (int round = 0; round < 2; ++round)
             for (int i = 0; i < activities; ++i) {
                 const std::string json = R"({"schemaVersion":1,"requestID":"r","type":"create","activityID":"a)"
@@ -74,17 +85,17 @@ struct World {
     void attachNotch()
     {
 #ifdef NOTCH_TAKES_SERVICES
-        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(HalvanaJSONPluginRuntime::process());
+        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(benchmarkRuntime());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *runtime, TessaroNotchScrollHandler::shared(),
             Platform::DefaultsStore::standard()});
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif
-        auto& plugins = HalvanaJSONPluginRuntime::process();
+        auto& plugins = benchmarkRuntime();
         surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes()});
+            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         // What the QML surface reads again after a change of what it shows.
         const auto reread = [s = surface.get()] {
             benchmark::DoNotOptimize(s->extraVisible());
@@ -104,7 +115,7 @@ struct World {
     // One update of the next activity, and the main-thread tasks it leads to.
     void update()
     {
-        HalvanaJSONPluginManager::shared().handleCommand(commands[next++ % commands.size()], client);
+        benchmarkRuntime().manager().handleCommand(commands[next++ % commands.size()], client);
         scheduler.runReady();
     }
 };

@@ -15,6 +15,7 @@
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
@@ -44,6 +45,16 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+// The benchmark's own plug-in runtime, kept for the life of the program.
+HalvanaJSONPluginRuntime& benchmarkRuntime()
+{
+    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
+    return *runtime;
+}
+} // namespace
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
@@ -111,7 +122,7 @@ struct Scene {
     {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         TessaroAnimationClock::shared().setManual(true);
-        auto& plugins = HalvanaJSONPluginRuntime::process();
+        auto& plugins = benchmarkRuntime();
         static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), notchPlugins,
@@ -119,7 +130,7 @@ struct Scene {
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes()});
+            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
         QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);

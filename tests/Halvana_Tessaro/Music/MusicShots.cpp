@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(services.plugins.manager());
     rendererServices.setAssets(&services.plugins.assets());
+    rendererServices.setNotch(&services.plugins.notch());
     rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);

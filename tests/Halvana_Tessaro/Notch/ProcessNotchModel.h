@@ -1,21 +1,31 @@
 #pragma once
 
-// A notch model over the process's plug-in runtime, as the application wires
-// it, for tests that drive the notch through the process's plug-in runtime.
+// The plug-in runtime the notch tests drive, their own (not the process's),
+// and a notch model over it as the application wires one.
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <memory>
 
-inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverProcessServices()
+// Made once per test program and kept, as the application keeps its runtime:
+// work of other threads may still come back at exit.
+inline HalvanaJSONPluginRuntime& notchTestRuntime()
 {
-    static TessaroNotchPluginServicesRuntime runtime(HalvanaJSONPluginRuntime::process());
+    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
+    return *runtime;
+}
+
+inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverTestRuntime()
+{
+    static TessaroNotchPluginServicesRuntime runtime(notchTestRuntime());
     return std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), runtime, TessaroNotchScrollHandler::shared(),
         Platform::DefaultsStore::standard()});

@@ -7,15 +7,18 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 
-// The services a surface under test reads: the model it is given and the
-// process's own instances of the rest, as the application passes them.
+// The services a surface under test reads: the model it is given, the tests'
+// plug-in runtime and the process's own instances of the rest, as the
+// application passes them.
 inline TessaroNotchSurfaceState::Services surfaceServices(TessaroNotchModel& model)
 {
     return {model,
             TessaroNotchScrollHandler::shared(),
-            HalvanaJSONPluginManager::shared(),
+            notchTestRuntime().manager(),
             TessaroExtensionsManager::shared(),
             TessaroMusicModel::shared(),
-            HalvanaJSONPluginRuntime::process().lakes()};
+            notchTestRuntime().lakes(),
+            notchTestRuntime().notch()};
 }

@@ -107,14 +107,15 @@ protected:
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         static HalvanaJSONPluginRendererServices* services = [] {
             auto* s = new HalvanaJSONPluginRendererServices;
-            s->attach(HalvanaJSONPluginManager::shared());
+            s->attach(notchTestRuntime().manager());
+            s->setNotch(&notchTestRuntime().notch());
             HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
             return s;
         }();
         (void)services;
         TessaroAnimationClock::shared().setManual(true);
         screens.list = {GetParam().screen};
-        model = makeNotchModelOverProcessServices();
+        model = makeNotchModelOverTestRuntime();
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         model->applyScreen(GetParam().screen);

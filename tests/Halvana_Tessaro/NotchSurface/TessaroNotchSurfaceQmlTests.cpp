@@ -73,7 +73,8 @@ HalvanaJSONPluginRendererServices& rendererServices()
 {
     static HalvanaJSONPluginRendererServices* services = [] {
         auto* s = new HalvanaJSONPluginRendererServices;
-        s->attach(HalvanaJSONPluginManager::shared());
+        s->attach(notchTestRuntime().manager());
+        s->setNotch(&notchTestRuntime().notch());
         HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
         return s;
     }();
@@ -101,7 +102,7 @@ protected:
         rendererServices();
         TessaroAnimationClock::shared().setManual(true);
         screens.list = {builtInScreen()};
-        model = makeNotchModelOverProcessServices();
+        model = makeNotchModelOverTestRuntime();
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
     }
@@ -237,13 +238,13 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
-    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
+    notchTestRuntime().attachInstalledPlugins(&installed);
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
     client.identity.installedPluginIdentifier = "dev.test.kitchen";
     client.identity.isCodeSignatureTrusted = true;
     client.identity.processIdentifier = 4343;
-    auto& manager = HalvanaJSONPluginManager::shared();
+    auto& manager = notchTestRuntime().manager();
     manager.clientDidConnect(client);
     auto send = [&](const std::string& json) {
         auto command = HalvanaJSONPluginValidator::decodeCommand(json);
@@ -290,7 +291,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     manager.clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
-    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
+    notchTestRuntime().attachInstalledPlugins(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
@@ -335,12 +336,12 @@ protected:
     {
         SurfaceTest::SetUp();
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
+        notchTestRuntime().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "dev.test.kitchen";
         client.identity.isCodeSignatureTrusted = true;
         client.identity.processIdentifier = 4545;
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        notchTestRuntime().manager().clientDidConnect(client);
         rendererServices().setActionSink(
             [this](const HalvanaJSONPluginActivityKey&, const std::string& actionID, const std::optional<std::string>&,
                    const std::string& surface) { actions.push_back({actionID, surface}); });
@@ -352,11 +353,11 @@ protected:
     {
         for (const char* id : {"tea", "kettle"})
             send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
-        HalvanaJSONPluginManager::shared().clientDidDisconnect(client);
+        notchTestRuntime().manager().clientDidDisconnect(client);
         scheduler.runReady();
         rendererServices().setActionSink({});
         view.reset();
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
+        notchTestRuntime().attachInstalledPlugins(nullptr);
         Platform::Paths::setApplicationSupportForTesting(std::nullopt);
         SurfaceTest::TearDown();
     }
@@ -364,7 +365,7 @@ protected:
     {
         auto command = HalvanaJSONPluginValidator::decodeCommand(json);
         ASSERT_TRUE(command.ok()) << json;
-        HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        notchTestRuntime().manager().handleCommand(command.value(), client);
         scheduler.runReady();
     }
     void settle()
@@ -393,7 +394,7 @@ TEST_P(SurfaceTapTest, AButtonTakesItsOwnClickAndOpensNoLake)
         model->presentSneakPeek();
     settle();
     const TessaroNotchContentState before = model->contentState();
-    const auto activeBefore = HalvanaJSONPluginManager::shared().activeActivityKey();
+    const auto activeBefore = notchTestRuntime().manager().activeActivityKey();
 
     std::vector<QQuickItem*> buttons;
     collectButtons(findItem(view->root.get(), QString::fromLatin1(tap.container)), buttons);
@@ -405,7 +406,7 @@ TEST_P(SurfaceTapTest, AButtonTakesItsOwnClickAndOpensNoLake)
     EXPECT_EQ(actions[0].actionID, "go");
     EXPECT_EQ(actions[0].surface, tap.surface);
     EXPECT_EQ(model->contentState(), before) << "the click went to the notch as well";
-    EXPECT_EQ(HalvanaJSONPluginManager::shared().activeActivityKey(), activeBefore) << "the capsule took the click";
+    EXPECT_EQ(notchTestRuntime().manager().activeActivityKey(), activeBefore) << "the capsule took the click";
 }
 
 const std::string kCircle = R"({"type":"button","systemImage":"play.fill","actionID":"go","shape":"circle"})";
@@ -441,13 +442,13 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
-    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
+    notchTestRuntime().attachInstalledPlugins(&installed);
     HalvanaJSONPluginClientContext client;
     client.id = QUuid::createUuid();
     client.identity.installedPluginIdentifier = "dev.test.kitchen";
     client.identity.isCodeSignatureTrusted = true;
     client.identity.processIdentifier = 4646;
-    auto& manager = HalvanaJSONPluginManager::shared();
+    auto& manager = notchTestRuntime().manager();
     manager.clientDidConnect(client);
     int callbacks = 0;
     rendererServices().setActionSink([&](auto&&...) { ++callbacks; });
@@ -486,7 +487,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     scheduler.runReady();
     rendererServices().setActionSink({});
     view.reset();
-    HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
+    notchTestRuntime().attachInstalledPlugins(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 

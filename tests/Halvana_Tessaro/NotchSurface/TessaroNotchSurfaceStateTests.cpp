@@ -54,28 +54,28 @@ protected:
         screen.displayNumber = 1;
         screen.isBuiltIn = true;
         screens.list = {screen};
-        model = makeNotchModelOverProcessServices();
+        model = makeNotchModelOverTestRuntime();
         model->targetScreen = [screen] { return std::optional<Platform::ScreenInfo>(screen); };
         model->applyScreen(screen);
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         state->setScreen(screen);
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&installed);
+        notchTestRuntime().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "dev.test.kitchen";
         client.identity.installedPluginDisplayName = "Kitchen";
         client.identity.isCodeSignatureTrusted = true;
         client.identity.processIdentifier = 4242;
-        HalvanaJSONPluginManager::shared().clientDidConnect(client);
+        notchTestRuntime().manager().clientDidConnect(client);
     }
     void TearDown() override
     {
         for (const char* id : {"tea", "kettle", "note"})
             send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
-        HalvanaJSONPluginManager::shared().clientDidDisconnect(client);
+        notchTestRuntime().manager().clientDidDisconnect(client);
         scheduler.runReady();
         state.reset();
         model.reset();
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(nullptr);
+        notchTestRuntime().attachInstalledPlugins(nullptr);
         Platform::Paths::setApplicationSupportForTesting(std::nullopt);
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
@@ -83,7 +83,7 @@ protected:
     {
         auto command = HalvanaJSONPluginValidator::decodeCommand(json);
         ASSERT_TRUE(command.ok()) << json;
-        HalvanaJSONPluginManager::shared().handleCommand(command.value(), client);
+        notchTestRuntime().manager().handleCommand(command.value(), client);
         scheduler.runReady();
     }
     static std::string glyph(const char* symbol)
@@ -102,7 +102,7 @@ protected:
     }
     std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& activity)
     {
-        for (const auto& r : HalvanaJSONPluginManager::shared().orderedActivityRecords())
+        for (const auto& r : notchTestRuntime().manager().orderedActivityRecords())
             if (r.key.activityIdentifier == activity)
                 return r;
         return std::nullopt;
@@ -133,7 +133,7 @@ TEST_F(SurfaceStateTest, CapsuleTapActivatesItsRecordWhenNoLakeOpensAndADragDoes
     createActivities();
     const auto kettle = record("kettle");
     ASSERT_TRUE(kettle);
-    auto& manager = HalvanaJSONPluginManager::shared();
+    auto& manager = notchTestRuntime().manager();
     const auto before = manager.activeActivityKey();
     EXPECT_FALSE(state->extraReleased(8, 0));
     EXPECT_FALSE(state->extraReleased(0, -9));
@@ -159,7 +159,7 @@ TEST_F(SurfaceStateTest, NoCapsuleBesideALakeOrWithoutOtherContent)
 TEST_F(SurfaceStateTest, CompactFrameIsTheSourcePanelSize)
 {
     createActivities();
-    const QSizeF panel = currentLiveActivityPanelSize(LiveActivitySize::normal);
+    const QSizeF panel = currentLiveActivityPanelSize(LiveActivitySize::normal, &notchTestRuntime().notch());
     EXPECT_DOUBLE_EQ(state->compactWidth(), panel.width());
     EXPECT_DOUBLE_EQ(state->compactHeight(), panel.height());
     EXPECT_DOUBLE_EQ(state->compactPillScale(), 1);

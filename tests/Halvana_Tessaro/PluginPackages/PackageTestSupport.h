@@ -133,7 +133,7 @@ struct RecordingManager {
         env.beep = [this] { ++beeps; };
         env.revealFolder = [this](const fs::path& p) { revealed.push_back(p); };
         manager = std::make_unique<HalvanaJSONPluginPackageManager>(link ? static_cast<HalvanaJSONPluginPackageRuntime&>(*link) : detached,
-                                                                    std::move(env));
+                                                                    Platform::DefaultsStore::standard(), std::move(env));
     }
     HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
     // Runs the event loop until the install work off the main thread has

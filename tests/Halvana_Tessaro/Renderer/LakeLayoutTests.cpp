@@ -143,7 +143,8 @@ TEST(LakeComponents, TextStyles)
 
 TEST(LakeComponents, DigitsKeepOneWidth)
 {
-    HalvanaJSONPluginLakeNode node;
+    HalvanaJSONPluginLakeClock clock;
+    HalvanaJSONPluginLakeNode node(clock);
     node.update(component({{"type", "text"}, {"text", "1:11 of 8:88"}}), {});
     ASSERT_TRUE(node.usesDigitCells());
     const QStringList characters = node.textCharacters();
@@ -370,7 +371,8 @@ TEST(LakeProgressBar, DragsCommitOncePerRelease)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        HalvanaJSONPluginLakeProgressBarModel bar;
+        HalvanaJSONPluginLakeClock clock;
+        HalvanaJSONPluginLakeProgressBarModel bar(clock);
         std::vector<double> commits;
         bar.setOnCommit([&](double v) { commits.push_back(v); });
         bar.setComponent(component(r.c));
@@ -395,7 +397,8 @@ TEST(LakeProgressBar, DragsCommitOncePerRelease)
 
 TEST(LakeProgressBar, ReleasedPositionHoldsUntilThePluginSendsAChange)
 {
-    HalvanaJSONPluginLakeProgressBarModel bar;
+    HalvanaJSONPluginLakeClock clock;
+    HalvanaJSONPluginLakeProgressBarModel bar(clock);
     const json c = {{"type", "progress"}, {"value", 0.25}, {"draggable", true}, {"actionID", "seek"}};
     bar.setComponent(component(c));
     EXPECT_DOUBLE_EQ(bar.fraction(), 0.25);
@@ -412,15 +415,16 @@ TEST(LakeProgressBar, ReleasedPositionHoldsUntilThePluginSendsAChange)
 
 TEST(LakeProgressBar, DateLabels)
 {
-    HalvanaJSONPluginLakeProgressBarModel bar;
+    HalvanaJSONPluginLakeClock clock;
+    HalvanaJSONPluginLakeProgressBarModel bar(clock);
     bar.setComponent(component({{"type", "progress"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2020-01-01T01:00:00Z"}}));
     EXPECT_TRUE(bar.hasElapsedText());
     EXPECT_EQ(bar.totalText(), "1:00:00");
-    EXPECT_EQ(HalvanaJSONPluginLakeClock::shared().listeners(), 1); // refreshed every second
+    EXPECT_EQ(clock.listeners(), 1); // refreshed every second
     bar.setComponent(component({{"type", "progress"}, {"leftText", ""}, {"rightText", "3 of 5"}, {"value", 0.6}}));
     EXPECT_FALSE(bar.hasElapsedText());
     EXPECT_EQ(bar.totalText(), "3 of 5");
-    EXPECT_EQ(HalvanaJSONPluginLakeClock::shared().listeners(), 0);
+    EXPECT_EQ(clock.listeners(), 0);
 }
 
 // ---- context menu ----
@@ -512,7 +516,8 @@ TEST(LakeDrag, WhatTheDraggedItemHolds)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.drag.dump());
-        HalvanaJSONPluginLakeNode node;
+        HalvanaJSONPluginLakeClock clock;
+        HalvanaJSONPluginLakeNode node(clock);
         HalvanaJSONPluginLakeNode::Context context;
         context.home = home;
         node.update(component({{"type", "text"}, {"text", "Row"}, {"drag", r.drag}}), context);
@@ -629,7 +634,7 @@ TEST_F(LakeModel, TimersShareOneTick)
     for (int i = 0; i < 150; ++i)
         timers.push_back({{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"countsDown", false}});
     runtime.send({{"content", {{{"type", "vstack"}, {"children", timers}}}}});
-    auto& clock = HalvanaJSONPluginLakeClock::shared();
+    auto& clock = services.lakeClock();
     EXPECT_EQ(clock.listeners(), 150);
     EXPECT_TRUE(clock.isRunning());
     EXPECT_EQ(clock.findChildren<QTimer*>().size(), 1);

@@ -90,7 +90,7 @@ TEST_F(PluginViews, OnlyALeftSlotLeavesTheRightEmptyAndKeepsTheTotalWidth)
     ASSERT_TRUE(w);
     QQuickItem* view = w->find("view");
     ASSERT_TRUE(view);
-    const auto geometry = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal);
+    const auto geometry = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal, nullptr);
     EXPECT_DOUBLE_EQ(view->width(), geometry.totalWidth());
     EXPECT_DOUBLE_EQ(view->height(), geometry.height());
 
@@ -114,7 +114,7 @@ TEST_F(PluginViews, AStackInACompactSlotDrawsNothing)
     QQuickItem* left = w->find("compactLeft");
     ASSERT_TRUE(left);
     EXPECT_EQ(loaded(left), nullptr);
-    EXPECT_DOUBLE_EQ(left->width(), HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal).sideSlotWidth());
+    EXPECT_DOUBLE_EQ(left->width(), HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal, nullptr).sideSlotWidth());
     EXPECT_EQ(opaquePixels(w->grab(), HalvanaTest::sceneRect(*left)), 0);
 }
 
@@ -178,7 +178,7 @@ TEST_F(PluginViews, SneakPeekSlotsTakeTheLayoutsFrames)
     auto* view = w->find("view");
     auto* model = QQmlProperty::read(view, QStringLiteral("model")).value<HalvanaJSONPluginSneakPeekModel*>();
     ASSERT_TRUE(model);
-    const auto geometry = HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize::normal);
+    const auto geometry = HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize::normal, nullptr);
     const auto expected = geometry.layout(SneakPeekSlotSizing::fixed(sneakPeekSlotWidth(*r.surfaces.sneakPeek->leftSlot)),
                                           SneakPeekSlotSizing::fixed(24), 8);
     const QRectF origin = HalvanaTest::sceneRect(*view);

@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     installHalvanaJSONPluginImageProviders(engine);
 
     for (LiveActivitySize size : LiveActivitySize::allCases()) {
-        const auto g = HalvanaJSONPluginCompactModel::geometryFor(size);
+        const auto g = HalvanaJSONPluginCompactModel::geometryFor(size, nullptr);
         std::fprintf(stderr, "geometry %s: total %g x %g, side %g, gap %g, text %g, symbol %g, accessory %g, ring %g/%g\n",
                      std::string(size.rawValue()).c_str(), g.totalWidth(), g.height(), g.sideSlotWidth(), g.centerGapWidth(),
                      g.compactTextFontSize(), g.compactSymbolVisualWidth(), g.compactAccessoryButtonVisualWidth(),

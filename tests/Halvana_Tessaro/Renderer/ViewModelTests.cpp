@@ -22,7 +22,7 @@ std::optional<HalvanaJSONPluginComponent> component(const char* json)
 
 TEST(CompactPlacement, EachKindIsFittedWithItsVisualWidth)
 {
-    const auto g = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal);
+    const auto g = HalvanaJSONPluginCompactModel::geometryFor(LiveActivitySize::normal, nullptr);
     const double a = g.compactAccessoryButtonVisualWidth();
     struct Case {
         const char* json;

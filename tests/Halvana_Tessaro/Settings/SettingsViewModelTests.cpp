@@ -181,7 +181,7 @@ TEST_F(PluginSettings, AgentsSliderDragWritesOnceAndRestartsOnce)
     EXPECT_EQ(writes.count(), 1);
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
     EXPECT_EQ(pids.size(), 2u) << "one restart";
-    EXPECT_EQ(HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration().staleSeconds, 600);
+    EXPECT_EQ(HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration(Platform::DefaultsStore::standard()).staleSeconds, 600);
     packages->stopPlugin(identifier);
 }
 
@@ -195,7 +195,7 @@ TEST_F(PluginSettings, AStoredStaleTimeoutOf700IsSavedAs600AfterAnyChange)
     ASSERT_TRUE(page.showsAIAgents());
     page.setClaudeEnabled(false); // nothing runs: saved, nothing started
     EXPECT_EQ(page.staleSeconds(), 600);
-    const auto saved = HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration();
+    const auto saved = HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration(Platform::DefaultsStore::standard());
     EXPECT_EQ(saved.staleSeconds, 600);
     EXPECT_FALSE(saved.isClaudeEnabled);
     EXPECT_FALSE(HalvanaJSONPluginSettingsViewModel(settingsServices(packages), "plugin.com.example.other").showsAIAgents());
