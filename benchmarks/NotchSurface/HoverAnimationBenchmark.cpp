@@ -133,7 +133,8 @@ struct Scene {
             TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
-        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !component.isLoading(); }, 5000))
+            qFatal("the benchmark's document is still loading after 5 s");
         QObject* object = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(state.get())}});
         root.reset(qobject_cast<QQuickItem*>(object));
         if (!root) {

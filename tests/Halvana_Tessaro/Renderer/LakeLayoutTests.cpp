@@ -150,9 +150,11 @@ TEST(LakeComponents, DigitsKeepOneWidth)
     const QStringList characters = node.textCharacters();
     const QList<qreal> widths = node.textCellWidths();
     ASSERT_EQ(characters.size(), widths.size());
-    for (int i = 0; i < characters.size(); ++i)
-        if (characters[i].at(0).isDigit())
+    for (int i = 0; i < characters.size(); ++i) {
+        if (characters[i].at(0).isDigit()) {
             EXPECT_EQ(widths[i], widths[0]) << i; // "1" as wide as "8"
+        }
+    }
     node.update(component({{"type", "text"}, {"text", "No digits"}}), {});
     EXPECT_FALSE(node.usesDigitCells());
 }

@@ -433,7 +433,7 @@ TEST(RendererServices, ActivitiesMadeInQmlFollowTheirEnginesServices)
         engine.addImportPath(QString::fromLocal8Bit(qgetenv("QML_IMPORT_PATH")));
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("memory:/activity.qml")));
-        QTest::qWaitFor([&] { return !component.isLoading(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !component.isLoading(); }, 5000)) << "still loading after 5 s";
         EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
         return std::unique_ptr<HalvanaJSONPluginActivity>(qobject_cast<HalvanaJSONPluginActivity*>(component.create()));
     };
