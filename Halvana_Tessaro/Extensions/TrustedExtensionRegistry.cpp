@@ -4,12 +4,12 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Paths/Paths.h"
+#include "Platform/RemoteConfiguration/RemoteConfiguration.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
 #include <QDir>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -182,17 +182,8 @@ bool TrustedExtensionRegistryConfiguration::isRemoteRegistryEnabled() const
 
 bool TrustedExtensionRegistryConfiguration::isAcceptableLocation(const std::string& text)
 {
-    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
+    // The same rule as every HTTP client of ours: https, or http to this machine.
+    return Platform::HttpRemoteConfiguration::isAcceptableEndpoint(QString::fromStdString(text));
 }
 
 // Manifest.
