@@ -137,7 +137,7 @@ TEST_F(SurfaceTest, IdleNotchHangsFromTheTopCentreWithTheModelSize)
     EXPECT_DOUBLE_EQ(r.width(), model->viewWidth());
     EXPECT_DOUBLE_EQ(r.height(), model->viewHeight());
     EXPECT_DOUBLE_EQ(r.center().x(), 494);
-    EXPECT_DOUBLE_EQ(r.y(), state->notchTopPadding());
+    EXPECT_DOUBLE_EQ(r.y(), state->outline()->topPadding());
     view->renderFrame();
     const QImage image = view->grab();
     EXPECT_EQ(qAlpha(image.pixel(494, int(r.y() + r.height() / 2))), 255); // black body
@@ -183,8 +183,8 @@ TEST_F(SurfaceTest, OutlineIsAntialiasedAndFollowsTheGrowingNotch)
     r = notchRect();
     image = view->grab();
     // The body is drawn out to the grown outline, not left at the old one.
-    EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->topCornerRadius() + 3), int(r.center().y()))), 255);
-    EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->topCornerRadius() - 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->outline()->topCornerRadius() + 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->outline()->topCornerRadius() - 3), int(r.center().y()))), 255);
     EXPECT_EQ(qAlpha(image.pixel(494, int(r.bottom()) - 2)), 255);
 }
 
@@ -192,7 +192,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 {
     place(externalScreen());
     showSurface();
-    ASSERT_TRUE(state->usesExternalPill());
+    ASSERT_TRUE(state->appearance()->usesExternalPill());
     view->renderFrame();
     const QRectF r = notchRect();
     const QImage image = view->grab();
@@ -219,7 +219,7 @@ TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
 {
     place(builtInScreen());
     showSurface();
-    EXPECT_FALSE(state->extraVisible());
+    EXPECT_FALSE(state->extra()->visible());
     EXPECT_FALSE(view->find("extraCapsule")->isVisible());
 }
 
@@ -261,11 +261,11 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     showSurface();
     QQuickItem* capsule = view->find("extraCapsule");
     ASSERT_TRUE(capsule);
-    EXPECT_TRUE(state->extraVisible());
-    EXPECT_DOUBLE_EQ(capsule->x(), state->extraX());
-    EXPECT_DOUBLE_EQ(capsule->y(), state->extraY());
-    EXPECT_DOUBLE_EQ(capsule->width(), state->extraWidth());
-    EXPECT_DOUBLE_EQ(capsule->height(), state->extraHeight());
+    EXPECT_TRUE(state->extra()->visible());
+    EXPECT_DOUBLE_EQ(capsule->x(), state->extra()->x());
+    EXPECT_DOUBLE_EQ(capsule->y(), state->extra()->y());
+    EXPECT_DOUBLE_EQ(capsule->width(), state->extra()->width());
+    EXPECT_DOUBLE_EQ(capsule->height(), state->extra()->height());
 
     // The capsule comes and goes from its trailing edge; its hover and press
     // scale it about its centre.
@@ -282,8 +282,8 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_NEAR(HalvanaTest::sceneRect(*separator).top(), HalvanaTest::sceneRect(*band).top(), 0.5);
     QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
     ASSERT_TRUE(peek);
-    EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeekFrameWidth());
-    EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeekFrameHeight());
+    EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeek()->frameWidth());
+    EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
 
     for (const char* id : {"tea", "kettle"})
@@ -532,7 +532,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     extensions.setActiveActivityRecords({{clock.key, clock}, {alarm.key, alarm}});
     scheduler.runReady();
     TessaroAnimationClock::shared().settle();
-    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::extensionActivity);
+    ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
     QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
@@ -548,7 +548,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     EXPECT_LT(layer->opacity(), 0.01);
     scheduler.advanceSeconds(0.06);
     TessaroAnimationClock::shared().settle();
-    EXPECT_TRUE(state->extensionCompactReady());
+    EXPECT_TRUE(state->content()->extensionCompactReady());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             scheduler.advanceSeconds(0.05);
