@@ -22,7 +22,8 @@ Item {
     width: 988
     height: 524
 
-    // Identities as plain texts: a change replaces the content and resets its state.
+    // Identities as plain texts: a change restarts the content's fade, and
+    // makes an extension's scene anew.
     readonly property string contentIdentity: surface.content.contentIdentity
     readonly property string sneakPeekIdentity: surface.sneakPeek.identity
     readonly property string extraIdentity: surface.extra.identity
@@ -96,46 +97,49 @@ Item {
                 onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
                 onCanceled: root.surface.extra.setPressed(false)
             }
-            Repeater {
-                model: [root.extraIdentity]
-                delegate: Item {
-                    anchors.fill: capsuleBody
-                    Loader {
-                        anchors.centerIn: parent
-                        active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                        source: active ? "TessaroPluginExtraPresentation.qml" : ""
-                        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extra.pluginIdentifier)
+            // The capsule's view of its kind. A new plug-in activity rebinds
+            // the view in place; an extension's scene is made anew for each.
+            Item {
+                anchors.fill: parent
+                Loader {
+                    objectName: "extraPlugin"
+                    anchors.centerIn: parent
+                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                    source: active ? "TessaroPluginExtraPresentation.qml" : ""
+                    onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extra.pluginIdentifier)
+                }
+                Loader {
+                    objectName: "extraMusic"
+                    anchors.centerIn: parent
+                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                    // A bound document cannot hand its own components to a Loader.
+                    source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
+                    onLoaded: {
+                        item.capsuleWidth = Qt.binding(() => root.surface.extra.width)
+                        item.capsuleHeight = Qt.binding(() => root.surface.extra.height)
                     }
-                    Loader {
-                        objectName: "extraMusic"
-                        anchors.centerIn: parent
-                        active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                        // A bound document cannot hand its own components to a Loader.
-                        source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
-                        onLoaded: {
-                            item.capsuleWidth = Qt.binding(() => root.surface.extra.width)
-                            item.capsuleHeight = Qt.binding(() => root.surface.extra.height)
-                        }
-                    }
-                    // The extension's extra scene is clipped to the capsule.
-                    Rectangle {
-                        id: extraMask
-                        anchors.centerIn: parent
-                        width: root.surface.extra.width
-                        height: root.surface.extra.height
-                        radius: height / 2
-                        antialiasing: true
-                        visible: false
-                    }
-                    Loader {
+                }
+                // The extension's extra scene is clipped to the capsule.
+                Rectangle {
+                    id: extraMask
+                    anchors.centerIn: parent
+                    width: root.surface.extra.width
+                    height: root.surface.extra.height
+                    radius: height / 2
+                    antialiasing: true
+                    visible: false
+                }
+                Repeater {
+                    model: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                           ? [root.extraIdentity] : []
+                    delegate: Loader {
                         objectName: "extraExtension"
                         anchors.centerIn: parent
                         width: root.surface.extra.width
                         height: root.surface.extra.height
-                        layer.enabled: active
+                        layer.enabled: true
                         layer.effect: OpacityMask { maskSource: extraMask }
-                        active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                        source: active ? "TessaroExtensionScenePresentation.qml" : ""
+                        source: "TessaroExtensionScenePresentation.qml"
                         onLoaded: {
                             item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.extraLiveActivity
                             item.bundleIdentifier = Qt.binding(() => root.surface.extra.extensionBundle)
@@ -245,171 +249,42 @@ Item {
                 layer.enabled: true
                 layer.effect: OpacityMask { maskSource: maskTexture }
 
-                // Main content, chosen by what the model keeps rendered.
-                Repeater {
-                    model: [root.contentIdentity]
-                    delegate: Item {
-                        id: content
-                        objectName: "mainContent"
-                        x: (clipped.width - width) / 2
-                        width: root.surface.outline.contentFrameWidth
-                        height: root.surface.outline.contentFrameHeight
-                        opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
-                        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                // Main content, chosen by what the model keeps rendered. Only
+                // the layer of what is shown is built; a new activity of the
+                // same kind rebinds it in place, and its fade enters anew.
+                Item {
+                    id: content
+                    objectName: "mainContent"
+                    x: (clipped.width - width) / 2
+                    width: root.surface.outline.contentFrameWidth
+                    height: root.surface.outline.contentFrameHeight
+                    opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
+                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        TessaroBlurLayer {
-                            id: compactLayer
-                            objectName: "compactLayer"
-                            readonly property bool isPlugin: root.surface.content.rendered === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.content.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                            width: compactPlugin.width
-                            height: compactPlugin.height
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: compactFade.blur.value / root.surface.appearance.compactFade.blurRadius
-                            scale: root.surface.appearance.compactPillScale * compactFade.scaleFactor.value
-                            opacity: compactFade.opacity.value
-
-                            // The compact fade: enters at once, blurred, from a smaller scale.
-                            TessaroDelayedBlurFade {
-                                id: compactFade
-                                isActive: compactLayer.isPlugin
-                                resetID: root.contentIdentity
-                                timing: root.surface.appearance.compactFade
-                            }
-                            Loader {
-                                id: compactPlugin
-                                objectName: "compactPlugin"
-                                active: compactLayer.isPlugin
-                                // The view sizes itself to the compact panel; it is centred on the notch.
-                                source: active ? "TessaroPluginCompactPresentation.qml" : ""
-                                onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.content.sourcePluginIdentifier)
+                    // A bound document cannot hand its own components to a
+                    // Loader: each layer is a file, made with the surface.
+                    Loader {
+                        id: layer
+                        objectName: "mainContentLayer"
+                        x: (content.width - width) / 2
+                        readonly property string file: {
+                            switch (root.surface.content.layer) {
+                            case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
+                            default: return ""
                             }
                         }
-                        TessaroBlurLayer {
-                            id: musicLayer
-                            objectName: "compactMusicLayer"
-                            readonly property bool isMusic: root.surface.content.rendered === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.content.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                            width: compactMusic.width
-                            height: compactMusic.height
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: musicFade.blur.value / root.surface.appearance.musicCompactFade.blurRadius
-                            scale: root.surface.appearance.compactPillScale * musicFade.scaleFactor.value
-                            opacity: musicFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: musicFade
-                                isActive: musicLayer.isMusic
-                                resetID: root.contentIdentity
-                                timing: root.surface.appearance.musicCompactFade
-                            }
-                            Loader {
-                                id: compactMusic
-                                objectName: "compactMusic"
-                                active: musicLayer.isMusic
-                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicLiveActivityView.qml" : ""
-                                onLoaded: item.geometry = Qt.binding(() => root.surface.appearance.musicSlotGeometry)
-                            }
+                        function build() {
+                            if (file === "")
+                                source = ""
+                            else
+                                setSource(Qt.resolvedUrl(file), { surface: root.surface })
                         }
-                        TessaroBlurLayer {
-                            id: musicLakeLayer
-                            objectName: "musicLakeLayer"
-                            readonly property bool isLake: root.surface.content.rendered === TessaroNotchTypes.TessaroNotchContentState.lake
-                            x: (parent.width - width) / 2
-                            width: musicLake.width
-                            height: musicLake.height
-                            radius: root.fadeBlurRadius
-                            amount: lakeFade.blur.value / root.surface.appearance.lakeFade.blurRadius
-                            scale: lakeFade.scaleFactor.value
-                            opacity: lakeFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: lakeFade
-                                isActive: musicLakeLayer.isLake && root.surface.content.isPresented
-                                resetID: "musicLake"
-                                timing: root.surface.appearance.lakeFade
-                            }
-                            Loader {
-                                id: musicLake
-                                objectName: "musicLake"
-                                active: musicLakeLayer.isLake
-                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml" : ""
-                            }
-                        }
-                        TessaroBlurLayer {
-                            id: pluginLakeLayer
-                            objectName: "pluginLakeLayer"
-                            readonly property bool isLake: root.surface.content.rendered === TessaroNotchTypes.TessaroNotchContentState.pluginLake
-                            x: (parent.width - width) / 2
-                            width: pluginLake.width
-                            height: pluginLake.height
-                            radius: root.fadeBlurRadius
-                            amount: pluginLakeFade.blur.value / root.surface.appearance.lakeFade.blurRadius
-                            scale: pluginLakeFade.scaleFactor.value
-                            opacity: pluginLakeFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: pluginLakeFade
-                                isActive: pluginLakeLayer.isLake && root.surface.content.isPresented
-                                resetID: "pluginLake"
-                                timing: root.surface.appearance.lakeFade
-                            }
-                            Loader {
-                                id: pluginLake
-                                objectName: "pluginLakeContent"
-                                active: pluginLakeLayer.isLake
-                                source: active ? "qrc:/qt/qml/Tessaro/Renderer/qml/lake/TessaroJSONPluginLakeView.qml" : ""
-                                onLoaded: {
-                                    const lake = item as TessaroJSONPluginLakeView
-                                    lake.lakeWidth = Qt.binding(() => root.surface.content.pluginLakeWidth)
-                                    lake.lakeHeight = Qt.binding(() => root.surface.content.pluginLakeHeight)
-                                    lake.isPill = Qt.binding(() => root.surface.appearance.usesExternalPill)
-                                    lake.bottomHeightReported.connect((height) => root.surface.setPluginLakeBottomHeight(height))
-                                }
-                            }
-                        }
-                        TessaroBlurLayer {
-                            id: extensionLayer
-                            objectName: "compactExtensionLayer"
-                            readonly property bool isExtension: root.surface.content.rendered === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.content.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                            width: root.surface.content.compactWidth
-                            height: root.surface.content.compactHeight
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: extensionFade.blur.value / root.surface.appearance.compactFade.blurRadius
-                            scale: root.surface.appearance.compactPillScale * extensionFade.scaleFactor.value
-                            opacity: extensionFade.opacity.value
-
-                            // The compact fade, held back until the hosted scene reports ready.
-                            TessaroDelayedBlurFade {
-                                id: extensionFade
-                                isActive: extensionLayer.isExtension && root.surface.content.extensionCompactReady
-                                resetID: root.contentIdentity
-                                timing: root.surface.appearance.compactFade
-                            }
-                            Loader {
-                                objectName: "compactExtension"
-                                readonly property string identity: root.surface.content.idleIdentity
-                                anchors.fill: parent
-                                active: extensionLayer.isExtension
-                                source: active ? "TessaroExtensionScenePresentation.qml" : ""
-                                onLoaded: {
-                                    root.surface.content.extensionCompactAppeared()
-                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
-                                    item.reportsReady = true
-                                    item.bundleIdentifier = Qt.binding(() => root.surface.content.sourceExtensionBundle)
-                                    item.activityIdentifier = Qt.binding(() => root.surface.content.sourceExtensionActivity)
-                                    item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
-                                    item.ready.connect(() => root.surface.content.extensionCompactReported(identity))
-                                    // Last: hosting starts once the other inputs are set.
-                                    item.host = root.surface.extensionHost
-                                }
-                                Component.onDestruction: root.surface.content.extensionCompactDisappeared(identity)
-                            }
-                        }
+                        onFileChanged: build()
+                        Component.onCompleted: build()
                     }
                 }
 
@@ -431,8 +306,9 @@ Item {
                         radius: root.fadeBlurRadius
                         amount: 1 - sneakLayer.presence
 
+                        // Made while on screen; a new activity rebinds its row in place.
                         Repeater {
-                            model: root.surface.sneakPeek.onScreen ? [root.sneakPeekIdentity] : []
+                            model: root.surface.sneakPeek.onScreen ? 1 : 0
                             delegate: Item {
                                 objectName: "sneakPeek"
                                 x: (sneakLayer.width - width) / 2
@@ -482,21 +358,25 @@ Item {
                                                 item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
                                             }
                                         }
-                                        Loader {
-                                            objectName: "sneakPeekExtension"
-                                            active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                                            x: (parent.width - width) / 2
-                                            width: root.surface.sneakPeek.rowWidth
-                                            height: root.surface.sneakPeek.contentHeight
-                                            scale: root.surface.appearance.sneakPeekPillScale
-                                            source: active ? "TessaroExtensionScenePresentation.qml" : ""
-                                            onLoaded: {
-                                                item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
-                                                item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionBundle)
-                                                item.activityIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionActivity)
-                                                item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
-                                                // Last: hosting starts once the other inputs are set.
-                                                item.host = root.surface.extensionHost
+                                        // An extension's scene is made anew for each activity.
+                                        Repeater {
+                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                                                   ? [root.sneakPeekIdentity] : []
+                                            delegate: Loader {
+                                                objectName: "sneakPeekExtension"
+                                                x: (parent.width - width) / 2
+                                                width: root.surface.sneakPeek.rowWidth
+                                                height: root.surface.sneakPeek.contentHeight
+                                                scale: root.surface.appearance.sneakPeekPillScale
+                                                source: "TessaroExtensionScenePresentation.qml"
+                                                onLoaded: {
+                                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
+                                                    item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionBundle)
+                                                    item.activityIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionActivity)
+                                                    item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
+                                                    // Last: hosting starts once the other inputs are set.
+                                                    item.host = root.surface.extensionHost
+                                                }
                                             }
                                         }
                                         // The line under the compact strip, at the band's top.
@@ -509,6 +389,8 @@ Item {
                                             targetWidth: root.surface.sneakPeek.separatorWidth
                                             growth: root.surface.sneakPeek.separatorGrowth
                                             growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
+                                            // Grows again for a new activity.
+                                            resetID: root.sneakPeekIdentity
                                         }
                                     }
                                 }

@@ -196,8 +196,13 @@ class TessaroNotchSurfaceContent : public QObject {
     // The extension's compact content stays hidden until its scene reports
     // ready while it is still the idle content.
     Q_PROPERTY(bool extensionCompactReady READ extensionCompactReady NOTIFY extensionReadyChanged)
+    // The one layer of the main content that is built.
+    Q_PROPERTY(Layer layer READ layer NOTIFY changed)
 
 public:
+    enum class Layer { none, compactPlugin, compactMusic, compactExtension, musicLake, pluginLake };
+    Q_ENUM(Layer)
+
     struct Values {
         QString idleIdentity = QStringLiteral("idle.none");
         QString contentIdentity = QStringLiteral("idle.none");
@@ -211,6 +216,7 @@ public:
         QString sourceExtensionActivity;
         Halvana::Size compactPanel{1, 1};
         Halvana::Size pluginLake{0, 0};
+        Layer layer = Layer::none;
         bool operator==(const Values&) const = default;
     };
 
@@ -233,6 +239,7 @@ public:
     double compactHeight() const { return m_values.compactPanel.height; }
     double pluginLakeWidth() const { return m_values.pluginLake.width; }
     double pluginLakeHeight() const { return m_values.pluginLake.height; }
+    Layer layer() const { return m_values.layer; }
     bool extensionCompactReady() const
     {
         return m_values.sourceKind == TessaroLiveActivityKind::extensionActivity && !m_readyExtensionIdentity.isEmpty() &&

@@ -280,6 +280,17 @@ TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() co
     c.isClosingBySwipeUp = m_scroll.isClosingBySwipeUp();
     c.compactPanel = computeCompactPanelSize();
     c.pluginLake = toSize(m_model->pluginLakeSize());
+    using Layer = TessaroNotchSurfaceContent::Layer;
+    switch (c.rendered) {
+    case TessaroNotchContentState::lake: c.layer = Layer::musicLake; break;
+    case TessaroNotchContentState::pluginLake: c.layer = Layer::pluginLake; break;
+    default:
+        c.layer = c.sourceKind == Kind::jsonPluginActivity ? Layer::compactPlugin
+                  : c.sourceKind == Kind::music            ? Layer::compactMusic
+                  : c.sourceKind == Kind::extensionActivity ? Layer::compactExtension
+                                                            : Layer::none;
+        break;
+    }
     return c;
 }
 
