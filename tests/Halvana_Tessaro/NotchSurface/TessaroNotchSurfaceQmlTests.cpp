@@ -14,6 +14,7 @@
 #include "tests/support/QmlTestSupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -285,6 +286,77 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeek()->frameWidth());
     EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+
+    for (const char* id : {"tea", "kettle"})
+        send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
+    manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+// A new plug-in source keeps the compact layer on screen and hands its view
+// the new record; its fade enters anew. Leaving for the lake builds that layer alone.
+TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    HalvanaJSONPluginClientContext client;
+    client.id = QUuid::createUuid();
+    client.identity.installedPluginIdentifier = "dev.test.kitchen";
+    client.identity.isCodeSignatureTrusted = true;
+    client.identity.processIdentifier = 4344;
+    auto& manager = notchTestRuntime().manager();
+    manager.clientDidConnect(client);
+    auto send = [&](const std::string& json) {
+        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+        ASSERT_TRUE(command.ok()) << json;
+        manager.handleCommand(command.value(), client);
+        scheduler.runReady();
+    };
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}}}})");
+    TessaroAnimationClock::shared().settle();
+    showSurface();
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            scheduler.advanceSeconds(0.1);
+            TessaroAnimationClock::shared().settle();
+        }
+        view->renderFrame();
+    };
+    settle();
+    const QString tea = state->content()->sourcePluginIdentifier();
+    QPointer<QQuickItem> layer = findItem(view->root.get(), QStringLiteral("compactLayer"));
+    QQuickItem* loader = findItem(view->root.get(), QStringLiteral("compactPlugin"));
+    ASSERT_TRUE(layer && loader);
+    QPointer<QObject> compact = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->property("recordIdentifier").toString(), tea);
+    EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+
+    send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Kettle"}}}})");
+    const QString kettle = state->content()->sourcePluginIdentifier();
+    ASSERT_NE(kettle, tea);
+    ASSERT_TRUE(layer && compact);
+    EXPECT_EQ(compact->property("recordIdentifier").toString(), kettle);
+    // The fade starts again from hidden and ends shown.
+    EXPECT_LT(layer->opacity(), 1);
+    settle();
+    EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+
+    // The lake takes the layer's place: the compact view goes, the lake's comes.
+    model->presentMusicLake();
+    settle();
+    EXPECT_FALSE(layer);
+    EXPECT_FALSE(findItem(view->root.get(), QStringLiteral("compactLayer")));
+    EXPECT_TRUE(findItem(view->root.get(), QStringLiteral("musicLakeLayer")));
+    model->close(false);
+    settle();
 
     for (const char* id : {"tea", "kettle"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
