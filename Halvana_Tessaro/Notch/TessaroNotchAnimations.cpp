@@ -76,6 +76,14 @@ TessaroDelayedBlurFade::TessaroDelayedBlurFade(QObject* parent)
 {
 }
 
+void TessaroDelayedBlurFade::setTiming(const TessaroFadePreset& timing)
+{
+    if (m_timing == timing)
+        return;
+    m_timing = timing;
+    emit parametersChanged();
+}
+
 void TessaroDelayedBlurFade::setIsActive(bool active)
 {
     if (m_isActive == active)
@@ -85,7 +93,7 @@ void TessaroDelayedBlurFade::setIsActive(bool active)
     // The scale of hidden content depends on the direction; it is not tied to
     // an animation of its own.
     if (!m_shown)
-        m_scaleFactor.setValue(m_isActive ? m_scale : m_exitScale);
+        m_scaleFactor.setValue(m_isActive ? m_timing.scale : m_timing.exitScale);
     restartTask();
 }
 
@@ -128,15 +136,15 @@ void TessaroDelayedBlurFade::enter()
     const bool opacityWas = m_opacityShown;
     m_shown = false;
     m_opacityShown = false;
-    m_blur.setValue(m_blurRadius);
-    m_offset.setValue(m_verticalOffset);
-    m_scaleFactor.setValue(m_scale);
+    m_blur.setValue(m_timing.blurRadius);
+    m_offset.setValue(m_timing.verticalOffset);
+    m_scaleFactor.setValue(m_timing.scale);
     m_opacity.setValue(0);
     if (shownWas)
         emit shownChanged();
     if (opacityWas)
         emit opacityShownChanged();
-    m_task.start(Platform::seconds(std::max(m_delay, minimumEntranceDelay)), [this]() {
+    m_task.start(Platform::seconds(std::max(m_timing.delay, minimumEntranceDelay)), [this]() {
         setShown(true);
         setOpacityShown(true);
     });
@@ -144,7 +152,7 @@ void TessaroDelayedBlurFade::enter()
 
 void TessaroDelayedBlurFade::leave()
 {
-    afterWait(m_exitDelay, &TessaroDelayedBlurFade::hideTransform);
+    afterWait(m_timing.exitDelay, &TessaroDelayedBlurFade::hideTransform);
 }
 
 void TessaroDelayedBlurFade::afterWait(double seconds, void (TessaroDelayedBlurFade::*next)())
@@ -159,7 +167,7 @@ void TessaroDelayedBlurFade::afterWait(double seconds, void (TessaroDelayedBlurF
 void TessaroDelayedBlurFade::hideTransform()
 {
     setShown(false);
-    afterWait(m_opacityHideDelay, &TessaroDelayedBlurFade::hideOpacity);
+    afterWait(m_timing.opacityHideDelay, &TessaroDelayedBlurFade::hideOpacity);
 }
 
 void TessaroDelayedBlurFade::hideOpacity()
@@ -174,15 +182,15 @@ void TessaroDelayedBlurFade::setShown(bool shown)
     m_shown = shown;
     emit shownChanged();
     if (shown) {
-        m_blur.animateTo(0, TessaroAnimation::spring(m_duration + 0.1, 0.85));
-        const TessaroAnimation settle = TessaroAnimation::interpolatingSpringDuration(m_duration, 0.3, 1.0);
+        m_blur.animateTo(0, TessaroAnimation::spring(m_timing.duration + 0.1, 0.85));
+        const TessaroAnimation settle = TessaroAnimation::interpolatingSpringDuration(m_timing.duration, 0.3, 1.0);
         m_offset.animateTo(0, settle);
         m_scaleFactor.animateTo(1, settle);
     } else {
-        m_blur.animateTo(m_blurRadius, TessaroAnimation::spring(m_blurHideDuration, 1.0));
-        const TessaroAnimation hide = TessaroAnimation::spring(m_hideDuration, 1.0);
-        m_offset.animateTo(m_verticalOffset, hide);
-        m_scaleFactor.animateTo(m_isActive ? m_scale : m_exitScale, hide);
+        m_blur.animateTo(m_timing.blurRadius, TessaroAnimation::spring(m_timing.blurHideDuration, 1.0));
+        const TessaroAnimation hide = TessaroAnimation::spring(m_timing.hideDuration, 1.0);
+        m_offset.animateTo(m_timing.verticalOffset, hide);
+        m_scaleFactor.animateTo(m_isActive ? m_timing.scale : m_timing.exitScale, hide);
     }
 }
 
@@ -192,5 +200,5 @@ void TessaroDelayedBlurFade::setOpacityShown(bool shown)
         return;
     m_opacityShown = shown;
     emit opacityShownChanged();
-    m_opacity.animateTo(shown ? 1 : 0, TessaroAnimation::spring(m_opacityHideDuration, 1.0));
+    m_opacity.animateTo(shown ? 1 : 0, TessaroAnimation::spring(m_timing.opacityHideDuration, 1.0));
 }

@@ -46,6 +46,42 @@ public:
     Q_INVOKABLE static TessaroAnimation none() { return {}; }
 };
 
+// The timing of a delayed blur fade (times in seconds, radius and offset in
+// points): when and how fast it enters and leaves.
+class TessaroFadePreset {
+    Q_GADGET
+    QML_VALUE_TYPE(tessaroFadePreset)
+    Q_PROPERTY(double delay MEMBER delay)
+    Q_PROPERTY(double exitDelay MEMBER exitDelay)
+    Q_PROPERTY(double duration MEMBER duration)
+    Q_PROPERTY(double blurRadius MEMBER blurRadius)
+    Q_PROPERTY(double verticalOffset MEMBER verticalOffset)
+    Q_PROPERTY(double scale MEMBER scale)
+    Q_PROPERTY(double exitScale MEMBER exitScale)
+    Q_PROPERTY(double blurHideDuration MEMBER blurHideDuration)
+    Q_PROPERTY(double hideDuration MEMBER hideDuration)
+    Q_PROPERTY(double opacityHideDelay MEMBER opacityHideDelay)
+    Q_PROPERTY(double opacityHideDuration MEMBER opacityHideDuration)
+public:
+    double delay = 0;
+    double exitDelay = 0;
+    double duration = 0.3;
+    double blurRadius = 0;
+    double verticalOffset = 0;
+    double scale = 1;
+    double exitScale = 1;
+    double blurHideDuration = 0.2;
+    double hideDuration = 0.2;
+    double opacityHideDelay = 0;
+    double opacityHideDuration = 0.2;
+    bool operator==(const TessaroFadePreset&) const = default;
+
+    // The presets the notch surface wraps its presentations in.
+    static TessaroFadePreset lake() { return {0.04, 0, 0.28, 18, 0, 0.7, 0.8, 0.28, 0.3, 0.04, 0.08}; }
+    static TessaroFadePreset musicCompact() { return {0.02, 0, 0.14, 12, 0, 0.94, 0.95, 0.1, 0.2, 0.04, 0.04}; }
+    static TessaroFadePreset compact() { return {0, 0, 0.14, 8, 0, 0.94, 0.95, 0.1, 0.1, 0.04, 0.04}; }
+};
+
 // Content that enters after a delay (blurred, scaled and offset, then at rest)
 // and leaves in stages (blur, scale and offset first, the opacity later).
 // The view binds to the four animated values and to `isHitTestable`.
@@ -55,19 +91,9 @@ class TessaroDelayedBlurFade : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool isActive READ isActive WRITE setIsActive NOTIFY isActiveChanged)
     Q_PROPERTY(QString resetID READ resetID WRITE setResetID NOTIFY resetIDChanged)
-    Q_PROPERTY(double delay MEMBER m_delay NOTIFY parametersChanged)
-    Q_PROPERTY(double exitDelay MEMBER m_exitDelay NOTIFY parametersChanged)
-    Q_PROPERTY(double duration MEMBER m_duration NOTIFY parametersChanged)
-    Q_PROPERTY(double blurRadius MEMBER m_blurRadius NOTIFY parametersChanged)
-    Q_PROPERTY(double verticalOffset MEMBER m_verticalOffset NOTIFY parametersChanged)
-    Q_PROPERTY(double scale MEMBER m_scale NOTIFY parametersChanged)
-    Q_PROPERTY(double exitScale MEMBER m_exitScale NOTIFY parametersChanged)
+    Q_PROPERTY(TessaroFadePreset timing READ timing WRITE setTiming NOTIFY parametersChanged)
     Q_PROPERTY(QPointF enterAnchor MEMBER m_enterAnchor NOTIFY parametersChanged)
     Q_PROPERTY(QPointF exitAnchor MEMBER m_exitAnchor NOTIFY parametersChanged)
-    Q_PROPERTY(double blurHideDuration MEMBER m_blurHideDuration NOTIFY parametersChanged)
-    Q_PROPERTY(double hideDuration MEMBER m_hideDuration NOTIFY parametersChanged)
-    Q_PROPERTY(double opacityHideDelay MEMBER m_opacityHideDelay NOTIFY parametersChanged)
-    Q_PROPERTY(double opacityHideDuration MEMBER m_opacityHideDuration NOTIFY parametersChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool opacityShown READ opacityShown NOTIFY opacityShownChanged)
     Q_PROPERTY(QPointF anchor READ anchor NOTIFY isActiveChanged)
@@ -88,19 +114,10 @@ public:
     QString resetID() const { return m_resetID; }
     void setResetID(const QString& id);
 
-    void setDelay(double v) { m_delay = v; }
-    void setExitDelay(double v) { m_exitDelay = v; }
-    void setDuration(double v) { m_duration = v; }
-    void setBlurRadius(double v) { m_blurRadius = v; }
-    void setVerticalOffset(double v) { m_verticalOffset = v; }
-    void setScale(double v) { m_scale = v; }
-    void setExitScale(double v) { m_exitScale = v; }
+    const TessaroFadePreset& timing() const { return m_timing; }
+    void setTiming(const TessaroFadePreset& timing);
     void setEnterAnchor(QPointF v) { m_enterAnchor = v; }
     void setExitAnchor(QPointF v) { m_exitAnchor = v; }
-    void setBlurHideDuration(double v) { m_blurHideDuration = v; }
-    void setHideDuration(double v) { m_hideDuration = v; }
-    void setOpacityHideDelay(double v) { m_opacityHideDelay = v; }
-    void setOpacityHideDuration(double v) { m_opacityHideDuration = v; }
 
     bool shown() const { return m_shown; }
     bool opacityShown() const { return m_opacityShown; }
@@ -141,19 +158,9 @@ private:
 
     bool m_isActive = false;
     QString m_resetID;
-    double m_delay = 0;
-    double m_exitDelay = 0;
-    double m_duration = 0.3;
-    double m_blurRadius = 0;
-    double m_verticalOffset = 0;
-    double m_scale = 1;
-    double m_exitScale = 1;
+    TessaroFadePreset m_timing;
     QPointF m_enterAnchor{0.5, 0.5};
     QPointF m_exitAnchor{0.5, 0.5};
-    double m_blurHideDuration = 0.2;
-    double m_hideDuration = 0.2;
-    double m_opacityHideDelay = 0;
-    double m_opacityHideDuration = 0.2;
     bool m_shown = false;
     bool m_opacityShown = false;
     bool m_appeared = false;

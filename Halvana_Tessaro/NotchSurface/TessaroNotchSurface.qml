@@ -22,26 +22,27 @@ Item {
     width: 988
     height: 524
 
-    // Identities as plain texts: a change replaces the content and resets its state.
-    readonly property string contentIdentity: surface.contentIdentity
-    readonly property string sneakPeekIdentity: surface.sneakPeekIdentity
-    readonly property string extraIdentity: surface.extraIdentity
+    // Identities as plain texts: a change restarts the content's fade, and
+    // makes an extension's scene anew.
+    readonly property string contentIdentity: surface.content.contentIdentity
+    readonly property string sneakPeekIdentity: surface.sneakPeek.identity
+    readonly property string extraIdentity: surface.extra.identity
     // The fixed radius of every fading blur (twice the blur a fade asks for at most).
-    readonly property real fadeBlurRadius: 2 * surface.blurRadiusLimit
+    readonly property real fadeBlurRadius: 2 * surface.appearance.blurRadiusLimit
 
     // ---- the extra capsule, below the notch ----
     Item {
         id: capsule
         objectName: "extraCapsule"
         z: -1
-        x: root.surface.extraX
-        y: root.surface.extraY
-        width: root.surface.extraWidth
-        height: root.surface.extraHeight
+        x: root.surface.extra.x
+        y: root.surface.extra.y
+        width: root.surface.extra.width
+        height: root.surface.extra.height
         // It comes and goes from its trailing edge.
         transformOrigin: Item.Right
-        opacity: Math.min(1, Math.max(0, root.surface.extraPresence.value))
-        scale: 0.01 + 0.99 * Math.max(0, root.surface.extraPresence.value)
+        opacity: Math.min(1, Math.max(0, root.surface.extra.presence.value))
+        scale: 0.01 + 0.99 * Math.max(0, root.surface.extra.presence.value)
         visible: opacity > 0.01
 
         Item {
@@ -49,12 +50,12 @@ Item {
             objectName: "extraCapsuleBody"
             anchors.fill: parent
             // Hover and press feedback, about the centre.
-            scale: root.surface.extraFeedbackScale.value
+            scale: root.surface.extra.feedbackScale.value
 
             HoverHandler {
                 objectName: "extraHover"
-                enabled: root.surface.extraVisible
-                onHoveredChanged: root.surface.setExtraHovered(hovered)
+                enabled: root.surface.extra.visible
+                onHoveredChanged: root.surface.extra.setHovered(hovered)
             }
 
             DropShadow {
@@ -66,7 +67,7 @@ Item {
                 verticalOffset: 3
                 color: "black"
                 transparentBorder: true
-                opacity: 0.45 * root.surface.extraShadowFade.value
+                opacity: 0.45 * root.surface.extra.shadowFade.value
                 visible: opacity > 0.003
             }
             Item {
@@ -76,71 +77,74 @@ Item {
                     anchors.fill: parent
                     antialiasing: true
                     radius: height / 2
-                    visible: root.surface.isLiquidGlass
+                    visible: root.surface.appearance.isLiquidGlass
                     color: Qt.rgba(0.22, 0.22, 0.26, 0.55)
                 }
                 Rectangle {
                     anchors.fill: parent
                     antialiasing: true
                     radius: height / 2
-                    color: root.surface.isLiquidGlass ? Qt.rgba(0, 0, 0, root.surface.glassTintOpacity) : "black"
+                    color: root.surface.appearance.isLiquidGlass ? Qt.rgba(0, 0, 0, root.surface.appearance.glassTintOpacity) : "black"
                 }
             }
             MouseArea {
                 objectName: "extraPress"
                 anchors.fill: parent
-                enabled: root.surface.extraVisible
+                enabled: root.surface.extra.visible
                 acceptedButtons: Qt.LeftButton
                 property point start
-                onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setExtraPressed(true) }
+                onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.extra.setPressed(true) }
                 onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
-                onCanceled: root.surface.setExtraPressed(false)
+                onCanceled: root.surface.extra.setPressed(false)
             }
-            Repeater {
-                model: [root.extraIdentity]
-                delegate: Item {
-                    anchors.fill: capsuleBody
-                    Loader {
-                        anchors.centerIn: parent
-                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                        source: active ? "TessaroPluginExtraPresentation.qml" : ""
-                        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extraPluginIdentifier)
+            // The capsule's view of its kind. A new plug-in activity rebinds
+            // the view in place; an extension's scene is made anew for each.
+            Item {
+                anchors.fill: parent
+                Loader {
+                    objectName: "extraPlugin"
+                    anchors.centerIn: parent
+                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                    source: active ? "TessaroPluginExtraPresentation.qml" : ""
+                    onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extra.pluginIdentifier)
+                }
+                Loader {
+                    objectName: "extraMusic"
+                    anchors.centerIn: parent
+                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                    // A bound document cannot hand its own components to a Loader.
+                    source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
+                    onLoaded: {
+                        item.capsuleWidth = Qt.binding(() => root.surface.extra.width)
+                        item.capsuleHeight = Qt.binding(() => root.surface.extra.height)
                     }
-                    Loader {
-                        objectName: "extraMusic"
-                        anchors.centerIn: parent
-                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                        // A bound document cannot hand its own components to a Loader.
-                        source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
-                        onLoaded: {
-                            item.capsuleWidth = Qt.binding(() => root.surface.extraWidth)
-                            item.capsuleHeight = Qt.binding(() => root.surface.extraHeight)
-                        }
-                    }
-                    // The extension's extra scene is clipped to the capsule.
-                    Rectangle {
-                        id: extraMask
-                        anchors.centerIn: parent
-                        width: root.surface.extraWidth
-                        height: root.surface.extraHeight
-                        radius: height / 2
-                        antialiasing: true
-                        visible: false
-                    }
-                    Loader {
+                }
+                // The extension's extra scene is clipped to the capsule.
+                Rectangle {
+                    id: extraMask
+                    anchors.centerIn: parent
+                    width: root.surface.extra.width
+                    height: root.surface.extra.height
+                    radius: height / 2
+                    antialiasing: true
+                    visible: false
+                }
+                Repeater {
+                    model: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                           ? [root.extraIdentity] : []
+                    delegate: Loader {
                         objectName: "extraExtension"
                         anchors.centerIn: parent
-                        width: root.surface.extraWidth
-                        height: root.surface.extraHeight
-                        layer.enabled: active
+                        width: root.surface.extra.width
+                        height: root.surface.extra.height
+                        layer.enabled: true
                         layer.effect: OpacityMask { maskSource: extraMask }
-                        active: root.surface.extraKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                        source: active ? "TessaroExtensionScenePresentation.qml" : ""
+                        source: "TessaroExtensionScenePresentation.qml"
                         onLoaded: {
                             item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.extraLiveActivity
-                            item.bundleIdentifier = Qt.binding(() => root.surface.extraExtensionBundle)
-                            item.activityIdentifier = Qt.binding(() => root.surface.extraExtensionActivity)
-                            item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
+                            item.bundleIdentifier = Qt.binding(() => root.surface.extra.extensionBundle)
+                            item.activityIdentifier = Qt.binding(() => root.surface.extra.extensionActivity)
+                            item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
                             // Last: hosting starts once the other inputs are set.
                             item.host = root.surface.extensionHost
                         }
@@ -155,14 +159,14 @@ Item {
         id: notchView
         objectName: "notchView"
         x: (root.width - width) / 2
-        y: root.surface.notchTopPadding
-        width: root.surface.viewWidth
-        height: root.surface.viewHeight
+        y: root.surface.outline.topPadding
+        width: root.surface.outline.viewWidth
+        height: root.surface.outline.viewHeight
         transform: Scale {
             origin.x: notchView.width / 2
             origin.y: 0
-            xScale: root.surface.notchScaleX
-            yScale: root.surface.notchScaleY
+            xScale: root.surface.outline.scaleX
+            yScale: root.surface.outline.scaleY
         }
 
         HoverHandler {
@@ -179,23 +183,23 @@ Item {
             anchors.fill: body
             source: body
             cached: true
-            radius: root.surface.shadowBlurRadius
+            radius: root.surface.shadow.blurRadius
             samples: 41
             color: "black"
             transparentBorder: true
             // Kept visible at opacity 0: hiding it dropped the cached blur,
             // and every hover began with a frame that drew it again.
-            opacity: root.surface.shadowLayerOpacity
+            opacity: root.surface.shadow.layerOpacity
         }
 
         TessaroNotchGlassView {
             id: body
             objectName: "notchBodyView"
             anchors.fill: parent
-            liquidGlass: root.surface.isLiquidGlass
-            path: root.surface.shapePath
-            materialOpacity: root.surface.glassMaterialOpacity
-            tintOpacity: root.surface.glassTintOpacity
+            liquidGlass: root.surface.appearance.isLiquidGlass
+            path: root.surface.outline.shapePath
+            materialOpacity: root.surface.appearance.glassMaterialOpacity
+            tintOpacity: root.surface.appearance.glassTintOpacity
         }
 
         // Below the content: presses that no button takes.
@@ -216,7 +220,7 @@ Item {
             ShapePath {
                 fillColor: "black"
                 strokeWidth: -1
-                PathSvg { path: root.surface.shapePath }
+                PathSvg { path: root.surface.outline.shapePath }
             }
         }
         ShaderEffectSource {
@@ -234,9 +238,9 @@ Item {
             // own clicks; everywhere else the press reaches the notch.
             z: 1
             anchors.fill: parent
-            opacity: root.surface.contentOpacity
+            opacity: root.surface.outline.contentOpacity
             radius: root.fadeBlurRadius
-            amount: root.surface.contentBlurRadius / root.surface.blurRadiusLimit
+            amount: root.surface.outline.contentBlurRadius / root.surface.appearance.blurRadiusLimit
 
             Item {
                 id: clipped
@@ -245,221 +249,42 @@ Item {
                 layer.enabled: true
                 layer.effect: OpacityMask { maskSource: maskTexture }
 
-                // Main content, chosen by what the model keeps rendered.
-                Repeater {
-                    model: [root.contentIdentity]
-                    delegate: Item {
-                        id: content
-                        objectName: "mainContent"
-                        x: (clipped.width - width) / 2
-                        width: root.surface.contentFrameWidth
-                        height: root.surface.contentFrameHeight
-                        opacity: root.surface.isClosingBySwipeUp ? 0 : 1
-                        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                // Main content, chosen by what the model keeps rendered. Only
+                // the layer of what is shown is built; a new activity of the
+                // same kind rebinds it in place, and its fade enters anew.
+                Item {
+                    id: content
+                    objectName: "mainContent"
+                    x: (clipped.width - width) / 2
+                    width: root.surface.outline.contentFrameWidth
+                    height: root.surface.outline.contentFrameHeight
+                    opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
+                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        TessaroBlurLayer {
-                            id: compactLayer
-                            objectName: "compactLayer"
-                            readonly property bool isPlugin: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                            width: compactPlugin.width
-                            height: compactPlugin.height
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: compactFade.blur.value / root.surface.compactFade.blurRadius
-                            scale: root.surface.compactPillScale * compactFade.scaleFactor.value
-                            opacity: compactFade.opacity.value
-
-                            // The compact fade: enters at once, blurred, from a smaller scale.
-                            TessaroDelayedBlurFade {
-                                id: compactFade
-                                isActive: compactLayer.isPlugin
-                                resetID: root.contentIdentity
-                                delay: root.surface.compactFade.delay
-                                exitDelay: root.surface.compactFade.exitDelay
-                                duration: root.surface.compactFade.duration
-                                blurRadius: root.surface.compactFade.blurRadius
-                                verticalOffset: root.surface.compactFade.verticalOffset
-                                scale: root.surface.compactFade.scale
-                                exitScale: root.surface.compactFade.exitScale
-                                blurHideDuration: root.surface.compactFade.blurHideDuration
-                                hideDuration: root.surface.compactFade.hideDuration
-                                opacityHideDelay: root.surface.compactFade.opacityHideDelay
-                                opacityHideDuration: root.surface.compactFade.opacityHideDuration
-                            }
-                            Loader {
-                                id: compactPlugin
-                                objectName: "compactPlugin"
-                                active: compactLayer.isPlugin
-                                // The view sizes itself to the compact panel; it is centred on the notch.
-                                source: active ? "TessaroPluginCompactPresentation.qml" : ""
-                                onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.sourcePluginIdentifier)
+                    // A bound document cannot hand its own components to a
+                    // Loader: each layer is a file, made with the surface.
+                    Loader {
+                        id: layer
+                        objectName: "mainContentLayer"
+                        x: (content.width - width) / 2
+                        readonly property string file: {
+                            switch (root.surface.content.layer) {
+                            case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
+                            case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
+                            default: return ""
                             }
                         }
-                        TessaroBlurLayer {
-                            id: musicLayer
-                            objectName: "compactMusicLayer"
-                            readonly property bool isMusic: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                            width: compactMusic.width
-                            height: compactMusic.height
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: musicFade.blur.value / root.surface.musicCompactFade.blurRadius
-                            scale: root.surface.compactPillScale * musicFade.scaleFactor.value
-                            opacity: musicFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: musicFade
-                                isActive: musicLayer.isMusic
-                                resetID: root.contentIdentity
-                                delay: root.surface.musicCompactFade.delay
-                                exitDelay: root.surface.musicCompactFade.exitDelay
-                                duration: root.surface.musicCompactFade.duration
-                                blurRadius: root.surface.musicCompactFade.blurRadius
-                                verticalOffset: root.surface.musicCompactFade.verticalOffset
-                                scale: root.surface.musicCompactFade.scale
-                                exitScale: root.surface.musicCompactFade.exitScale
-                                blurHideDuration: root.surface.musicCompactFade.blurHideDuration
-                                hideDuration: root.surface.musicCompactFade.hideDuration
-                                opacityHideDelay: root.surface.musicCompactFade.opacityHideDelay
-                                opacityHideDuration: root.surface.musicCompactFade.opacityHideDuration
-                            }
-                            Loader {
-                                id: compactMusic
-                                objectName: "compactMusic"
-                                active: musicLayer.isMusic
-                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicLiveActivityView.qml" : ""
-                                onLoaded: item.geometry = Qt.binding(() => root.surface.musicSlotGeometry)
-                            }
+                        function build() {
+                            if (file === "")
+                                source = ""
+                            else
+                                setSource(Qt.resolvedUrl(file), { surface: root.surface })
                         }
-                        TessaroBlurLayer {
-                            id: musicLakeLayer
-                            objectName: "musicLakeLayer"
-                            readonly property bool isLake: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.lake
-                            x: (parent.width - width) / 2
-                            width: musicLake.width
-                            height: musicLake.height
-                            radius: root.fadeBlurRadius
-                            amount: lakeFade.blur.value / root.surface.lakeFade.blurRadius
-                            scale: lakeFade.scaleFactor.value
-                            opacity: lakeFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: lakeFade
-                                isActive: musicLakeLayer.isLake && root.surface.isContentPresented
-                                resetID: "musicLake"
-                                delay: root.surface.lakeFade.delay
-                                exitDelay: root.surface.lakeFade.exitDelay
-                                duration: root.surface.lakeFade.duration
-                                blurRadius: root.surface.lakeFade.blurRadius
-                                verticalOffset: root.surface.lakeFade.verticalOffset
-                                scale: root.surface.lakeFade.scale
-                                exitScale: root.surface.lakeFade.exitScale
-                                blurHideDuration: root.surface.lakeFade.blurHideDuration
-                                hideDuration: root.surface.lakeFade.hideDuration
-                                opacityHideDelay: root.surface.lakeFade.opacityHideDelay
-                                opacityHideDuration: root.surface.lakeFade.opacityHideDuration
-                            }
-                            Loader {
-                                id: musicLake
-                                objectName: "musicLake"
-                                active: musicLakeLayer.isLake
-                                source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml" : ""
-                            }
-                        }
-                        TessaroBlurLayer {
-                            id: pluginLakeLayer
-                            objectName: "pluginLakeLayer"
-                            readonly property bool isLake: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.pluginLake
-                            x: (parent.width - width) / 2
-                            width: pluginLake.width
-                            height: pluginLake.height
-                            radius: root.fadeBlurRadius
-                            amount: pluginLakeFade.blur.value / root.surface.lakeFade.blurRadius
-                            scale: pluginLakeFade.scaleFactor.value
-                            opacity: pluginLakeFade.opacity.value
-
-                            TessaroDelayedBlurFade {
-                                id: pluginLakeFade
-                                isActive: pluginLakeLayer.isLake && root.surface.isContentPresented
-                                resetID: "pluginLake"
-                                delay: root.surface.lakeFade.delay
-                                exitDelay: root.surface.lakeFade.exitDelay
-                                duration: root.surface.lakeFade.duration
-                                blurRadius: root.surface.lakeFade.blurRadius
-                                verticalOffset: root.surface.lakeFade.verticalOffset
-                                scale: root.surface.lakeFade.scale
-                                exitScale: root.surface.lakeFade.exitScale
-                                blurHideDuration: root.surface.lakeFade.blurHideDuration
-                                hideDuration: root.surface.lakeFade.hideDuration
-                                opacityHideDelay: root.surface.lakeFade.opacityHideDelay
-                                opacityHideDuration: root.surface.lakeFade.opacityHideDuration
-                            }
-                            Loader {
-                                id: pluginLake
-                                objectName: "pluginLakeContent"
-                                active: pluginLakeLayer.isLake
-                                source: active ? "qrc:/qt/qml/Tessaro/Renderer/qml/lake/TessaroJSONPluginLakeView.qml" : ""
-                                onLoaded: {
-                                    const lake = item as TessaroJSONPluginLakeView
-                                    lake.lakeWidth = Qt.binding(() => root.surface.pluginLakeWidth)
-                                    lake.lakeHeight = Qt.binding(() => root.surface.pluginLakeHeight)
-                                    lake.isPill = Qt.binding(() => root.surface.usesExternalPill)
-                                    lake.bottomHeightReported.connect((height) => root.surface.setPluginLakeBottomHeight(height))
-                                }
-                            }
-                        }
-                        TessaroBlurLayer {
-                            id: extensionLayer
-                            objectName: "compactExtensionLayer"
-                            readonly property bool isExtension: root.surface.renderedContent === TessaroNotchTypes.TessaroNotchContentState.idle
-                                && root.surface.sourceKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                            width: root.surface.compactWidth
-                            height: root.surface.compactHeight
-                            x: (parent.width - width) / 2
-                            radius: root.fadeBlurRadius
-                            amount: extensionFade.blur.value / root.surface.compactFade.blurRadius
-                            scale: root.surface.compactPillScale * extensionFade.scaleFactor.value
-                            opacity: extensionFade.opacity.value
-
-                            // The compact fade, held back until the hosted scene reports ready.
-                            TessaroDelayedBlurFade {
-                                id: extensionFade
-                                isActive: extensionLayer.isExtension && root.surface.extensionCompactReady
-                                resetID: root.contentIdentity
-                                delay: root.surface.compactFade.delay
-                                exitDelay: root.surface.compactFade.exitDelay
-                                duration: root.surface.compactFade.duration
-                                blurRadius: root.surface.compactFade.blurRadius
-                                verticalOffset: root.surface.compactFade.verticalOffset
-                                scale: root.surface.compactFade.scale
-                                exitScale: root.surface.compactFade.exitScale
-                                blurHideDuration: root.surface.compactFade.blurHideDuration
-                                hideDuration: root.surface.compactFade.hideDuration
-                                opacityHideDelay: root.surface.compactFade.opacityHideDelay
-                                opacityHideDuration: root.surface.compactFade.opacityHideDuration
-                            }
-                            Loader {
-                                objectName: "compactExtension"
-                                readonly property string identity: root.surface.idleIdentity
-                                anchors.fill: parent
-                                active: extensionLayer.isExtension
-                                source: active ? "TessaroExtensionScenePresentation.qml" : ""
-                                onLoaded: {
-                                    root.surface.extensionCompactAppeared()
-                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
-                                    item.reportsReady = true
-                                    item.bundleIdentifier = Qt.binding(() => root.surface.sourceExtensionBundle)
-                                    item.activityIdentifier = Qt.binding(() => root.surface.sourceExtensionActivity)
-                                    item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
-                                    item.ready.connect(() => root.surface.extensionCompactReported(identity))
-                                    // Last: hosting starts once the other inputs are set.
-                                    item.host = root.surface.extensionHost
-                                }
-                                Component.onDestruction: root.surface.extensionCompactDisappeared(identity)
-                            }
-                        }
+                        onFileChanged: build()
+                        Component.onCompleted: build()
                     }
                 }
 
@@ -471,82 +296,87 @@ Item {
                     z: 30
                     width: clipped.width
                     height: clipped.height
-                    readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeekPresence.value))
-                    visible: root.surface.sneakPeekOnScreen && presence > 0.01
+                    readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeek.presence.value))
+                    visible: root.surface.sneakPeek.onScreen && presence > 0.01
                     opacity: presence
-                    scale: root.surface.sneakPeekEntranceScale + (1 - root.surface.sneakPeekEntranceScale) * presence
+                    scale: root.surface.sneakPeek.entranceScale + (1 - root.surface.sneakPeek.entranceScale) * presence
 
                     TessaroBlurLayer {
                         anchors.fill: parent
                         radius: root.fadeBlurRadius
                         amount: 1 - sneakLayer.presence
 
+                        // Made while on screen; a new activity rebinds its row in place.
                         Repeater {
-                            model: root.surface.sneakPeekOnScreen ? [root.sneakPeekIdentity] : []
+                            model: root.surface.sneakPeek.onScreen ? 1 : 0
                             delegate: Item {
                                 objectName: "sneakPeek"
                                 x: (sneakLayer.width - width) / 2
-                                width: root.surface.sneakPeekFrameWidth
-                                height: root.surface.sneakPeekFrameHeight
+                                width: root.surface.sneakPeek.frameWidth
+                                height: root.surface.sneakPeek.frameHeight
                                 Column {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    width: root.surface.sneakPeekOuterWidth
+                                    width: root.surface.sneakPeek.outerWidth
                                     // Stands in for the compact row; takes no presses.
                                     Item {
-                                        width: root.surface.sneakPeekOuterWidth
-                                        height: root.surface.sneakPeekCompactHeight
+                                        width: root.surface.sneakPeek.outerWidth
+                                        height: root.surface.sneakPeek.compactHeight
                                     }
                                     Item {
                                         objectName: "sneakPeekBand"
-                                        width: root.surface.sneakPeekOuterWidth
-                                        height: root.surface.sneakPeekContentHeight
+                                        width: root.surface.sneakPeek.outerWidth
+                                        height: root.surface.sneakPeek.contentHeight
                                         clip: true
                                         Loader {
                                             objectName: "sneakPeekRow"
-                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
+                                            active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
                                             // The row is framed W - 2p by the content band, padded by p.
                                             x: (parent.width - width) / 2
-                                            scale: root.surface.sneakPeekPillScale
+                                            scale: root.surface.appearance.sneakPeekPillScale
                                             source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
                                             onLoaded: {
-                                                item.recordIdentifier = Qt.binding(() => root.surface.sneakPeekPluginIdentifier)
-                                                item.model.panelWidth = Qt.binding(() => root.surface.sneakPeekRowWidth)
-                                                item.model.panelHeight = Qt.binding(() => root.surface.sneakPeekContentHeight)
+                                                item.recordIdentifier = Qt.binding(() => root.surface.sneakPeek.pluginIdentifier)
+                                                item.model.panelWidth = Qt.binding(() => root.surface.sneakPeek.rowWidth)
+                                                item.model.panelHeight = Qt.binding(() => root.surface.sneakPeek.contentHeight)
                                             }
                                         }
                                         Loader {
                                             objectName: "sneakPeekMusic"
-                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.music
+                                            active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
                                             x: (parent.width - width) / 2
-                                            width: root.surface.sneakPeekRowWidth
-                                            height: root.surface.sneakPeekContentHeight
-                                            scale: root.surface.sneakPeekPillScale
+                                            width: root.surface.sneakPeek.rowWidth
+                                            height: root.surface.sneakPeek.contentHeight
+                                            scale: root.surface.appearance.sneakPeekPillScale
                                             source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicSneakPeekView.qml" : ""
                                             onLoaded: {
                                                 item.songName = Qt.binding(() => TessaroMusicModel.songName)
                                                 item.artistName = Qt.binding(() => TessaroMusicModel.artistName)
                                                 item.isPlaying = Qt.binding(() => TessaroMusicModel.isPlaying)
                                                 item.isLive = Qt.binding(() => TessaroMusicModel.isLive)
-                                                item.slotGeometry = Qt.binding(() => root.surface.musicSlotGeometry)
-                                                item.usesExternalPill = Qt.binding(() => root.surface.usesExternalPill)
+                                                item.slotGeometry = Qt.binding(() => root.surface.appearance.musicSlotGeometry)
+                                                item.usesExternalPill = Qt.binding(() => root.surface.appearance.usesExternalPill)
                                                 item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
                                             }
                                         }
-                                        Loader {
-                                            objectName: "sneakPeekExtension"
-                                            active: root.surface.sneakPeekKind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                                            x: (parent.width - width) / 2
-                                            width: root.surface.sneakPeekRowWidth
-                                            height: root.surface.sneakPeekContentHeight
-                                            scale: root.surface.sneakPeekPillScale
-                                            source: active ? "TessaroExtensionScenePresentation.qml" : ""
-                                            onLoaded: {
-                                                item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
-                                                item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeekExtensionBundle)
-                                                item.activityIdentifier = Qt.binding(() => root.surface.sneakPeekExtensionActivity)
-                                                item.liquidGlass = Qt.binding(() => root.surface.isLiquidGlass)
-                                                // Last: hosting starts once the other inputs are set.
-                                                item.host = root.surface.extensionHost
+                                        // An extension's scene is made anew for each activity.
+                                        Repeater {
+                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                                                   ? [root.sneakPeekIdentity] : []
+                                            delegate: Loader {
+                                                objectName: "sneakPeekExtension"
+                                                x: (parent.width - width) / 2
+                                                width: root.surface.sneakPeek.rowWidth
+                                                height: root.surface.sneakPeek.contentHeight
+                                                scale: root.surface.appearance.sneakPeekPillScale
+                                                source: "TessaroExtensionScenePresentation.qml"
+                                                onLoaded: {
+                                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
+                                                    item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionBundle)
+                                                    item.activityIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionActivity)
+                                                    item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
+                                                    // Last: hosting starts once the other inputs are set.
+                                                    item.host = root.surface.extensionHost
+                                                }
                                             }
                                         }
                                         // The line under the compact strip, at the band's top.
@@ -556,9 +386,11 @@ Item {
                                             anchors.horizontalCenter: parent.horizontalCenter
                                             anchors.top: parent.top
                                             width: parent.width
-                                            targetWidth: root.surface.sneakPeekSeparatorWidth
-                                            growth: root.surface.separatorGrowth
-                                            growthDelayMs: root.surface.separatorGrowthDelayMs
+                                            targetWidth: root.surface.sneakPeek.separatorWidth
+                                            growth: root.surface.sneakPeek.separatorGrowth
+                                            growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
+                                            // Grows again for a new activity.
+                                            resetID: root.sneakPeekIdentity
                                         }
                                     }
                                 }

@@ -37,15 +37,6 @@ Kind kindOf(const std::optional<TessaroLiveActivitySource>& source)
     return Kind::none;
 }
 
-// Replaces `current` and reports whether anything changed.
-template <typename T> bool replace(T& current, T next)
-{
-    if (current == next)
-        return false;
-    current = std::move(next);
-    return true;
-}
-
 QRegion regionOf(const std::vector<std::vector<HalvanaPathPoint>>& polygons)
 {
     QRegion region;
@@ -69,6 +60,7 @@ struct TessaroNotchSurfaceState::ExtraChoice {
 TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QObject* parent)
     : QObject(parent), m_model(&services.model), m_scroll(services.scrollHandler), m_plugins(services.plugins),
       m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes), m_pluginNotch(services.pluginNotch), m_extensionHost(services.extensionHost),
+      m_appearance(this), m_outline(this), m_shadow(this), m_content(this), m_sneakPeek(this), m_extra(this),
       m_extraChoice(std::make_unique<ExtraChoice>())
 {
     refreshStyle();
@@ -78,8 +70,8 @@ TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QOb
     refreshExtraChoice();
     refreshSneakPeek();
     refreshExtra();
-    m_sneakPeekPresence.setValue(m_sneakPeek.shows ? 1 : 0);
-    m_extraPresence.setValue(m_extra.visible ? 1 : 0);
+    m_sneakPeek.presence()->setValue(m_sneakPeek.shows() ? 1 : 0);
+    m_extra.presence()->setValue(m_extra.visible() ? 1 : 0);
     connectInputs();
 }
 
@@ -142,12 +134,13 @@ void TessaroNotchSurfaceState::connectInputs()
     // leaves it as it was, so it is not worked out again for one.
 
     // A closed sneak peek stays on screen until its presence has faded out.
-    connect(&m_sneakPeekPresence, &TessaroAnimatedReal::valueChanged, this, [this] {
-        if (!m_sneakPeek.shows && m_sneakPeekPresence.value() <= 0.001 && !m_sneakPeekPresence.isAnimating())
+    TessaroAnimatedReal* presence = m_sneakPeek.presence();
+    connect(presence, &TessaroAnimatedReal::valueChanged, this, [this, presence] {
+        if (!m_sneakPeek.shows() && presence->value() <= 0.001 && !presence->isAnimating())
             refreshSneakPeek();
     });
-    connect(&m_sneakPeekPresence, &TessaroAnimatedReal::isAnimatingChanged, this, [this] {
-        if (!m_sneakPeekPresence.isAnimating())
+    connect(presence, &TessaroAnimatedReal::isAnimatingChanged, this, [this, presence] {
+        if (!presence->isAnimating())
             refreshSneakPeek();
     });
 }
@@ -167,32 +160,32 @@ void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInf
 
 void TessaroNotchSurfaceState::refreshStyle()
 {
-    Style next;
+    TessaroNotchSurfaceAppearance::Values next;
     next.usesPill = V::usesExternalPill(m_screen, m_model->isPillEnabledOnExternalDisplays());
     next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
     next.isLiquidGlass = m_model->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
-    if (replace(m_style, next)) {
+    next.musicGeometry = computeMusicGeometry(next.usesPill, next.screenHasNotch);
+    if (m_appearance.assign(next))
         invalidateRegions();
-        emit styleChanged();
-    }
 }
 
-TessaroNotchSurfaceState::Geometry TessaroNotchSurfaceState::computeGeometry() const
+TessaroNotchSurfaceOutline::Values TessaroNotchSurfaceState::computeGeometry() const
 {
-    Geometry g;
+    TessaroNotchSurfaceOutline::Values g;
     g.viewWidth = m_model->animatedViewWidth()->value();
     g.viewHeight = m_model->animatedViewHeight()->value();
     g.topCornerRadius = m_model->animatedTopCornerRadius()->value();
     g.bottomCornerRadius = m_model->animatedBottomCornerRadius()->value();
-    g.isPill = m_style.usesPill;
+    g.isPill = m_appearance.usesExternalPill();
     // The press factor moves on its own spring; 0.94 while pressed.
     const double p = m_pressFactor.value();
     g.scale = V::notchScale(m_model->animatedNotchHoverScaleX()->value() * p,
                             m_model->animatedNotchHoverScaleY()->value() * p, false,
                             m_scroll.animatedVerticalScale(g.viewHeight));
-    g.topPadding = V::notchTopPadding(m_screen, m_style.usesPill, g.viewHeight, m_model->compactMenuBarHeight());
-    g.contentFrame = V::contentFrameSize(m_content.rendered == TessaroNotchContentState::lake ? V::RenderedContent::lake
-                                         : m_content.rendered == TessaroNotchContentState::pluginLake
+    g.topPadding = V::notchTopPadding(m_screen, m_appearance.usesExternalPill(), g.viewHeight, m_model->compactMenuBarHeight());
+    const TessaroNotchContentState rendered = m_content.rendered();
+    g.contentFrame = V::contentFrameSize(rendered == TessaroNotchContentState::lake ? V::RenderedContent::lake
+                                         : rendered == TessaroNotchContentState::pluginLake
                                              ? V::RenderedContent::pluginLake
                                              : V::RenderedContent::idle,
                                          toSize(m_model->pluginLakeSize()), m_model->pluginLakeBottomHeight(),
@@ -205,36 +198,20 @@ TessaroNotchSurfaceState::Geometry TessaroNotchSurfaceState::computeGeometry() c
 
 void TessaroNotchSurfaceState::refreshGeometry()
 {
-    Geometry next = computeGeometry();
-    // The outline text is built only when what it is drawn from moved.
-    const bool sameOutline = next.viewWidth == m_geometry.viewWidth && next.viewHeight == m_geometry.viewHeight &&
-                             next.topCornerRadius == m_geometry.topCornerRadius &&
-                             next.bottomCornerRadius == m_geometry.bottomCornerRadius &&
-                             next.isPill == m_geometry.isPill && !m_geometry.shapePath.isEmpty();
-    if (sameOutline) {
-        next.shapePath = m_geometry.shapePath;
-    } else {
-        const HalvanaNotchShape shape(next.topCornerRadius, next.bottomCornerRadius, V::shapeSmoothness, next.isPill,
-                                      V::shapeCornerCap);
-        next.shapePath = QString::fromStdString(
-            shape.path({0, 0, std::max(0.0, next.viewWidth), std::max(0.0, next.viewHeight)}).svg());
-    }
-    if (!replace(m_geometry, std::move(next)))
+    if (!m_outline.assign(computeGeometry()))
         return;
     ++m_counters.geometry;
     invalidateRegions();
-    emit geometryChanged();
     refreshExtra(); // the capsule sits beside the notch
 }
 
 void TessaroNotchSurfaceState::refreshShadow()
 {
-    Shadow next;
+    TessaroNotchSurfaceShadow::Values next;
     next.radius = m_model->animatedShadowRadius()->value();
     next.opacity = std::clamp(m_model->animatedShadowOpacity()->value(), 0.0, 1.0);
     next.layerOpacity = V::shadowLayerOpacity(next.radius, next.opacity);
-    if (replace(m_shadow, next))
-        emit shadowChanged();
+    m_shadow.assign(next);
 }
 
 Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
@@ -245,23 +222,23 @@ Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
     switch (source->kind) {
     case TessaroLiveActivitySource::Kind::extensionActivity: {
         const Halvana::Size size = TessaroScreen::liveActivityPanelSize(m_screen, source->extensionRecord->size);
-        return m_style.usesPill ? V::pillReduced(size) : size;
+        return m_appearance.usesExternalPill() ? V::pillReduced(size) : size;
     }
     case TessaroLiveActivitySource::Kind::jsonPluginActivity: {
         const QSizeF size = currentLiveActivityPanelSize(source->pluginRecord->size, &m_pluginNotch);
         return {std::max(1.0, size.width()), std::max(1.0, size.height())};
     }
     case TessaroLiveActivitySource::Kind::music: {
-        const auto g = musicLiveActivityGeometry();
+        const auto& g = m_appearance.musicGeometry();
         return {g.totalWidth(), g.height()};
     }
     }
     return {1, 1};
 }
 
-TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() const
+TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() const
 {
-    Content c;
+    TessaroNotchSurfaceContent::Values c;
     const auto& source = m_model->liveActivitySource();
     c.sourceKind = kindOf(source);
     switch (c.sourceKind) {
@@ -302,21 +279,30 @@ TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() con
         m_model->hasLiveActivitySource());
     c.isClosingBySwipeUp = m_scroll.isClosingBySwipeUp();
     c.compactPanel = computeCompactPanelSize();
+    c.pluginLake = toSize(m_model->pluginLakeSize());
+    using Layer = TessaroNotchSurfaceContent::Layer;
+    switch (c.rendered) {
+    case TessaroNotchContentState::lake: c.layer = Layer::musicLake; break;
+    case TessaroNotchContentState::pluginLake: c.layer = Layer::pluginLake; break;
+    default:
+        c.layer = c.sourceKind == Kind::jsonPluginActivity ? Layer::compactPlugin
+                  : c.sourceKind == Kind::music            ? Layer::compactMusic
+                  : c.sourceKind == Kind::extensionActivity ? Layer::compactExtension
+                                                            : Layer::none;
+        break;
+    }
     return c;
 }
 
 void TessaroNotchSurfaceState::refreshContent()
 {
-    if (!replace(m_content, computeContent()))
-        return;
-    ++m_counters.content;
-    emit contentChanged();
-    emit extensionReadyChanged();
+    if (m_content.assign(computeContent()))
+        ++m_counters.content;
 }
 
-TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek() const
+TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek() const
 {
-    SneakPeek p;
+    TessaroNotchSurfaceSneakPeek::Values p;
     p.shows = m_model->contentState() == TessaroNotchContentState::sneakPeek;
     const auto& source = m_model->liveActivitySource();
     p.kind = Kind::music;
@@ -334,9 +320,9 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         p.extensionBundle = QString::fromStdString(record.key.bundleIdentifier);
         p.extensionActivity = QString::fromStdString(record.key.activityIdentifier);
         Halvana::Size compact = TessaroScreen::liveActivityPanelSize(m_screen, record.size);
-        if (m_style.usesPill)
+        if (m_appearance.usesExternalPill())
             compact = V::pillReduced(compact);
-        p.frames = V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_style.usesPill));
+        p.frames = V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_appearance.usesExternalPill()));
         break;
     }
     case Kind::jsonPluginActivity: {
@@ -348,22 +334,22 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         // ends: its side slots are kept clear of them.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
-            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
+            V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
     default: {
         p.identity = QStringLiteral("musicSneakPeek");
-        const auto g = musicLiveActivityGeometry();
+        const auto& g = m_appearance.musicGeometry();
         const double width =
-            m_style.usesPill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
+            m_appearance.usesExternalPill() ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
         p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
         // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
-            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
+            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
+            V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
     }
@@ -374,25 +360,7 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
 void TessaroNotchSurfaceState::refreshSneakPeek()
 {
     ++m_counters.sneakPeek;
-    SneakPeek next = computeSneakPeek();
-    if (next.shows != m_sneakPeek.shows) {
-        // Opening and closing move the presentation's blur, scale and opacity
-        // with the panel's own springs.
-        m_sneakPeekPresence.animateTo(next.shows ? 1 : 0,
-                                      next.shows ? TessaroAnimation::spring(0.35, 1) : TessaroAnimation::spring(0.42, 1));
-    }
-    const bool fading = m_sneakPeekPresence.isAnimating() && m_sneakPeekPresence.target() == 0 &&
-                        m_sneakPeekPresence.value() > 0.001;
-    next.onScreen = next.shows || (m_sneakPeek.onScreen && fading);
-    if (!next.shows && next.onScreen) {
-        // The closing presentation keeps what it showed while it fades.
-        next.kind = m_sneakPeek.kind;
-        next.identity = m_sneakPeek.identity;
-        next.pluginIdentifier = m_sneakPeek.pluginIdentifier;
-        next.frames = m_sneakPeek.frames;
-    }
-    if (replace(m_sneakPeek, std::move(next)))
-        emit sneakPeekChanged();
+    m_sneakPeek.assign(computeSneakPeek());
 }
 
 void TessaroNotchSurfaceState::refreshExtraChoice()
@@ -421,7 +389,7 @@ void TessaroNotchSurfaceState::refreshExtraChoice()
 void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
 {
     const ExtraChoice& c = *m_extraChoice;
-    Extra next;
+    TessaroNotchSurfaceExtra::Values next;
     const auto state = m_model->contentState();
     const bool lake = state == TessaroNotchContentState::lake || state == TessaroNotchContentState::pluginLake;
     next.visible = !lake && m_model->hasLiveActivitySource() && c.kind != Kind::none;
@@ -441,19 +409,12 @@ void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
     case Kind::music: next.identity = QStringLiteral("extra.music"); break;
     case Kind::none: next.identity = QStringLiteral("extra.none"); break;
     }
-    next.rect = V::extraCapsuleRect(m_content.compactPanel, V::menuBarHeight(m_screen, 32), m_geometry.topPadding,
-                                    m_geometry.viewWidth);
-    if (next.visible != m_extra.visible) {
-        // A change of state fades it with the state's ease-out; a new or
-        // vanished activity with the capsule's own spring.
-        m_extraPresence.animateTo(next.visible ? 1 : 0, byStateChange ? TessaroAnimation::easeOut(0.16)
-                                                                      : TessaroAnimation::spring(0.3, 0.8));
-    }
-    if (!replace(m_extra, std::move(next)))
+    next.rect = V::extraCapsuleRect(m_content.compactPanelSize(), V::menuBarHeight(m_screen, 32),
+                                    m_outline.topPadding(), m_outline.viewWidth());
+    if (!m_extra.assign(next, byStateChange))
         return;
     ++m_counters.extra;
     invalidateRegions();
-    emit extraChanged();
 }
 
 void TessaroNotchSurfaceState::invalidateRegions()
@@ -464,32 +425,19 @@ void TessaroNotchSurfaceState::invalidateRegions()
 
 // ---- music geometry ----
 
-LiveActivityGeometry TessaroNotchSurfaceState::musicLiveActivityGeometry() const
+LiveActivityGeometry TessaroNotchSurfaceState::computeMusicGeometry(bool pill, bool screenHasNotch) const
 {
-    const bool pill = m_style.usesPill;
     Halvana::Size total = TessaroScreen::liveActivityPanelSize(m_screen, LiveActivitySize::small);
     if (pill)
         total = V::pillReduced(total);
     const double notchWidth = pill ? std::max(1.0, V::roundHalfAway(0.48 * total.width))
                                    : ScreenMeasurements::physicalNotchWidth(m_screen);
-    const bool enforces = pill ? false : m_style.screenHasNotch;
+    const bool enforces = pill ? false : screenHasNotch;
     const LiveActivityScreenKind kind = TessaroScreen::idleNotchMetrics(m_screen, false).hasNotch
                                             ? LiveActivityScreenKind::notch()
                                             : LiveActivityScreenKind::nonNotch(false);
     return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
                                                        LiveActivitySlotInsets::standard, std::nullopt, kind);
-}
-
-// ---- capsule feedback ----
-
-double TessaroNotchSurfaceState::extraScale() const
-{
-    return (m_isExtraHovered ? 1.04 : 1.0) * (m_isExtraPressed ? 0.92 : 1.0);
-}
-
-TessaroAnimation TessaroNotchSurfaceState::separatorGrowth()
-{
-    return TessaroAnimation::interpolatingSpringDuration(0.24, 0.16, 0.95);
 }
 
 // ---- actions ----
@@ -508,39 +456,15 @@ void TessaroNotchSurfaceState::notchReleased(double dx, double dy)
 
 void TessaroNotchSurfaceState::notchHoverChanged(bool hovered) { m_model->handleHover(hovered); }
 
-double TessaroNotchSurfaceState::pluginLakeWidth() const { return m_model->pluginLakeSize().width(); }
-
-double TessaroNotchSurfaceState::pluginLakeHeight() const { return m_model->pluginLakeSize().height(); }
-
 void TessaroNotchSurfaceState::setPluginLakeBottomHeight(double height)
 {
     if (m_model)
         m_model->setPluginLakeBottomHeight(height);
 }
 
-void TessaroNotchSurfaceState::setExtraHovered(bool hovered)
-{
-    if (hovered == m_isExtraHovered)
-        return;
-    m_isExtraHovered = hovered;
-    const TessaroAnimation hover = TessaroAnimation::spring(0.2, 1);
-    m_extraFeedbackScale.animateTo(extraScale(), hover);
-    m_extraShadowFade.animateTo(hovered ? 1 : 0, hover);
-    emit extraFeedbackChanged();
-}
-
-void TessaroNotchSurfaceState::setExtraPressed(bool pressed)
-{
-    if (pressed == m_isExtraPressed)
-        return;
-    m_isExtraPressed = pressed;
-    m_extraFeedbackScale.animateTo(extraScale(), TessaroAnimation::spring(0.2, 1));
-    emit extraFeedbackChanged();
-}
-
 bool TessaroNotchSurfaceState::extraReleased(double dx, double dy)
 {
-    setExtraPressed(false);
+    m_extra.setPressed(false);
     if (!V::isTap(dx, dy))
         return false;
     const ExtraChoice& c = *m_extraChoice;
@@ -563,16 +487,16 @@ bool TessaroNotchSurfaceState::extraReleased(double dx, double dy)
 V::HitTestInput TessaroNotchSurfaceState::hitTestInput() const
 {
     V::HitTestInput in;
-    in.viewWidth = viewWidth();
-    in.viewHeight = viewHeight();
+    in.viewWidth = m_outline.viewWidth();
+    in.viewHeight = m_outline.viewHeight();
     in.hoverScaleX = m_model->animatedNotchHoverScaleX()->value();
     in.hoverScaleY = m_model->animatedNotchHoverScaleY()->value();
     in.verticalScale = m_scroll.animatedVerticalScale(in.viewHeight);
-    in.isPill = usesExternalPill();
+    in.isPill = m_appearance.usesExternalPill();
     in.topGap = V::hitTopGap(in.isPill, m_model->menuBarCenteringOffset(m_screen));
     in.isIdle = m_model->contentState() == TessaroNotchContentState::idle;
-    in.topCornerRadius = topCornerRadius();
-    in.bottomCornerRadius = bottomCornerRadius();
+    in.topCornerRadius = m_outline.topCornerRadius();
+    in.bottomCornerRadius = m_outline.bottomCornerRadius();
     return in;
 }
 
@@ -587,8 +511,8 @@ const QRegion& TessaroNotchSurfaceState::inputRegion() const
         m_regionsStale = false;
         ++m_counters.regions;
         QRegion capsule, drawnCapsule;
-        if (m_extra.visible) {
-            const Halvana::Rect r = m_extra.rect;
+        if (m_extra.visible()) {
+            const Halvana::Rect r = m_extra.values().rect;
             capsule = QRect(int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)) + 1,
                             int(std::ceil(r.height)) + 1);
             const double radius = std::min(r.width, r.height) / 2;
@@ -601,10 +525,10 @@ const QRegion& TessaroNotchSurfaceState::inputRegion() const
         // The drawn notch at the place and scale it is drawn: the notch's own
         // press scale included.
         V::HitTestInput drawn = hitTestInput();
-        drawn.hoverScaleX = notchScaleX();
-        drawn.hoverScaleY = notchScaleY();
+        drawn.hoverScaleX = m_outline.scaleX();
+        drawn.hoverScaleY = m_outline.scaleY();
         drawn.verticalScale = 1;
-        drawn.topGap = notchTopPadding();
+        drawn.topGap = m_outline.topPadding();
         m_drawnRegion = regionOf(V::drawnOutline(drawn)) + drawnCapsule;
     }
     return m_inputRegion;
@@ -614,29 +538,4 @@ const QRegion& TessaroNotchSurfaceState::drawnRegion() const
 {
     inputRegion();
     return m_drawnRegion;
-}
-
-void TessaroNotchSurfaceState::extensionCompactAppeared()
-{
-    if (m_readyExtensionIdentity.isEmpty())
-        return;
-    m_readyExtensionIdentity.clear();
-    emit extensionReadyChanged();
-}
-
-void TessaroNotchSurfaceState::extensionCompactDisappeared(const QString& identity)
-{
-    if (m_readyExtensionIdentity.isEmpty() || m_readyExtensionIdentity != identity)
-        return;
-    m_readyExtensionIdentity.clear();
-    emit extensionReadyChanged();
-}
-
-void TessaroNotchSurfaceState::extensionCompactReported(const QString& identity)
-{
-    // A late call of a replaced scene never marks the new one ready.
-    if (identity != m_content.idleIdentity || identity == m_readyExtensionIdentity)
-        return;
-    m_readyExtensionIdentity = identity;
-    emit extensionReadyChanged();
 }

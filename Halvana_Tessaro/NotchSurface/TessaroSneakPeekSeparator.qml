@@ -3,12 +3,13 @@ import Tessaro.Notch
 
 // The line under the compact strip of a sneak peek: collapses, then grows
 // from its centre on the notch's spring after a short wait, whenever it
-// comes on screen or gets a new width.
+// comes on screen, gets a new width or shows another activity (`resetID`).
 Item {
     id: root
     property real targetWidth: 0
     property tessaroAnimation growth
     property int growthDelayMs: 400
+    property string resetID
     readonly property bool isExpanded: line.target > 0
     height: 1
 
@@ -32,5 +33,6 @@ Item {
         onTriggered: line.animateTo(root.targetWidth, root.growth)
     }
     onTargetWidthChanged: restart()
+    onResetIDChanged: restart()
     Component.onCompleted: restart()
 }

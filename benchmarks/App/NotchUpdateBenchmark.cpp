@@ -98,17 +98,17 @@ struct World {
             TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
         // What the QML surface reads again after a change of what it shows.
         const auto reread = [s = surface.get()] {
-            benchmark::DoNotOptimize(s->extraVisible());
-            benchmark::DoNotOptimize(s->extraKind());
-            benchmark::DoNotOptimize(s->extraIdentity());
-            benchmark::DoNotOptimize(s->extraPluginIdentifier());
-            benchmark::DoNotOptimize(s->idleIdentity());
-            benchmark::DoNotOptimize(s->sourceKind());
-            benchmark::DoNotOptimize(s->sourcePluginIdentifier());
-            benchmark::DoNotOptimize(s->contentIdentity());
+            benchmark::DoNotOptimize(s->extra()->visible());
+            benchmark::DoNotOptimize(s->extra()->kind());
+            benchmark::DoNotOptimize(s->extra()->identity());
+            benchmark::DoNotOptimize(s->extra()->pluginIdentifier());
+            benchmark::DoNotOptimize(s->content()->idleIdentity());
+            benchmark::DoNotOptimize(s->content()->sourceKind());
+            benchmark::DoNotOptimize(s->content()->sourcePluginIdentifier());
+            benchmark::DoNotOptimize(s->content()->contentIdentity());
         };
-        QObject::connect(surface.get(), &TessaroNotchSurfaceState::contentChanged, surface.get(), reread);
-        QObject::connect(surface.get(), &TessaroNotchSurfaceState::extraChanged, surface.get(), reread);
+        QObject::connect(surface->content(), &TessaroNotchSurfaceContent::changed, surface.get(), reread);
+        QObject::connect(surface->extra(), &TessaroNotchSurfaceExtra::changed, surface.get(), reread);
         scheduler.runReady();
     }
 

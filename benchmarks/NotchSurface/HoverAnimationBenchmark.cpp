@@ -77,18 +77,18 @@ Item {
     width: 988; height: 524
     Item {
         x: (root.width - width) / 2
-        y: root.surface.notchTopPadding
-        width: root.surface.viewWidth
-        height: root.surface.viewHeight
-        transform: Scale { origin.x: root.surface.viewWidth / 2; xScale: root.surface.notchScaleX; yScale: root.surface.notchScaleY }
-        layer.enabled: root.surface.shadowRadius > 0.5
+        y: root.surface.outline.topPadding
+        width: root.surface.outline.viewWidth
+        height: root.surface.outline.viewHeight
+        transform: Scale { origin.x: root.surface.outline.viewWidth / 2; xScale: root.surface.outline.scaleX; yScale: root.surface.outline.scaleY }
+        layer.enabled: root.surface.shadow.radius > 0.5
         layer.effect: DropShadow {
-            radius: root.surface.shadowRadius
+            radius: root.surface.shadow.radius
             samples: 25
-            color: Qt.rgba(0, 0, 0, root.surface.shadowOpacity)
+            color: Qt.rgba(0, 0, 0, root.surface.shadow.opacity)
             transparentBorder: true
         }
-        TessaroNotchGlassView { anchors.fill: parent; path: root.surface.shapePath }
+        TessaroNotchGlassView { anchors.fill: parent; path: root.surface.outline.shapePath }
     }
 }
 )";

@@ -308,17 +308,19 @@ protected:
     void SetUp() override
     {
         ManualClock::SetUp();
-        fade.setDelay(0.2);
-        fade.setExitDelay(0.1);
-        fade.setDuration(0.28);
-        fade.setBlurRadius(18);
-        fade.setScale(0.7);
-        fade.setExitScale(0.9);
-        fade.setVerticalOffset(6);
-        fade.setOpacityHideDelay(0.05);
-        fade.setBlurHideDuration(0.2);
-        fade.setHideDuration(0.25);
-        fade.setOpacityHideDuration(0.15);
+        TessaroFadePreset timing;
+        timing.delay = 0.2;
+        timing.exitDelay = 0.1;
+        timing.duration = 0.28;
+        timing.blurRadius = 18;
+        timing.scale = 0.7;
+        timing.exitScale = 0.9;
+        timing.verticalOffset = 6;
+        timing.opacityHideDelay = 0.05;
+        timing.blurHideDuration = 0.2;
+        timing.hideDuration = 0.25;
+        timing.opacityHideDuration = 0.15;
+        fade.setTiming(timing);
     }
 };
 
@@ -345,7 +347,9 @@ TEST_F(BlurFade, EntersAfterItsDelayFromTheHiddenState)
 
 TEST_F(BlurFade, ZeroDelayStillWaitsAFrame)
 {
-    fade.setDelay(0);
+    TessaroFadePreset timing = fade.timing();
+    timing.delay = 0;
+    fade.setTiming(timing);
     fade.setIsActive(true);
     fade.appear();
     EXPECT_FALSE(fade.shown());

@@ -47,7 +47,7 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
         QtObject {
             property TessaroAnimatedReal width: TessaroAnimatedReal { value: 170 }
             property TessaroDelayedBlurFade fade: TessaroDelayedBlurFade {
-                isActive: true; delay: 0.04; duration: 0.28; blurRadius: 18; scale: 0.7
+                isActive: true; timing.delay: 0.04; timing.duration: 0.28; timing.blurRadius: 18; timing.scale: 0.7
             }
             readonly property real drawnWidth: width.value
             readonly property real drawnBlur: fade.blur.value

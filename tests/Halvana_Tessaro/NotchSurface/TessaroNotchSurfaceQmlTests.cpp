@@ -14,6 +14,7 @@
 #include "tests/support/QmlTestSupport.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -137,7 +138,7 @@ TEST_F(SurfaceTest, IdleNotchHangsFromTheTopCentreWithTheModelSize)
     EXPECT_DOUBLE_EQ(r.width(), model->viewWidth());
     EXPECT_DOUBLE_EQ(r.height(), model->viewHeight());
     EXPECT_DOUBLE_EQ(r.center().x(), 494);
-    EXPECT_DOUBLE_EQ(r.y(), state->notchTopPadding());
+    EXPECT_DOUBLE_EQ(r.y(), state->outline()->topPadding());
     view->renderFrame();
     const QImage image = view->grab();
     EXPECT_EQ(qAlpha(image.pixel(494, int(r.y() + r.height() / 2))), 255); // black body
@@ -183,8 +184,8 @@ TEST_F(SurfaceTest, OutlineIsAntialiasedAndFollowsTheGrowingNotch)
     r = notchRect();
     image = view->grab();
     // The body is drawn out to the grown outline, not left at the old one.
-    EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->topCornerRadius() + 3), int(r.center().y()))), 255);
-    EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->topCornerRadius() - 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->outline()->topCornerRadius() + 3), int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->outline()->topCornerRadius() - 3), int(r.center().y()))), 255);
     EXPECT_EQ(qAlpha(image.pixel(494, int(r.bottom()) - 2)), 255);
 }
 
@@ -192,7 +193,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 {
     place(externalScreen());
     showSurface();
-    ASSERT_TRUE(state->usesExternalPill());
+    ASSERT_TRUE(state->appearance()->usesExternalPill());
     view->renderFrame();
     const QRectF r = notchRect();
     const QImage image = view->grab();
@@ -219,7 +220,7 @@ TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
 {
     place(builtInScreen());
     showSurface();
-    EXPECT_FALSE(state->extraVisible());
+    EXPECT_FALSE(state->extra()->visible());
     EXPECT_FALSE(view->find("extraCapsule")->isVisible());
 }
 
@@ -261,11 +262,11 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     showSurface();
     QQuickItem* capsule = view->find("extraCapsule");
     ASSERT_TRUE(capsule);
-    EXPECT_TRUE(state->extraVisible());
-    EXPECT_DOUBLE_EQ(capsule->x(), state->extraX());
-    EXPECT_DOUBLE_EQ(capsule->y(), state->extraY());
-    EXPECT_DOUBLE_EQ(capsule->width(), state->extraWidth());
-    EXPECT_DOUBLE_EQ(capsule->height(), state->extraHeight());
+    EXPECT_TRUE(state->extra()->visible());
+    EXPECT_DOUBLE_EQ(capsule->x(), state->extra()->x());
+    EXPECT_DOUBLE_EQ(capsule->y(), state->extra()->y());
+    EXPECT_DOUBLE_EQ(capsule->width(), state->extra()->width());
+    EXPECT_DOUBLE_EQ(capsule->height(), state->extra()->height());
 
     // The capsule comes and goes from its trailing edge; its hover and press
     // scale it about its centre.
@@ -282,9 +283,80 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_NEAR(HalvanaTest::sceneRect(*separator).top(), HalvanaTest::sceneRect(*band).top(), 0.5);
     QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
     ASSERT_TRUE(peek);
-    EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeekFrameWidth());
-    EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeekFrameHeight());
+    EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeek()->frameWidth());
+    EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+
+    for (const char* id : {"tea", "kettle"})
+        send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
+    manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+// A new plug-in source keeps the compact layer on screen and hands its view
+// the new record; its fade enters anew. Leaving for the lake builds that layer alone.
+TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    HalvanaJSONPluginClientContext client;
+    client.id = QUuid::createUuid();
+    client.identity.installedPluginIdentifier = "dev.test.kitchen";
+    client.identity.isCodeSignatureTrusted = true;
+    client.identity.processIdentifier = 4344;
+    auto& manager = notchTestRuntime().manager();
+    manager.clientDidConnect(client);
+    auto send = [&](const std::string& json) {
+        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+        ASSERT_TRUE(command.ok()) << json;
+        manager.handleCommand(command.value(), client);
+        scheduler.runReady();
+    };
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}}}})");
+    TessaroAnimationClock::shared().settle();
+    showSurface();
+    const auto settle = [&] {
+        for (int i = 0; i < 3; ++i) {
+            scheduler.advanceSeconds(0.1);
+            TessaroAnimationClock::shared().settle();
+        }
+        view->renderFrame();
+    };
+    settle();
+    const QString tea = state->content()->sourcePluginIdentifier();
+    QPointer<QQuickItem> layer = findItem(view->root.get(), QStringLiteral("compactLayer"));
+    QQuickItem* loader = findItem(view->root.get(), QStringLiteral("compactPlugin"));
+    ASSERT_TRUE(layer && loader);
+    QPointer<QObject> compact = loader->property("item").value<QObject*>();
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->property("recordIdentifier").toString(), tea);
+    EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+
+    send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Kettle"}}}})");
+    const QString kettle = state->content()->sourcePluginIdentifier();
+    ASSERT_NE(kettle, tea);
+    ASSERT_TRUE(layer && compact);
+    EXPECT_EQ(compact->property("recordIdentifier").toString(), kettle);
+    // The fade starts again from hidden and ends shown.
+    EXPECT_LT(layer->opacity(), 1);
+    settle();
+    EXPECT_DOUBLE_EQ(layer->opacity(), 1);
+
+    // The lake takes the layer's place: the compact view goes, the lake's comes.
+    model->presentMusicLake();
+    settle();
+    EXPECT_FALSE(layer);
+    EXPECT_FALSE(findItem(view->root.get(), QStringLiteral("compactLayer")));
+    EXPECT_TRUE(findItem(view->root.get(), QStringLiteral("musicLakeLayer")));
+    model->close(false);
+    settle();
 
     for (const char* id : {"tea", "kettle"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
@@ -532,7 +604,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     extensions.setActiveActivityRecords({{clock.key, clock}, {alarm.key, alarm}});
     scheduler.runReady();
     TessaroAnimationClock::shared().settle();
-    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::extensionActivity);
+    ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
     QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
@@ -548,7 +620,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     EXPECT_LT(layer->opacity(), 0.01);
     scheduler.advanceSeconds(0.06);
     TessaroAnimationClock::shared().settle();
-    EXPECT_TRUE(state->extensionCompactReady());
+    EXPECT_TRUE(state->content()->extensionCompactReady());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             scheduler.advanceSeconds(0.05);

@@ -112,20 +112,20 @@ protected:
 TEST_F(SurfaceStateTest, CapsuleShowsTheFirstOtherPluginActivityWithAnExtraSurface)
 {
     createActivities();
-    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::jsonPluginActivity);
+    ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::jsonPluginActivity);
     const auto tea = record("tea");
     const auto kettle = record("kettle");
     ASSERT_TRUE(tea && kettle);
-    EXPECT_EQ(state->sourcePluginIdentifier().toStdString(), tea->identifier());
-    EXPECT_EQ(state->idleIdentity().toStdString(), "idle.plugin." + tea->identifier());
-    EXPECT_TRUE(state->extraVisible());
-    EXPECT_EQ(state->extraKind(), TessaroLiveActivityKind::jsonPluginActivity);
-    EXPECT_EQ(state->extraPluginIdentifier().toStdString(), kettle->identifier());
-    EXPECT_EQ(state->extraIdentity().toStdString(), "extra." + std::string("plugin.") + kettle->identifier());
-    EXPECT_EQ(state->sneakPeekKind(), TessaroLiveActivityKind::jsonPluginActivity);
+    EXPECT_EQ(state->content()->sourcePluginIdentifier().toStdString(), tea->identifier());
+    EXPECT_EQ(state->content()->idleIdentity().toStdString(), "idle.plugin." + tea->identifier());
+    EXPECT_TRUE(state->extra()->visible());
+    EXPECT_EQ(state->extra()->kind(), TessaroLiveActivityKind::jsonPluginActivity);
+    EXPECT_EQ(state->extra()->pluginIdentifier().toStdString(), kettle->identifier());
+    EXPECT_EQ(state->extra()->identity().toStdString(), "extra." + std::string("plugin.") + kettle->identifier());
+    EXPECT_EQ(state->sneakPeek()->kind(), TessaroLiveActivityKind::jsonPluginActivity);
     // The capsule is part of the clickable area.
-    EXPECT_TRUE(state->inputRegion().contains(QPoint(int(state->extraX() + state->extraWidth() / 2),
-                                                     int(state->extraY() + state->extraHeight() / 2))));
+    EXPECT_TRUE(state->inputRegion().contains(QPoint(int(state->extra()->x() + state->extra()->width() / 2),
+                                                     int(state->extra()->y() + state->extra()->height() / 2))));
 }
 
 TEST_F(SurfaceStateTest, CapsuleTapActivatesItsRecordWhenNoLakeOpensAndADragDoesNothing)
@@ -147,22 +147,22 @@ TEST_F(SurfaceStateTest, NoCapsuleBesideALakeOrWithoutOtherContent)
 {
     createActivities();
     model->presentMusicLake();
-    EXPECT_FALSE(state->extraVisible());
+    EXPECT_FALSE(state->extra()->visible());
     model->close(false);
     scheduler.advanceSeconds(1);
-    EXPECT_TRUE(state->extraVisible());
+    EXPECT_TRUE(state->extra()->visible());
     send(R"({"schemaVersion":1,"type":"dismiss","activityID":"kettle"})");
-    EXPECT_FALSE(state->extraVisible()); // "note" has no extra surface
-    EXPECT_EQ(state->extraIdentity(), QStringLiteral("extra.none"));
+    EXPECT_FALSE(state->extra()->visible()); // "note" has no extra surface
+    EXPECT_EQ(state->extra()->identity(), QStringLiteral("extra.none"));
 }
 
 TEST_F(SurfaceStateTest, CompactFrameIsTheSourcePanelSize)
 {
     createActivities();
     const QSizeF panel = currentLiveActivityPanelSize(LiveActivitySize::normal, &notchTestRuntime().notch());
-    EXPECT_DOUBLE_EQ(state->compactWidth(), panel.width());
-    EXPECT_DOUBLE_EQ(state->compactHeight(), panel.height());
-    EXPECT_DOUBLE_EQ(state->compactPillScale(), 1);
+    EXPECT_DOUBLE_EQ(state->content()->compactWidth(), panel.width());
+    EXPECT_DOUBLE_EQ(state->content()->compactHeight(), panel.height());
+    EXPECT_DOUBLE_EQ(state->appearance()->compactPillScale(), 1);
 }
 
 TEST_F(SurfaceStateTest, DrawnRegionIsTheOutlineAsDrawnAndTheInputRegionTheGrownHitArea)
@@ -170,22 +170,22 @@ TEST_F(SurfaceStateTest, DrawnRegionIsTheOutlineAsDrawnAndTheInputRegionTheGrown
     // The idle notch: the drawn shape is exactly the outline, not the hit
     // area grown by 6 points on each side.
     const QRect drawn = state->drawnRegion().boundingRect();
-    const double left = 494 - state->viewWidth() / 2;
+    const double left = 494 - state->outline()->viewWidth() / 2;
     // The flared ears taper to nothing at the top edge: a 1-bit shape keeps
     // only the pixels they mostly cover.
     EXPECT_GE(drawn.left(), left - 1);
-    EXPECT_LE(drawn.left(), left + state->topCornerRadius());
-    EXPECT_LE(drawn.width(), state->viewWidth() + 1);
-    EXPECT_GE(drawn.width(), state->viewWidth() - 2 * state->topCornerRadius());
-    EXPECT_NEAR(drawn.top(), state->notchTopPadding(), 1);
-    EXPECT_NEAR(drawn.height(), state->viewHeight(), 1);
-    const int belowBottom = int(std::ceil(state->notchTopPadding() + state->viewHeight())) + 1;
+    EXPECT_LE(drawn.left(), left + state->outline()->topCornerRadius());
+    EXPECT_LE(drawn.width(), state->outline()->viewWidth() + 1);
+    EXPECT_GE(drawn.width(), state->outline()->viewWidth() - 2 * state->outline()->topCornerRadius());
+    EXPECT_NEAR(drawn.top(), state->outline()->topPadding(), 1);
+    EXPECT_NEAR(drawn.height(), state->outline()->viewHeight(), 1);
+    const int belowBottom = int(std::ceil(state->outline()->topPadding() + state->outline()->viewHeight())) + 1;
     EXPECT_FALSE(state->drawnRegion().contains(QPoint(494, belowBottom)));
     EXPECT_TRUE(state->inputRegion().contains(QPoint(494, belowBottom)));
     // Beyond a rounded bottom corner and beside a flared ear: outside the drawn shape.
-    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 12, int(state->notchTopPadding() + state->viewHeight()) - 1)));
-    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 1, int(state->notchTopPadding()) + 8)));
-    EXPECT_TRUE(state->drawnRegion().contains(QPoint(494, int(state->notchTopPadding()) + 1)));
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 12, int(state->outline()->topPadding() + state->outline()->viewHeight()) - 1)));
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 1, int(state->outline()->topPadding()) + 8)));
+    EXPECT_TRUE(state->drawnRegion().contains(QPoint(494, int(state->outline()->topPadding()) + 1)));
 }
 
 TEST_F(SurfaceStateTest, RegionsAreWorkedOutOncePerChange)
@@ -198,7 +198,7 @@ TEST_F(SurfaceStateTest, RegionsAreWorkedOutOncePerChange)
         state->drawnRegion();
     }
     EXPECT_EQ(state->counters().regions, before);
-    state->setExtraHovered(false);
+    state->extra()->setHovered(false);
     model->presentSneakPeek();
     state->inputRegion();
     EXPECT_EQ(state->counters().regions, before + 1);
@@ -209,10 +209,10 @@ TEST_F(SurfaceStateTest, AChangeThatShowsNothingNewEmitsNothing)
     createActivities();
     int geometry = 0, content = 0, extra = 0, sneakPeek = 0;
     QObject counting; // the counts end with the test, before the tear-down's changes
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++geometry; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::contentChanged, &counting, [&] { ++content; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::extraChanged, &counting, [&] { ++extra; });
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::sneakPeekChanged, &counting, [&] { ++sneakPeek; });
+    QObject::connect(state->outline(), &TessaroNotchSurfaceOutline::changed, &counting, [&] { ++geometry; });
+    QObject::connect(state->content(), &TessaroNotchSurfaceContent::changed, &counting, [&] { ++content; });
+    QObject::connect(state->extra(), &TessaroNotchSurfaceExtra::changed, &counting, [&] { ++extra; });
+    QObject::connect(state->sneakPeek(), &TessaroNotchSurfaceSneakPeek::changed, &counting, [&] { ++sneakPeek; });
     // "note" is neither the source nor in the capsule: a new title changes nothing on screen.
     send(R"({"schemaVersion":1,"type":"update","activityID":"note","title":"Another note"})");
     EXPECT_EQ(geometry + content + extra + sneakPeek, 0);
@@ -226,7 +226,7 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
 {
     createActivities();
     const QString tea = QString::fromStdString(record("tea")->identifier());
-    ASSERT_EQ(state->sneakPeekIdentity(), tea);
+    ASSERT_EQ(state->sneakPeek()->identity(), tea);
     const struct {
         const char* change;
         std::function<void()> act;
@@ -249,27 +249,75 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
             EXPECT_GT(state->counters().sneakPeek, before) << row.change;
         else
             EXPECT_EQ(state->counters().sneakPeek, before) << row.change;
-        EXPECT_EQ(state->sneakPeekIdentity(), row.identity) << row.change;
-        EXPECT_EQ(state->showsSneakPeek(), row.shows) << row.change;
+        EXPECT_EQ(state->sneakPeek()->identity(), row.identity) << row.change;
+        EXPECT_EQ(state->sneakPeek()->shows(), row.shows) << row.change;
+    }
+}
+
+// Each group tells of its own changes only: a frame of the shadow or of the
+// notch's width re-reads that group, and the outline text is built once per
+// change of what it is drawn from.
+TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
+{
+    createActivities();
+    struct Counts {
+        int outline = 0, shadow = 0, appearance = 0, content = 0, sneakPeek = 0, extra = 0;
+        bool operator==(const Counts&) const = default;
+    };
+    Counts counts;
+    QObject counting;
+    QObject::connect(state->outline(), &TessaroNotchSurfaceOutline::changed, &counting, [&] { ++counts.outline; });
+    QObject::connect(state->shadow(), &TessaroNotchSurfaceShadow::changed, &counting, [&] { ++counts.shadow; });
+    QObject::connect(state->appearance(), &TessaroNotchSurfaceAppearance::changed, &counting, [&] { ++counts.appearance; });
+    QObject::connect(state->content(), &TessaroNotchSurfaceContent::changed, &counting, [&] { ++counts.content; });
+    QObject::connect(state->sneakPeek(), &TessaroNotchSurfaceSneakPeek::changed, &counting, [&] { ++counts.sneakPeek; });
+    QObject::connect(state->extra(), &TessaroNotchSurfaceExtra::changed, &counting, [&] { ++counts.extra; });
+    const struct {
+        const char* change;
+        std::function<void()> act;
+        Counts expected;
+        int pathBuilds;
+    } rows[] = {
+        {"a shadow frame", [&] { model->animatedShadowRadius()->setValue(model->animatedShadowRadius()->value() + 3); },
+         {0, 1, 0, 0, 0, 0}, 0},
+        // The capsule sits beside the notch: it moves with its width.
+        {"a width frame", [&] { model->animatedViewWidth()->setValue(model->animatedViewWidth()->value() + 4); },
+         {1, 0, 0, 0, 0, 1}, 1},
+        {"a hover scale frame", [&] { model->animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0}, 0},
+        {"the glass style", [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
+        {"the same glass style again", [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
+    };
+    for (const auto& row : rows) {
+        counts = {};
+        const int builds = state->outline()->pathBuilds();
+        row.act();
+        EXPECT_TRUE(counts == row.expected) << row.change << ": outline " << counts.outline << " shadow " << counts.shadow
+                                            << " appearance " << counts.appearance << " content " << counts.content
+                                            << " sneak peek " << counts.sneakPeek << " extra " << counts.extra;
+        EXPECT_EQ(state->outline()->pathBuilds() - builds, row.pathBuilds) << row.change;
+        // Reading the outline again builds nothing.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(state->outline()->shapePath().isEmpty());
+        EXPECT_EQ(state->outline()->pathBuilds() - builds, row.pathBuilds) << row.change;
     }
 }
 
 TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
 {
-    const QString notch = state->shapePath();
+    const QString notch = state->outline()->shapePath();
     Platform::ScreenInfo external = *state->screen();
     external.isBuiltIn = false;
     external.displayNumber = 2;
     int changes = 0;
     QObject counting;
-    QObject::connect(state.get(), &TessaroNotchSurfaceState::geometryChanged, &counting, [&] { ++changes; });
+    QObject::connect(state->outline(), &TessaroNotchSurfaceOutline::changed, &counting, [&] { ++changes; });
     state->setScreen(external); // the model keeps its size
-    ASSERT_TRUE(state->usesExternalPill());
-    EXPECT_NE(state->shapePath(), notch);
+    ASSERT_TRUE(state->appearance()->usesExternalPill());
+    EXPECT_NE(state->outline()->shapePath(), notch);
     EXPECT_EQ(changes, 1);
-    const QString pill = state->shapePath();
+    const QString pill = state->outline()->shapePath();
     model->handleHover(false); // nothing that moves the outline
-    EXPECT_EQ(state->shapePath(), pill);
+    EXPECT_EQ(state->outline()->shapePath(), pill);
 }
 
 TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
@@ -278,20 +326,20 @@ TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
     createActivities();
     model->presentSneakPeek();
     TessaroAnimationClock::shared().settle();
-    ASSERT_TRUE(state->showsSneakPeek());
-    EXPECT_NEAR(state->sneakPeekPresence()->value(), 1, 1e-3);
-    const QString identity = state->sneakPeekIdentity();
+    ASSERT_TRUE(state->sneakPeek()->shows());
+    EXPECT_NEAR(state->sneakPeek()->presence()->value(), 1, 1e-3);
+    const QString identity = state->sneakPeek()->identity();
 
     model->close(false);
-    EXPECT_FALSE(state->showsSneakPeek());
+    EXPECT_FALSE(state->sneakPeek()->shows());
     // Not gone in one frame: what it showed stays while it blurs and fades.
     TessaroAnimationClock::shared().advance(1.0 / 60);
-    EXPECT_TRUE(state->sneakPeekOnScreen());
-    EXPECT_EQ(state->sneakPeekIdentity(), identity);
-    EXPECT_GT(state->sneakPeekPresence()->value(), 0.5);
+    EXPECT_TRUE(state->sneakPeek()->onScreen());
+    EXPECT_EQ(state->sneakPeek()->identity(), identity);
+    EXPECT_GT(state->sneakPeek()->presence()->value(), 0.5);
     TessaroAnimationClock::shared().settle();
-    EXPECT_FALSE(state->sneakPeekOnScreen());
-    EXPECT_NEAR(state->sneakPeekPresence()->value(), 0, 1e-3);
+    EXPECT_FALSE(state->sneakPeek()->onScreen());
+    EXPECT_NEAR(state->sneakPeek()->presence()->value(), 0, 1e-3);
     TessaroAnimationClock::shared().setManual(false);
 }
 
@@ -311,26 +359,26 @@ TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
     record.key = {"com.a", "x"};
     extensions.setActiveActivityRecords({{record.key, record}});
     scheduler.runReady();
-    ASSERT_EQ(state->sourceKind(), TessaroLiveActivityKind::extensionActivity);
-    EXPECT_EQ(state->sourceExtensionBundle(), QStringLiteral("com.a"));
-    EXPECT_EQ(state->sourceExtensionActivity(), QStringLiteral("x"));
-    const QString identity = state->idleIdentity();
+    ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
+    EXPECT_EQ(state->content()->sourceExtensionBundle(), QStringLiteral("com.a"));
+    EXPECT_EQ(state->content()->sourceExtensionActivity(), QStringLiteral("x"));
+    const QString identity = state->content()->idleIdentity();
     EXPECT_EQ(identity, QStringLiteral("idle.extension.com.a#x"));
 
-    state->extensionCompactAppeared();
-    EXPECT_FALSE(state->extensionCompactReady());
-    state->extensionCompactReported(QStringLiteral("idle.extension.com.a#old"));
-    EXPECT_FALSE(state->extensionCompactReady());
-    state->extensionCompactReported(identity);
-    EXPECT_TRUE(state->extensionCompactReady());
+    state->content()->extensionCompactAppeared();
+    EXPECT_FALSE(state->content()->extensionCompactReady());
+    state->content()->extensionCompactReported(QStringLiteral("idle.extension.com.a#old"));
+    EXPECT_FALSE(state->content()->extensionCompactReady());
+    state->content()->extensionCompactReported(identity);
+    EXPECT_TRUE(state->content()->extensionCompactReady());
     // Another wrapper leaving leaves this one ready; this one leaving does not.
-    state->extensionCompactDisappeared(QStringLiteral("idle.extension.com.a#old"));
-    EXPECT_TRUE(state->extensionCompactReady());
-    state->extensionCompactDisappeared(identity);
-    EXPECT_FALSE(state->extensionCompactReady());
-    state->extensionCompactReported(identity);
-    state->extensionCompactAppeared();
-    EXPECT_FALSE(state->extensionCompactReady());
+    state->content()->extensionCompactDisappeared(QStringLiteral("idle.extension.com.a#old"));
+    EXPECT_TRUE(state->content()->extensionCompactReady());
+    state->content()->extensionCompactDisappeared(identity);
+    EXPECT_FALSE(state->content()->extensionCompactReady());
+    state->content()->extensionCompactReported(identity);
+    state->content()->extensionCompactAppeared();
+    EXPECT_FALSE(state->content()->extensionCompactReady());
 
     extensions.setActiveActivityRecords({});
     extensions.setExtensions({});

@@ -1,0 +1,28 @@
+import QtQuick
+import Tessaro.Notch
+import Tessaro.NotchSurface
+
+// The music lake, faded in while presented and out while it closes.
+TessaroBlurLayer {
+    id: root
+    required property TessaroNotchSurfaceState surface
+    objectName: "musicLakeLayer"
+    width: musicLake.width
+    height: musicLake.height
+    radius: 2 * surface.appearance.blurRadiusLimit
+    amount: fade.blur.value / surface.appearance.lakeFade.blurRadius
+    scale: fade.scaleFactor.value
+    opacity: fade.opacity.value
+
+    TessaroDelayedBlurFade {
+        id: fade
+        isActive: root.surface.content.isPresented
+        resetID: "musicLake"
+        timing: root.surface.appearance.lakeFade
+    }
+    Loader {
+        id: musicLake
+        objectName: "musicLake"
+        source: "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml"
+    }
+}

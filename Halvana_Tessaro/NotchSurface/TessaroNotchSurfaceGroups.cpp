@@ -1,0 +1,152 @@
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceGroups.h"
+
+#include "HalvanaKit/Shape/HalvanaNotchShape.h"
+
+#include <algorithm>
+
+namespace V = TessaroNotchSurfaceValues;
+
+namespace {
+
+// Replaces `current` and reports whether anything changed.
+template <typename T> bool replace(T& current, const T& next)
+{
+    if (current == next)
+        return false;
+    current = next;
+    return true;
+}
+
+} // namespace
+
+bool TessaroNotchSurfaceOutline::assign(const Values& next)
+{
+    // The outline text is built only when what it is drawn from moved.
+    const bool sameOutline = next.viewWidth == m_values.viewWidth && next.viewHeight == m_values.viewHeight &&
+                             next.topCornerRadius == m_values.topCornerRadius &&
+                             next.bottomCornerRadius == m_values.bottomCornerRadius && next.isPill == m_values.isPill &&
+                             !m_shapePath.isEmpty();
+    if (!replace(m_values, next))
+        return false;
+    if (!sameOutline) {
+        const HalvanaNotchShape shape(next.topCornerRadius, next.bottomCornerRadius, V::shapeSmoothness, next.isPill,
+                                      V::shapeCornerCap);
+        m_shapePath = QString::fromStdString(
+            shape.path({0, 0, std::max(0.0, next.viewWidth), std::max(0.0, next.viewHeight)}).svg());
+        ++m_pathBuilds;
+    }
+    emit changed();
+    return true;
+}
+
+bool TessaroNotchSurfaceShadow::assign(const Values& next)
+{
+    if (!replace(m_values, next))
+        return false;
+    emit changed();
+    return true;
+}
+
+bool TessaroNotchSurfaceAppearance::assign(const Values& next)
+{
+    if (!replace(m_values, next))
+        return false;
+    emit changed();
+    return true;
+}
+
+bool TessaroNotchSurfaceContent::assign(const Values& next)
+{
+    if (!replace(m_values, next))
+        return false;
+    emit changed();
+    emit extensionReadyChanged();
+    return true;
+}
+
+void TessaroNotchSurfaceContent::extensionCompactAppeared()
+{
+    if (m_readyExtensionIdentity.isEmpty())
+        return;
+    m_readyExtensionIdentity.clear();
+    emit extensionReadyChanged();
+}
+
+void TessaroNotchSurfaceContent::extensionCompactDisappeared(const QString& identity)
+{
+    if (m_readyExtensionIdentity.isEmpty() || m_readyExtensionIdentity != identity)
+        return;
+    m_readyExtensionIdentity.clear();
+    emit extensionReadyChanged();
+}
+
+void TessaroNotchSurfaceContent::extensionCompactReported(const QString& identity)
+{
+    // A late call of a replaced scene never marks the new one ready.
+    if (identity != m_values.idleIdentity || identity == m_readyExtensionIdentity)
+        return;
+    m_readyExtensionIdentity = identity;
+    emit extensionReadyChanged();
+}
+
+TessaroAnimation TessaroNotchSurfaceSneakPeek::separatorGrowth()
+{
+    return TessaroAnimation::interpolatingSpringDuration(0.24, 0.16, 0.95);
+}
+
+bool TessaroNotchSurfaceSneakPeek::assign(Values next)
+{
+    if (next.shows != m_values.shows) {
+        // Opening and closing move the presentation's blur, scale and opacity
+        // with the panel's own springs.
+        m_presence.animateTo(next.shows ? 1 : 0,
+                             next.shows ? TessaroAnimation::spring(0.35, 1) : TessaroAnimation::spring(0.42, 1));
+    }
+    const bool fading = m_presence.isAnimating() && m_presence.target() == 0 && m_presence.value() > 0.001;
+    next.onScreen = next.shows || (m_values.onScreen && fading);
+    if (!next.shows && next.onScreen) {
+        // The closing presentation keeps what it showed while it fades.
+        next.kind = m_values.kind;
+        next.identity = m_values.identity;
+        next.pluginIdentifier = m_values.pluginIdentifier;
+        next.extensionBundle = m_values.extensionBundle;
+        next.extensionActivity = m_values.extensionActivity;
+        next.frames = m_values.frames;
+    }
+    if (!replace(m_values, next))
+        return false;
+    emit changed();
+    return true;
+}
+
+bool TessaroNotchSurfaceExtra::assign(const Values& next, bool byStateChange)
+{
+    if (next.visible != m_values.visible) {
+        m_presence.animateTo(next.visible ? 1 : 0, byStateChange ? TessaroAnimation::easeOut(0.16)
+                                                                 : TessaroAnimation::spring(0.3, 0.8));
+    }
+    if (!replace(m_values, next))
+        return false;
+    emit changed();
+    return true;
+}
+
+void TessaroNotchSurfaceExtra::setHovered(bool hovered)
+{
+    if (hovered == m_isHovered)
+        return;
+    m_isHovered = hovered;
+    const TessaroAnimation hover = TessaroAnimation::spring(0.2, 1);
+    m_feedbackScale.animateTo(scale(), hover);
+    m_shadowFade.animateTo(hovered ? 1 : 0, hover);
+    emit feedbackChanged();
+}
+
+void TessaroNotchSurfaceExtra::setPressed(bool pressed)
+{
+    if (pressed == m_isPressed)
+        return;
+    m_isPressed = pressed;
+    m_feedbackScale.animateTo(scale(), TessaroAnimation::spring(0.2, 1));
+    emit feedbackChanged();
+}
