@@ -146,9 +146,9 @@ TEST(LakeComponents, DigitsKeepOneWidth)
     HalvanaJSONPluginLakeClock clock;
     HalvanaJSONPluginLakeNode node(clock);
     node.update(component({{"type", "text"}, {"text", "1:11 of 8:88"}}), {});
-    ASSERT_TRUE(node.usesDigitCells());
-    const QStringList characters = node.textCharacters();
-    const QList<qreal> widths = node.textCellWidths();
+    ASSERT_TRUE(node.text().usesDigitCells());
+    const QStringList characters = node.text().characters;
+    const QList<qreal> widths = node.text().cellWidths;
     ASSERT_EQ(characters.size(), widths.size());
     for (int i = 0; i < characters.size(); ++i) {
         if (characters[i].at(0).isDigit()) {
@@ -156,7 +156,7 @@ TEST(LakeComponents, DigitsKeepOneWidth)
         }
     }
     node.update(component({{"type", "text"}, {"text", "No digits"}}), {});
-    EXPECT_FALSE(node.usesDigitCells());
+    EXPECT_FALSE(node.text().usesDigitCells());
 }
 
 TEST(LakeComponents, StackAlignmentTable)
@@ -578,7 +578,7 @@ TEST_F(LakeModel, ActionsOfSlotsButtonsMenusAndBars)
                     {{"type", "text"}, {"id", "row"}, {"text", "Row"}, {"contextMenu", {{{"title", "Pin"}, {"actionID", "pin"}}}}},
                     {{"type", "progress"}, {"id", "p"}, {"value", 0.1}, {"draggable", true}, {"actionID", "seek"}}}}});
     ASSERT_TRUE(model.leftSlot());
-    EXPECT_EQ(model.leftSlot()->slotSide(), 44);
+    EXPECT_EQ(model.leftSlot()->slot().side, 44);
     model.leftSlot()->activate();
     model.contentNodes()[0]->activate();
     HalvanaJSONPluginLakeMenu::setForTesting(
@@ -603,8 +603,8 @@ TEST_F(LakeModel, NodesSurviveAPatchAndScrollAreasFillOrStayFixed)
     ASSERT_EQ(model.contentNodes().size(), 1u);
     HalvanaJSONPluginLakeNode* node = model.contentNodes()[0];
     EXPECT_TRUE(node->fillsHeight());
-    EXPECT_EQ(node->scrollHeight(), 0); // takes the remaining height
-    EXPECT_EQ(model.bottomNodes()[0]->scrollHeight(), 120);
+    EXPECT_EQ(node->layout().scrollHeight, 0); // takes the remaining height
+    EXPECT_EQ(model.bottomNodes()[0]->layout().scrollHeight, 120);
     EXPECT_FALSE(model.bottomNodes()[0]->fillsHeight());
     node->scrollArea()->setOffset(40);
     json patched = list;

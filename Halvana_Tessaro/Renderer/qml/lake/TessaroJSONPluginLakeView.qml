@@ -43,13 +43,14 @@ Item {
             id: header
             objectName: "lakeHeader"
             Layout.fillWidth: true
-            visible: lake.header !== 0
+            visible: lake.header !== TessaroJSONPluginLakeModel.NoHeader
             readonly property int kind: lake.header
             function reload() {
-                if (kind === 0)
-                    source = ""
-                else
-                    setSource(kind === 1 ? "HalvanaJSONPluginLakeSlotRow.qml" : "HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake})
+                switch (kind) {
+                case TessaroJSONPluginLakeModel.SlotRowHeader: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
+                case TessaroJSONPluginLakeModel.DefaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
+                default: source = ""
+                }
             }
             onKindChanged: reload()
             Component.onCompleted: reload()
