@@ -182,34 +182,31 @@ TessaroJSONPluginLakeModel::Header TessaroJSONPluginLakeModel::header() const
     return Header(lakeHeaderChoice(m_surface ? &*m_surface : nullptr));
 }
 
-bool TessaroJSONPluginLakeModel::hasTitle() const { return m_surface && m_surface->title && m_surface->title->text; }
-QString TessaroJSONPluginLakeModel::titleText() const
+HalvanaJSONPluginLakeFrame TessaroJSONPluginLakeModel::frame() const
 {
-    return hasTitle() ? QString::fromStdString(*m_surface->title->text) : QString();
-}
-QColor TessaroJSONPluginLakeModel::titleColor() const
-{
-    return m_surface && m_surface->title ? tintOrWhite(m_surface->title->tint) : QColor(Qt::white);
-}
-bool TessaroJSONPluginLakeModel::hasSubtitle() const
-{
-    return m_surface && m_surface->subtitle && m_surface->subtitle->text;
-}
-QString TessaroJSONPluginLakeModel::subtitleText() const
-{
-    return hasSubtitle() ? QString::fromStdString(*m_surface->subtitle->text) : QString();
-}
-QColor TessaroJSONPluginLakeModel::subtitleColor() const
-{
-    return m_surface && m_surface->subtitle && m_surface->subtitle->tint ? pluginTintColor(m_surface->subtitle->tint)
-                                                                         : QColor(142, 142, 147);
+    const LakeMetrics m = metrics();
+    return {m.topInset, m.innerHeight, m.contentWidth, m.bottomWidth};
 }
 
-QString TessaroJSONPluginLakeModel::pluginName() const
+HalvanaJSONPluginLakeHeading TessaroJSONPluginLakeModel::heading() const
 {
-    return m_presented ? QString::fromStdString(m_presented->plugin.name) : QString();
+    HalvanaJSONPluginLakeHeading h;
+    if (m_surface && m_surface->title) {
+        h.hasTitle = m_surface->title->text.has_value();
+        h.titleText = QString::fromStdString(m_surface->title->text.value_or(""));
+        h.titleColor = tintOrWhite(m_surface->title->tint);
+    }
+    if (m_surface && m_surface->subtitle) {
+        h.hasSubtitle = m_surface->subtitle->text.has_value();
+        h.subtitleText = QString::fromStdString(m_surface->subtitle->text.value_or(""));
+        if (m_surface->subtitle->tint)
+            h.subtitleColor = pluginTintColor(m_surface->subtitle->tint);
+    }
+    if (m_presented)
+        h.pluginName = QString::fromStdString(m_presented->plugin.name);
+    h.pluginIconUrl = m_iconUrl;
+    return h;
 }
-
 
 QQmlListProperty<HalvanaJSONPluginLakeNode> TessaroJSONPluginLakeModel::content() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_content); }
 QQmlListProperty<HalvanaJSONPluginLakeNode> TessaroJSONPluginLakeModel::bottom() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_bottom); }

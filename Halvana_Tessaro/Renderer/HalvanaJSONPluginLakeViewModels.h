@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeModelFaces.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNode.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
@@ -33,22 +34,12 @@ class TessaroJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double lakeWidth READ lakeWidth WRITE setLakeWidth NOTIFY layoutChanged)
     Q_PROPERTY(double lakeHeight READ lakeHeight WRITE setLakeHeight NOTIFY layoutChanged)
     Q_PROPERTY(bool isPill READ isPill WRITE setIsPill NOTIFY layoutChanged)
-    Q_PROPERTY(double topInset READ topInset NOTIFY layoutChanged)
-    Q_PROPERTY(double innerHeight READ innerHeight NOTIFY layoutChanged)
-    Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
-    Q_PROPERTY(double bottomWidth READ bottomWidth NOTIFY layoutChanged)
+    Q_PROPERTY(HalvanaJSONPluginLakeFrame frame READ frame NOTIFY layoutChanged)
     Q_PROPERTY(bool hasLake READ hasLake NOTIFY lakeChanged)
     Q_PROPERTY(Header header READ header NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* leftSlot READ leftSlot NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* rightSlot READ rightSlot NOTIFY lakeChanged)
-    Q_PROPERTY(bool hasTitle READ hasTitle NOTIFY lakeChanged)
-    Q_PROPERTY(QString titleText READ titleText NOTIFY lakeChanged)
-    Q_PROPERTY(QColor titleColor READ titleColor NOTIFY lakeChanged)
-    Q_PROPERTY(bool hasSubtitle READ hasSubtitle NOTIFY lakeChanged)
-    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY lakeChanged)
-    Q_PROPERTY(QColor subtitleColor READ subtitleColor NOTIFY lakeChanged)
-    Q_PROPERTY(QString pluginName READ pluginName NOTIFY lakeChanged)
-    Q_PROPERTY(QString pluginIconUrl READ pluginIconUrl NOTIFY lakeChanged)
+    Q_PROPERTY(HalvanaJSONPluginLakeHeading heading READ heading NOTIFY lakeChanged)
     Q_PROPERTY(QQmlListProperty<HalvanaJSONPluginLakeNode> content READ content NOTIFY contentListChanged)
     Q_PROPERTY(QQmlListProperty<HalvanaJSONPluginLakeNode> bottom READ bottom NOTIFY bottomListChanged)
     Q_PROPERTY(bool hasBottom READ hasBottom NOTIFY lakeChanged)
@@ -80,23 +71,13 @@ public:
     bool isPill() const { return m_isPill; }
     void setIsPill(bool isPill);
     LakeMetrics metrics() const { return lakeMetrics(m_width, m_height, m_isPill); }
-    double topInset() const { return metrics().topInset; }
-    double innerHeight() const { return metrics().innerHeight; }
-    double contentWidth() const { return metrics().contentWidth; }
-    double bottomWidth() const { return metrics().bottomWidth; }
+    HalvanaJSONPluginLakeFrame frame() const;
 
     bool hasLake() const { return m_presented.has_value(); }
     Header header() const;
     HalvanaJSONPluginLakeNode* leftSlot() const { return m_leftSlot; }
     HalvanaJSONPluginLakeNode* rightSlot() const { return m_rightSlot; }
-    bool hasTitle() const;
-    QString titleText() const;
-    QColor titleColor() const;
-    bool hasSubtitle() const;
-    QString subtitleText() const;
-    QColor subtitleColor() const;
-    QString pluginName() const;
-    QString pluginIconUrl() const { return m_iconUrl; }
+    HalvanaJSONPluginLakeHeading heading() const;
     QQmlListProperty<HalvanaJSONPluginLakeNode> content();
     QQmlListProperty<HalvanaJSONPluginLakeNode> bottom();
     const std::vector<HalvanaJSONPluginLakeNode*>& contentNodes() const { return m_content; }

@@ -563,7 +563,7 @@ TEST_F(LakeModel, NoPresentedLakeDrawsAndReportsNothing)
     ASSERT_TRUE(runtime.present());
     EXPECT_TRUE(model.hasLake());
     EXPECT_EQ(model.header(), int(LakeHeader::defaultHeader)); // before the plug-in sent a lake
-    EXPECT_EQ(model.pluginName(), QStringLiteral("Lake & Sample"));
+    EXPECT_EQ(model.heading().pluginName, QStringLiteral("Lake & Sample"));
     EXPECT_TRUE(model.contentNodes().empty());
     EXPECT_FALSE(model.hasBottom());
     EXPECT_TRUE(reports.empty());
