@@ -148,12 +148,21 @@ void HalvanaJSONPluginLakeNode::updateFills(const Context& context)
 
 void HalvanaJSONPluginLakeNode::updateFaces()
 {
+    // Only the groups the node's view draws; the others stay empty.
     namespace F = HalvanaJSONPluginLakeFaces;
+    const bool isSlot = m_kind == LakeComponentKind::slot || m_context.slotSide;
+    const bool laysOut = isStack(m_kind) || m_kind == LakeComponentKind::spacer;
     assign(this, m_padding, F::padding(m_component), &HalvanaJSONPluginLakeNode::paddingChanged);
-    assign(this, m_layout, F::layout(m_component, m_context.isInBottom), &HalvanaJSONPluginLakeNode::layoutChanged);
-    assign(this, m_slot, F::slot(m_component, m_context.slotSide), &HalvanaJSONPluginLakeNode::slotChanged);
-    assign(this, m_ring, F::ring(m_component, m_context.slotSide), &HalvanaJSONPluginLakeNode::ringChanged);
-    assign(this, m_capsule, F::capsule(m_component), &HalvanaJSONPluginLakeNode::capsuleChanged);
+    assign(this, m_layout, laysOut ? F::layout(m_component, m_context.isInBottom) : HalvanaJSONPluginLakeLayoutFace{},
+           &HalvanaJSONPluginLakeNode::layoutChanged);
+    assign(this, m_slot, isSlot ? F::slot(m_component, m_context.slotSide) : HalvanaJSONPluginLakeSlotFace{},
+           &HalvanaJSONPluginLakeNode::slotChanged);
+    assign(this, m_ring,
+           isSlot && lakeSlotKind(m_component) == LakeSlotKind::ringButton ? F::ring(m_component, m_context.slotSide)
+                                                                           : HalvanaJSONPluginLakeRingFace{},
+           &HalvanaJSONPluginLakeNode::ringChanged);
+    assign(this, m_capsule, m_kind == LakeComponentKind::capsuleButton ? F::capsule(m_component) : HalvanaJSONPluginLakeCapsuleFace{},
+           &HalvanaJSONPluginLakeNode::capsuleChanged);
     resolveImage();
     refreshText();
 }
@@ -170,7 +179,10 @@ void HalvanaJSONPluginLakeNode::watchAssets()
 
 void HalvanaJSONPluginLakeNode::refreshText()
 {
-    assign(this, m_text, HalvanaJSONPluginLakeFaces::text(m_component, Platform::Scheduler::main().wallNow()),
+    const bool isText = m_kind == LakeComponentKind::text || m_kind == LakeComponentKind::timer;
+    assign(this, m_text,
+           isText ? HalvanaJSONPluginLakeFaces::text(m_component, Platform::Scheduler::main().wallNow())
+                  : HalvanaJSONPluginLakeTextFace{},
            &HalvanaJSONPluginLakeNode::textChanged);
 }
 
