@@ -12,7 +12,11 @@ using Type = HalvanaJSONPluginComponentType;
 
 namespace {
 
-int weightValue(Platform::FontWeight weight) { return static_cast<int>(weight); }
+// The two weight enums list the same weights in the same order.
+static_assert(int(Platform::FontWeight::ultraLight) == Platform::SystemFont::UltraLight
+              && int(Platform::FontWeight::medium) == Platform::SystemFont::Medium
+              && int(Platform::FontWeight::black) == Platform::SystemFont::Black);
+Platform::SystemFont::Weight weightValue(Platform::FontWeight weight) { return Platform::SystemFont::Weight(weight); }
 
 QString symbolUrl(const std::string& name, const QColor& color)
 {

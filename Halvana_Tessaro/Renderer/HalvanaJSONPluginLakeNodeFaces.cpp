@@ -63,7 +63,7 @@ HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, 
         face.text = QString::fromStdString(*component.text);
     const LakeTextStyle style = lakeTextStyle(component);
     face.fontSize = style.fontSize;
-    face.fontWeight = int(style.weight);
+    face.fontWeight = Platform::SystemFont::Weight(style.weight); // the same order (see the component model)
     face.color = tintOrWhite(component.tint);
     face.numericTransition = style.numericTransition;
     if (std::any_of(face.text.begin(), face.text.end(), [](QChar c) { return c.isDigit(); })) {

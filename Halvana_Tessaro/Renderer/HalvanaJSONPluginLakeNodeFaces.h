@@ -6,6 +6,7 @@
 // the node announces only the groups that moved.
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
+#include "Platform/Text/QtTextMeasurer.h"
 
 #include <QColor>
 #include <QList>
@@ -39,7 +40,7 @@ struct HalvanaJSONPluginLakeTextFace {
     QML_VALUE_TYPE(halvanaJSONPluginLakeTextFace)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(double fontSize MEMBER fontSize CONSTANT)
-    Q_PROPERTY(int fontWeight MEMBER fontWeight CONSTANT)
+    Q_PROPERTY(Platform::SystemFont::Weight fontWeight MEMBER fontWeight CONSTANT)
     Q_PROPERTY(QColor color MEMBER color CONSTANT)
     Q_PROPERTY(bool numericTransition MEMBER numericTransition CONSTANT)
     Q_PROPERTY(bool usesDigitCells READ usesDigitCells CONSTANT)
@@ -48,7 +49,7 @@ struct HalvanaJSONPluginLakeTextFace {
 public:
     QString text;
     double fontSize = 13;
-    int fontWeight = 0;
+    Platform::SystemFont::Weight fontWeight = Platform::SystemFont::Medium;
     QColor color;
     bool numericTransition = false;
     QStringList characters;
