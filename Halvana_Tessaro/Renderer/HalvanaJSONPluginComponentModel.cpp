@@ -23,12 +23,6 @@ QString symbolUrl(const std::string& name, const QColor& color)
     return Platform::SymbolImageProvider::symbolUrl(QString::fromStdString(name), color);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // The filled faces are the colour darkened by 0.1.
 QColor darkened(const QColor& color, double alpha)
 {
@@ -83,7 +77,7 @@ HalvanaJSONPluginTextFace text(const std::optional<HalvanaJSONPluginComponent>& 
     face.glyphColor = secondaryWhite;
     face.countsDown = !component || component->countsDown.value_or(true);
     face.compactWeight = weightValue(component ? compactTextWeight(*component) : Platform::FontWeight::semibold);
-    face.compactColor = withAlpha(face.tintOrWhite, 0.82);
+    face.compactColor = pluginColorWithAlpha(face.tintOrWhite, 0.82);
     face.compactTimerColor = secondaryWhite;
     face.compactNumericTransition = component && compactTextNumericTransition(*component);
     face.compactMinimumScale = compactTextMinimumScale;
@@ -126,8 +120,8 @@ HalvanaJSONPluginProgressFace progress(const std::optional<HalvanaJSONPluginComp
     face.fraction = face.hasValue ? progressRingFraction(*component->value) : 0;
     face.lineWidth = progressRingLineWidth(size);
     face.color = component ? pluginComponentColor(*component) : statusColor(std::nullopt);
-    face.trackColor = withAlpha(face.color, 0.3);
-    face.spinnerTrackColor = withAlpha(face.color, 0.22);
+    face.trackColor = pluginColorWithAlpha(face.color, 0.3);
+    face.spinnerTrackColor = pluginColorWithAlpha(face.color, 0.22);
     face.spinnerLineWidth = spinnerLineWidth;
     face.spinnerArcDegrees = 360 * spinnerArcFraction;
     face.spinnerTickMilliseconds = spinnerTickMilliseconds;
@@ -179,7 +173,7 @@ HalvanaJSONPluginImageFace image(const std::optional<HalvanaJSONPluginComponent>
     if (content.bitmapUrl)
         face.url = *content.bitmapUrl;
     else if (component)
-        face.url = Platform::SymbolImageProvider::symbolUrl(content.symbolName, withAlpha(tintOrWhite(component), 0.86));
+        face.url = Platform::SymbolImageProvider::symbolUrl(content.symbolName, pluginColorWithAlpha(tintOrWhite(component), 0.86));
     return face;
 }
 

@@ -14,17 +14,6 @@ QString symbolAddress(const std::string& name, const QColor& color)
     return Platform::SymbolImageProvider::symbolUrl(QString::fromStdString(name), color);
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QColor tintOrWhite(const std::optional<HalvanaJSONPluginTint>& tint)
-{
-    return tint ? pluginTintColor(tint) : QColor(Qt::white);
-}
-
 Qt::Alignment horizontalFlag(LakeHorizontalAlignment a)
 {
     switch (a) {
@@ -64,7 +53,7 @@ HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, 
     const LakeTextStyle style = lakeTextStyle(component);
     face.fontSize = style.fontSize;
     face.fontWeight = Platform::SystemFont::Weight(style.weight); // the same order (see the component model)
-    face.color = tintOrWhite(component.tint);
+    face.color = pluginTintOrWhite(component.tint);
     face.numericTransition = style.numericTransition;
     if (std::any_of(face.text.begin(), face.text.end(), [](QChar c) { return c.isDigit(); })) {
         face.characters = NumericTextRules::splitCharacters(face.text);
@@ -105,7 +94,7 @@ HalvanaJSONPluginLakeSlotFace slot(const HalvanaJSONPluginComponent& component, 
     face.helpText = QString::fromStdString(pluginButtonHelpText(component));
     switch (lakeSlotKind(component)) {
     case LakeSlotKind::image:
-        face.symbolUrl = symbolAddress(component.systemImage.value_or("app"), tintOrWhite(component.tint));
+        face.symbolUrl = symbolAddress(component.systemImage.value_or("app"), pluginTintOrWhite(component.tint));
         face.symbolSize = 0.6 * face.side;
         break;
     case LakeSlotKind::ringButton:
@@ -131,7 +120,7 @@ HalvanaJSONPluginLakeRingFace ring(const HalvanaJSONPluginComponent& component, 
 {
     HalvanaJSONPluginLakeRingFace face;
     face.color = pluginTintColor(component.tint);
-    face.trackColor = withAlpha(face.color, 0.3);
+    face.trackColor = pluginColorWithAlpha(face.color, 0.3);
     face.lineWidth = lakeRingLineWidth(slotSide(component, side));
     face.fraction = progressRingFraction(component.value.value_or(0));
     return face;
@@ -145,8 +134,8 @@ HalvanaJSONPluginLakeCapsuleFace capsule(const HalvanaJSONPluginComponent& compo
     face.padding = metrics.horizontalPadding;
     face.title = QString::fromStdString(metrics.title.value_or(""));
     face.titleSize = metrics.titleSize;
-    face.color = tintOrWhite(component.tint);
-    face.fillColor = withAlpha(face.color, 0.16);
+    face.color = pluginTintOrWhite(component.tint);
+    face.fillColor = pluginColorWithAlpha(face.color, 0.16);
     if (component.systemImage)
         face.symbolUrl = symbolAddress(*component.systemImage, face.color);
     face.symbolSize = metrics.symbolSize;

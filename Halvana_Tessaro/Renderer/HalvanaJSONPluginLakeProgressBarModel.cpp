@@ -3,14 +3,6 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
 #include "Platform/Dispatch/Scheduler.h"
 
-namespace {
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-} // namespace
-
 HalvanaJSONPluginLakeProgressBarModel::HalvanaJSONPluginLakeProgressBarModel(HalvanaJSONPluginLakeClock& clock, QObject* parent)
     : QObject(parent), m_now(Platform::Scheduler::main().wallNow()), m_clock(&clock)
 {
@@ -72,7 +64,7 @@ bool HalvanaJSONPluginLakeProgressBarModel::hasTotalText() const { return progre
 
 QColor HalvanaJSONPluginLakeProgressBarModel::labelColor() const
 {
-    return dragging() ? QColor(Qt::white) : withAlpha(QColor(142, 142, 147), 0.9);
+    return dragging() ? QColor(Qt::white) : pluginColorWithAlpha(QColor(142, 142, 147), 0.9);
 }
 
 namespace {
@@ -101,7 +93,7 @@ QColor HalvanaJSONPluginLakeProgressBarModel::fillColor() const
 {
     if (dragging())
         return Qt::white;
-    return m_component.tint ? pluginTintColor(m_component.tint) : withAlpha(QColor(142, 142, 147), 0.95);
+    return m_component.tint ? pluginTintColor(m_component.tint) : pluginColorWithAlpha(QColor(142, 142, 147), 0.95);
 }
 
 void HalvanaJSONPluginLakeProgressBarModel::dragMoved(double x, double width)

@@ -4,17 +4,9 @@
 
 using Type = HalvanaJSONPluginComponentType;
 
-namespace {
-QColor tintOrWhite(const std::optional<HalvanaJSONPluginTint>& tint)
-{
-    return tint ? pluginTintColor(tint) : QColor(Qt::white);
-}
-
 static_assert(int(TessaroJSONPluginLakeModel::NoHeader) == int(LakeHeader::none)
               && int(TessaroJSONPluginLakeModel::SlotRowHeader) == int(LakeHeader::slotRow)
               && int(TessaroJSONPluginLakeModel::DefaultHeader) == int(LakeHeader::defaultHeader));
-} // namespace
-
 
 TessaroJSONPluginLakeModel::TessaroJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
 
@@ -194,7 +186,7 @@ HalvanaJSONPluginLakeHeading TessaroJSONPluginLakeModel::heading() const
     if (m_surface && m_surface->title) {
         h.hasTitle = m_surface->title->text.has_value();
         h.titleText = QString::fromStdString(m_surface->title->text.value_or(""));
-        h.titleColor = tintOrWhite(m_surface->title->tint);
+        h.titleColor = pluginTintOrWhite(m_surface->title->tint);
     }
     if (m_surface && m_surface->subtitle) {
         h.hasSubtitle = m_surface->subtitle->text.has_value();
