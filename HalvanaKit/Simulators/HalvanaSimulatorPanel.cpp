@@ -73,15 +73,6 @@ void HalvanaSimulatorPanel::setSimulation(const HalvanaSimulatorEffectsValue& si
     update();
 }
 
-double HalvanaSimulatorPanel::bandPadding() const { return G::sneakPeekBandPadding; }
-
-double HalvanaSimulatorPanel::skipOriginX() const
-{
-    // Stretches away from the edge it is anchored to, in the skip's direction.
-    const double skip = m_simulation.horizontalSkipAmount;
-    return skip < 0 ? 1 : (skip > 0 ? 0 : 0.5);
-}
-
 void HalvanaSimulatorPanel::update()
 {
     const HalvanaLiveActivityConfiguration c = m_provider ? m_provider->configuration() : HalvanaLiveActivityConfiguration();
@@ -89,17 +80,17 @@ void HalvanaSimulatorPanel::update()
     const auto shape = HalvanaSimulatorTypes::core(m_shape);
     const QColor text = qColor(halvanaContextTextColor(c, m_liquidGlass));
     Halvana::Size logical;
+    QString outline;
+    HalvanaSimulatorPanelSections sections;
+    sections.bandPadding = G::sneakPeekBandPadding;
     switch (m_kind) {
     case HalvanaSimulatorTypes::Panel::compact: {
         const auto p = G::compact(c, shape);
         logical = p.logicalSize;
-        m_outlinePath = outlineSVG(p.outline, logical.width, logical.height);
-        m_compactWidth = logical.width;
-        m_compactHeight = logical.height;
-        m_compactScale = p.contentScale;
-        m_bandHeight = 0;
-        m_bandScale = 1;
-        m_separatorWidth = 0;
+        outline = outlineSVG(p.outline, logical.width, logical.height);
+        sections.compactWidth = logical.width;
+        sections.compactHeight = logical.height;
+        sections.compactScale = p.contentScale;
         m_compactContext = {HalvanaSlotGeometry(p.geometry), logical.width, logical.height, m_liquidGlass, text, state};
         m_bandContext = {};
         break;
@@ -107,33 +98,40 @@ void HalvanaSimulatorPanel::update()
     case HalvanaSimulatorTypes::Panel::sneakPeek: {
         const auto p = G::sneakPeek(c, shape);
         logical = p.logicalSize;
-        m_outlinePath = outlineSVG(p.outline, logical.width, logical.height);
-        m_compactWidth = p.compactGeometry.totalWidth();
-        m_compactHeight = p.compactGeometry.height();
-        m_compactScale = p.compactScale;
-        m_bandHeight = p.bandGeometry.height();
-        m_bandScale = p.bandScale;
-        m_separatorWidth = p.separatorWidth;
-        m_compactContext = {HalvanaSlotGeometry(p.compactGeometry), m_compactWidth, m_compactHeight, m_liquidGlass, text, state};
+        outline = outlineSVG(p.outline, logical.width, logical.height);
+        sections.compactWidth = p.compactGeometry.totalWidth();
+        sections.compactHeight = p.compactGeometry.height();
+        sections.compactScale = p.compactScale;
+        sections.bandHeight = p.bandGeometry.height();
+        sections.bandScale = p.bandScale;
+        sections.separatorWidth = p.separatorWidth;
+        m_compactContext = {HalvanaSlotGeometry(p.compactGeometry), sections.compactWidth, sections.compactHeight,
+                            m_liquidGlass, text, state};
         m_bandContext = {HalvanaSlotGeometry(p.compactGeometry), p.bandGeometry.width() - 2 * G::sneakPeekBandPadding,
                          p.bandGeometry.height(), m_liquidGlass, text, state};
         break;
     }
     case HalvanaSimulatorTypes::Panel::extra: {
-        logical = G::extra(c);
-        m_outlinePath.clear(); // a capsule
-        m_compactWidth = logical.width;
-        m_compactHeight = logical.height;
-        m_compactScale = 1;
-        m_bandHeight = 0;
-        m_bandScale = 1;
-        m_separatorWidth = 0;
+        logical = G::extra(c); // a capsule: no outline
+        sections.compactWidth = logical.width;
+        sections.compactHeight = logical.height;
         m_compactContext = {HalvanaSlotGeometry(G::geometry(c, HalvanaLiveActivitySimulatorShape::notch)), logical.width,
                             logical.height, false, text, state};
         m_bandContext = {};
         break;
     }
     }
-    m_metrics = m_simulation.core().metrics(logical);
+    const HalvanaLiveActivitySimulatorMetrics metrics = m_simulation.core().metrics(logical);
+    m_frame = {logical.width, logical.height, metrics.visualSize.width, metrics.visualSize.height, outline};
+    m_sections = sections;
+    // Stretches away from the edge it is anchored to, in the skip's direction.
+    const double skip = m_simulation.horizontalSkipAmount;
+    m_effects = {metrics.horizontalSkipScaleX,
+                 skip < 0 ? 1 : (skip > 0 ? 0 : 0.5),
+                 metrics.verticalGestureScaleY,
+                 metrics.centeredScaleX,
+                 metrics.centeredScaleY,
+                 metrics.blurRadius,
+                 metrics.opacity};
     emit layoutChanged();
 }

@@ -12,17 +12,15 @@ using Type = HalvanaJSONPluginComponentType;
 
 namespace {
 
-int weightValue(Platform::FontWeight weight) { return static_cast<int>(weight); }
+// The two weight enums list the same weights in the same order.
+static_assert(int(Platform::FontWeight::ultraLight) == Platform::SystemFont::UltraLight
+              && int(Platform::FontWeight::medium) == Platform::SystemFont::Medium
+              && int(Platform::FontWeight::black) == Platform::SystemFont::Black);
+Platform::SystemFont::Weight weightValue(Platform::FontWeight weight) { return Platform::SystemFont::Weight(weight); }
 
 QString symbolUrl(const std::string& name, const QColor& color)
 {
     return Platform::SymbolImageProvider::symbolUrl(QString::fromStdString(name), color);
-}
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
 }
 
 // The filled faces are the colour darkened by 0.1.
@@ -79,7 +77,7 @@ HalvanaJSONPluginTextFace text(const std::optional<HalvanaJSONPluginComponent>& 
     face.glyphColor = secondaryWhite;
     face.countsDown = !component || component->countsDown.value_or(true);
     face.compactWeight = weightValue(component ? compactTextWeight(*component) : Platform::FontWeight::semibold);
-    face.compactColor = withAlpha(face.tintOrWhite, 0.82);
+    face.compactColor = pluginColorWithAlpha(face.tintOrWhite, 0.82);
     face.compactTimerColor = secondaryWhite;
     face.compactNumericTransition = component && compactTextNumericTransition(*component);
     face.compactMinimumScale = compactTextMinimumScale;
@@ -122,8 +120,8 @@ HalvanaJSONPluginProgressFace progress(const std::optional<HalvanaJSONPluginComp
     face.fraction = face.hasValue ? progressRingFraction(*component->value) : 0;
     face.lineWidth = progressRingLineWidth(size);
     face.color = component ? pluginComponentColor(*component) : statusColor(std::nullopt);
-    face.trackColor = withAlpha(face.color, 0.3);
-    face.spinnerTrackColor = withAlpha(face.color, 0.22);
+    face.trackColor = pluginColorWithAlpha(face.color, 0.3);
+    face.spinnerTrackColor = pluginColorWithAlpha(face.color, 0.22);
     face.spinnerLineWidth = spinnerLineWidth;
     face.spinnerArcDegrees = 360 * spinnerArcFraction;
     face.spinnerTickMilliseconds = spinnerTickMilliseconds;
@@ -175,7 +173,7 @@ HalvanaJSONPluginImageFace image(const std::optional<HalvanaJSONPluginComponent>
     if (content.bitmapUrl)
         face.url = *content.bitmapUrl;
     else if (component)
-        face.url = Platform::SymbolImageProvider::symbolUrl(content.symbolName, withAlpha(tintOrWhite(component), 0.86));
+        face.url = Platform::SymbolImageProvider::symbolUrl(content.symbolName, pluginColorWithAlpha(tintOrWhite(component), 0.86));
     return face;
 }
 

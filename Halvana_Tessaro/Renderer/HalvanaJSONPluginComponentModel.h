@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+#include "Platform/Text/QtTextMeasurer.h"
 
 #include <QColor>
 #include <QObject>
@@ -30,13 +31,13 @@ struct HalvanaJSONPluginTextFace {
     Q_PROPERTY(int glyphMinimumFontSize MEMBER glyphMinimumFontSize CONSTANT)
     Q_PROPERTY(QColor glyphColor MEMBER glyphColor CONSTANT)
     Q_PROPERTY(bool countsDown MEMBER countsDown CONSTANT)
-    Q_PROPERTY(int compactWeight MEMBER compactWeight CONSTANT)
+    Q_PROPERTY(Platform::SystemFont::Weight compactWeight MEMBER compactWeight CONSTANT)
     Q_PROPERTY(QColor compactColor MEMBER compactColor CONSTANT)
     Q_PROPERTY(QColor compactTimerColor MEMBER compactTimerColor CONSTANT)
     Q_PROPERTY(bool compactNumericTransition MEMBER compactNumericTransition CONSTANT)
     Q_PROPERTY(double compactMinimumScale MEMBER compactMinimumScale CONSTANT)
     Q_PROPERTY(double marqueeFontSize MEMBER marqueeFontSize CONSTANT)
-    Q_PROPERTY(int marqueeWeight MEMBER marqueeWeight CONSTANT)
+    Q_PROPERTY(Platform::SystemFont::Weight marqueeWeight MEMBER marqueeWeight CONSTANT)
     Q_PROPERTY(double marqueeSpeed MEMBER marqueeSpeed CONSTANT)
     Q_PROPERTY(double marqueeSpacing MEMBER marqueeSpacing CONSTANT)
     Q_PROPERTY(double marqueeDelay MEMBER marqueeDelay CONSTANT)
@@ -52,13 +53,13 @@ public:
     int glyphMinimumFontSize = 0;
     QColor glyphColor;
     bool countsDown = true;
-    int compactWeight = 0;
+    Platform::SystemFont::Weight compactWeight = Platform::SystemFont::Semibold;
     QColor compactColor;
     QColor compactTimerColor;
     bool compactNumericTransition = false;
     double compactMinimumScale = 0;
     double marqueeFontSize = 0;
-    int marqueeWeight = 0;
+    Platform::SystemFont::Weight marqueeWeight = Platform::SystemFont::Medium;
     double marqueeSpeed = 0;
     double marqueeSpacing = 0;
     double marqueeDelay = 0;

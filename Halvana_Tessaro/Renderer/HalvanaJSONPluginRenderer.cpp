@@ -101,6 +101,17 @@ QColor pluginTintColor(std::optional<HalvanaJSONPluginTint> tint)
     return QColor(10, 132, 255);
 }
 
+QColor pluginTintOrWhite(std::optional<HalvanaJSONPluginTint> tint)
+{
+    return tint ? pluginTintColor(tint) : QColor(Qt::white);
+}
+
+QColor pluginColorWithAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
 std::optional<std::string> pluginTrimmedTitle(const HalvanaJSONPluginComponent& component)
 {
     if (!component.title)

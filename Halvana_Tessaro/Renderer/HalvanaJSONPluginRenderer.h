@@ -40,6 +40,10 @@ std::string pluginTimerText(const HalvanaJSONPluginComponent& component, PluginT
 
 // The UI colour named by the tint; no tint gives blue.
 QColor pluginTintColor(std::optional<HalvanaJSONPluginTint> tint);
+// The tint's colour; white without a tint.
+QColor pluginTintOrWhite(std::optional<HalvanaJSONPluginTint> tint);
+// The colour at that opacity.
+QColor pluginColorWithAlpha(QColor color, double alpha);
 // The title without white space and line breaks at either end; none when nothing is left.
 std::optional<std::string> pluginTrimmedTitle(const HalvanaJSONPluginComponent& component);
 

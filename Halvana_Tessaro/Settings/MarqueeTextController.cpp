@@ -1,8 +1,13 @@
 #include "Halvana_Tessaro/Settings/MarqueeTextController.h"
 
+#include <algorithm>
 #include <cmath>
 
-MarqueeTextController::MarqueeTextController(QObject* parent) : QObject(parent) {}
+MarqueeTextController::MarqueeTextController(QObject* parent) : QObject(parent)
+{
+    connect(this, &MarqueeTextController::inputsChanged, this, &MarqueeTextController::appearanceChanged);
+    connect(this, &MarqueeTextController::stateChanged, this, &MarqueeTextController::appearanceChanged);
+}
 
 template <typename V>
 void MarqueeTextController::setCompared(V& field, const V& value)
@@ -93,21 +98,11 @@ void MarqueeTextController::setInWindow(bool v)
     layout();
 }
 
+using Appearance = MarqueeTextAppearance;
+
 double MarqueeTextController::contentWidth() const
 {
-    return m_isExplicit ? m_textWidth + badgeGap + badgeWidth : m_textWidth;
-}
-
-QColor MarqueeTextController::badgeColor() const
-{
-    QColor color = m_color;
-    color.setAlphaF(m_color.alphaF() * 0.8);
-    return color;
-}
-
-double MarqueeTextController::passDuration() const
-{
-    return m_speed > 0 ? m_loopWidth / m_speed : 0;
+    return m_isExplicit ? m_textWidth + Appearance::badgeGap + Appearance::badgeWidth : m_textWidth;
 }
 
 double MarqueeTextController::fadeFraction() const
@@ -115,6 +110,46 @@ double MarqueeTextController::fadeFraction() const
     if (!(m_viewWidth > 0))
         return 0;
     return std::min(0.5, std::max(0.0, m_fadeWidth / m_viewWidth));
+}
+
+MarqueeTextGeometry MarqueeTextController::geometry() const
+{
+    MarqueeTextGeometry g;
+    g.textWidth = m_textWidth;
+    g.contentWidth = contentWidth();
+    g.loopWidth = m_loopWidth;
+    g.isOverflowing = m_isOverflowing;
+    g.firstCopyX = m_firstCopyX;
+    g.secondCopyVisible = m_isOverflowing;
+    g.layoutCount = m_layoutCount;
+    return g;
+}
+
+MarqueeTextPhase MarqueeTextController::phase() const
+{
+    MarqueeTextPhase p;
+    p.isAnimating = m_isAnimating;
+    p.isScrolling = m_isScrolling;
+    p.passNumber = m_passNumber;
+    p.passDuration = m_speed > 0 ? m_loopWidth / m_speed : 0;
+    p.passDurationMilliseconds = static_cast<int>(std::round(p.passDuration * 1000));
+    return p;
+}
+
+MarqueeTextAppearance MarqueeTextController::appearance() const
+{
+    Appearance a;
+    a.badgeX = m_textWidth + Appearance::badgeGap;
+    a.badgeY = (m_viewHeight - Appearance::badgeWidth) / 2 + Appearance::badgeYOffset;
+    a.badgeVisible = m_isExplicit;
+    a.badgeColor = m_color;
+    a.badgeColor.setAlphaF(m_color.alphaF() * 0.8);
+    a.fadeFraction = fadeFraction();
+    a.fadesLeadingEdge = m_isOverflowing && m_fadeScrolling;
+    a.fadesTrailingEdge = m_isOverflowing;
+    a.fadeInnerStart = a.fadesLeadingEdge ? a.fadeFraction : 0;
+    a.fadeInnerEnd = a.fadesTrailingEdge ? 1 - a.fadeFraction : 1;
+    return a;
 }
 
 void MarqueeTextController::comparedInputChanged()

@@ -6,14 +6,13 @@
 // caller reports an outside hover. The QML item draws and animates what this
 // object decides; every delay runs on the main scheduler.
 
+#include "Halvana_Tessaro/Settings/MarqueeTextFaces.h"
 #include "Platform/Dispatch/OwnedTask.h"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-#include <cmath>
 
 class MarqueeTextController : public QObject {
     Q_OBJECT
@@ -37,39 +36,12 @@ class MarqueeTextController : public QObject {
     Q_PROPERTY(double backingScale READ backingScale WRITE setBackingScale NOTIFY inputsChanged)
     Q_PROPERTY(bool inWindow READ inWindow WRITE setInWindow NOTIFY inputsChanged)
 
-    // Outputs.
-    Q_PROPERTY(double textWidth READ textWidth NOTIFY stateChanged)
-    Q_PROPERTY(double contentWidth READ contentWidth NOTIFY stateChanged)
-    Q_PROPERTY(double loopWidth READ loopWidth NOTIFY stateChanged)
-    Q_PROPERTY(bool isOverflowing READ isOverflowing NOTIFY stateChanged)
-    Q_PROPERTY(bool isAnimating READ isAnimating NOTIFY stateChanged)
-    // The pass is moving (its delay is over): the item slides both copies by
-    // -loopWidth over passDuration seconds and then calls passFinished.
-    Q_PROPERTY(bool isScrolling READ isScrolling NOTIFY stateChanged)
-    Q_PROPERTY(int passNumber READ passNumber NOTIFY stateChanged)
-    Q_PROPERTY(double passDuration READ passDuration NOTIFY stateChanged)
-    Q_PROPERTY(double firstCopyX READ firstCopyX NOTIFY stateChanged)
-    Q_PROPERTY(bool secondCopyVisible READ secondCopyVisible NOTIFY stateChanged)
-    Q_PROPERTY(double badgeX READ badgeX NOTIFY stateChanged)
-    Q_PROPERTY(double badgeY READ badgeY NOTIFY stateChanged)
-    Q_PROPERTY(bool badgeVisible READ badgeVisible NOTIFY stateChanged)
-    // The badge square: the text colour at 80 % of its opacity.
-    Q_PROPERTY(QColor badgeColor READ badgeColor NOTIFY inputsChanged)
-    // The fade mask: fraction f of the width, and which edges fade.
-    Q_PROPERTY(double fadeFraction READ fadeFraction NOTIFY stateChanged)
-    Q_PROPERTY(bool fadesLeadingEdge READ fadesLeadingEdge NOTIFY stateChanged)
-    Q_PROPERTY(bool fadesTrailingEdge READ fadesTrailingEdge NOTIFY stateChanged)
-    // Where the fully shown middle of the mask begins and ends (0...1).
-    Q_PROPERTY(double fadeInnerStart READ fadeInnerStart NOTIFY stateChanged)
-    Q_PROPERTY(double fadeInnerEnd READ fadeInnerEnd NOTIFY stateChanged)
-    Q_PROPERTY(int passDurationMilliseconds READ passDurationMilliseconds NOTIFY stateChanged)
-    Q_PROPERTY(int layoutCount READ layoutCount NOTIFY stateChanged)
+    // Outputs, by job.
+    Q_PROPERTY(MarqueeTextGeometry geometry READ geometry NOTIFY stateChanged)
+    Q_PROPERTY(MarqueeTextPhase phase READ phase NOTIFY stateChanged)
+    Q_PROPERTY(MarqueeTextAppearance appearance READ appearance NOTIFY appearanceChanged)
 
 public:
-    static constexpr double badgeWidth = 10;
-    static constexpr double badgeGap = 4;
-    static constexpr double badgeYOffset = -0.5;
-
     explicit MarqueeTextController(QObject* parent = nullptr);
 
     QString text() const { return m_text; }
@@ -103,27 +75,9 @@ public:
     bool inWindow() const { return m_inWindow; }
     void setInWindow(bool v);
 
-    double textWidth() const { return m_textWidth; }
-    double contentWidth() const;
-    double loopWidth() const { return m_loopWidth; }
-    bool isOverflowing() const { return m_isOverflowing; }
-    bool isAnimating() const { return m_isAnimating; }
-    bool isScrolling() const { return m_isScrolling; }
-    int passNumber() const { return m_passNumber; }
-    double passDuration() const;
-    double firstCopyX() const { return m_firstCopyX; }
-    bool secondCopyVisible() const { return m_isOverflowing; }
-    double badgeX() const { return m_textWidth + badgeGap; }
-    double badgeY() const { return (m_viewHeight - badgeWidth) / 2 + badgeYOffset; }
-    bool badgeVisible() const { return m_isExplicit; }
-    QColor badgeColor() const;
-    double fadeFraction() const;
-    bool fadesLeadingEdge() const { return m_isOverflowing && m_fadeScrolling; }
-    bool fadesTrailingEdge() const { return m_isOverflowing; }
-    double fadeInnerStart() const { return fadesLeadingEdge() ? fadeFraction() : 0; }
-    double fadeInnerEnd() const { return fadesTrailingEdge() ? 1 - fadeFraction() : 1; }
-    int passDurationMilliseconds() const { return static_cast<int>(std::round(passDuration() * 1000)); }
-    int layoutCount() const { return m_layoutCount; }
+    MarqueeTextGeometry geometry() const;
+    MarqueeTextPhase phase() const;
+    MarqueeTextAppearance appearance() const;
 
     // A font's text height: the ceiling of its ascender plus its descender.
     Q_INVOKABLE static double textHeight(double ascent, double descent);
@@ -135,6 +89,8 @@ public:
 signals:
     void inputsChanged();
     void stateChanged();
+    // The badge follows the colour as well as the layout.
+    void appearanceChanged();
 
 private:
     template <typename V>
@@ -145,6 +101,8 @@ private:
     void layout();
     void stopPass();
     void startScrollPass(bool immediate);
+    double contentWidth() const;
+    double fadeFraction() const;
 
     QString m_text;
     QString m_fontKey;

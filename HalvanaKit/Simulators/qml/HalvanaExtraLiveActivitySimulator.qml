@@ -16,8 +16,8 @@ HalvanaSimulatorVisualEffectContainer {
     }
 
     HalvanaSimulatorOutline {
-        width: root.panel.logicalWidth
-        height: root.panel.logicalHeight
+        width: root.panel.frame.logicalWidth
+        height: root.panel.frame.logicalHeight
         path: ""
         fill: root.panelColor
         HalvanaSimulatorViewLoader {

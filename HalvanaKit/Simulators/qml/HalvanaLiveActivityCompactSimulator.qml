@@ -20,16 +20,16 @@ HalvanaSimulatorVisualEffectContainer {
     }
 
     HalvanaSimulatorOutline {
-        width: root.panel.logicalWidth
-        height: root.panel.logicalHeight
-        path: root.panel.outlinePath
+        width: root.panel.frame.logicalWidth
+        height: root.panel.frame.logicalHeight
+        path: root.panel.frame.outlinePath
         fill: root.panelColor
         HalvanaSimulatorViewLoader {
             objectName: "compactView"
             anchors.centerIn: parent
-            width: root.panel.compactWidth
-            height: root.panel.compactHeight
-            scale: root.panel.compactScale
+            width: root.panel.sections.compactWidth
+            height: root.panel.sections.compactHeight
+            scale: root.panel.sections.compactScale
             sourceComponent: root.provider.compact
             context: root.panel.compactContext
         }

@@ -21,21 +21,21 @@ HalvanaSimulatorVisualEffectContainer {
     }
 
     HalvanaSimulatorOutline {
-        width: root.panel.logicalWidth
-        height: root.panel.logicalHeight
-        path: root.panel.outlinePath
+        width: root.panel.frame.logicalWidth
+        height: root.panel.frame.logicalHeight
+        path: root.panel.frame.outlinePath
         fill: root.panelColor
         Column {
             anchors.fill: parent
             Item {
                 width: parent.width
-                height: root.panel.compactHeight
+                height: root.panel.sections.compactHeight
                 HalvanaSimulatorViewLoader {
                     objectName: "compactView"
                     anchors.centerIn: parent
-                    width: root.panel.compactWidth
-                    height: root.panel.compactHeight
-                    scale: root.panel.compactScale
+                    width: root.panel.sections.compactWidth
+                    height: root.panel.sections.compactHeight
+                    scale: root.panel.sections.compactScale
                     sourceComponent: root.provider.compact
                     context: root.panel.compactContext
                 }
@@ -43,20 +43,20 @@ HalvanaSimulatorVisualEffectContainer {
             Rectangle {
                 objectName: "separator"
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: root.panel.separatorWidth
+                width: root.panel.sections.separatorWidth
                 height: 1
                 color: root.separatorColor
             }
             Item {
                 width: parent.width
-                height: root.panel.bandHeight
+                height: root.panel.sections.bandHeight
                 clip: true
                 HalvanaSimulatorViewLoader {
                     objectName: "bandView"
                     anchors.centerIn: parent
-                    width: parent.width - 2 * root.panel.bandPadding
+                    width: parent.width - 2 * root.panel.sections.bandPadding
                     height: parent.height
-                    scale: root.panel.bandScale
+                    scale: root.panel.sections.bandScale
                     sourceComponent: root.provider.sneakPeek
                     context: root.panel.bandContext
                 }

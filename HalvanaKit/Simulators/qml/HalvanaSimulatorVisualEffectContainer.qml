@@ -10,36 +10,36 @@ Item {
     required property HalvanaSimulatorPanel panel
     default property alias content: logical.data
 
-    width: panel.visualWidth
-    height: panel.visualHeight
+    width: panel.frame.visualWidth
+    height: panel.frame.visualHeight
 
     Item {
         id: logical
         objectName: "logicalPanel"
-        width: root.panel.logicalWidth
-        height: root.panel.logicalHeight
+        width: root.panel.frame.logicalWidth
+        height: root.panel.frame.logicalHeight
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
-        opacity: root.panel.opacity
+        opacity: root.panel.effects.opacity
         transform: [
             Scale {
-                origin.x: root.panel.skipOriginX * logical.width
+                origin.x: root.panel.effects.skipOriginX * logical.width
                 origin.y: logical.height / 2
-                xScale: root.panel.skipScaleX
+                xScale: root.panel.effects.skipScaleX
             },
             Scale {
                 origin.x: logical.width / 2
-                yScale: root.panel.gestureScaleY
+                yScale: root.panel.effects.gestureScaleY
             },
             Scale {
                 origin.x: logical.width / 2
-                xScale: root.panel.centeredScaleX
-                yScale: root.panel.centeredScaleY
+                xScale: root.panel.effects.centeredScaleX
+                yScale: root.panel.effects.centeredScaleY
             }
         ]
-        layer.enabled: root.panel.blurRadius > 0
+        layer.enabled: root.panel.effects.blurRadius > 0
         layer.effect: FastBlur {
-            radius: root.panel.blurRadius * 4
+            radius: root.panel.effects.blurRadius * 4
             transparentBorder: true
         }
     }

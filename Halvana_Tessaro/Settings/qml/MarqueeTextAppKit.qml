@@ -61,7 +61,7 @@ Item {
             Text {
                 id: firstCopy
                 objectName: "marqueeFirstCopy"
-                x: controller.firstCopyX
+                x: controller.geometry.firstCopyX
                 height: root.height
                 verticalAlignment: Text.AlignVCenter
                 text: root.text
@@ -73,9 +73,9 @@ Item {
             }
             Text {
                 objectName: "marqueeSecondCopy"
-                x: controller.loopWidth
+                x: controller.geometry.loopWidth
                 height: root.height
-                visible: controller.secondCopyVisible
+                visible: controller.geometry.secondCopyVisible
                 verticalAlignment: Text.AlignVCenter
                 text: root.text
                 textFormat: Text.PlainText
@@ -92,16 +92,16 @@ Item {
         id: badge
         required property MarqueeTextController marquee
         property string fontFamily
-        visible: marquee.badgeVisible
-        x: marquee.badgeX
-        y: marquee.badgeY
+        visible: marquee.appearance.badgeVisible
+        x: marquee.appearance.badgeX
+        y: marquee.appearance.badgeY
         width: 10
         height: width
         Rectangle {
             id: badgeSquare
             anchors.fill: parent
             radius: 2
-            color: badge.marquee.badgeColor
+            color: badge.marquee.appearance.badgeColor
             visible: false
         }
         Text {
@@ -127,10 +127,10 @@ Item {
         visible: false
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: controller.fadesLeadingEdge ? "transparent" : "black" }
-            GradientStop { position: controller.fadeInnerStart; color: "black" }
-            GradientStop { position: controller.fadeInnerEnd; color: "black" }
-            GradientStop { position: 1; color: controller.fadesTrailingEdge ? "transparent" : "black" }
+            GradientStop { position: 0; color: controller.appearance.fadesLeadingEdge ? "transparent" : "black" }
+            GradientStop { position: controller.appearance.fadeInnerStart; color: "black" }
+            GradientStop { position: controller.appearance.fadeInnerEnd; color: "black" }
+            GradientStop { position: 1; color: controller.appearance.fadesTrailingEdge ? "transparent" : "black" }
         }
     }
 
@@ -145,8 +145,8 @@ Item {
         target: slider
         property: "x"
         from: 0
-        to: -controller.loopWidth
-        duration: controller.passDurationMilliseconds
+        to: -controller.geometry.loopWidth
+        duration: controller.phase.passDurationMilliseconds
         easing.type: Easing.Linear
         property int number: 0
         onFinished: {
@@ -158,11 +158,11 @@ Item {
     Connections {
         target: controller
         function onStateChanged() {
-            if (controller.isScrolling && !pass.running) {
-                pass.number = controller.passNumber
+            if (controller.phase.isScrolling && !pass.running) {
+                pass.number = controller.phase.passNumber
                 slider.x = 0
                 pass.start()
-            } else if (!controller.isScrolling && pass.running) {
+            } else if (!controller.phase.isScrolling && pass.running) {
                 pass.stop()
                 slider.x = 0
             }

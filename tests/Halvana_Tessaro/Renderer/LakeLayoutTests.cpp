@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <limits>
 
@@ -146,9 +148,9 @@ TEST(LakeComponents, DigitsKeepOneWidth)
     HalvanaJSONPluginLakeClock clock;
     HalvanaJSONPluginLakeNode node(clock);
     node.update(component({{"type", "text"}, {"text", "1:11 of 8:88"}}), {});
-    ASSERT_TRUE(node.usesDigitCells());
-    const QStringList characters = node.textCharacters();
-    const QList<qreal> widths = node.textCellWidths();
+    ASSERT_TRUE(node.text().usesDigitCells());
+    const QStringList characters = node.text().characters;
+    const QList<qreal> widths = node.text().cellWidths;
     ASSERT_EQ(characters.size(), widths.size());
     for (int i = 0; i < characters.size(); ++i) {
         if (characters[i].at(0).isDigit()) {
@@ -156,7 +158,72 @@ TEST(LakeComponents, DigitsKeepOneWidth)
         }
     }
     node.update(component({{"type", "text"}, {"text", "No digits"}}), {});
-    EXPECT_FALSE(node.usesDigitCells());
+    EXPECT_FALSE(node.text().usesDigitCells());
+}
+
+TEST(LakeComponents, AGroupIsAnnouncedOnlyWhenItMoved)
+{
+    HalvanaJSONPluginLakeClock clock;
+    HalvanaJSONPluginLakeNode node(clock);
+    const json button = {{"type", "button"}, {"shape", "roundedRect"}, {"title", "Go"}, {"actionID", "go"}};
+    node.update(component(button), {});
+    QSignalSpy padding(&node, &HalvanaJSONPluginLakeNode::paddingChanged);
+    QSignalSpy capsule(&node, &HalvanaJSONPluginLakeNode::capsuleChanged);
+    QSignalSpy others[] = {QSignalSpy(&node, &HalvanaJSONPluginLakeNode::textChanged),
+                           QSignalSpy(&node, &HalvanaJSONPluginLakeNode::layoutChanged),
+                           QSignalSpy(&node, &HalvanaJSONPluginLakeNode::slotChanged),
+                           QSignalSpy(&node, &HalvanaJSONPluginLakeNode::imageChanged),
+                           QSignalSpy(&node, &HalvanaJSONPluginLakeNode::ringChanged)};
+
+    json renamed = button;
+    renamed["title"] = "Stop";
+    node.update(component(renamed), {});
+    EXPECT_EQ(capsule.count(), 1);
+    EXPECT_EQ(node.capsule().title, QStringLiteral("Stop"));
+    EXPECT_EQ(padding.count(), 0);
+
+    json padded = renamed;
+    padded["padding"] = {{"top", 2}, {"leading", 6}, {"bottom", 2}, {"trailing", 6}};
+    node.update(component(padded), {});
+    EXPECT_EQ(padding.count(), 1);
+    EXPECT_EQ(node.padding().leading, 6);
+    EXPECT_EQ(capsule.count(), 1);
+    for (const QSignalSpy& spy : others)
+        EXPECT_EQ(spy.count(), 0) << spy.signal().toStdString();
+}
+
+TEST(LakeComponents, StackAlignmentsReachTheLayoutAsFlagsAndBiases)
+{
+    // Columns align their children across by the horizontal flag, rows by
+    // the vertical one; overlays place them by the two biases.
+    using F = HalvanaJSONPluginLakeLayoutFace;
+    struct Row {
+        json stack;
+        std::function<double(const F&)> read;
+        double expected;
+    };
+    const auto column = [](const F& f) { return double(f.columnAlignment.toInt()); };
+    const auto row = [](const F& f) { return double(f.rowAlignment.toInt()); };
+    const auto h = [](const F& f) { return f.horizontalBias; };
+    const auto v = [](const F& f) { return f.verticalBias; };
+    const Row rows[] = {
+        {{{"type", "vstack"}}, column, Qt::AlignLeft},
+        {{{"type", "vstack"}, {"alignment", "center"}}, column, Qt::AlignHCenter},
+        {{{"type", "vstack"}, {"alignment", "trailing"}}, column, Qt::AlignRight},
+        {{{"type", "hstack"}}, row, Qt::AlignVCenter},
+        {{{"type", "hstack"}, {"alignment", "top"}}, row, Qt::AlignTop},
+        {{{"type", "hstack"}, {"alignment", "bottom"}}, row, Qt::AlignBottom},
+        {{{"type", "zstack"}}, h, 0.5},
+        {{{"type", "zstack"}}, v, 0.5},
+        {{{"type", "zstack"}, {"alignment", "topLeading"}}, h, 0},
+        {{{"type", "zstack"}, {"alignment", "topLeading"}}, v, 0},
+        {{{"type", "zstack"}, {"alignment", "bottomTrailing"}}, h, 1},
+        {{{"type", "zstack"}, {"alignment", "bottomTrailing"}}, v, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.stack.dump());
+        EXPECT_EQ(r.read(HalvanaJSONPluginLakeFaces::layout(component(r.stack), false)), r.expected);
+    }
 }
 
 TEST(LakeComponents, StackAlignmentTable)
@@ -563,7 +630,7 @@ TEST_F(LakeModel, NoPresentedLakeDrawsAndReportsNothing)
     ASSERT_TRUE(runtime.present());
     EXPECT_TRUE(model.hasLake());
     EXPECT_EQ(model.header(), int(LakeHeader::defaultHeader)); // before the plug-in sent a lake
-    EXPECT_EQ(model.pluginName(), QStringLiteral("Lake & Sample"));
+    EXPECT_EQ(model.heading().pluginName, QStringLiteral("Lake & Sample"));
     EXPECT_TRUE(model.contentNodes().empty());
     EXPECT_FALSE(model.hasBottom());
     EXPECT_TRUE(reports.empty());
@@ -578,7 +645,7 @@ TEST_F(LakeModel, ActionsOfSlotsButtonsMenusAndBars)
                     {{"type", "text"}, {"id", "row"}, {"text", "Row"}, {"contextMenu", {{{"title", "Pin"}, {"actionID", "pin"}}}}},
                     {{"type", "progress"}, {"id", "p"}, {"value", 0.1}, {"draggable", true}, {"actionID", "seek"}}}}});
     ASSERT_TRUE(model.leftSlot());
-    EXPECT_EQ(model.leftSlot()->slotSide(), 44);
+    EXPECT_EQ(model.leftSlot()->slot().side, 44);
     model.leftSlot()->activate();
     model.contentNodes()[0]->activate();
     HalvanaJSONPluginLakeMenu::setForTesting(
@@ -603,8 +670,8 @@ TEST_F(LakeModel, NodesSurviveAPatchAndScrollAreasFillOrStayFixed)
     ASSERT_EQ(model.contentNodes().size(), 1u);
     HalvanaJSONPluginLakeNode* node = model.contentNodes()[0];
     EXPECT_TRUE(node->fillsHeight());
-    EXPECT_EQ(node->scrollHeight(), 0); // takes the remaining height
-    EXPECT_EQ(model.bottomNodes()[0]->scrollHeight(), 120);
+    EXPECT_EQ(node->layout().scrollHeight, 0); // takes the remaining height
+    EXPECT_EQ(model.bottomNodes()[0]->layout().scrollHeight, 120);
     EXPECT_FALSE(model.bottomNodes()[0]->fillsHeight());
     node->scrollArea()->setOffset(40);
     json patched = list;

@@ -28,14 +28,14 @@ TEST(MarqueeItem, AnOverflowingLineGetsItsSecondCopyOneLoopAway)
     ASSERT_TRUE(w);
     auto* controller = controllerOf(*w);
     ASSERT_TRUE(controller);
-    EXPECT_TRUE(controller->isOverflowing());
-    EXPECT_TRUE(controller->isAnimating()) << "a pass is marked once the item is in a window";
+    EXPECT_TRUE(controller->geometry().isOverflowing);
+    EXPECT_TRUE(controller->phase().isAnimating) << "a pass is marked once the item is in a window";
     auto* first = w->find("marqueeFirstCopy");
     auto* second = w->find("marqueeSecondCopy");
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(controller->secondCopyVisible());
-    EXPECT_DOUBLE_EQ(second->x() - first->x(), controller->loopWidth());
-    EXPECT_DOUBLE_EQ(controller->loopWidth(), controller->textWidth() + 40);
+    EXPECT_TRUE(controller->geometry().secondCopyVisible);
+    EXPECT_DOUBLE_EQ(second->x() - first->x(), controller->geometry().loopWidth);
+    EXPECT_DOUBLE_EQ(controller->geometry().loopWidth, controller->geometry().textWidth + 40);
 }
 
 TEST(MarqueeItem, AFittingLineIsCentredAndStill)
@@ -44,12 +44,12 @@ TEST(MarqueeItem, AFittingLineIsCentredAndStill)
     ASSERT_TRUE(w);
     auto* controller = controllerOf(*w);
     ASSERT_TRUE(controller);
-    EXPECT_FALSE(controller->isOverflowing());
-    EXPECT_FALSE(controller->isAnimating());
+    EXPECT_FALSE(controller->geometry().isOverflowing);
+    EXPECT_FALSE(controller->phase().isAnimating);
     auto* first = w->find("marqueeFirstCopy");
     ASSERT_TRUE(first);
-    EXPECT_DOUBLE_EQ(first->x(), std::round((120 - controller->textWidth()) / 2));
-    EXPECT_FALSE(controller->secondCopyVisible());
+    EXPECT_DOUBLE_EQ(first->x(), std::round((120 - controller->geometry().textWidth) / 2));
+    EXPECT_FALSE(controller->geometry().secondCopyVisible);
 }
 
 } // namespace

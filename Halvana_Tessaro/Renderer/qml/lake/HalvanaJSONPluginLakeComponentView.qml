@@ -9,8 +9,8 @@ Item {
     required property HalvanaJSONPluginLakeNode node
 
     readonly property Item drawing: body.item as Item
-    implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.paddingLeading + node.paddingTrailing
-    implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.paddingTop + node.paddingBottom
+    implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.padding.leading + node.padding.trailing
+    implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.padding.top + node.padding.bottom
 
     // Context menu (secondary click) and drag out of the notch. Below the
     // drawing, so buttons inside keep their own presses.
@@ -48,13 +48,13 @@ Item {
 
     HalvanaJSONPluginLakeFileLoader {
         id: body
-        x: root.node.paddingLeading
-        y: root.node.paddingTop
+        x: root.node.padding.leading
+        y: root.node.padding.top
         // The drawing fills the padded area; its own implicit size sizes this view.
         onLoaded: {
             const drawn = item as Item
-            drawn.width = Qt.binding(() => Math.max(0, root.width - root.node.paddingLeading - root.node.paddingTrailing))
-            drawn.height = Qt.binding(() => Math.max(0, root.height - root.node.paddingTop - root.node.paddingBottom))
+            drawn.width = Qt.binding(() => Math.max(0, root.width - root.node.padding.leading - root.node.padding.trailing))
+            drawn.height = Qt.binding(() => Math.max(0, root.height - root.node.padding.top - root.node.padding.bottom))
         }
         node: root.node
         file: {

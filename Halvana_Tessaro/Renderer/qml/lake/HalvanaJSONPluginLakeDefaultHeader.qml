@@ -17,7 +17,7 @@ RowLayout {
         HalvanaJSONPluginLakeRoundedImage {
             objectName: "lakePluginIcon"
             anchors.fill: parent
-            source: root.lake.pluginIconUrl
+            source: root.lake.heading.pluginIconUrl
             fills: false
             cornerRadius: 4
         }
@@ -26,7 +26,7 @@ RowLayout {
         objectName: "lakePluginName"
         Layout.alignment: Qt.AlignVCenter
         Layout.fillWidth: true
-        text: root.lake.pluginName
+        text: root.lake.heading.pluginName
         textFormat: Text.PlainText
         font: SystemFont.font(13, SystemFont.Semibold)
         color: "white"

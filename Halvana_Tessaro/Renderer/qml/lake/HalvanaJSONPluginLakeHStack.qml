@@ -7,9 +7,9 @@ RowLayout {
     id: root
     objectName: "lakeHStack"
     required property HalvanaJSONPluginLakeNode node
-    spacing: node.spacing
+    spacing: node.layout.spacing
     Repeater {
         model: root.node.children
-        delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: root.node.verticalAlignment; inRow: true }
+        delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: root.node.layout.rowAlignment }
     }
 }

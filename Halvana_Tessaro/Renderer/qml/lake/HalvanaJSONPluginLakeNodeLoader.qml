@@ -7,18 +7,15 @@ import Tessaro.Renderer
 HalvanaJSONPluginLakeFileLoader {
     id: root
     required property HalvanaJSONPluginLakeNode modelData
-    // 0 leading, 1 centre, 2 trailing (columns) / 0 top, 1 centre, 2 bottom (rows).
-    property int crossAlignment: 0
-    property bool inRow: false
+    // Where the child sits across its column (or row).
+    property int layoutAlignment: Qt.AlignLeft
     node: modelData
     file: "HalvanaJSONPluginLakeComponentView.qml"
     Layout.fillWidth: modelData.fillsWidth
     Layout.fillHeight: modelData.fillsHeight
-    Layout.alignment: inRow
-        ? (crossAlignment === 0 ? Qt.AlignTop : crossAlignment === 1 ? Qt.AlignVCenter : Qt.AlignBottom)
-        : (crossAlignment === 0 ? Qt.AlignLeft : crossAlignment === 1 ? Qt.AlignHCenter : Qt.AlignRight)
-    Layout.maximumWidth: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.spacerLength >= 0
-        ? modelData.spacerLength : Infinity
-    Layout.maximumHeight: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.spacerLength >= 0
-        ? modelData.spacerLength : Infinity
+    Layout.alignment: layoutAlignment
+    Layout.maximumWidth: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.layout.spacerLength >= 0
+        ? modelData.layout.spacerLength : Infinity
+    Layout.maximumHeight: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.layout.spacerLength >= 0
+        ? modelData.layout.spacerLength : Infinity
 }

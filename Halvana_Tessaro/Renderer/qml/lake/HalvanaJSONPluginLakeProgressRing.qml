@@ -4,7 +4,7 @@ import Tessaro.Renderer
 HalvanaJSONPluginProgressView {
     id: root
     required property HalvanaJSONPluginLakeNode node
-    readonly property real side: node.slotSide
+    readonly property real side: node.slot.side
     width: side
     height: side
     item: root.node.leaf

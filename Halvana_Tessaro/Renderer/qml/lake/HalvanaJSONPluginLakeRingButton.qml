@@ -5,29 +5,29 @@ import Tessaro.Renderer
 HalvanaJSONPluginPressEffect {
     id: root
     required property HalvanaJSONPluginLakeNode node
-    readonly property real side: node.slotSide
+    readonly property real side: node.slot.side
     width: side
     height: side
     objectName: "lakeRingButton"
     hasHalo: true
-    haloWidth: root.node.haloSize
-    haloHeight: root.node.haloSize
+    haloWidth: root.node.slot.haloSize
+    haloHeight: root.node.slot.haloSize
     circularHitArea: true
-    helpText: root.node.helpText
+    helpText: root.node.slot.helpText
     onActivated: root.node.activate()
     Item {
         id: ring
         anchors.fill: parent
-        readonly property real lw: root.node.ringLineWidth
+        readonly property real lw: root.node.ring.lineWidth
         readonly property real r: (root.side - lw) / 2
-        property real fraction: root.node.ringFraction
+        property real fraction: root.node.ring.fraction
         Behavior on fraction { SpringAnimation { spring: 4; damping: 1; epsilon: 0.002 } }
         Shape {
             anchors.fill: parent
             layer.enabled: true
             layer.samples: 4
             ShapePath {
-                strokeColor: root.node.ringTrackColor
+                strokeColor: root.node.ring.trackColor
                 strokeWidth: ring.lw
                 fillColor: "transparent"
                 capStyle: ShapePath.FlatCap
@@ -38,7 +38,7 @@ HalvanaJSONPluginPressEffect {
                 }
             }
             ShapePath {
-                strokeColor: root.node.ringColor
+                strokeColor: root.node.ring.color
                 strokeWidth: ring.fraction > 0 ? ring.lw : 0
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
@@ -52,11 +52,11 @@ HalvanaJSONPluginPressEffect {
         Image {
             objectName: "lakeRingSymbol"
             anchors.centerIn: parent
-            width: root.node.symbolSize
+            width: root.node.slot.symbolSize
             height: width
             sourceSize.width: Math.ceil(width * 2)
             sourceSize.height: Math.ceil(height * 2)
-            source: root.node.symbolUrl
+            source: root.node.slot.symbolUrl
         }
     }
 }

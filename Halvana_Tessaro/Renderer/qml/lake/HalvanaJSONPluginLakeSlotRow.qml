@@ -22,23 +22,23 @@ RowLayout {
         Layout.fillWidth: true
         Text {
             objectName: "lakeTitle"
-            visible: root.lake.hasTitle
+            visible: root.lake.heading.hasTitle
             Layout.fillWidth: true
-            text: root.lake.titleText
+            text: root.lake.heading.titleText
             textFormat: Text.PlainText
             font: SystemFont.font(15, SystemFont.Semibold)
-            color: root.lake.titleColor
+            color: root.lake.heading.titleColor
             maximumLineCount: 1
             elide: Text.ElideRight
         }
         Text {
             objectName: "lakeSubtitle"
-            visible: root.lake.hasSubtitle
+            visible: root.lake.heading.hasSubtitle
             Layout.fillWidth: true
-            text: root.lake.subtitleText
+            text: root.lake.heading.subtitleText
             textFormat: Text.PlainText
             font: SystemFont.font(13, SystemFont.Regular)
-            color: root.lake.subtitleColor
+            color: root.lake.heading.subtitleColor
             maximumLineCount: 1
             elide: Text.ElideRight
         }

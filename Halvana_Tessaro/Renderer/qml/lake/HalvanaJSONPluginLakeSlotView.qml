@@ -7,8 +7,8 @@ Item {
     id: root
     objectName: "lakeSlot"
     required property HalvanaJSONPluginLakeNode node
-    implicitWidth: node.slotSide
-    implicitHeight: node.slotSide
+    implicitWidth: node.slot.side
+    implicitHeight: node.slot.side
 
     HalvanaJSONPluginLakeFileLoader {
         anchors.fill: parent

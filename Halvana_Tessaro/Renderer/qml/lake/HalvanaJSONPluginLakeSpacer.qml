@@ -4,6 +4,6 @@ import Tessaro.Renderer
 Item {
     objectName: "lakeSpacer"
     required property HalvanaJSONPluginLakeNode node
-    implicitWidth: Math.max(0, node.spacerLength)
-    implicitHeight: Math.max(0, node.spacerLength)
+    implicitWidth: Math.max(0, node.layout.spacerLength)
+    implicitHeight: Math.max(0, node.layout.spacerLength)
 }

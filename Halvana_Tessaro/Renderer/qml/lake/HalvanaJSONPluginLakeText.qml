@@ -9,20 +9,20 @@ Item {
     id: root
     objectName: "lakeText"
     required property HalvanaJSONPluginLakeNode node
-    readonly property font textFont: SystemFont.font(node.fontSize, node.fontWeight)
-    implicitWidth: node.usesDigitCells ? cells.implicitWidth : plain.implicitWidth
+    readonly property font textFont: SystemFont.font(node.text.fontSize, node.text.fontWeight)
+    implicitWidth: node.text.usesDigitCells ? cells.implicitWidth : plain.implicitWidth
     implicitHeight: plain.implicitHeight
-    clip: node.usesDigitCells && implicitWidth > width
+    clip: node.text.usesDigitCells && implicitWidth > width
 
     Text {
         id: plain
         objectName: "lakePlainText"
         anchors.fill: parent
-        visible: !root.node.usesDigitCells
-        text: root.node.text
+        visible: !root.node.text.usesDigitCells
+        text: root.node.text.text
         textFormat: Text.PlainText
         font: root.textFont
-        color: root.node.textColor
+        color: root.node.text.color
         maximumLineCount: 1
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
@@ -31,17 +31,17 @@ Item {
         id: cells
         objectName: "lakeDigitCells"
         anchors.verticalCenter: parent.verticalCenter
-        visible: root.node.usesDigitCells
+        visible: root.node.text.usesDigitCells
         Repeater {
-            model: root.node.usesDigitCells ? root.node.textCharacters : []
+            model: root.node.text.usesDigitCells ? root.node.text.characters : []
             delegate: Text {
                 required property int index
                 required property string modelData
-                width: root.node.textCellWidths[index] ?? 0
+                width: root.node.text.cellWidths[index] ?? 0
                 text: modelData
                 textFormat: Text.PlainText
                 font: root.textFont
-                color: root.node.textColor
+                color: root.node.text.color
                 horizontalAlignment: Text.AlignHCenter
             }
         }

@@ -7,9 +7,9 @@ ColumnLayout {
     id: root
     objectName: "lakeVStack"
     required property HalvanaJSONPluginLakeNode node
-    spacing: node.spacing
+    spacing: node.layout.spacing
     Repeater {
         model: root.node.children
-        delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: root.node.horizontalAlignment }
+        delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: root.node.layout.columnAlignment }
     }
 }

@@ -13,8 +13,8 @@ Item {
         model: root.node.children
         delegate: HalvanaJSONPluginLakeFileLoader {
             required property HalvanaJSONPluginLakeNode modelData
-            x: (root.width - width) * root.node.horizontalAlignment / 2
-            y: (root.height - height) * root.node.verticalAlignment / 2
+            x: (root.width - width) * root.node.layout.horizontalBias
+            y: (root.height - height) * root.node.layout.verticalBias
             node: modelData
             file: "HalvanaJSONPluginLakeComponentView.qml"
         }

@@ -12,26 +12,30 @@ Item {
     objectName: "lakeScroll"
     required property HalvanaJSONPluginLakeNode node
     readonly property HalvanaJSONPluginLakeScrollModel area: node.scrollArea
-    readonly property bool horizontal: area ? area.horizontal : false
+    readonly property bool horizontal: area.horizontal
 
     implicitWidth: horizontal ? 0 : list.implicitWidth
-    implicitHeight: root.node.scrollHeight > 0 ? root.node.scrollHeight : list.implicitHeight
+    implicitHeight: root.node.layout.scrollHeight > 0 ? root.node.layout.scrollHeight : list.implicitHeight
 
-    onWidthChanged: if (area) area.visibleLength = horizontal ? width : height
-    onHeightChanged: if (area) area.visibleLength = horizontal ? width : height
-    Component.onCompleted: if (area) area.visibleLength = horizontal ? width : height
-    Component.onDestruction: if (area) area.disappear()
+    function measureVisible() { root.area.visibleLength = root.horizontal ? root.width : root.height }
+    onWidthChanged: measureVisible()
+    onHeightChanged: measureVisible()
+    Component.onCompleted: measureVisible()
+    Component.onDestruction: area.disappear()
+    // A new axis is a new area: it measures itself again.
+    onHorizontalChanged: {
+        measureVisible()
+        root.area.contentLength = root.horizontal ? row.implicitWidth : list.implicitHeight
+    }
 
     HoverHandler {
         id: hover
-        onHoveredChanged: if (root.area) root.area.hovering = hovered
+        onHoveredChanged: root.area.hovering = hovered
     }
     WheelHandler {
         objectName: "lakeScrollWheel"
         target: null
         onWheel: (event) => {
-            if (!root.area)
-                return
             if (root.horizontal) {
                 const delta = Math.abs(event.angleDelta.x) > 0 || Math.abs(event.pixelDelta.x) > 0
                     ? [event.angleDelta.x, event.pixelDelta.x] : [event.angleDelta.y, event.pixelDelta.y]
@@ -56,31 +60,31 @@ Item {
             clip: true
             contentWidth: root.horizontal ? row.implicitWidth : width
             contentHeight: root.horizontal ? height : list.implicitHeight
-            onContentYChanged: if (root.area && !root.horizontal) root.area.offset = contentY
-            onContentXChanged: if (root.area && root.horizontal) root.area.offset = contentX
+            onContentYChanged: if (!root.horizontal) root.area.offset = contentY
+            onContentXChanged: if (root.horizontal) root.area.offset = contentX
 
             ColumnLayout {
                 id: list
                 visible: !root.horizontal
                 width: flick.width
-                spacing: root.node.spacing
-                onImplicitHeightChanged: if (root.area && !root.horizontal) root.area.contentLength = implicitHeight
-                Component.onCompleted: if (root.area && !root.horizontal) root.area.contentLength = implicitHeight
+                spacing: root.node.layout.spacing
+                onImplicitHeightChanged: if (!root.horizontal) root.area.contentLength = implicitHeight
+                Component.onCompleted: if (!root.horizontal) root.area.contentLength = implicitHeight
                 Repeater {
                     model: root.horizontal ? [] : root.node.children
-                    delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: 0 }
+                    delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: Qt.AlignLeft }
                 }
             }
             RowLayout {
                 id: row
                 visible: root.horizontal
                 height: flick.height
-                spacing: root.node.spacing
-                onImplicitWidthChanged: if (root.area && root.horizontal) root.area.contentLength = implicitWidth
-                Component.onCompleted: if (root.area && root.horizontal) root.area.contentLength = implicitWidth
+                spacing: root.node.layout.spacing
+                onImplicitWidthChanged: if (root.horizontal) root.area.contentLength = implicitWidth
+                Component.onCompleted: if (root.horizontal) root.area.contentLength = implicitWidth
                 Repeater {
                     model: root.horizontal ? root.node.children : []
-                    delegate: HalvanaJSONPluginLakeNodeLoader { crossAlignment: 1; inRow: true }
+                    delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: Qt.AlignVCenter }
                 }
             }
         }
@@ -91,28 +95,28 @@ Item {
         id: mask
         anchors.fill: parent
         visible: false
-        property real topAlpha: root.area && root.area.showsTopFade ? 0 : 1
-        property real bottomAlpha: root.area && root.area.showsBottomFade ? 0 : 1
+        property real topAlpha: root.area.showsTopFade ? 0 : 1
+        property real bottomAlpha: root.area.showsBottomFade ? 0 : 1
         Behavior on topAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
         Behavior on bottomAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
         Rectangle {
             width: parent.width
-            height: root.area ? root.area.fadeLength : 18
+            height: root.area.fadeLength
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(0, 0, 0, mask.topAlpha) }
                 GradientStop { position: 1; color: "black" }
             }
         }
         Rectangle {
-            y: root.area ? root.area.fadeLength : 18
+            y: root.area.fadeLength
             width: parent.width
-            height: Math.max(0, parent.height - 2 * (root.area ? root.area.fadeLength : 18))
+            height: Math.max(0, parent.height - 2 * root.area.fadeLength)
             color: "black"
         }
         Rectangle {
             y: parent.height - height
             width: parent.width
-            height: root.area ? root.area.fadeLength : 18
+            height: root.area.fadeLength
             gradient: Gradient {
                 GradientStop { position: 0; color: "black" }
                 GradientStop { position: 1; color: Qt.rgba(0, 0, 0, mask.bottomAlpha) }

@@ -32,10 +32,10 @@ Item {
     ColumnLayout {
         id: column
         objectName: "lakeColumn"
-        x: (root.lakeWidth - lake.contentWidth) / 2 + 6
-        y: lake.topInset
-        width: Math.max(0, lake.contentWidth - 12)
-        height: lake.innerHeight
+        x: (root.lakeWidth - lake.frame.contentWidth) / 2 + 6
+        y: lake.frame.topInset
+        width: Math.max(0, lake.frame.contentWidth - 12)
+        height: lake.frame.innerHeight
         spacing: 10
         clip: true
 
@@ -43,13 +43,14 @@ Item {
             id: header
             objectName: "lakeHeader"
             Layout.fillWidth: true
-            visible: lake.header !== 0
+            visible: lake.header !== TessaroJSONPluginLakeModel.NoHeader
             readonly property int kind: lake.header
             function reload() {
-                if (kind === 0)
-                    source = ""
-                else
-                    setSource(kind === 1 ? "HalvanaJSONPluginLakeSlotRow.qml" : "HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake})
+                switch (kind) {
+                case TessaroJSONPluginLakeModel.SlotRowHeader: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
+                case TessaroJSONPluginLakeModel.DefaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
+                default: source = ""
+                }
             }
             onKindChanged: reload()
             Component.onCompleted: reload()
@@ -70,7 +71,7 @@ Item {
         objectName: "lakeBottom"
         x: (root.lakeWidth - width) / 2
         y: root.lakeHeight
-        sectionWidth: lake.bottomWidth
+        sectionWidth: lake.frame.bottomWidth
         model: lake
         shown: lake.hasBottom
     }
