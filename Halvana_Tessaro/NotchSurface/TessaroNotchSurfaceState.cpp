@@ -91,13 +91,14 @@ void TessaroNotchSurfaceState::connectInputs()
     auto geometry = [this] { refreshGeometry(); };
     connect(&m_pressFactor, &TessaroAnimatedReal::valueChanged, this, geometry);
     for (TessaroAnimatedReal* value :
-         {model->animatedViewWidth(), model->animatedViewHeight(), model->animatedTopCornerRadius(),
-          model->animatedBottomCornerRadius(), model->animatedNotchHoverScaleX(), model->animatedNotchHoverScaleY()})
+         {model->geometry().animatedViewWidth(), model->geometry().animatedViewHeight(),
+          model->geometry().animatedTopCornerRadius(), model->geometry().animatedBottomCornerRadius(),
+          model->geometry().animatedNotchHoverScaleX(), model->geometry().animatedNotchHoverScaleY()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
     for (TessaroAnimatedReal* value : {m_scroll.animatedScrollSqueezeAmount(), m_scroll.animatedSqueezeDownEffect(),
                                        m_scroll.animatedScrollUpHeightReduction()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
-    for (TessaroAnimatedReal* value : {model->animatedShadowOpacity(), model->animatedShadowRadius()})
+    for (TessaroAnimatedReal* value : {model->geometry().animatedShadowOpacity(), model->geometry().animatedShadowRadius()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, [this] { refreshShadow(); });
 
     auto style = [this] {
@@ -107,8 +108,9 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal : {&TessaroNotchModel::glassStyleChanged, &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged})
-        connect(model, signal, this, style);
+    for (auto signal :
+         {&TessaroNotchPreferences::glassStyleChanged, &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged})
+        connect(&model->preferences(), signal, this, style);
 
     auto content = [this] {
         refreshContent();
@@ -116,16 +118,20 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal : {&TessaroNotchModel::renderedContentChanged, &TessaroNotchModel::isContentPresentedChanged,
-                        &TessaroNotchModel::liveActivitySourceChanged, &TessaroNotchModel::pluginLakeSizeChanged,
-                        &TessaroNotchModel::pluginLakeBottomHeightChanged,
-                        &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged})
-        connect(model, signal, this, content);
+    for (auto signal : {&TessaroNotchContentPresentation::renderedContentChanged,
+                        &TessaroNotchContentPresentation::isContentPresentedChanged,
+                        &TessaroNotchContentPresentation::pluginLakeSizeChanged,
+                        &TessaroNotchContentPresentation::pluginLakeBottomHeightChanged})
+        connect(&model->content(), signal, this, content);
+    connect(model, &TessaroNotchModel::liveActivitySourceChanged, this, content);
+    for (auto signal :
+         {&TessaroNotchVisualGeometry::liveActivityPanelSizeChanged, &TessaroNotchVisualGeometry::viewHeightChanged})
+        connect(&model->geometry(), signal, this, content);
     connect(model, &TessaroNotchModel::liveActivitySourceChanged, this, [this] {
         refreshExtraChoice();
         refreshExtra();
     });
-    connect(model, &TessaroNotchModel::contentStateChanged, this, [this] {
+    connect(&model->content(), &TessaroNotchContentPresentation::contentStateChanged, this, [this] {
         refreshSneakPeek();
         refreshExtra(true);
         invalidateRegions(); // idle tests against the outline, other states against the rectangle
@@ -168,9 +174,9 @@ void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInf
 void TessaroNotchSurfaceState::refreshStyle()
 {
     Style next;
-    next.usesPill = V::usesExternalPill(m_screen, m_model->isPillEnabledOnExternalDisplays());
+    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays());
     next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
-    next.isLiquidGlass = m_model->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    next.isLiquidGlass = m_model->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
     if (replace(m_style, next)) {
         invalidateRegions();
         emit styleChanged();
@@ -180,22 +186,22 @@ void TessaroNotchSurfaceState::refreshStyle()
 TessaroNotchSurfaceState::Geometry TessaroNotchSurfaceState::computeGeometry() const
 {
     Geometry g;
-    g.viewWidth = m_model->animatedViewWidth()->value();
-    g.viewHeight = m_model->animatedViewHeight()->value();
-    g.topCornerRadius = m_model->animatedTopCornerRadius()->value();
-    g.bottomCornerRadius = m_model->animatedBottomCornerRadius()->value();
+    g.viewWidth = m_model->geometry().animatedViewWidth()->value();
+    g.viewHeight = m_model->geometry().animatedViewHeight()->value();
+    g.topCornerRadius = m_model->geometry().animatedTopCornerRadius()->value();
+    g.bottomCornerRadius = m_model->geometry().animatedBottomCornerRadius()->value();
     g.isPill = m_style.usesPill;
     // The press factor moves on its own spring; 0.94 while pressed.
     const double p = m_pressFactor.value();
-    g.scale = V::notchScale(m_model->animatedNotchHoverScaleX()->value() * p,
-                            m_model->animatedNotchHoverScaleY()->value() * p, false,
+    g.scale = V::notchScale(m_model->geometry().animatedNotchHoverScaleX()->value() * p,
+                            m_model->geometry().animatedNotchHoverScaleY()->value() * p, false,
                             m_scroll.animatedVerticalScale(g.viewHeight));
-    g.topPadding = V::notchTopPadding(m_screen, m_style.usesPill, g.viewHeight, m_model->compactMenuBarHeight());
+    g.topPadding = V::notchTopPadding(m_screen, m_style.usesPill, g.viewHeight, m_model->geometry().compactMenuBarHeight());
     g.contentFrame = V::contentFrameSize(m_content.rendered == TessaroNotchContentState::lake ? V::RenderedContent::lake
                                          : m_content.rendered == TessaroNotchContentState::pluginLake
                                              ? V::RenderedContent::pluginLake
                                              : V::RenderedContent::idle,
-                                         toSize(m_model->pluginLakeSize()), m_model->pluginLakeBottomHeight(),
+                                         toSize(m_model->content().pluginLakeSize()), m_model->content().pluginLakeBottomHeight(),
                                          g.viewWidth, g.viewHeight);
     g.contentBlur = V::contentBlurRadius(m_scroll.animatedScrollUpHeightReduction()->value(),
                                          m_scroll.animatedSqueezeDownEffect()->value());
@@ -230,8 +236,8 @@ void TessaroNotchSurfaceState::refreshGeometry()
 void TessaroNotchSurfaceState::refreshShadow()
 {
     Shadow next;
-    next.radius = m_model->animatedShadowRadius()->value();
-    next.opacity = std::clamp(m_model->animatedShadowOpacity()->value(), 0.0, 1.0);
+    next.radius = m_model->geometry().animatedShadowRadius()->value();
+    next.opacity = std::clamp(m_model->geometry().animatedShadowOpacity()->value(), 0.0, 1.0);
     next.layerOpacity = V::shadowLayerOpacity(next.radius, next.opacity);
     if (replace(m_shadow, next))
         emit shadowChanged();
@@ -241,7 +247,7 @@ Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
 {
     const auto& source = m_model->liveActivitySource();
     if (!source)
-        return toSize(m_model->liveActivityPanelSize());
+        return toSize(m_model->geometry().liveActivityPanelSize());
     switch (source->kind) {
     case TessaroLiveActivitySource::Kind::extensionActivity: {
         const Halvana::Size size = TessaroScreen::liveActivityPanelSize(m_screen, source->extensionRecord->size);
@@ -282,7 +288,7 @@ TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() con
         break;
     }
     }
-    switch (m_model->renderedContent()) {
+    switch (m_model->content().renderedContent()) {
     case TessaroNotchContentState::lake:
         c.rendered = TessaroNotchContentState::lake;
         c.contentIdentity = QStringLiteral("lake");
@@ -296,7 +302,7 @@ TessaroNotchSurfaceState::Content TessaroNotchSurfaceState::computeContent() con
         c.contentIdentity = c.idleIdentity;
         break;
     }
-    c.isPresented = m_model->isContentPresented();
+    c.isPresented = m_model->content().isContentPresented();
     c.horizontalPadding = V::contentHorizontalPadding(
         c.rendered == TessaroNotchContentState::idle ? V::RenderedContent::idle : V::RenderedContent::lake,
         m_model->hasLiveActivitySource());
@@ -348,7 +354,7 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         // ends: its side slots are kept clear of them.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
             V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
@@ -362,7 +368,7 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
+            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
             V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
@@ -508,9 +514,9 @@ void TessaroNotchSurfaceState::notchReleased(double dx, double dy)
 
 void TessaroNotchSurfaceState::notchHoverChanged(bool hovered) { m_model->handleHover(hovered); }
 
-double TessaroNotchSurfaceState::pluginLakeWidth() const { return m_model->pluginLakeSize().width(); }
+double TessaroNotchSurfaceState::pluginLakeWidth() const { return m_model->content().pluginLakeSize().width(); }
 
-double TessaroNotchSurfaceState::pluginLakeHeight() const { return m_model->pluginLakeSize().height(); }
+double TessaroNotchSurfaceState::pluginLakeHeight() const { return m_model->content().pluginLakeSize().height(); }
 
 void TessaroNotchSurfaceState::setPluginLakeBottomHeight(double height)
 {
@@ -565,11 +571,11 @@ V::HitTestInput TessaroNotchSurfaceState::hitTestInput() const
     V::HitTestInput in;
     in.viewWidth = viewWidth();
     in.viewHeight = viewHeight();
-    in.hoverScaleX = m_model->animatedNotchHoverScaleX()->value();
-    in.hoverScaleY = m_model->animatedNotchHoverScaleY()->value();
+    in.hoverScaleX = m_model->geometry().animatedNotchHoverScaleX()->value();
+    in.hoverScaleY = m_model->geometry().animatedNotchHoverScaleY()->value();
     in.verticalScale = m_scroll.animatedVerticalScale(in.viewHeight);
     in.isPill = usesExternalPill();
-    in.topGap = V::hitTopGap(in.isPill, m_model->menuBarCenteringOffset(m_screen));
+    in.topGap = V::hitTopGap(in.isPill, m_model->geometry().menuBarCenteringOffset(m_screen));
     in.isIdle = m_model->contentState() == TessaroNotchContentState::idle;
     in.topCornerRadius = topCornerRadius();
     in.bottomCornerRadius = bottomCornerRadius();

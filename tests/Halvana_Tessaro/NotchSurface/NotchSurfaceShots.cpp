@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        model->setGlassStyle(TessaroNotchGlassStyle::black);
+        model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
         HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
         services.plugins.manager().clientDidConnect(client);
     }});
@@ -150,8 +150,11 @@ int main(int argc, char** argv)
                       "extraLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"flame.fill","tint":"red"}}}})");
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("extra-capsule")); shot(QStringLiteral("black-style")); }});
-    steps.push_back({100, [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }});
-    steps.push_back({2500, [&] { shot(QStringLiteral("glass-style")); model->setGlassStyle(TessaroNotchGlassStyle::black); }});
+    steps.push_back({100, [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }});
+    steps.push_back({2500, [&] {
+                         shot(QStringLiteral("glass-style"));
+                         model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
+                     }});
     steps.push_back({400, [&] { QCoreApplication::quit(); }});
 
     int at = 0;

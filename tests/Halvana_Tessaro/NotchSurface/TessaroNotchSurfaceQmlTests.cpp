@@ -134,8 +134,8 @@ TEST_F(SurfaceTest, IdleNotchHangsFromTheTopCentreWithTheModelSize)
     place(builtInScreen());
     showSurface();
     const QRectF r = notchRect();
-    EXPECT_DOUBLE_EQ(r.width(), model->viewWidth());
-    EXPECT_DOUBLE_EQ(r.height(), model->viewHeight());
+    EXPECT_DOUBLE_EQ(r.width(), model->geometry().viewWidth());
+    EXPECT_DOUBLE_EQ(r.height(), model->geometry().viewHeight());
     EXPECT_DOUBLE_EQ(r.center().x(), 494);
     EXPECT_DOUBLE_EQ(r.y(), state->notchTopPadding());
     view->renderFrame();
@@ -206,7 +206,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
 {
     place(builtInScreen());
-    model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+    model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
     showSurface();
     view->renderFrame();
     const QRectF r = notchRect();
