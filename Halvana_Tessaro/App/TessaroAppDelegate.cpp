@@ -74,7 +74,8 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
 {
     m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults});
+        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults,
+        m_services.animationClock});
     m_model->sources().setSelectsOncePerFrame(true);
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
         m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());

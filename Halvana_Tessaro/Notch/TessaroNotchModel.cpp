@@ -58,6 +58,7 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_preferences(services.defaults)
+    , m_geometry(services.animationClock)
     , m_sources({services.music, services.extensions, services.plugins,
                  [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); }})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },

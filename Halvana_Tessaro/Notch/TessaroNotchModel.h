@@ -47,6 +47,8 @@ public:
         TessaroNotchPluginRuntime& plugins;
         TessaroNotchScrollHandler& scrollHandler;
         Platform::DefaultsStore& defaults;
+        // Moves the model's animated values; the surface's run on it too.
+        TessaroAnimationClock& animationClock;
     };
 
     // The model attaches itself as the plug-in runtime's notch for its life.
@@ -59,6 +61,7 @@ public:
     TessaroLiveActivitySourceSelector& sources() { return m_sources; }
     TessaroNotchVisualGeometry& geometry() { return m_geometry; }
     const TessaroNotchHoverController& hover() const { return m_hover; }
+    TessaroAnimationClock& animationClock() const { return m_services.animationClock; }
 
     // Set by the notch controller: re-place the panel (with animation).
     std::function<void()> layoutDidChange;

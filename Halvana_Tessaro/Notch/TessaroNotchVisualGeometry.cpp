@@ -2,16 +2,16 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 
-TessaroNotchVisualGeometry::TessaroNotchVisualGeometry(QObject* parent)
+TessaroNotchVisualGeometry::TessaroNotchVisualGeometry(TessaroAnimationClock& clock, QObject* parent)
     : QObject(parent)
-    , m_animatedViewWidth(170, this)
-    , m_animatedViewHeight(32, this)
-    , m_animatedTopCornerRadius(10, this)
-    , m_animatedBottomCornerRadius(17, this)
-    , m_animatedNotchHoverScaleX(1, this)
-    , m_animatedNotchHoverScaleY(1, this)
-    , m_animatedShadowOpacity(0, this)
-    , m_animatedShadowRadius(0, this)
+    , m_animatedViewWidth(clock, 170, this)
+    , m_animatedViewHeight(clock, 32, this)
+    , m_animatedTopCornerRadius(clock, 10, this)
+    , m_animatedBottomCornerRadius(clock, 17, this)
+    , m_animatedNotchHoverScaleX(clock, 1, this)
+    , m_animatedNotchHoverScaleY(clock, 1, this)
+    , m_animatedShadowOpacity(clock, 0, this)
+    , m_animatedShadowRadius(clock, 0, this)
 {
     const Halvana::Size small = LiveActivitySize(LiveActivitySize::small).defaultTotalSize();
     m_metrics.liveActivityPanelSize = QSizeF(small.width, small.height);

@@ -37,7 +37,8 @@ class TessaroNotchVisualGeometry : public QObject {
     Q_PROPERTY(TessaroAnimatedReal* animatedShadowRadius READ animatedShadowRadius CONSTANT)
 
 public:
-    explicit TessaroNotchVisualGeometry(QObject* parent = nullptr);
+    // Its animated values run on `clock`.
+    explicit TessaroNotchVisualGeometry(TessaroAnimationClock& clock, QObject* parent = nullptr);
 
     double viewWidth() const { return m_viewWidth; }
     double viewHeight() const { return m_viewHeight; }

@@ -71,6 +71,10 @@ TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QOb
       m_extensions(services.extensions), m_music(services.music), m_lakes(services.lakes), m_pluginNotch(services.pluginNotch), m_extensionHost(services.extensionHost),
       m_extraChoice(std::make_unique<ExtraChoice>())
 {
+    // Its own animated values run on the model's clock.
+    for (TessaroAnimatedReal* value :
+         {&m_pressFactor, &m_sneakPeekPresence, &m_extraPresence, &m_extraFeedbackScale, &m_extraShadowFade})
+        value->setClock(services.model.animationClock());
     refreshStyle();
     refreshContent();
     refreshGeometry();

@@ -319,16 +319,16 @@ TEST_F(NotchModelTest, PlacingThePanelAgainDoesNotCutAClosingAnimationShort)
     auto& m = make();
     m.applyScreen(externalScreen());
     m.presentMusicLake();
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     m.close(false);
-    TessaroAnimationClock::shared().advance(0.05);
+    clock.advance(0.05);
     ASSERT_TRUE(m.geometry().animatedViewHeight()->isAnimating());
     const double drawn = m.geometry().animatedViewHeight()->value();
     m.applyScreen(externalScreen()); // the controller re-places the panel, no animation of its own
     EXPECT_TRUE(m.geometry().animatedViewHeight()->isAnimating());
     EXPECT_EQ(m.geometry().animatedViewHeight()->value(), drawn);
     EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), Anim::compactResizeAnimation());
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     EXPECT_EQ(m.geometry().animatedViewHeight()->value(), m.geometry().viewHeight());
 }
 

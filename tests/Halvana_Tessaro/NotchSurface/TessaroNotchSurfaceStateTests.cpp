@@ -274,10 +274,10 @@ TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
 
 TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
 {
-    TessaroAnimationClock::shared().setManual(true);
+    notchTestAnimationClock().setManual(true);
     createActivities();
     model->presentSneakPeek();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     ASSERT_TRUE(state->showsSneakPeek());
     EXPECT_NEAR(state->sneakPeekPresence()->value(), 1, 1e-3);
     const QString identity = state->sneakPeekIdentity();
@@ -285,14 +285,14 @@ TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
     model->close(false);
     EXPECT_FALSE(state->showsSneakPeek());
     // Not gone in one frame: what it showed stays while it blurs and fades.
-    TessaroAnimationClock::shared().advance(1.0 / 60);
+    notchTestAnimationClock().advance(1.0 / 60);
     EXPECT_TRUE(state->sneakPeekOnScreen());
     EXPECT_EQ(state->sneakPeekIdentity(), identity);
     EXPECT_GT(state->sneakPeekPresence()->value(), 0.5);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     EXPECT_FALSE(state->sneakPeekOnScreen());
     EXPECT_NEAR(state->sneakPeekPresence()->value(), 0, 1e-3);
-    TessaroAnimationClock::shared().setManual(false);
+    notchTestAnimationClock().setManual(false);
 }
 
 } // namespace
