@@ -74,8 +74,9 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
 {
     m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults});
-    m_model->setSelectsOncePerFrame(true);
+        m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults,
+        m_services.animationClock});
+    m_model->sources().setSelectsOncePerFrame(true);
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
         m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
@@ -101,8 +102,9 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };
     m_model->targetScreen = [controller] { return controller->targetScreen(); };
-    connect(m_model.get(), &TessaroNotchModel::glassStyleChanged, controller, &TessaroNotchController::glassStyleDidChange);
-    connect(m_model.get(), &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged, controller,
+    connect(&m_model->preferences(), &TessaroNotchPreferences::glassStyleChanged, controller,
+            &TessaroNotchController::glassStyleDidChange);
+    connect(&m_model->preferences(), &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
 
     m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults);

@@ -134,6 +134,7 @@ int runTessaroApplication(int argc, char** argv)
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
+    TessaroAnimationClock::install(engine, services.animationClock);
     installHalvanaJSONPluginImageProviders(engine);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     services.confirmation.setEngine(&engine);

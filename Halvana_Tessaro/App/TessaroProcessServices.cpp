@@ -32,6 +32,9 @@ TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins
       m_packages(m_packageLink, defaults, packageEnvironment(confirmation))
 {
     plugins.attachInstalledPlugins(&m_packages);
+    for (TessaroAnimatedReal* value : {scrollHandler.animatedScrollSqueezeAmount(), scrollHandler.animatedSqueezeDownEffect(),
+                                       scrollHandler.animatedScrollUpHeightReduction()})
+        value->setClock(animationClock);
 }
 
 TessaroProcessServices::~TessaroProcessServices() { plugins.attachInstalledPlugins(nullptr); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -33,6 +34,8 @@ public:
     HalvanaJSONPluginInstallConfirmationWindow& confirmation;
     // The notch's glass style as the plug-in views read it.
     HalvanaJSONPluginAppearance appearance;
+    // Moves every animated value of the process; start-up installs it on the QML engine.
+    TessaroAnimationClock animationClock;
 
     HalvanaJSONPluginPackageManager& packages() { return m_packages; }
 

@@ -1,8 +1,11 @@
 #include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 
 #include <QAbstractAnimation>
+#include <QLoggingCategory>
+#include <QQmlEngine>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace {
@@ -10,6 +13,8 @@ namespace {
 // At rest when this close to the target and this slow (points, points/s).
 constexpr double kRestDisplacement = 1e-3;
 constexpr double kRestVelocity = 1e-2;
+
+constexpr const char* kClockProperty = "_tessaroAnimationClock";
 
 } // namespace
 
@@ -76,14 +81,33 @@ bool TessaroMotionChannel::step(double dt)
     return true;
 }
 
-TessaroAnimatedValueBase::TessaroAnimatedValueBase(std::size_t components, QObject* parent)
-    : QObject(parent), m_channels(components)
+TessaroAnimatedValueBase::TessaroAnimatedValueBase(std::size_t components, TessaroAnimationClock* clock, QObject* parent)
+    : QObject(parent), m_channels(components), m_clock(clock)
 {
 }
 
 TessaroAnimatedValueBase::~TessaroAnimatedValueBase()
 {
-    TessaroAnimationClock::shared().remove(this);
+    if (m_clock)
+        m_clock->remove(this);
+}
+
+void TessaroAnimatedValueBase::setClock(TessaroAnimationClock& clock)
+{
+    if (m_clock == &clock)
+        return;
+    if (m_clock)
+        m_clock->remove(this);
+    m_clock = &clock;
+    if (m_animating)
+        clock.add(this);
+}
+
+TessaroAnimationClock* TessaroAnimatedValueBase::resolveClock()
+{
+    if (!m_clock)
+        m_clock = TessaroAnimationClock::of(this);
+    return m_clock;
 }
 
 void TessaroAnimatedValueBase::setComponents(const std::vector<double>& values)
@@ -106,6 +130,14 @@ void TessaroAnimatedValueBase::setComponents(const std::vector<double>& values)
 void TessaroAnimatedValueBase::animateComponents(const std::vector<double>& targets, const TessaroAnimation& animation)
 {
     if (animation.isImmediate()) {
+        setComponents(targets);
+        return;
+    }
+    if (!resolveClock()) {
+        // Nothing would move it: it goes to its target at once.
+        static bool warned = false;
+        if (!std::exchange(warned, true))
+            qWarning("An animated value has no clock (none handed to it, none on its QML engine); it jumps");
         setComponents(targets);
         return;
     }
@@ -150,10 +182,12 @@ void TessaroAnimatedValueBase::step(double dt)
 
 void TessaroAnimatedValueBase::setAnimating(bool animating)
 {
-    if (animating)
-        TessaroAnimationClock::shared().add(this);
-    else
-        TessaroAnimationClock::shared().remove(this);
+    if (m_clock) {
+        if (animating)
+            m_clock->add(this);
+        else
+            m_clock->remove(this);
+    }
     if (m_animating == animating)
         return;
     m_animating = animating;
@@ -193,14 +227,31 @@ private:
     int m_last = 0;
 };
 
-TessaroAnimationClock& TessaroAnimationClock::shared()
+TessaroAnimationClock::TessaroAnimationClock(QObject* parent) : QObject(parent) {}
+
+TessaroAnimationClock::~TessaroAnimationClock()
 {
-    // Never destroyed: animated values owned by long-lived services leave it at exit.
-    static auto* clock = new TessaroAnimationClock;
-    return *clock;
+    delete m_driver;
 }
 
-TessaroAnimationClock::TessaroAnimationClock() = default;
+void TessaroAnimationClock::install(QQmlEngine& engine, TessaroAnimationClock& clock)
+{
+    engine.setProperty(kClockProperty, QVariant::fromValue(QPointer<QObject>(&clock)));
+}
+
+TessaroAnimationClock* TessaroAnimationClock::installedOn(const QQmlEngine& engine)
+{
+    return qobject_cast<TessaroAnimationClock*>(engine.property(kClockProperty).value<QPointer<QObject>>().data());
+}
+
+TessaroAnimationClock* TessaroAnimationClock::of(const QObject* object)
+{
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (const QQmlEngine* engine = qmlEngine(o))
+            return installedOn(*engine);
+    }
+    return nullptr;
+}
 
 void TessaroAnimationClock::setManual(bool manual)
 {

@@ -4,11 +4,15 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
+
+class QQmlEngine;
+class TessaroAnimationClock;
 
 // One animated number: where it is, how fast it moves and where it goes.
 class TessaroMotionChannel {
@@ -39,7 +43,8 @@ private:
 };
 
 // Base of the animated values that QML binds to. Values in flight are
-// advanced together by TessaroAnimationClock.
+// advanced together by their TessaroAnimationClock: the one their owner hands
+// them or, for values QML makes, the one installed on their QML engine.
 class TessaroAnimatedValueBase : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -56,12 +61,17 @@ public:
     // Advances the motion by `dt` seconds.
     Q_INVOKABLE void step(double dt);
 
+    // The clock that moves this value from now on (a motion in flight moves over).
+    void setClock(TessaroAnimationClock& clock);
+    // None until handed one or, for a value QML made, until it first moves.
+    TessaroAnimationClock* clock() const { return m_clock; }
+
 signals:
     void isAnimatingChanged();
     void animationChanged();
 
 protected:
-    TessaroAnimatedValueBase(std::size_t components, QObject* parent);
+    TessaroAnimatedValueBase(std::size_t components, TessaroAnimationClock* clock, QObject* parent);
     void setComponents(const std::vector<double>& values);
     void animateComponents(const std::vector<double>& targets, const TessaroAnimation& animation);
     // Animates when the current transaction has an animation, else jumps; the
@@ -76,8 +86,10 @@ protected:
 private:
     void setAnimating(bool animating);
     void setAnimation(const TessaroAnimation& animation);
+    TessaroAnimationClock* resolveClock();
 
     std::vector<TessaroMotionChannel> m_channels;
+    QPointer<TessaroAnimationClock> m_clock;
     bool m_animating = false;
     TessaroAnimation m_animation;
 };
@@ -90,8 +102,13 @@ class TessaroAnimatedReal : public TessaroAnimatedValueBase {
     Q_PROPERTY(qreal target READ target NOTIFY targetChanged)
 
 public:
-    explicit TessaroAnimatedReal(QObject* parent = nullptr) : TessaroAnimatedValueBase(1, parent) {}
-    TessaroAnimatedReal(qreal initial, QObject* parent) : TessaroAnimatedValueBase(1, parent) { setValue(initial); }
+    explicit TessaroAnimatedReal(QObject* parent = nullptr) : TessaroAnimatedValueBase(1, nullptr, parent) {}
+    TessaroAnimatedReal(qreal initial, QObject* parent) : TessaroAnimatedValueBase(1, nullptr, parent) { setValue(initial); }
+    TessaroAnimatedReal(TessaroAnimationClock& clock, qreal initial, QObject* parent)
+        : TessaroAnimatedValueBase(1, &clock, parent)
+    {
+        setValue(initial);
+    }
 
     qreal value() const { return component(0); }
     qreal velocity() const { return componentVelocity(0); }
@@ -116,7 +133,11 @@ class TessaroAnimatedSize : public TessaroAnimatedValueBase {
     Q_PROPERTY(QSizeF target READ target NOTIFY targetChanged)
 
 public:
-    explicit TessaroAnimatedSize(QObject* parent = nullptr) : TessaroAnimatedValueBase(2, parent) {}
+    explicit TessaroAnimatedSize(QObject* parent = nullptr) : TessaroAnimatedValueBase(2, nullptr, parent) {}
+    explicit TessaroAnimatedSize(TessaroAnimationClock& clock, QObject* parent = nullptr)
+        : TessaroAnimatedValueBase(2, &clock, parent)
+    {
+    }
 
     QSizeF value() const { return {component(0), component(1)}; }
     QSizeF target() const { return {componentTarget(0), componentTarget(1)}; }
@@ -143,7 +164,11 @@ class TessaroAnimatedPoint : public TessaroAnimatedValueBase {
     Q_PROPERTY(QPointF target READ target NOTIFY targetChanged)
 
 public:
-    explicit TessaroAnimatedPoint(QObject* parent = nullptr) : TessaroAnimatedValueBase(2, parent) {}
+    explicit TessaroAnimatedPoint(QObject* parent = nullptr) : TessaroAnimatedValueBase(2, nullptr, parent) {}
+    explicit TessaroAnimatedPoint(TessaroAnimationClock& clock, QObject* parent = nullptr)
+        : TessaroAnimatedValueBase(2, &clock, parent)
+    {
+    }
 
     QPointF value() const { return {component(0), component(1)}; }
     QPointF target() const { return {componentTarget(0), componentTarget(1)}; }
@@ -165,10 +190,21 @@ protected:
 
 // Advances every animated value in flight, frame by frame. Runs on Qt's
 // animation timer (the one QML animations use); tests and screenshots switch
-// it to manual and advance it themselves. Main thread only.
-class TessaroAnimationClock {
+// it to manual and advance it themselves. The application's start-up makes
+// one and hands it out; tests make their own. Main thread only.
+class TessaroAnimationClock : public QObject {
+    Q_OBJECT
+
 public:
-    static TessaroAnimationClock& shared();
+    explicit TessaroAnimationClock(QObject* parent = nullptr);
+    ~TessaroAnimationClock() override;
+
+    // The values QML makes on `engine`, and those their QML objects own, run
+    // on `clock` (which outlives what the engine made).
+    static void install(QQmlEngine& engine, TessaroAnimationClock& clock);
+    static TessaroAnimationClock* installedOn(const QQmlEngine& engine);
+    // The clock of the QML engine that made `object` or its nearest ancestor so made.
+    static TessaroAnimationClock* of(const QObject* object);
 
     // Manual: nothing moves until advance() is called.
     void setManual(bool manual);
@@ -181,7 +217,6 @@ public:
 private:
     friend class TessaroAnimatedValueBase;
     class Driver;
-    TessaroAnimationClock();
     void add(TessaroAnimatedValueBase* value);
     void remove(TessaroAnimatedValueBase* value);
     void updateDriver();

@@ -41,10 +41,10 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     // Plug-in drawing follows the notch's glass style.
     HalvanaJSONPluginAppearance* appearance = &services.appearance;
     auto syncAppearance = [this, appearance] {
-        appearance->setLiquidGlass(m_model.glassStyle() == TessaroNotchGlassStyle::liquidGlass);
+        appearance->setLiquidGlass(m_model.preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass);
     };
     syncAppearance();
-    connect(&m_model, &TessaroNotchModel::glassStyleChanged, this, syncAppearance);
+    connect(&m_model.preferences(), &TessaroNotchPreferences::glassStyleChanged, this, syncAppearance);
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml")));
     QObject* object = nullptr;

@@ -63,6 +63,10 @@ TessaroNotchSurfaceState::TessaroNotchSurfaceState(const Services& services, QOb
       m_appearance(this), m_outline(this), m_shadow(this), m_content(this), m_sneakPeek(this), m_extra(this),
       m_extraChoice(std::make_unique<ExtraChoice>())
 {
+    // Its own animated values run on the model's clock.
+    for (TessaroAnimatedReal* value :
+         {&m_pressFactor, m_sneakPeek.presence(), m_extra.presence(), m_extra.feedbackScale(), m_extra.shadowFade()})
+        value->setClock(services.model.animationClock());
     refreshStyle();
     refreshContent();
     refreshGeometry();
@@ -83,13 +87,14 @@ void TessaroNotchSurfaceState::connectInputs()
     auto geometry = [this] { refreshGeometry(); };
     connect(&m_pressFactor, &TessaroAnimatedReal::valueChanged, this, geometry);
     for (TessaroAnimatedReal* value :
-         {model->animatedViewWidth(), model->animatedViewHeight(), model->animatedTopCornerRadius(),
-          model->animatedBottomCornerRadius(), model->animatedNotchHoverScaleX(), model->animatedNotchHoverScaleY()})
+         {model->geometry().animatedViewWidth(), model->geometry().animatedViewHeight(),
+          model->geometry().animatedTopCornerRadius(), model->geometry().animatedBottomCornerRadius(),
+          model->geometry().animatedNotchHoverScaleX(), model->geometry().animatedNotchHoverScaleY()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
     for (TessaroAnimatedReal* value : {m_scroll.animatedScrollSqueezeAmount(), m_scroll.animatedSqueezeDownEffect(),
                                        m_scroll.animatedScrollUpHeightReduction()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, geometry);
-    for (TessaroAnimatedReal* value : {model->animatedShadowOpacity(), model->animatedShadowRadius()})
+    for (TessaroAnimatedReal* value : {model->geometry().animatedShadowOpacity(), model->geometry().animatedShadowRadius()})
         connect(value, &TessaroAnimatedReal::valueChanged, this, [this] { refreshShadow(); });
 
     auto style = [this] {
@@ -99,8 +104,9 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal : {&TessaroNotchModel::glassStyleChanged, &TessaroNotchModel::isPillEnabledOnExternalDisplaysChanged})
-        connect(model, signal, this, style);
+    for (auto signal :
+         {&TessaroNotchPreferences::glassStyleChanged, &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged})
+        connect(&model->preferences(), signal, this, style);
 
     auto content = [this] {
         refreshContent();
@@ -108,16 +114,20 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal : {&TessaroNotchModel::renderedContentChanged, &TessaroNotchModel::isContentPresentedChanged,
-                        &TessaroNotchModel::liveActivitySourceChanged, &TessaroNotchModel::pluginLakeSizeChanged,
-                        &TessaroNotchModel::pluginLakeBottomHeightChanged,
-                        &TessaroNotchModel::liveActivityPanelSizeChanged, &TessaroNotchModel::viewHeightChanged})
-        connect(model, signal, this, content);
+    for (auto signal : {&TessaroNotchContentPresentation::renderedContentChanged,
+                        &TessaroNotchContentPresentation::isContentPresentedChanged,
+                        &TessaroNotchContentPresentation::pluginLakeSizeChanged,
+                        &TessaroNotchContentPresentation::pluginLakeBottomHeightChanged})
+        connect(&model->content(), signal, this, content);
+    connect(model, &TessaroNotchModel::liveActivitySourceChanged, this, content);
+    for (auto signal :
+         {&TessaroNotchVisualGeometry::liveActivityPanelSizeChanged, &TessaroNotchVisualGeometry::viewHeightChanged})
+        connect(&model->geometry(), signal, this, content);
     connect(model, &TessaroNotchModel::liveActivitySourceChanged, this, [this] {
         refreshExtraChoice();
         refreshExtra();
     });
-    connect(model, &TessaroNotchModel::contentStateChanged, this, [this] {
+    connect(&model->content(), &TessaroNotchContentPresentation::contentStateChanged, this, [this] {
         refreshSneakPeek();
         refreshExtra(true);
         invalidateRegions(); // idle tests against the outline, other states against the rectangle
@@ -161,9 +171,9 @@ void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInf
 void TessaroNotchSurfaceState::refreshStyle()
 {
     TessaroNotchSurfaceAppearance::Values next;
-    next.usesPill = V::usesExternalPill(m_screen, m_model->isPillEnabledOnExternalDisplays());
+    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays());
     next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
-    next.isLiquidGlass = m_model->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    next.isLiquidGlass = m_model->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
     next.musicGeometry = computeMusicGeometry(next.usesPill, next.screenHasNotch);
     if (m_appearance.assign(next))
         invalidateRegions();
@@ -172,23 +182,23 @@ void TessaroNotchSurfaceState::refreshStyle()
 TessaroNotchSurfaceOutline::Values TessaroNotchSurfaceState::computeGeometry() const
 {
     TessaroNotchSurfaceOutline::Values g;
-    g.viewWidth = m_model->animatedViewWidth()->value();
-    g.viewHeight = m_model->animatedViewHeight()->value();
-    g.topCornerRadius = m_model->animatedTopCornerRadius()->value();
-    g.bottomCornerRadius = m_model->animatedBottomCornerRadius()->value();
+    g.viewWidth = m_model->geometry().animatedViewWidth()->value();
+    g.viewHeight = m_model->geometry().animatedViewHeight()->value();
+    g.topCornerRadius = m_model->geometry().animatedTopCornerRadius()->value();
+    g.bottomCornerRadius = m_model->geometry().animatedBottomCornerRadius()->value();
     g.isPill = m_appearance.usesExternalPill();
     // The press factor moves on its own spring; 0.94 while pressed.
     const double p = m_pressFactor.value();
-    g.scale = V::notchScale(m_model->animatedNotchHoverScaleX()->value() * p,
-                            m_model->animatedNotchHoverScaleY()->value() * p, false,
+    g.scale = V::notchScale(m_model->geometry().animatedNotchHoverScaleX()->value() * p,
+                            m_model->geometry().animatedNotchHoverScaleY()->value() * p, false,
                             m_scroll.animatedVerticalScale(g.viewHeight));
-    g.topPadding = V::notchTopPadding(m_screen, m_appearance.usesExternalPill(), g.viewHeight, m_model->compactMenuBarHeight());
+    g.topPadding = V::notchTopPadding(m_screen, m_appearance.usesExternalPill(), g.viewHeight, m_model->geometry().compactMenuBarHeight());
     const TessaroNotchContentState rendered = m_content.rendered();
     g.contentFrame = V::contentFrameSize(rendered == TessaroNotchContentState::lake ? V::RenderedContent::lake
                                          : rendered == TessaroNotchContentState::pluginLake
                                              ? V::RenderedContent::pluginLake
                                              : V::RenderedContent::idle,
-                                         toSize(m_model->pluginLakeSize()), m_model->pluginLakeBottomHeight(),
+                                         toSize(m_model->content().pluginLakeSize()), m_model->content().pluginLakeBottomHeight(),
                                          g.viewWidth, g.viewHeight);
     g.contentBlur = V::contentBlurRadius(m_scroll.animatedScrollUpHeightReduction()->value(),
                                          m_scroll.animatedSqueezeDownEffect()->value());
@@ -208,8 +218,8 @@ void TessaroNotchSurfaceState::refreshGeometry()
 void TessaroNotchSurfaceState::refreshShadow()
 {
     TessaroNotchSurfaceShadow::Values next;
-    next.radius = m_model->animatedShadowRadius()->value();
-    next.opacity = std::clamp(m_model->animatedShadowOpacity()->value(), 0.0, 1.0);
+    next.radius = m_model->geometry().animatedShadowRadius()->value();
+    next.opacity = std::clamp(m_model->geometry().animatedShadowOpacity()->value(), 0.0, 1.0);
     next.layerOpacity = V::shadowLayerOpacity(next.radius, next.opacity);
     m_shadow.assign(next);
 }
@@ -218,7 +228,7 @@ Halvana::Size TessaroNotchSurfaceState::computeCompactPanelSize() const
 {
     const auto& source = m_model->liveActivitySource();
     if (!source)
-        return toSize(m_model->liveActivityPanelSize());
+        return toSize(m_model->geometry().liveActivityPanelSize());
     switch (source->kind) {
     case TessaroLiveActivitySource::Kind::extensionActivity: {
         const Halvana::Size size = TessaroScreen::liveActivityPanelSize(m_screen, source->extensionRecord->size);
@@ -259,7 +269,7 @@ TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() co
         break;
     }
     }
-    switch (m_model->renderedContent()) {
+    switch (m_model->content().renderedContent()) {
     case TessaroNotchContentState::lake:
         c.rendered = TessaroNotchContentState::lake;
         c.contentIdentity = QStringLiteral("lake");
@@ -273,13 +283,13 @@ TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() co
         c.contentIdentity = c.idleIdentity;
         break;
     }
-    c.isPresented = m_model->isContentPresented();
+    c.isPresented = m_model->content().isContentPresented();
     c.horizontalPadding = V::contentHorizontalPadding(
         c.rendered == TessaroNotchContentState::idle ? V::RenderedContent::idle : V::RenderedContent::lake,
         m_model->hasLiveActivitySource());
     c.isClosingBySwipeUp = m_scroll.isClosingBySwipeUp();
     c.compactPanel = computeCompactPanelSize();
-    c.pluginLake = toSize(m_model->pluginLakeSize());
+    c.pluginLake = toSize(m_model->content().pluginLakeSize());
     using Layer = TessaroNotchSurfaceContent::Layer;
     switch (c.rendered) {
     case TessaroNotchContentState::lake: c.layer = Layer::musicLake; break;
@@ -334,7 +344,7 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
         // ends: its side slots are kept clear of them.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
+            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
             V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
@@ -348,7 +358,7 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
         // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
         const double padding = TessaroScreen::sneakPeekRowPadding(
             {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
+            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
             V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
         p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
         break;
@@ -489,11 +499,11 @@ V::HitTestInput TessaroNotchSurfaceState::hitTestInput() const
     V::HitTestInput in;
     in.viewWidth = m_outline.viewWidth();
     in.viewHeight = m_outline.viewHeight();
-    in.hoverScaleX = m_model->animatedNotchHoverScaleX()->value();
-    in.hoverScaleY = m_model->animatedNotchHoverScaleY()->value();
+    in.hoverScaleX = m_model->geometry().animatedNotchHoverScaleX()->value();
+    in.hoverScaleY = m_model->geometry().animatedNotchHoverScaleY()->value();
     in.verticalScale = m_scroll.animatedVerticalScale(in.viewHeight);
     in.isPill = m_appearance.usesExternalPill();
-    in.topGap = V::hitTopGap(in.isPill, m_model->menuBarCenteringOffset(m_screen));
+    in.topGap = V::hitTopGap(in.isPill, m_model->geometry().menuBarCenteringOffset(m_screen));
     in.isIdle = m_model->contentState() == TessaroNotchContentState::idle;
     in.topCornerRadius = m_outline.topCornerRadius();
     in.bottomCornerRadius = m_outline.bottomCornerRadius();

@@ -36,6 +36,10 @@ void TessaroOnboardingWindowController::show()
         if (weak)
             weak->completeOnboarding();
     });
+    if (auto* clock = TessaroAnimationClock::installedOn(m_engine)) {
+        for (TessaroAnimatedReal* value : {view->presentation(), view->doneHover()})
+            value->setClock(*clock);
+    }
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/Onboarding/TessaroOnboardingWindow.qml")));
     QObject* object = component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)}});
     auto* window = qobject_cast<QQuickWindow*>(object);

@@ -231,6 +231,7 @@ public:
         m_renderer.setLakes(&m_services->plugins.lakes());
         m_renderer.followAppearance(m_services->appearance);
         HalvanaJSONPluginRendererServices::install(m_engine, m_renderer);
+        TessaroAnimationClock::install(m_engine, m_services->animationClock);
         m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
         m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});

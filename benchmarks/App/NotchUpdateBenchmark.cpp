@@ -54,6 +54,7 @@ struct World {
     std::vector<HalvanaJSONPluginCommand> commands;
 #ifdef NOTCH_TAKES_SERVICES
     std::unique_ptr<TessaroNotchPluginServicesRuntime> runtime;
+    TessaroAnimationClock clock;
 #endif
     std::unique_ptr<TessaroNotchModel> model;
     std::unique_ptr<TessaroNotchSurfaceState> surface;
@@ -88,7 +89,7 @@ struct World {
         runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(benchmarkRuntime());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *runtime, TessaroNotchScrollHandler::shared(),
-            Platform::DefaultsStore::standard()});
+            Platform::DefaultsStore::standard(), clock});
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif

@@ -113,6 +113,7 @@ struct Scene {
     Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
     Platform::ManualScheduler scheduler;
     Platform::ScopedMainScheduler scoped{scheduler};
+    TessaroAnimationClock clock;
     std::unique_ptr<TessaroNotchModel> model;
     std::unique_ptr<TessaroNotchSurfaceState> state;
     std::unique_ptr<QQuickWindow> window;
@@ -121,12 +122,17 @@ struct Scene {
     bool open(QQmlEngine& engine, const char* document)
     {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
-        TessaroAnimationClock::shared().setManual(true);
+        clock.setManual(true);
+        TessaroAnimationClock::install(engine, clock);
+        auto& scroll = TessaroNotchScrollHandler::shared();
+        for (TessaroAnimatedReal* value : {scroll.animatedScrollSqueezeAmount(), scroll.animatedSqueezeDownEffect(),
+                                           scroll.animatedScrollUpHeightReduction()})
+            value->setClock(clock);
         auto& plugins = benchmarkRuntime();
         static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), notchPlugins,
-            TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard()});
+            TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard(), clock});
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
@@ -154,7 +160,6 @@ struct Scene {
         window.reset();
         state.reset();
         model.reset();
-        TessaroAnimationClock::shared().setManual(false);
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
     // Renders one frame; its time from the request to the swap, in ms.
@@ -190,9 +195,9 @@ struct Scene {
     {
         std::uniform_real_distribution<double> step(0.9 / 60, 1.1 / 60);
         for (int i = 0; i < 90; ++i) {
-            TessaroAnimationClock::shared().advance(step(jitter));
+            clock.advance(step(jitter));
             times.push_back(frame());
-            if (TessaroAnimationClock::shared().activeCount() == 0)
+            if (clock.activeCount() == 0)
                 break;
         }
     }
@@ -220,7 +225,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
     // Warm-up hovers first, so that shaders, caches and the allocator's
     // first pools are not counted as growth.
     scene.hoverIn();
-    if (TessaroAnimationClock::shared().activeCount() == 0) {
+    if (scene.clock.activeCount() == 0) {
         state.SkipWithError("the hover animates nothing");
         return;
     }

@@ -54,8 +54,9 @@ TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(const TessaroSe
     : QObject(parent), m_services(services)
 {
     if (auto* model = m_services.notchModel) {
-        connect(model, &TessaroNotchModel::glassStyleChanged, this, &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
-        connect(model, &TessaroNotchModel::opensMusicLakeOnHoverChanged, this,
+        connect(&model->preferences(), &TessaroNotchPreferences::glassStyleChanged, this,
+                &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
+        connect(&model->preferences(), &TessaroNotchPreferences::opensMusicLakeOnHoverChanged, this,
                 &TessaroGeneralSettingsViewModel::opensMusicLakeOnHoverChanged);
     }
     if (auto* controller = m_services.notchController) {
@@ -68,7 +69,8 @@ TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(const TessaroSe
 
 QString TessaroGeneralSettingsViewModel::glassStyleID() const
 {
-    const bool glass = m_services.notchModel && m_services.notchModel->glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    const bool glass =
+        m_services.notchModel && m_services.notchModel->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
     return glass ? QStringLiteral("liquidGlass") : QStringLiteral("black");
 }
 
@@ -77,8 +79,8 @@ void TessaroGeneralSettingsViewModel::setGlassStyleID(const QString& id)
     const auto style = tessaroGlassStyleFromText(id.toStdString());
     if (!style || !m_services.notchModel)
         return;
-    m_services.notchModel->setGlassStyle(*style);
-    m_services.notchModel->persistGlassStyle();
+    m_services.notchModel->preferences().setGlassStyle(*style);
+    m_services.notchModel->preferences().persistGlassStyle();
 }
 
 QColor TessaroGeneralSettingsViewModel::notchStyleColor() const
@@ -94,13 +96,13 @@ QVariantList TessaroGeneralSettingsViewModel::notchStyleOptions() const
 
 bool TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const
 {
-    return m_services.notchModel && m_services.notchModel->opensMusicLakeOnHover();
+    return m_services.notchModel && m_services.notchModel->preferences().opensMusicLakeOnHover();
 }
 
 void TessaroGeneralSettingsViewModel::setOpensMusicLakeOnHover(bool value)
 {
     if (m_services.notchModel)
-        m_services.notchModel->setOpensMusicLakeOnHover(value);
+        m_services.notchModel->preferences().setOpensMusicLakeOnHover(value);
 }
 
 QVariantList TessaroGeneralSettingsViewModel::targetDisplayOptions() const
@@ -130,19 +132,19 @@ TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(const TessaroSettin
     : QObject(parent), m_services(services.withPlatformDefaults())
 {
     if (auto* model = m_services.notchModel)
-        connect(model, &TessaroNotchModel::isMusicLiveActivityEnabledChanged, this,
+        connect(&model->preferences(), &TessaroNotchPreferences::isMusicLiveActivityEnabledChanged, this,
                 &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
 }
 
 bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const
 {
-    return m_services.notchModel && m_services.notchModel->isMusicLiveActivityEnabled();
+    return m_services.notchModel && m_services.notchModel->preferences().isMusicLiveActivityEnabled();
 }
 
 void TessaroMusicSettingsViewModel::setIsMusicLiveActivityEnabled(bool value)
 {
     if (m_services.notchModel)
-        m_services.notchModel->setIsMusicLiveActivityEnabled(value);
+        m_services.notchModel->preferences().setIsMusicLiveActivityEnabled(value);
 }
 
 QString TessaroMusicSettingsViewModel::musicSourceID() const { return m_services.musicSourcePreference(); }

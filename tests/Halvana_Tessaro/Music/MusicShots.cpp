@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
+    TessaroAnimationClock::install(engine, services.animationClock);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);

@@ -133,13 +133,17 @@ protected:
     TessaroMusicModel music{nullptr};
     TessaroExtensionsManager extensions;
     FakePluginRuntime plugins;
+    TessaroAnimationClock clock;
     TessaroNotchScrollHandler scrollHandler{nullptr};
     std::vector<std::string> console;
     std::unique_ptr<TessaroNotchModel> model;
 
     void SetUp() override
     {
-        TessaroAnimationClock::shared().setManual(true);
+        clock.setManual(true);
+        for (TessaroAnimatedReal* value : {scrollHandler.animatedScrollSqueezeAmount(), scrollHandler.animatedSqueezeDownEffect(),
+                                           scrollHandler.animatedScrollUpHeightReduction()})
+            value->setClock(clock);
         store = std::make_unique<Platform::DefaultsStore>(dir.filePath("defaults.conf"));
         Platform::DefaultsStore::setStandardForTesting(store.get());
         setTessaroNotchConsoleSink([this](const std::string& line) { console.push_back(line); });
@@ -155,7 +159,7 @@ protected:
     {
         model.reset();
         model = std::make_unique<TessaroNotchModel>(
-            TessaroNotchModel::Services{music, extensions, plugins, scrollHandler, *store});
+            TessaroNotchModel::Services{music, extensions, plugins, scrollHandler, *store, clock});
         scheduler.runReady();
         return *model;
     }

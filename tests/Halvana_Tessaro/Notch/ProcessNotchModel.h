@@ -23,10 +23,26 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
     return *runtime;
 }
 
+// The test program's animation clock, as the application's start-up makes
+// one: the models below, the process's scroll handler and (where a test
+// installs it) the QML engine run on it. Kept, as the application keeps its own.
+inline TessaroAnimationClock& notchTestAnimationClock()
+{
+    static auto* clock = [] {
+        auto* made = new TessaroAnimationClock;
+        auto& scroll = TessaroNotchScrollHandler::shared();
+        for (TessaroAnimatedReal* value : {scroll.animatedScrollSqueezeAmount(), scroll.animatedSqueezeDownEffect(),
+                                           scroll.animatedScrollUpHeightReduction()})
+            value->setClock(*made);
+        return made;
+    }();
+    return *clock;
+}
+
 inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverTestRuntime()
 {
     static TessaroNotchPluginServicesRuntime runtime(notchTestRuntime());
     return std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), runtime, TessaroNotchScrollHandler::shared(),
-        Platform::DefaultsStore::standard()});
+        Platform::DefaultsStore::standard(), notchTestAnimationClock()});
 }

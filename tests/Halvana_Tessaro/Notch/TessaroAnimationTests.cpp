@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,7 +60,8 @@ TessaroSpringState integrate(const TessaroAnimation& a, double x0, double v0, do
 
 class ManualClock : public ::testing::Test {
 protected:
-    void SetUp() override { TessaroAnimationClock::shared().setManual(true); }
+    TessaroAnimationClock clock;
+    void SetUp() override { clock.setManual(true); }
 };
 
 } // namespace
@@ -116,7 +118,7 @@ TEST(TessaroSpring, ParametersFollowTheirFormulas)
 TEST_F(ManualClock, EveryAnimationReachesItsTargetAndStops)
 {
     for (const auto& [name, a] : springsUnderTest()) {
-        TessaroAnimatedReal value(10, nullptr);
+        TessaroAnimatedReal value(clock, 10, nullptr);
         value.animateTo(250, a);
         EXPECT_TRUE(value.isAnimating()) << name;
         double t = 0;
@@ -133,10 +135,10 @@ TEST_F(ManualClock, EveryAnimationReachesItsTargetAndStops)
 TEST_F(ManualClock, ValueFollowsTheClosedFormFrameByFrame)
 {
     const TessaroAnimation a = TessaroNotchAnimations::sneakPeekResizeAnimation();
-    TessaroAnimatedReal value(0, nullptr);
+    TessaroAnimatedReal value(clock, 0, nullptr);
     value.animateTo(100, a);
     for (int frame = 1; frame <= 12; ++frame) {
-        TessaroAnimationClock::shared().advance(1.0 / 60);
+        clock.advance(1.0 / 60);
         const auto expected = tessaroSpringEvaluate(1, a.stiffness(), a.damping(), -100, 0, frame / 60.0);
         EXPECT_NEAR(value.value(), 100 + expected.displacement, 1e-9) << frame;
     }
@@ -144,7 +146,7 @@ TEST_F(ManualClock, ValueFollowsTheClosedFormFrameByFrame)
 
 TEST_F(ManualClock, InterpolatingSpringStartsWithItsShareOfTheDistance)
 {
-    TessaroAnimatedReal value(0, nullptr);
+    TessaroAnimatedReal value(clock, 0, nullptr);
     value.animateTo(200, TessaroNotchAnimations::lakeOpenAnimation()); // initial velocity 1.0
     value.step(1e-7);
     EXPECT_NEAR(value.velocity(), 200, 0.1);
@@ -161,7 +163,7 @@ TEST_F(ManualClock, RetargetMidFlightKeepsPositionAndVelocity)
         {TessaroNotchAnimations::sneakPeekOpenAnimation(), TessaroNotchAnimations::hoverScaleResetAnimation()},
     };
     for (const auto& c : cases) {
-        TessaroAnimatedReal value(0, nullptr);
+        TessaroAnimatedReal value(clock, 0, nullptr);
         value.animateTo(100, c.first);
         for (int i = 0; i < 5; ++i)
             value.step(1.0 / 60);
@@ -196,7 +198,7 @@ TEST_F(ManualClock, ImmediateAnimationsJumpAndNeverProduceNaN)
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.animation.isImmediate()) << c.name;
-        TessaroAnimatedReal value(3, nullptr);
+        TessaroAnimatedReal value(clock, 3, nullptr);
         value.animateTo(7, c.animation);
         EXPECT_FALSE(value.isAnimating()) << c.name;
         EXPECT_EQ(value.value(), 7) << c.name;
@@ -208,7 +210,7 @@ TEST_F(ManualClock, ImmediateAnimationsJumpAndNeverProduceNaN)
 
 TEST_F(ManualClock, EaseOutRunsAheadOfLinearAndEndsOnTime)
 {
-    TessaroAnimatedReal value(0, nullptr);
+    TessaroAnimatedReal value(clock, 0, nullptr);
     value.animateTo(1, TessaroAnimation::easeOut(0.15));
     value.step(0.075);
     EXPECT_GT(value.value(), 0.5);
@@ -220,25 +222,25 @@ TEST_F(ManualClock, EaseOutRunsAheadOfLinearAndEndsOnTime)
 
 TEST_F(ManualClock, SizeAndPointMoveEachComponent)
 {
-    TessaroAnimatedSize size;
+    TessaroAnimatedSize size(clock);
     size.setValue({170, 32});
     size.animateTo({410, 192}, TessaroNotchAnimations::lakeOpenAnimation());
-    TessaroAnimatedPoint point;
+    TessaroAnimatedPoint point(clock);
     point.animateTo({-5, 8}, TessaroNotchAnimations::compactResizeAnimation());
-    TessaroAnimationClock::shared().advance(0.05);
+    clock.advance(0.05);
     EXPECT_GT(size.value().width(), 170);
     EXPECT_GT(size.value().height(), 32);
     EXPECT_LT(point.value().x(), 0);
     EXPECT_GT(point.value().y(), 0);
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     EXPECT_EQ(size.value(), QSizeF(410, 192));
     EXPECT_EQ(point.value(), QPointF(-5, 8));
-    EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 0u);
+    EXPECT_EQ(clock.activeCount(), 0u);
 }
 
 TEST_F(ManualClock, AssignmentFollowsTheInnermostTransaction)
 {
-    TessaroAnimatedReal value(0, nullptr);
+    TessaroAnimatedReal value(clock, 0, nullptr);
     value.assign(5);
     EXPECT_EQ(value.value(), 5);
     EXPECT_FALSE(value.isAnimating());
@@ -269,7 +271,7 @@ TEST_F(ManualClock, AssigningTheCurrentTargetLeavesAMotionInFlightAlone)
         {"with another animation", TessaroNotchAnimations::liveActivityResizeAnimation()},
     };
     for (const auto& c : cases) {
-        TessaroAnimatedReal value(0, nullptr);
+        TessaroAnimatedReal value(clock, 0, nullptr);
         TessaroTransaction::withAnimation(closing, [&] { value.assign(100); });
         value.step(0.05);
         const double position = value.value();
@@ -290,12 +292,59 @@ TEST_F(ManualClock, AssigningTheCurrentTargetLeavesAMotionInFlightAlone)
 TEST_F(ManualClock, DestroyedValueLeavesTheClock)
 {
     {
-        TessaroAnimatedReal value(0, nullptr);
+        TessaroAnimatedReal value(clock, 0, nullptr);
         value.animateTo(1, TessaroNotchAnimations::compactResizeAnimation());
-        EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 1u);
+        EXPECT_EQ(clock.activeCount(), 1u);
     }
-    EXPECT_EQ(TessaroAnimationClock::shared().activeCount(), 0u);
-    TessaroAnimationClock::shared().advance(0.1); // must not touch the dead value
+    EXPECT_EQ(clock.activeCount(), 0u);
+    clock.advance(0.1); // must not touch the dead value
+}
+
+// Each value moves on the clock it was handed, and only on that one.
+TEST(TessaroAnimationClockWiring, ValuesMoveOnTheirOwnClockOnly)
+{
+    const TessaroAnimation spring = TessaroNotchAnimations::compactResizeAnimation();
+    TessaroAnimationClock a;
+    TessaroAnimationClock b;
+    a.setManual(true);
+    b.setManual(true);
+    TessaroAnimatedReal onA(a, 0, nullptr);
+    onA.animateTo(100, spring);
+    b.advance(0.1);
+    EXPECT_EQ(onA.value(), 0);
+    EXPECT_EQ(b.activeCount(), 0u);
+
+    // Handed over in flight: it goes on from where it is, on the other clock.
+    a.advance(0.05);
+    const double midway = onA.value();
+    onA.setClock(b);
+    EXPECT_EQ(a.activeCount(), 0u);
+    EXPECT_EQ(b.activeCount(), 1u);
+    EXPECT_EQ(onA.value(), midway);
+    b.settle();
+    EXPECT_EQ(onA.value(), 100);
+    EXPECT_FALSE(onA.isAnimating());
+}
+
+// A value with no clock cannot move: it takes its target at once, and a
+// clock gone before its values leaves them safe to assign and destroy.
+TEST(TessaroAnimationClockWiring, WithoutAClockAValueJumpsToItsTarget)
+{
+    const TessaroAnimation spring = TessaroNotchAnimations::compactResizeAnimation();
+    TessaroAnimatedReal unclocked(0, nullptr);
+    unclocked.animateTo(50, spring);
+    EXPECT_EQ(unclocked.value(), 50);
+    EXPECT_FALSE(unclocked.isAnimating());
+
+    auto clock = std::make_unique<TessaroAnimationClock>();
+    clock->setManual(true);
+    TessaroAnimatedReal orphan(*clock, 0, nullptr);
+    orphan.animateTo(10, spring);
+    ASSERT_TRUE(orphan.isAnimating());
+    clock.reset();
+    orphan.animateTo(20, spring);
+    EXPECT_EQ(orphan.value(), 20);
+    EXPECT_EQ(orphan.clock(), nullptr);
 }
 
 // The delayed blur fade on virtual time.
@@ -308,6 +357,8 @@ protected:
     void SetUp() override
     {
         ManualClock::SetUp();
+        for (TessaroAnimatedReal* value : {fade.blur(), fade.opacity(), fade.offset(), fade.scaleFactor()})
+            value->setClock(clock);
         TessaroFadePreset timing;
         timing.delay = 0.2;
         timing.exitDelay = 0.1;
@@ -339,7 +390,7 @@ TEST_F(BlurFade, EntersAfterItsDelayFromTheHiddenState)
     EXPECT_TRUE(fade.opacityShown());
     EXPECT_EQ(fade.blur()->animation(), TessaroAnimation::spring(0.38, 0.85));
     EXPECT_EQ(fade.scaleFactor()->animation(), TessaroAnimation::interpolatingSpringDuration(0.28, 0.3, 1.0));
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     EXPECT_EQ(fade.blur()->value(), 0);
     EXPECT_EQ(fade.scaleFactor()->value(), 1);
     EXPECT_EQ(fade.opacity()->value(), 1);
@@ -364,7 +415,7 @@ TEST_F(BlurFade, ExitLeavesInStagesWithTheOpacityLast)
     fade.setIsActive(true);
     fade.appear();
     scheduler.advanceSeconds(0.3);
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
 
     fade.setIsActive(false);
     EXPECT_FALSE(fade.isHitTestable());
@@ -389,7 +440,7 @@ TEST_F(BlurFade, ResetIDRestartsTheEntrance)
     fade.setResetID("idle.plugin.a");
     fade.appear();
     scheduler.advanceSeconds(0.3);
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     ASSERT_TRUE(fade.shown());
 
     fade.setResetID("idle.plugin.b");
@@ -477,13 +528,9 @@ SteppedAnimationDriver& steppedDriver()
 TEST(TessaroAnimationClockDriver, QtAnimationTimerMovesValuesFrameByFrame)
 {
     SteppedAnimationDriver& driver = steppedDriver();
-    auto& clock = TessaroAnimationClock::shared();
-    clock.setManual(false);
-    struct BackToManual {
-        ~BackToManual() { TessaroAnimationClock::shared().setManual(true); }
-    } backToManual;
+    TessaroAnimationClock clock;
     {
-        TessaroAnimatedReal value(0, nullptr);
+        TessaroAnimatedReal value(clock, 0, nullptr);
         value.animateTo(100, TessaroNotchAnimations::compactResizeAnimation());
         // The timer starts its animations and the driver a few turns of the loop later.
         for (int i = 0; i < 3; ++i)

@@ -4,7 +4,7 @@
 
 #include <QMetaMethod>
 
-#include <iterator>
+#include <initializer_list>
 #include <map>
 
 namespace {
@@ -17,48 +17,68 @@ HalvanaJSONPluginActivityRecord withExtra(HalvanaJSONPluginActivityRecord record
     return record;
 }
 
-// Counts every signal of the model by name.
+// Counts every signal of the model and of its parts by name.
 struct SignalCounter {
     std::map<std::string, int> counts;
 
     explicit SignalCounter(TessaroNotchModel& model)
     {
         using M = TessaroNotchModel;
-        const std::pair<const char*, void (M::*)()> all[] = {
-            {"glassStyleChanged", &M::glassStyleChanged},
-            {"isPillEnabledOnExternalDisplaysChanged", &M::isPillEnabledOnExternalDisplaysChanged},
-            {"opensMusicLakeOnHoverChanged", &M::opensMusicLakeOnHoverChanged},
-            {"contentStateChanged", &M::contentStateChanged},
-            {"pluginLakeSizeChanged", &M::pluginLakeSizeChanged},
-            {"pluginLakeBottomHeightChanged", &M::pluginLakeBottomHeightChanged},
-            {"renderedContentChanged", &M::renderedContentChanged},
-            {"isContentPresentedChanged", &M::isContentPresentedChanged},
-            {"isHoveringChanged", &M::isHoveringChanged},
-            {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
-            {"isMusicLiveActivityEnabledChanged", &M::isMusicLiveActivityEnabledChanged},
-            {"viewWidthChanged", &M::viewWidthChanged},
-            {"viewHeightChanged", &M::viewHeightChanged},
-            {"topCornerRadiusChanged", &M::topCornerRadiusChanged},
-            {"bottomCornerRadiusChanged", &M::bottomCornerRadiusChanged},
-            {"notchHoverScaleXChanged", &M::notchHoverScaleXChanged},
-            {"notchHoverScaleYChanged", &M::notchHoverScaleYChanged},
-            {"shadowColorChanged", &M::shadowColorChanged},
-            {"shadowRadiusChanged", &M::shadowRadiusChanged},
-            {"liveActivityPanelSizeChanged", &M::liveActivityPanelSizeChanged},
-            {"liveActivityPanelRadiusChanged", &M::liveActivityPanelRadiusChanged},
-            {"contentAnimationChanged", &M::contentAnimationChanged},
-            {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
-        };
-        for (const auto& [name, signal] : all) {
-            counts[name] = 0;
-            QObject::connect(&model, signal, [this, key = std::string(name)] { ++counts[key]; });
-        }
-        // Every signal of the model is in the list.
-        const QMetaObject* meta = model.metaObject();
+        using Pr = TessaroNotchPreferences;
+        using C = TessaroNotchContentPresentation;
+        using G = TessaroNotchVisualGeometry;
+        using S = TessaroLiveActivitySourceSelector;
+        count<M>(model, {
+                            {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
+                            {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
+                        });
+        count<Pr>(model.preferences(),
+                  {
+                      {"glassStyleChanged", &Pr::glassStyleChanged},
+                      {"isPillEnabledOnExternalDisplaysChanged", &Pr::isPillEnabledOnExternalDisplaysChanged},
+                      {"opensMusicLakeOnHoverChanged", &Pr::opensMusicLakeOnHoverChanged},
+                      {"isMusicLiveActivityEnabledChanged", &Pr::isMusicLiveActivityEnabledChanged},
+                  });
+        count<C>(model.content(), {
+                                                      {"contentStateChanged", &C::contentStateChanged},
+                                                      {"pluginLakeSizeChanged", &C::pluginLakeSizeChanged},
+                                                      {"pluginLakeBottomHeightChanged", &C::pluginLakeBottomHeightChanged},
+                                                      {"renderedContentChanged", &C::renderedContentChanged},
+                                                      {"isContentPresentedChanged", &C::isContentPresentedChanged},
+                                                      {"contentAnimationChanged", &C::contentAnimationChanged},
+                                                  });
+        count<G>(model.geometry(), {
+                                       {"viewWidthChanged", &G::viewWidthChanged},
+                                       {"viewHeightChanged", &G::viewHeightChanged},
+                                       {"topCornerRadiusChanged", &G::topCornerRadiusChanged},
+                                       {"bottomCornerRadiusChanged", &G::bottomCornerRadiusChanged},
+                                       {"notchHoverScaleXChanged", &G::notchHoverScaleXChanged},
+                                       {"notchHoverScaleYChanged", &G::notchHoverScaleYChanged},
+                                       {"shadowColorChanged", &G::shadowColorChanged},
+                                       {"shadowRadiusChanged", &G::shadowRadiusChanged},
+                                       {"liveActivityPanelSizeChanged", &G::liveActivityPanelSizeChanged},
+                                       {"liveActivityPanelRadiusChanged", &G::liveActivityPanelRadiusChanged},
+                                   });
+        // The selector's two are the model's, passed on: counted there.
+        EXPECT_EQ(declaredSignals(model.sources()), 2);
+    }
+    static int declaredSignals(const QObject& object)
+    {
+        const QMetaObject* meta = object.metaObject();
         int declared = 0;
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
             declared += meta->method(i).methodType() == QMetaMethod::Signal;
-        EXPECT_EQ(declared, int(std::size(all)));
+        return declared;
+    }
+    template <class O>
+    void count(const O& object, std::initializer_list<std::pair<const char*, void (O::*)()>> all)
+    {
+        for (const auto& [name, signal] : all) {
+            counts[name] = 0;
+            QObject::connect(&object, signal, [this, key = std::string(name)] { ++counts[key]; });
+        }
+        // Every signal of the object is in the list.
+        EXPECT_EQ(declaredSignals(object), int(all.size()));
     }
     int total() const
     {
@@ -79,13 +99,13 @@ TEST_F(NotchModelTest, TheRecordsAreReadOncePerChangeHoweverOftenTheyAreRead)
     showPlugins({pluginRecord("a", P::normal, 3), withExtra(pluginRecord("b", P::low, 2))});
     for (int i = 0; i < 5; ++i) {
         (void)m.extraLiveActivity();
-        (void)m.liveActivityCandidates();
-        (void)m.orderedPluginRecords();
+        (void)m.sources().candidatesWinner();
+        (void)m.sources().orderedPluginRecords();
     }
     EXPECT_EQ(plugins.reads, 1);
     EXPECT_EQ(m.extraLiveActivity().kind, TessaroExtraLiveActivity::Kind::plugin);
     std::vector<std::string> order;
-    for (const auto& entry : m.orderedPluginRecords())
+    for (const auto& entry : m.sources().orderedPluginRecords())
         order.push_back(*entry.identity);
     EXPECT_EQ(order, (std::vector<std::string>{pluginRecord("a", P::normal, 3).identifier(),
                                                pluginRecord("b", P::low, 2).identifier()}));
@@ -139,7 +159,7 @@ TEST_F(NotchModelTest, TheExtraFollowsItsInputsAfterEachChange)
     // Turning the extension off (uninstalling it) hides its record at once.
     extensions.setExtensions({});
     EXPECT_EQ(m.extraLiveActivity().kind, X::music);
-    m.setIsMusicLiveActivityEnabled(false);
+    m.preferences().setIsMusicLiveActivityEnabled(false);
     scheduler.runReady();
     EXPECT_EQ(m.extraLiveActivity().kind, X::none);
     EXPECT_EQ(changes, 4);

@@ -10,12 +10,12 @@ using P = LiveActivityPriority;
 TEST_F(NotchModelTest, SettingsStartFromTheirDefaultsAndWriteNothing)
 {
     auto& m = make();
-    EXPECT_EQ(m.glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_TRUE(m.isPillEnabledOnExternalDisplays());
-    EXPECT_FALSE(m.opensMusicLakeOnHover());
-    EXPECT_TRUE(m.isMusicLiveActivityEnabled());
-    for (const char* key : {TessaroNotchModel::glassStyleKey, TessaroNotchModel::externalPillKey,
-                            TessaroNotchModel::opensMusicLakeOnHoverKey, TessaroNotchModel::musicLiveActivityKey})
+    EXPECT_EQ(m.preferences().glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_TRUE(m.preferences().isPillEnabledOnExternalDisplays());
+    EXPECT_FALSE(m.preferences().opensMusicLakeOnHover());
+    EXPECT_TRUE(m.preferences().isMusicLiveActivityEnabled());
+    for (const char* key : {TessaroNotchSettings::glassStyleKey, TessaroNotchSettings::externalPillKey,
+                            TessaroNotchSettings::opensMusicLakeOnHoverKey, TessaroNotchSettings::musicLiveActivityKey})
         EXPECT_FALSE(store->contains(key)) << key;
 }
 
@@ -23,28 +23,28 @@ TEST_F(NotchModelTest, SettingsSurviveARestart)
 {
     {
         auto& m = make();
-        m.setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
-        m.setIsPillEnabledOnExternalDisplays(false);
-        m.setOpensMusicLakeOnHover(true);
-        m.setIsMusicLiveActivityEnabled(false);
+        m.preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+        m.preferences().setIsPillEnabledOnExternalDisplays(false);
+        m.preferences().setOpensMusicLakeOnHover(true);
+        m.preferences().setIsMusicLiveActivityEnabled(false);
     }
-    EXPECT_EQ(store->stringValue(TessaroNotchModel::glassStyleKey), "liquidGlass");
+    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyleKey), "liquidGlass");
     auto& again = make();
-    EXPECT_EQ(again.glassStyle(), TessaroNotchGlassStyle::liquidGlass);
-    EXPECT_FALSE(again.isPillEnabledOnExternalDisplays());
-    EXPECT_TRUE(again.opensMusicLakeOnHover());
-    EXPECT_FALSE(again.isMusicLiveActivityEnabled());
+    EXPECT_EQ(again.preferences().glassStyle(), TessaroNotchGlassStyle::liquidGlass);
+    EXPECT_FALSE(again.preferences().isPillEnabledOnExternalDisplays());
+    EXPECT_TRUE(again.preferences().opensMusicLakeOnHover());
+    EXPECT_FALSE(again.preferences().isMusicLiveActivityEnabled());
 }
 
 TEST_F(NotchModelTest, UnknownGlassStyleFallsBackAndLeavesTheStoredValue)
 {
-    store->setString(TessaroNotchModel::glassStyleKey, "purple");
-    EXPECT_EQ(make().glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->stringValue(TessaroNotchModel::glassStyleKey), "purple");
+    store->setString(TessaroNotchSettings::glassStyleKey, "purple");
+    EXPECT_EQ(make().preferences().glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyleKey), "purple");
 
-    store->setBool(TessaroNotchModel::glassStyleKey, true); // not a text
-    EXPECT_EQ(make().glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->boolValue(TessaroNotchModel::glassStyleKey), true);
+    store->setBool(TessaroNotchSettings::glassStyleKey, true); // not a text
+    EXPECT_EQ(make().preferences().glassStyle(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->boolValue(TessaroNotchSettings::glassStyleKey), true);
 }
 
 TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
@@ -54,17 +54,17 @@ TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
         std::function<void()> store;
         bool expected;
     } cases[] = {
-        {"false", [&] { store->setBool(TessaroNotchModel::externalPillKey, false); }, false},
-        {"true", [&] { store->setBool(TessaroNotchModel::externalPillKey, true); }, true},
-        {"number 0", [&] { store->setNumber(TessaroNotchModel::externalPillKey, 0); }, false},
-        {"number 1", [&] { store->setNumber(TessaroNotchModel::externalPillKey, 1); }, true},
-        {"text YES", [&] { store->setString(TessaroNotchModel::externalPillKey, "YES"); }, true},
-        {"text maybe", [&] { store->setString(TessaroNotchModel::externalPillKey, "maybe"); }, false},
+        {"false", [&] { store->setBool(TessaroNotchSettings::externalPillKey, false); }, false},
+        {"true", [&] { store->setBool(TessaroNotchSettings::externalPillKey, true); }, true},
+        {"number 0", [&] { store->setNumber(TessaroNotchSettings::externalPillKey, 0); }, false},
+        {"number 1", [&] { store->setNumber(TessaroNotchSettings::externalPillKey, 1); }, true},
+        {"text YES", [&] { store->setString(TessaroNotchSettings::externalPillKey, "YES"); }, true},
+        {"text maybe", [&] { store->setString(TessaroNotchSettings::externalPillKey, "maybe"); }, false},
     };
     for (const auto& c : cases) {
         c.store();
-        EXPECT_EQ(make().isPillEnabledOnExternalDisplays(), c.expected) << c.name;
-        EXPECT_EQ(store->boolValue(TessaroNotchModel::externalPillKey), c.expected) << c.name;
+        EXPECT_EQ(make().preferences().isPillEnabledOnExternalDisplays(), c.expected) << c.name;
+        EXPECT_EQ(store->boolValue(TessaroNotchSettings::externalPillKey), c.expected) << c.name;
     }
 }
 
@@ -73,10 +73,10 @@ TEST_F(NotchModelTest, PillSettingAsksForANewLayout)
     auto& m = make();
     int layouts = 0;
     m.layoutDidChange = [&] { ++layouts; };
-    m.setIsPillEnabledOnExternalDisplays(false);
-    m.setIsPillEnabledOnExternalDisplays(false);
+    m.preferences().setIsPillEnabledOnExternalDisplays(false);
+    m.preferences().setIsPillEnabledOnExternalDisplays(false);
     EXPECT_EQ(layouts, 2);
-    m.setOpensMusicLakeOnHover(true);
+    m.preferences().setOpensMusicLakeOnHover(true);
     EXPECT_EQ(layouts, 2);
 }
 
@@ -127,19 +127,19 @@ TEST(TessaroLiveActivitySourceDescription, LogTexts)
     unnamed.client.identity.executablePath = "/opt/plugins/clock/bin/clockd";
     auto ext = extensionRecord("com.example.ext", "a", P::low, 0);
     ext.size = LiveActivitySize::normal;
-    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(std::nullopt), "none");
-    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::music()), "music");
-    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(plugin)),
+    EXPECT_EQ(TessaroLiveActivitySourceSelection::description(std::nullopt), "none");
+    EXPECT_EQ(TessaroLiveActivitySourceSelection::description(TessaroLiveActivitySource::music()), "music");
+    EXPECT_EQ(TessaroLiveActivitySourceSelection::description(TessaroLiveActivitySource::jsonPluginActivity(plugin)),
               "plugin(Timer, priority=1, size=large)");
-    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::jsonPluginActivity(unnamed)),
+    EXPECT_EQ(TessaroLiveActivitySourceSelection::description(TessaroLiveActivitySource::jsonPluginActivity(unnamed)),
               "plugin(clockd, priority=-1, size=small)");
-    EXPECT_EQ(TessaroNotchModel::liveActivitySourceDescription(TessaroLiveActivitySource::extensionActivity(ext)),
+    EXPECT_EQ(TessaroLiveActivitySourceSelection::description(TessaroLiveActivitySource::extensionActivity(ext)),
               "extension(com.example.ext, priority=-1, size=normal)");
 }
 
 TEST_F(NotchModelTest, CreationSchedulesOneSelectionPerSubscription)
 {
-    TessaroNotchModel::Services services{music, extensions, plugins, scrollHandler, *store};
+    TessaroNotchModel::Services services{music, extensions, plugins, scrollHandler, *store, clock};
     model = std::make_unique<TessaroNotchModel>(services);
     EXPECT_EQ(scheduler.pendingCount(), 3u);
     scheduler.runReady();
@@ -205,7 +205,7 @@ TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
 TEST_F(NotchModelTest, OnScreenTheNewestChangeWaitsForTheNextFrame)
 {
     auto& m = make();
-    m.setSelectsOncePerFrame(true);
+    m.sources().setSelectsOncePerFrame(true);
     console.clear();
     plugins.publish({pluginRecord("a", P::normal, 1)});
     scheduler.runReady();
@@ -228,17 +228,17 @@ TEST_F(NotchModelTest, NoCandidatesLeaveTheCompactNotch)
 {
     auto& m = make();
     EXPECT_FALSE(m.hasLiveActivitySource());
-    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
+    EXPECT_EQ(m.geometry().viewWidth(), m.geometry().metrics().compactSize.width());
 
     showPlugins({pluginRecord("a", P::normal, 1)});
-    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::liveActivityResizeAnimation());
-    EXPECT_EQ(m.viewWidth(), m.currentSourcePanelSize().width());
-    EXPECT_EQ(m.bottomCornerRadius(), m.currentSourceCompactBottomRadius());
+    EXPECT_EQ(m.geometry().animatedViewWidth()->animation(), TessaroNotchAnimations::liveActivityResizeAnimation());
+    EXPECT_EQ(m.geometry().viewWidth(), m.sourceGeometry().panelSize.width());
+    EXPECT_EQ(m.geometry().bottomCornerRadius(), m.sourceGeometry().compactBottomRadius);
 
     showPlugins({});
     EXPECT_FALSE(m.hasLiveActivitySource());
-    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
-    EXPECT_EQ(m.animatedViewWidth()->animation(), TessaroNotchAnimations::compactResizeAnimation());
+    EXPECT_EQ(m.geometry().viewWidth(), m.geometry().metrics().compactSize.width());
+    EXPECT_EQ(m.geometry().animatedViewWidth()->animation(), TessaroNotchAnimations::compactResizeAnimation());
 }
 
 TEST_F(NotchModelTest, OnlyTheFirstExtensionRecordIsACandidate)
@@ -290,12 +290,12 @@ TEST_F(NotchModelTest, MusicGraceKeepsMusicThreeSeconds)
     music.setIsPlaying(false);
     scheduler.runReady();
     EXPECT_EQ(sourceKind(), Kind::music);
-    EXPECT_TRUE(model->isMusicLiveActivityGraceActive());
+    EXPECT_TRUE(model->sources().isMusicLiveActivityGraceActive());
     scheduler.advanceSeconds(2.999);
     EXPECT_EQ(sourceKind(), Kind::music);
     scheduler.advanceSeconds(0.001);
     EXPECT_EQ(sourceKind(), Kind::jsonPluginActivity);
-    EXPECT_FALSE(model->isMusicLiveActivityGraceActive());
+    EXPECT_FALSE(model->sources().isMusicLiveActivityGraceActive());
     EXPECT_EQ(console.size(), lines + 1);
 }
 
@@ -309,7 +309,7 @@ TEST_F(NotchModelTest, MusicResumingWithinTheGraceKeepsItWithoutAChange)
     scheduler.advanceSeconds(2);
     music.setIsPlaying(true);
     scheduler.runReady();
-    EXPECT_FALSE(model->hasPendingMusicGraceEnd());
+    EXPECT_FALSE(model->sources().hasPendingMusicGraceEnd());
     scheduler.advanceSeconds(5);
     EXPECT_EQ(sourceKind(), Kind::music);
     EXPECT_EQ(console.size(), lines);
@@ -336,7 +336,7 @@ TEST_F(NotchModelTest, MusicStoppingBehindAnotherSourceGetsNoGrace)
     ASSERT_EQ(sourceKind(), Kind::jsonPluginActivity);
     music.setIsPlaying(false);
     scheduler.runReady();
-    EXPECT_FALSE(model->isMusicLiveActivityGraceActive());
+    EXPECT_FALSE(model->sources().isMusicLiveActivityGraceActive());
     showPlugins({});
     EXPECT_FALSE(model->hasLiveActivitySource());
 }
@@ -349,14 +349,14 @@ TEST_F(NotchModelTest, TurningTheSettingOffRemovesMusicAtOnce)
         if (duringGrace) {
             music.setIsPlaying(false);
             scheduler.runReady();
-            ASSERT_TRUE(m.isMusicLiveActivityGraceActive());
+            ASSERT_TRUE(m.sources().isMusicLiveActivityGraceActive());
         }
         ASSERT_EQ(sourceKind(), Kind::music);
-        m.setIsMusicLiveActivityEnabled(false);
+        m.preferences().setIsMusicLiveActivityEnabled(false);
         EXPECT_FALSE(m.hasLiveActivitySource()) << duringGrace;
-        EXPECT_FALSE(m.hasPendingMusicGraceEnd()) << duringGrace;
-        m.setIsMusicLiveActivityEnabled(true);
-        store->remove(TessaroNotchModel::musicLiveActivityKey);
+        EXPECT_FALSE(m.sources().hasPendingMusicGraceEnd()) << duringGrace;
+        m.preferences().setIsMusicLiveActivityEnabled(true);
+        store->remove(TessaroNotchSettings::musicLiveActivityKey);
         music.setIsPlaying(false);
         scheduler.advanceSeconds(5);
     }
@@ -373,13 +373,13 @@ TEST_F(NotchModelTest, StaleGraceEndCannotEndARestartedGrace)
     // music resumes and pauses again, which starts grace B.
     scheduler.schedule(Platform::seconds(3.0), [&] {
         music.setIsPlaying(true);
-        model->updateMusicLiveActivity();
+        model->sources().updateMusicLiveActivity();
         music.setIsPlaying(false);
-        model->updateMusicLiveActivity();
+        model->sources().updateMusicLiveActivity();
     });
     scheduler.advanceSeconds(3.0);
     EXPECT_EQ(sourceKind(), Kind::music);
-    EXPECT_TRUE(model->isMusicLiveActivityGraceActive());
+    EXPECT_TRUE(model->sources().isMusicLiveActivityGraceActive());
     scheduler.advanceSeconds(2.9);
     EXPECT_EQ(sourceKind(), Kind::music);
     scheduler.advanceSeconds(0.1);
@@ -390,10 +390,10 @@ TEST_F(NotchModelTest, AnOpenLakeStaysWhenTheSourceChanges)
 {
     auto& m = make();
     m.presentMusicLake();
-    const double width = m.viewWidth();
+    const double width = m.geometry().viewWidth();
     showPlugins({pluginRecord("a", P::high, 0)});
     EXPECT_EQ(m.contentState(), TessaroNotchContentState::lake);
-    EXPECT_EQ(m.viewWidth(), width);
+    EXPECT_EQ(m.geometry().viewWidth(), width);
     EXPECT_EQ(sourceKind(), Kind::jsonPluginActivity);
 }
 
@@ -406,7 +406,7 @@ TEST_F(NotchModelTest, SneakPeekClosesWhenTheNewSourceHasNone)
 
     showPlugins({pluginRecord("a", P::normal, 1, /*sneakPeek=*/true), pluginRecord("b", P::high, 1)});
     EXPECT_EQ(m.contentState(), TessaroNotchContentState::sneakPeek); // follows the new source's size
-    EXPECT_EQ(m.animatedBottomCornerRadius()->animation(), TessaroNotchAnimations::sneakPeekResizeAnimation());
+    EXPECT_EQ(m.geometry().animatedBottomCornerRadius()->animation(), TessaroNotchAnimations::sneakPeekResizeAnimation());
 
     showPlugins({pluginRecord("a", P::normal, 1), pluginRecord("b", P::high, 2, /*sneakPeek=*/false)});
     EXPECT_EQ(m.contentState(), TessaroNotchContentState::idle);

@@ -32,7 +32,7 @@ TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
     for (const auto& c : cases) {
         for (bool leaveEarly : {false, true}) {
             auto& m = make();
-            m.setOpensMusicLakeOnHover(c.opensMusicLake);
+            m.preferences().setOpensMusicLakeOnHover(c.opensMusicLake);
             showPlugins(c.withSource ? std::vector{pluginRecord("a", P::normal, 0, c.sourceHasSneakPeek)}
                                      : std::vector<HalvanaJSONPluginActivityRecord>{});
             m.handleHover(TessaroNotchModel::HoverPhase::active);
@@ -59,22 +59,22 @@ TEST_F(NotchModelTest, HoveringTheEmptyNotchGrowsItAndLeavingShrinksIt)
 {
     auto& m = make();
     m.handleHover(TessaroNotchModel::HoverPhase::active);
-    EXPECT_EQ(m.notchHoverScaleX(), 1.1);
-    EXPECT_EQ(m.notchHoverScaleY(), 1.4);
-    EXPECT_EQ(m.animatedNotchHoverScaleY()->animation(), TessaroAnimation::spring(0.4, 0.9));
-    EXPECT_EQ(m.shadowRadius(), 12);
-    EXPECT_EQ(m.shadowColor(), QColor::fromRgbF(0, 0, 0, 0.5f));
-    EXPECT_EQ(m.animatedShadowRadius()->animation(), Anim::openAccentAnimation());
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.1);
+    EXPECT_EQ(m.geometry().notchHoverScaleY(), 1.4);
+    EXPECT_EQ(m.geometry().animatedNotchHoverScaleY()->animation(), TessaroAnimation::spring(0.4, 0.9));
+    EXPECT_EQ(m.geometry().shadowRadius(), 12);
+    EXPECT_EQ(m.geometry().shadowColor(), QColor::fromRgbF(0, 0, 0, 0.5f));
+    EXPECT_EQ(m.geometry().animatedShadowRadius()->animation(), Anim::openAccentAnimation());
 
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
-    EXPECT_EQ(m.notchHoverScaleX(), 1.1); // the close waits 80 ms
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.1); // the close waits 80 ms
     scheduler.advanceSeconds(0.08);
-    EXPECT_EQ(m.notchHoverScaleX(), 1);
-    EXPECT_EQ(m.notchHoverScaleY(), 1);
-    EXPECT_EQ(m.animatedNotchHoverScaleX()->animation(), kDefaultHoverReset);
-    EXPECT_EQ(m.shadowRadius(), 0);
-    EXPECT_EQ(m.shadowColor().alpha(), 0);
-    EXPECT_EQ(m.animatedShadowRadius()->animation(), TessaroAnimation::spring(0.25, 1.0));
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1);
+    EXPECT_EQ(m.geometry().notchHoverScaleY(), 1);
+    EXPECT_EQ(m.geometry().animatedNotchHoverScaleX()->animation(), kDefaultHoverReset);
+    EXPECT_EQ(m.geometry().shadowRadius(), 0);
+    EXPECT_EQ(m.geometry().shadowColor().alpha(), 0);
+    EXPECT_EQ(m.geometry().animatedShadowRadius()->animation(), TessaroAnimation::spring(0.25, 1.0));
 }
 
 TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesEightyMillisecondsAfterTheHoverEnds)
@@ -82,20 +82,20 @@ TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesEightyMillisecondsAfterTheHover
     auto& m = make();
     showPlugins({pluginRecord("a", P::normal, 0)});
     m.handleHover(TessaroNotchModel::HoverPhase::active);
-    EXPECT_EQ(m.notchHoverScaleX(), 1); // a source is shown: no growth
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1); // a source is shown: no growth
     scheduler.advanceSeconds(0.08);
     ASSERT_EQ(m.contentState(), State::sneakPeek);
-    EXPECT_EQ(m.notchHoverScaleX(), 1.2);
-    EXPECT_EQ(m.contentAnimation(), Anim::sneakPeekOpenAnimation());
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.2);
+    EXPECT_EQ(m.content().contentAnimation(), Anim::sneakPeekOpenAnimation());
 
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
     scheduler.advanceSeconds(0.079);
     EXPECT_EQ(m.contentState(), State::sneakPeek);
     scheduler.advanceSeconds(0.001);
     EXPECT_EQ(m.contentState(), State::idle);
-    EXPECT_EQ(m.contentAnimation(), Anim::sneakPeekCloseAnimation());
-    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::sneakPeekCloseResizeAnimation());
-    EXPECT_EQ(m.animatedNotchHoverScaleX()->animation(), Anim::hoverScaleResetAnimation());
+    EXPECT_EQ(m.content().contentAnimation(), Anim::sneakPeekCloseAnimation());
+    EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), Anim::sneakPeekCloseResizeAnimation());
+    EXPECT_EQ(m.geometry().animatedNotchHoverScaleX()->animation(), Anim::hoverScaleResetAnimation());
 }
 
 TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
@@ -107,7 +107,7 @@ TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
         ++checks;
         return inside;
     };
-    m.setOpensMusicLakeOnHover(false);
+    m.preferences().setOpensMusicLakeOnHover(false);
     m.handleHover(TessaroNotchModel::HoverPhase::active);
     scheduler.advanceSeconds(0.2);
     EXPECT_EQ(checks, 4); // every 50 ms
@@ -131,7 +131,7 @@ TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
 TEST_F(NotchModelTest, ClickingAnOpenLakeSuppressesHoverUntilThePointerLeaves)
 {
     auto& m = make();
-    m.setOpensMusicLakeOnHover(true);
+    m.preferences().setOpensMusicLakeOnHover(true);
     m.handleTap();
     ASSERT_EQ(m.contentState(), State::lake);
     m.handleTap();
@@ -172,13 +172,13 @@ TEST_F(NotchModelTest, OpeningAPluginSourceAsksTheLakeManager)
     };
     m.openFromGesture();
     EXPECT_EQ(m.contentState(), State::pluginLake);
-    EXPECT_EQ(m.renderedContent(), State::pluginLake);
-    EXPECT_EQ(m.pluginLakeSize(), QSizeF(390, 110));
-    EXPECT_EQ(m.viewWidth(), 390);
-    EXPECT_EQ(m.viewHeight(), 110);
-    EXPECT_EQ(m.topCornerRadius(), 34);
-    EXPECT_EQ(m.shadowRadius(), 20);
-    EXPECT_EQ(m.contentAnimation(), Anim::lakeOpenAnimation());
+    EXPECT_EQ(m.content().renderedContent(), State::pluginLake);
+    EXPECT_EQ(m.content().pluginLakeSize(), QSizeF(390, 110));
+    EXPECT_EQ(m.geometry().viewWidth(), 390);
+    EXPECT_EQ(m.geometry().viewHeight(), 110);
+    EXPECT_EQ(m.geometry().topCornerRadius(), 34);
+    EXPECT_EQ(m.geometry().shadowRadius(), 20);
+    EXPECT_EQ(m.content().contentAnimation(), Anim::lakeOpenAnimation());
 }
 
 // Plug-in sneak peeks -------------------------------------------------------------
@@ -288,17 +288,17 @@ TEST_F(NotchModelTest, CloseReleasesTheRenderedContentAfterItsDelay)
         ASSERT_EQ(m.contentState(), c.from);
         m.close(false);
         EXPECT_EQ(m.contentState(), State::idle);
-        EXPECT_EQ(m.contentAnimation(), c.stateAnimation) << int(c.from);
+        EXPECT_EQ(m.content().contentAnimation(), c.stateAnimation) << int(c.from);
         if (c.from != State::idle) { // an idle notch keeps its geometry: nothing moves
-            EXPECT_EQ(m.animatedViewHeight()->animation(), c.geometryAnimation) << int(c.from);
+            EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), c.geometryAnimation) << int(c.from);
         }
-        EXPECT_EQ(m.renderedContent(), rendered);
+        EXPECT_EQ(m.content().renderedContent(), rendered);
         scheduler.advanceSeconds(c.delay - 0.001);
-        EXPECT_EQ(m.renderedContent(), rendered) << int(c.from);
+        EXPECT_EQ(m.content().renderedContent(), rendered) << int(c.from);
         scheduler.advanceSeconds(0.001);
-        EXPECT_EQ(m.renderedContent(), State::idle) << int(c.from);
-        EXPECT_FALSE(m.isContentPresented());
-        EXPECT_EQ(m.contentAnimation(), TessaroAnimation::easeOut(0.12));
+        EXPECT_EQ(m.content().renderedContent(), State::idle) << int(c.from);
+        EXPECT_FALSE(m.content().isContentPresented());
+        EXPECT_EQ(m.content().contentAnimation(), TessaroAnimation::easeOut(0.12));
     }
 }
 
@@ -310,8 +310,8 @@ TEST_F(NotchModelTest, OpeningWithinTheReleaseDelayKeepsTheNewContent)
     scheduler.advanceSeconds(0.03);
     m.presentMusicLake();
     scheduler.advanceSeconds(1);
-    EXPECT_EQ(m.renderedContent(), State::lake);
-    EXPECT_TRUE(m.isContentPresented());
+    EXPECT_EQ(m.content().renderedContent(), State::lake);
+    EXPECT_TRUE(m.content().isContentPresented());
 }
 
 TEST_F(NotchModelTest, PlacingThePanelAgainDoesNotCutAClosingAnimationShort)
@@ -319,30 +319,30 @@ TEST_F(NotchModelTest, PlacingThePanelAgainDoesNotCutAClosingAnimationShort)
     auto& m = make();
     m.applyScreen(externalScreen());
     m.presentMusicLake();
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     m.close(false);
-    TessaroAnimationClock::shared().advance(0.05);
-    ASSERT_TRUE(m.animatedViewHeight()->isAnimating());
-    const double drawn = m.animatedViewHeight()->value();
+    clock.advance(0.05);
+    ASSERT_TRUE(m.geometry().animatedViewHeight()->isAnimating());
+    const double drawn = m.geometry().animatedViewHeight()->value();
     m.applyScreen(externalScreen()); // the controller re-places the panel, no animation of its own
-    EXPECT_TRUE(m.animatedViewHeight()->isAnimating());
-    EXPECT_EQ(m.animatedViewHeight()->value(), drawn);
-    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::compactResizeAnimation());
-    TessaroAnimationClock::shared().settle();
-    EXPECT_EQ(m.animatedViewHeight()->value(), m.viewHeight());
+    EXPECT_TRUE(m.geometry().animatedViewHeight()->isAnimating());
+    EXPECT_EQ(m.geometry().animatedViewHeight()->value(), drawn);
+    EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), Anim::compactResizeAnimation());
+    clock.settle();
+    EXPECT_EQ(m.geometry().animatedViewHeight()->value(), m.geometry().viewHeight());
 }
 
 TEST_F(NotchModelTest, ClosingAnIdleNotchStillResetsIt)
 {
     auto& m = make();
     m.handleHover(TessaroNotchModel::HoverPhase::active);
-    ASSERT_EQ(m.notchHoverScaleY(), 1.4);
+    ASSERT_EQ(m.geometry().notchHoverScaleY(), 1.4);
     m.close(false);
     EXPECT_FALSE(m.isHovering());
-    EXPECT_EQ(m.notchHoverScaleY(), 1);
-    EXPECT_EQ(m.animatedNotchHoverScaleY()->animation(), kDefaultHoverReset);
-    EXPECT_EQ(m.shadowRadius(), 0);
-    EXPECT_EQ(m.viewWidth(), m.compactSize().width());
+    EXPECT_EQ(m.geometry().notchHoverScaleY(), 1);
+    EXPECT_EQ(m.geometry().animatedNotchHoverScaleY()->animation(), kDefaultHoverReset);
+    EXPECT_EQ(m.geometry().shadowRadius(), 0);
+    EXPECT_EQ(m.geometry().viewWidth(), m.geometry().metrics().compactSize.width());
     EXPECT_TRUE(m.hasPendingContentRelease());
     scheduler.advanceSeconds(0.2);
     EXPECT_FALSE(m.hasPendingContentRelease());
@@ -369,17 +369,17 @@ TEST_F(NotchModelTest, PluginLakeBottomHeightOnlyGrowsAnOpenPluginLake)
     auto& m = make();
     m.presentMusicLake();
     m.setPluginLakeBottomHeight(40);
-    EXPECT_EQ(m.pluginLakeBottomHeight(), 0);
-    EXPECT_EQ(m.viewHeight(), 192);
+    EXPECT_EQ(m.content().pluginLakeBottomHeight(), 0);
+    EXPECT_EQ(m.geometry().viewHeight(), 192);
 
     m.presentPluginLake(540, 230, 50);
     m.setPluginLakeBottomHeight(40);
-    EXPECT_EQ(m.pluginLakeBottomHeight(), 40);
-    EXPECT_EQ(m.viewHeight(), 270);
-    EXPECT_EQ(m.animatedViewHeight()->animation(), Anim::sneakPeekResizeAnimation());
-    const double radius = m.bottomCornerRadius();
+    EXPECT_EQ(m.content().pluginLakeBottomHeight(), 40);
+    EXPECT_EQ(m.geometry().viewHeight(), 270);
+    EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), Anim::sneakPeekResizeAnimation());
+    const double radius = m.geometry().bottomCornerRadius();
     m.setPluginLakeBottomHeight(40);
-    EXPECT_EQ(m.bottomCornerRadius(), radius); // the second call did nothing
+    EXPECT_EQ(m.geometry().bottomCornerRadius(), radius); // the second call did nothing
 }
 
 // Geometry --------------------------------------------------------------------------
@@ -403,19 +403,19 @@ TEST_F(NotchModelTest, PillRuleAndPillPanelSize)
         {"no screen", std::nullopt, true, false},
     };
     for (const auto& c : cases) {
-        m.setIsPillEnabledOnExternalDisplays(c.setting);
+        m.preferences().setIsPillEnabledOnExternalDisplays(c.setting);
         EXPECT_EQ(m.usesPill(c.screen), c.pill) << c.name;
         m.applyScreen(c.screen);
         const Halvana::Size raw = TessaroScreen::liveActivityPanelSize(c.screen, LiveActivitySize::small);
         const QSizeF expected = c.pill ? QSizeF(std::max(std::round(raw.width * 0.6), 1.0), std::max(std::round(raw.height * 0.8), 1.0))
                                        : QSizeF(raw.width, raw.height);
-        EXPECT_EQ(m.liveActivityPanelSize(), expected) << c.name;
+        EXPECT_EQ(m.geometry().liveActivityPanelSize(), expected) << c.name;
         const auto idle = TessaroScreen::idleNotchMetrics(c.screen, c.pill);
-        EXPECT_EQ(m.compactSize(), QSizeF(idle.size.width, idle.size.height)) << c.name;
-        EXPECT_EQ(m.viewWidth(), idle.size.width) << c.name; // idle: re-applied
+        EXPECT_EQ(m.geometry().metrics().compactSize, QSizeF(idle.size.width, idle.size.height)) << c.name;
+        EXPECT_EQ(m.geometry().viewWidth(), idle.size.width) << c.name; // idle: re-applied
     }
     m.applyScreen(std::nullopt);
-    EXPECT_FALSE(m.activeScreen().has_value());
+    EXPECT_FALSE(m.geometry().activeScreen().has_value());
 }
 
 TEST_F(NotchModelTest, SneakPeekPanelWidensOnThePill)
@@ -424,25 +424,25 @@ TEST_F(NotchModelTest, SneakPeekPanelWidensOnThePill)
     showPlugins({pluginRecord("a", P::normal, 0)});
     m.targetScreen = [] { return std::optional(externalScreen()); };
     m.applyScreen(externalScreen());
-    const QSizeF panel = m.currentSourcePanelSize();
+    const QSizeF panel = m.sourceGeometry().panelSize;
     EXPECT_EQ(panel, m.currentLiveActivityPanelSize(LiveActivitySize::small));
-    EXPECT_EQ(m.sneakPeekPanelWidth(), std::max(std::round(panel.width() * 1.5), 1.0));
-    EXPECT_EQ(m.sneakPeekBottomRadius(), m.currentSourceCompactBottomRadius() + 10);
+    EXPECT_EQ(m.sourceGeometry().sneakPeekPanelWidth, std::max(std::round(panel.width() * 1.5), 1.0));
+    EXPECT_EQ(m.sneakPeekBottomRadius(), m.sourceGeometry().compactBottomRadius + 10);
     m.presentSneakPeek();
-    EXPECT_EQ(m.viewHeight(), panel.height() + 30);
-    EXPECT_EQ(m.topCornerRadius(), m.compactTopRadius());
+    EXPECT_EQ(m.geometry().viewHeight(), panel.height() + 30);
+    EXPECT_EQ(m.geometry().topCornerRadius(), m.geometry().compactTopRadius());
 }
 
 TEST_F(NotchModelTest, ExpandedGeometryClampsAndNudgesARepeatedRadius)
 {
     auto& m = make();
     m.applyExpandedGeometry(0, -5, 64);
-    EXPECT_EQ(m.viewWidth(), 1);
-    EXPECT_EQ(m.viewHeight(), 1);
-    EXPECT_EQ(m.topCornerRadius(), 34);
-    EXPECT_EQ(m.bottomCornerRadius(), 64);
+    EXPECT_EQ(m.geometry().viewWidth(), 1);
+    EXPECT_EQ(m.geometry().viewHeight(), 1);
+    EXPECT_EQ(m.geometry().topCornerRadius(), 34);
+    EXPECT_EQ(m.geometry().bottomCornerRadius(), 64);
     m.applyExpandedGeometry(0, -5, 64);
-    EXPECT_DOUBLE_EQ(m.bottomCornerRadius(), 63.9);
+    EXPECT_DOUBLE_EQ(m.geometry().bottomCornerRadius(), 63.9);
 }
 
 TEST_F(NotchModelTest, MenuBarCenteringOffset)
@@ -453,8 +453,8 @@ TEST_F(NotchModelTest, MenuBarCenteringOffset)
     auto notched = builtInScreen();
     notched.safeAreaTopInset = 32;
     m.applyScreen(std::nullopt); // compact menu-bar height from the fallback
-    const double compactBar = m.compactMenuBarHeight();
-    const double h = m.viewHeight();
+    const double compactBar = m.geometry().compactMenuBarHeight();
+    const double h = m.geometry().viewHeight();
     struct Case {
         std::string name;
         std::optional<Platform::ScreenInfo> screen;
@@ -466,5 +466,5 @@ TEST_F(NotchModelTest, MenuBarCenteringOffset)
         {"hidden menu bar", hidden, std::max((compactBar - h) * 0.5, 0.0)},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(m.menuBarCenteringOffset(c.screen), c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(m.geometry().menuBarCenteringOffset(c.screen), c.expected) << c.name;
 }

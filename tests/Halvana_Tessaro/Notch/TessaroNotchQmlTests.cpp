@@ -40,7 +40,10 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
 {
     Platform::ManualScheduler scheduler;
     Platform::ScopedMainScheduler scope(scheduler);
-    TessaroAnimationClock::shared().setManual(true);
+    // As the application's start-up does: what QML makes runs on the engine's clock.
+    TessaroAnimationClock clock;
+    clock.setManual(true);
+    TessaroAnimationClock::install(HalvanaTest::engine(), clock);
     auto root = create(R"(
         import QtQml
         import Tessaro.Notch
@@ -65,11 +68,11 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
     auto* width = root->property("width").value<TessaroAnimatedReal*>();
     ASSERT_TRUE(width);
     EXPECT_EQ(width->animation(), TessaroNotchAnimations::lakeOpenAnimation());
-    TessaroAnimationClock::shared().advance(0.05);
+    clock.advance(0.05);
     EXPECT_GT(root->property("drawnWidth").toDouble(), 170);
 
     scheduler.advanceSeconds(0.04);
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     EXPECT_EQ(root->property("drawnWidth").toDouble(), 410);
     EXPECT_EQ(root->property("drawnBlur").toDouble(), 0);
 }

@@ -56,11 +56,15 @@ protected:
     Platform::ScopedMainScheduler scope{scheduler};
     FakeNotch notch;
     int haptics = 0;
+    TessaroAnimationClock clock;
     TessaroNotchScrollHandler handler{nullptr};
 
     void SetUp() override
     {
-        TessaroAnimationClock::shared().setManual(true);
+        clock.setManual(true);
+        for (TessaroAnimatedReal* value : {handler.animatedScrollSqueezeAmount(), handler.animatedSqueezeDownEffect(),
+                                           handler.animatedScrollUpHeightReduction()})
+            value->setClock(clock);
         handler.hapticPerformer = [this] { ++haptics; };
     }
     bool send(const E& e) { return handler.handleScrollEvent(e, notch); }
@@ -299,7 +303,7 @@ TEST_F(ScrollHandler, AnimatedAmountsFollowTheirSprings)
     send(trackpad(E::PhaseEnded, 0));
     EXPECT_EQ(handler.animatedScrollSqueezeAmount()->value(), 15);
     EXPECT_EQ(handler.animatedVerticalScale(30), 1.5);
-    TessaroAnimationClock::shared().settle();
+    clock.settle();
     EXPECT_EQ(handler.animatedScrollSqueezeAmount()->value(), 0);
     EXPECT_EQ(handler.animatedVerticalScale(30), 1);
 }

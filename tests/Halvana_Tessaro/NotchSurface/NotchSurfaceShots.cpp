@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
+    TessaroAnimationClock::install(engine, services.animationClock);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     for (const char* file : {"HalvanaJSONPluginCompactLiveActivityView", "HalvanaJSONPluginSneakPeekView",
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        model->setGlassStyle(TessaroNotchGlassStyle::black);
+        model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
         HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
         services.plugins.manager().clientDidConnect(client);
     }});
@@ -150,8 +151,11 @@ int main(int argc, char** argv)
                       "extraLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"flame.fill","tint":"red"}}}})");
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("extra-capsule")); shot(QStringLiteral("black-style")); }});
-    steps.push_back({100, [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }});
-    steps.push_back({2500, [&] { shot(QStringLiteral("glass-style")); model->setGlassStyle(TessaroNotchGlassStyle::black); }});
+    steps.push_back({100, [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }});
+    steps.push_back({2500, [&] {
+                         shot(QStringLiteral("glass-style"));
+                         model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
+                     }});
     steps.push_back({400, [&] { QCoreApplication::quit(); }});
 
     int at = 0;

@@ -110,24 +110,25 @@ protected:
             s->attach(notchTestRuntime().manager());
             s->setNotch(&notchTestRuntime().notch());
             HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+            TessaroAnimationClock::install(HalvanaTest::engine(), notchTestAnimationClock());
             return s;
         }();
         (void)services;
-        TessaroAnimationClock::shared().setManual(true);
+        notchTestAnimationClock().setManual(true);
         screens.list = {GetParam().screen};
         model = makeNotchModelOverTestRuntime();
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         model->applyScreen(GetParam().screen);
         state->setScreen(GetParam().screen);
-        TessaroAnimationClock::shared().settle();
+        notchTestAnimationClock().settle();
     }
     void TearDown() override
     {
         view.reset();
         state.reset();
         model.reset();
-        TessaroAnimationClock::shared().setManual(false);
+        notchTestAnimationClock().setManual(false);
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
 };
@@ -144,7 +145,7 @@ TEST_P(LakeBody, TheOpenLakeIsDrawnAsWideAsItsOutline)
         model->presentMusicLake();
     for (int i = 0; i < 3; ++i) {
         scheduler.advanceSeconds(0.5);
-        TessaroAnimationClock::shared().settle();
+        notchTestAnimationClock().settle();
         view->renderFrame();
     }
 
@@ -170,7 +171,7 @@ TEST_P(LakeBody, TheOpenLakeIsDrawnAsWideAsItsOutline)
         EXPECT_GE(right / scale - content.right(), 4) << "content beyond the body's right edge";
     }
     model->close(false);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
 }
 
 // Bodies: a notch hangs 34-point ears at each side of its top edge (the body

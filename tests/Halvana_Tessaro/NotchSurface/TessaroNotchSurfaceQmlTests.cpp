@@ -77,6 +77,7 @@ HalvanaJSONPluginRendererServices& rendererServices()
         s->attach(notchTestRuntime().manager());
         s->setNotch(&notchTestRuntime().notch());
         HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+        TessaroAnimationClock::install(HalvanaTest::engine(), notchTestAnimationClock());
         return s;
     }();
     return *services;
@@ -101,7 +102,7 @@ protected:
     {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         rendererServices();
-        TessaroAnimationClock::shared().setManual(true);
+        notchTestAnimationClock().setManual(true);
         screens.list = {builtInScreen()};
         model = makeNotchModelOverTestRuntime();
         scheduler.runReady();
@@ -112,14 +113,14 @@ protected:
         view.reset();
         state.reset();
         model.reset();
-        TessaroAnimationClock::shared().setManual(false);
+        notchTestAnimationClock().setManual(false);
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
     void place(const ScreenInfo& screen)
     {
         model->applyScreen(screen);
         state->setScreen(screen);
-        TessaroAnimationClock::shared().settle();
+        notchTestAnimationClock().settle();
     }
     void showSurface()
     {
@@ -135,8 +136,8 @@ TEST_F(SurfaceTest, IdleNotchHangsFromTheTopCentreWithTheModelSize)
     place(builtInScreen());
     showSurface();
     const QRectF r = notchRect();
-    EXPECT_DOUBLE_EQ(r.width(), model->viewWidth());
-    EXPECT_DOUBLE_EQ(r.height(), model->viewHeight());
+    EXPECT_DOUBLE_EQ(r.width(), model->geometry().viewWidth());
+    EXPECT_DOUBLE_EQ(r.height(), model->geometry().viewHeight());
     EXPECT_DOUBLE_EQ(r.center().x(), 494);
     EXPECT_DOUBLE_EQ(r.y(), state->outline()->topPadding());
     view->renderFrame();
@@ -153,7 +154,7 @@ TEST_F(SurfaceTest, HoverGrowsTheEmptyNotchAboutItsTopCentre)
     const QRectF before = notchRect();
     model->handleHover(true);
     scheduler.advanceSeconds(0.1);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     view->renderFrame();
     const QRectF after = notchRect();
     EXPECT_NEAR(after.width(), before.width() * 1.1, 0.01);
@@ -178,7 +179,7 @@ TEST_F(SurfaceTest, OutlineIsAntialiasedAndFollowsTheGrowingNotch)
 
     model->handleHover(true);
     scheduler.advanceSeconds(0.1);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     view->renderFrame();
     view->renderFrame();
     r = notchRect();
@@ -207,7 +208,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
 {
     place(builtInScreen());
-    model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+    model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
     showSurface();
     view->renderFrame();
     const QRectF r = notchRect();
@@ -258,7 +259,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     place(screen);
     send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}},"sneakPeek":{"center":{"type":"text","text":"Steeping"}}}})");
     send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"K"}},"extraLiveActivity":{"leftSlot":{"type":"text","text":"K"}}}})");
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     showSurface();
     QQuickItem* capsule = view->find("extraCapsule");
     ASSERT_TRUE(capsule);
@@ -274,7 +275,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_EQ(findItem(capsule, QStringLiteral("extraCapsuleBody"))->transformOrigin(), QQuickItem::Center);
 
     model->presentSneakPeek();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     view->renderFrame();
     // The separator lies under the compact strip, at the top of the content band.
     QQuickItem* band = findItem(view->root.get(), QStringLiteral("sneakPeekBand"));
@@ -320,12 +321,12 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
     place(screen);
     send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}}}})");
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     showSurface();
     const auto settle = [&] {
         for (int i = 0; i < 3; ++i) {
             scheduler.advanceSeconds(0.1);
-            TessaroAnimationClock::shared().settle();
+            notchTestAnimationClock().settle();
         }
         view->renderFrame();
     };
@@ -444,7 +445,7 @@ protected:
     {
         for (int i = 0; i < 3; ++i) {
             scheduler.advanceSeconds(0.5);
-            TessaroAnimationClock::shared().settle();
+            notchTestAnimationClock().settle();
             view->renderFrame();
         }
     }
@@ -532,7 +533,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     ASSERT_TRUE(command.ok());
     manager.handleCommand(command.value(), client);
     scheduler.runReady();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     showSurface();
     view->renderFrame();
 
@@ -603,7 +604,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     alarm.priority = LiveActivityPriority::low;
     extensions.setActiveActivityRecords({{clock.key, clock}, {alarm.key, alarm}});
     scheduler.runReady();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
@@ -616,15 +617,15 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     EXPECT_EQ(compact->property("activityIdentifier").toString(), QStringLiteral("clock"));
     // Frames arrive from the extension process; until ready the content stays hidden.
     ASSERT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(compact); }, 15000));
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     EXPECT_LT(layer->opacity(), 0.01);
     scheduler.advanceSeconds(0.06);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     EXPECT_TRUE(state->content()->extensionCompactReady());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             scheduler.advanceSeconds(0.05);
-            TessaroAnimationClock::shared().settle();
+            notchTestAnimationClock().settle();
             return layer->opacity() > 0.99;
         },
         3000))
@@ -642,7 +643,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
 
     // And the sneak peek its own.
     model->presentSneakPeek();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     view->renderFrame();
     QQuickItem* peekLoader = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
     ASSERT_TRUE(peekLoader);

@@ -278,14 +278,14 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         Counts expected;
         int pathBuilds;
     } rows[] = {
-        {"a shadow frame", [&] { model->animatedShadowRadius()->setValue(model->animatedShadowRadius()->value() + 3); },
+        {"a shadow frame", [&] { model->geometry().animatedShadowRadius()->setValue(model->geometry().animatedShadowRadius()->value() + 3); },
          {0, 1, 0, 0, 0, 0}, 0},
         // The capsule sits beside the notch: it moves with its width.
-        {"a width frame", [&] { model->animatedViewWidth()->setValue(model->animatedViewWidth()->value() + 4); },
+        {"a width frame", [&] { model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4); },
          {1, 0, 0, 0, 0, 1}, 1},
-        {"a hover scale frame", [&] { model->animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0}, 0},
-        {"the glass style", [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
-        {"the same glass style again", [&] { model->setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
+        {"a hover scale frame", [&] { model->geometry().animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0}, 0},
+        {"the glass style", [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
+        {"the same glass style again", [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
     };
     for (const auto& row : rows) {
         counts = {};
@@ -322,10 +322,10 @@ TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
 
 TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
 {
-    TessaroAnimationClock::shared().setManual(true);
+    notchTestAnimationClock().setManual(true);
     createActivities();
     model->presentSneakPeek();
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     ASSERT_TRUE(state->sneakPeek()->shows());
     EXPECT_NEAR(state->sneakPeek()->presence()->value(), 1, 1e-3);
     const QString identity = state->sneakPeek()->identity();
@@ -333,14 +333,14 @@ TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
     model->close(false);
     EXPECT_FALSE(state->sneakPeek()->shows());
     // Not gone in one frame: what it showed stays while it blurs and fades.
-    TessaroAnimationClock::shared().advance(1.0 / 60);
+    notchTestAnimationClock().advance(1.0 / 60);
     EXPECT_TRUE(state->sneakPeek()->onScreen());
     EXPECT_EQ(state->sneakPeek()->identity(), identity);
     EXPECT_GT(state->sneakPeek()->presence()->value(), 0.5);
-    TessaroAnimationClock::shared().settle();
+    notchTestAnimationClock().settle();
     EXPECT_FALSE(state->sneakPeek()->onScreen());
     EXPECT_NEAR(state->sneakPeek()->presence()->value(), 0, 1e-3);
-    TessaroAnimationClock::shared().setManual(false);
+    notchTestAnimationClock().setManual(false);
 }
 
 } // namespace

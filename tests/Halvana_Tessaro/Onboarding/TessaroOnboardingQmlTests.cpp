@@ -91,6 +91,9 @@ TEST(OnboardingView, TheEntranceStartsAfterTheDelay)
     Platform::ManualScheduler scheduler;
     Platform::Scheduler::setMain(&scheduler);
     TessaroOnboardingView view(true, nullptr);
+    TessaroAnimationClock clock;
+    clock.setManual(true);
+    view.presentation()->setClock(clock);
     view.appeared();
     scheduler.advance(Platform::seconds(0.14));
     EXPECT_FALSE(view.presentation()->isAnimating());

@@ -1,0 +1,205 @@
+#include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
+
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+TessaroLiveActivitySourceSelector::TessaroLiveActivitySourceSelector(Inputs inputs, QObject* parent)
+    : QObject(parent)
+    , m_inputs(std::move(inputs))
+    , m_records(m_inputs.plugins, m_inputs.extensions)
+    , m_musicGrace([this] { select(); })
+{
+}
+
+TessaroLiveActivitySourceSelector::~TessaroLiveActivitySourceSelector()
+{
+    m_musicGrace.end();
+}
+
+void TessaroLiveActivitySourceSelector::subscribe()
+{
+    // Producers publish before their values settle: each delivery defers its
+    // work to its own main-thread task, which reads the state after the change.
+    // What the notch read of the producer is dropped at once, so no read sees
+    // records of before the change.
+    using Self = TessaroLiveActivitySourceSelector;
+    QPointer<Self> self(this);
+    auto deferred = [self](void (Self::*operation)()) {
+        return [self, operation]() {
+            Platform::MainQueue::async([self, operation]() {
+                if (self)
+                    (self.data()->*operation)();
+            });
+        };
+    };
+    const auto music = deferred(&Self::updateMusicLiveActivity);
+    const auto select = deferred(&Self::select);
+    // Records change in bursts (many plug-ins at once). Each change still
+    // gets its task; the newest one selects, and an older one only when the
+    // last selection is a frame old, so a burst shows one source a frame.
+    auto selectChanged = [self] {
+        if (!self)
+            return;
+        const std::uint64_t ticket = ++self->m_selectionTicket;
+        Platform::MainQueue::async([self, ticket] {
+            if (self)
+                self->selectForChange(ticket);
+        });
+    };
+    // A producer may outlive the notch and still call its subscriber.
+    auto musicChanged = [self, music] {
+        if (self)
+            self->extraInputsDidChange();
+        music();
+    };
+    auto extensionsChanged = [self, selectChanged] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
+        selectChanged();
+    };
+    auto pluginsChanged = [self, selectChanged] {
+        if (!self)
+            return;
+        self->m_records.pluginRecordsDidChange();
+        self->extraInputsDidChange();
+        selectChanged();
+    };
+    // The installed list and the disabled set change which records are visible.
+    auto visibilityChanged = [self] {
+        if (!self)
+            return;
+        self->m_records.extensionRecordsDidChange();
+        self->extraInputsDidChange();
+        self->publishExtraLiveActivity();
+    };
+    auto& music_ = m_inputs.music;
+    auto& extensions = m_inputs.extensions;
+    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::hasUsableTrackChanged, this, musicChanged));
+    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::isPlayingChanged, this, musicChanged));
+    m_cancellables.push_back(
+        connect(&extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, extensionsChanged));
+    m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::extensionsChanged, this, visibilityChanged));
+    m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
+                                     this, visibilityChanged));
+    m_cancellables.push_back(m_inputs.plugins.subscribeToActivityRecords(this, pluginsChanged));
+    music();
+    select();
+    select();
+}
+
+TessaroLiveActivitySourceSelector::SourceKind TessaroLiveActivitySourceSelector::liveActivitySourceKind() const
+{
+    if (!m_source)
+        return SourceKind::noSource;
+    switch (m_source->kind) {
+    case TessaroLiveActivitySource::Kind::extensionActivity: return SourceKind::extensionActivity;
+    case TessaroLiveActivitySource::Kind::jsonPluginActivity: return SourceKind::jsonPluginActivity;
+    case TessaroLiveActivitySource::Kind::music: break;
+    }
+    return SourceKind::music;
+}
+
+bool TessaroLiveActivitySourceSelector::isMusicEligible() const
+{
+    return m_inputs.musicEnabled() && m_inputs.music.hasUsableTrack() && m_inputs.music.isPlaying();
+}
+
+void TessaroLiveActivitySourceSelector::updateMusicLiveActivity()
+{
+    m_musicGrace.update(isMusicEligible(), m_inputs.musicEnabled(),
+                        m_source && m_source->kind == TessaroLiveActivitySource::Kind::music);
+    select();
+}
+
+void TessaroLiveActivitySourceSelector::musicSettingDidChange()
+{
+    extraInputsDidChange();
+    updateMusicLiveActivity();
+}
+
+void TessaroLiveActivitySourceSelector::startMusicGrace()
+{
+    m_musicGrace.start(m_inputs.musicEnabled());
+}
+
+std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelector::candidatesWinner() const
+{
+    TessaroLiveActivityCandidates candidates;
+    candidates.music = isMusicEligible() || (m_inputs.musicEnabled() && m_musicGrace.isActive());
+    const auto& extensions = m_records.visibleExtensionRecords();
+    if (!extensions.empty())
+        candidates.firstExtension = &extensions.front();
+    candidates.plugins = m_records.pluginRecords();
+    return TessaroLiveActivitySourceSelection::winner(candidates);
+}
+
+void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
+{
+    static constexpr auto frame = std::chrono::microseconds(16'667);
+    const auto sinceSelection = Platform::Scheduler::main().now() - m_lastSelection;
+    if (ticket != m_selectionTicket && sinceSelection < frame)
+        return;
+    if (m_selectsOncePerFrame && sinceSelection < frame && !m_selectionWaitsForFrame) {
+        // The newest change waits for the next frame; a newer one by then
+        // takes its place.
+        m_selectionWaitsForFrame = true;
+        QPointer<TessaroLiveActivitySourceSelector> self(this);
+        Platform::MainQueue::asyncAfter(frame - sinceSelection, [self] {
+            if (!self)
+                return;
+            self->m_selectionWaitsForFrame = false;
+            self->select();
+        });
+        return;
+    }
+    if (m_selectionWaitsForFrame)
+        return;
+    select();
+}
+
+void TessaroLiveActivitySourceSelector::select()
+{
+    m_lastSelection = Platform::Scheduler::main().now();
+    std::optional<TessaroLiveActivitySource> best = candidatesWinner();
+    if (best != m_source) {
+        tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source="
+                            + TessaroLiveActivitySourceSelection::description(best));
+        setSource(std::move(best));
+    }
+    if (m_inputs.selectionDidRun)
+        m_inputs.selectionDidRun();
+    publishExtraLiveActivity();
+}
+
+void TessaroLiveActivitySourceSelector::setSource(std::optional<TessaroLiveActivitySource> source)
+{
+    m_source = std::move(source);
+    extraInputsDidChange();
+    emit liveActivitySourceChanged();
+}
+
+const TessaroExtraLiveActivity& TessaroLiveActivitySourceSelector::extraLiveActivity() const
+{
+    if (!m_extraIsCurrent) {
+        m_extra = TessaroExtraLiveActivity::choose(m_records.pluginRecords(), m_records.visibleExtensionRecords(), m_source,
+                                                   isMusicEligible());
+        m_extraIsCurrent = true;
+    }
+    return m_extra;
+}
+
+void TessaroLiveActivitySourceSelector::publishExtraLiveActivity()
+{
+    if (extraLiveActivity() == m_publishedExtra)
+        return;
+    m_publishedExtra = extraLiveActivity();
+    emit extraLiveActivityChanged();
+}
