@@ -23,10 +23,28 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
     return *runtime;
 }
 
+// The music model, extensions manager and scroll handler the notch tests
+// share, one each per test program as the application has one each: the
+// music follows no player, the extensions discover nothing.
+inline TessaroMusicModel& notchTestMusic()
+{
+    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    return *music;
+}
+inline TessaroExtensionsManager& notchTestExtensions()
+{
+    static auto* extensions = new TessaroExtensionsManager;
+    return *extensions;
+}
+inline TessaroNotchScrollHandler& notchTestScrollHandler()
+{
+    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    return *handler;
+}
+
 inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverTestRuntime()
 {
     static TessaroNotchPluginServicesRuntime runtime(notchTestRuntime());
     return std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), runtime, TessaroNotchScrollHandler::shared(),
-        Platform::DefaultsStore::standard()});
+        notchTestMusic(), notchTestExtensions(), runtime, notchTestScrollHandler(), Platform::DefaultsStore::standard()});
 }
