@@ -97,7 +97,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     };
     hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
     hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
-    m_controller = std::make_unique<TessaroNotchController>(hooks);
+    m_controller = std::make_unique<TessaroNotchController>(hooks, m_services.defaults);
 
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };
@@ -214,7 +214,7 @@ void TessaroAppDelegate::openSettings()
         services.setMusicSourcePreference = [&defaults = m_services.defaults](const QString& id) {
             defaults.setString(musicSourceKey, id.toStdString());
         };
-        m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services);
+        m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services, m_services.defaults);
     }
     m_settingsWindow->show();
 }

@@ -98,6 +98,8 @@ int runTessaroApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 
+    // The one sink of the process's log lines: the console and the log file.
+    TessaroLogSinkInstallation log(std::make_shared<TessaroStandardLogSink>(Logi::standardFolder()));
     // What the defaults refuse or set aside goes to the application's log.
     Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
 
@@ -116,11 +118,13 @@ int runTessaroApplication(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
 
-    // The plug-in runtime of the process and the services built over it,
-    // handed to what uses them. Kept for the life of the process, as the
-    // runtime is: work of other threads may still come back at exit.
-    HalvanaJSONPluginRuntime& plugins = HalvanaJSONPluginRuntime::process();
-    auto& services = *new TessaroProcessServices(plugins);
+    // The plug-in runtime of the process (kept for its life: work of other
+    // threads may still come back at exit) and the services built over it,
+    // handed to what uses them. They outlive the engine, the delegate and
+    // every window, which end in the reverse order of their making below.
+    Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
+    HalvanaJSONPluginRuntime& plugins = tessaroProcessPluginRuntime(defaults);
+    TessaroProcessServices services(plugins, defaults);
     // What the plug-in views read and where their taps go; it outlives the engine.
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(plugins.manager());
@@ -134,7 +138,7 @@ int runTessaroApplication(int argc, char** argv)
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
 #endif
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
-    TessaroAnimationClock::install(engine, services.animationClock);
+    services.install(engine);
     installHalvanaJSONPluginImageProviders(engine);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     services.confirmation.setEngine(&engine);

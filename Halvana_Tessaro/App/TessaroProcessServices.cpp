@@ -2,17 +2,20 @@
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Music/TessaroSessionMusic.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
 namespace {
 
-HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPluginInstallConfirmationWindow& confirmation)
+HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPluginInstallConfirmationWindow& confirmation,
+                                                                Platform::DefaultsStore& defaults)
 {
     HalvanaJSONPluginPackageManager::Environment environment;
-    environment.marketplaceConfiguration = HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration();
+    environment.marketplaceConfiguration = HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration(defaults);
     environment.presentConfirmation = [&confirmation](HalvanaJSONPluginInstallConfirmationRequest request) {
         confirmation.show(std::move(request));
     };
@@ -21,15 +24,30 @@ HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPlugi
 
 } // namespace
 
-TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins)
-    : plugins(plugins),
-      music(TessaroMusicModel::shared()),
-      extensions(TessaroExtensionsManager::shared()),
-      scrollHandler(TessaroNotchScrollHandler::shared()),
-      defaults(Platform::DefaultsStore::standard()),
-      confirmation(HalvanaJSONPluginInstallConfirmationWindow::shared()),
+HalvanaJSONPluginRuntime& tessaroProcessPluginRuntime(Platform::DefaultsStore& defaults)
+{
+    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
+    static auto* runtime = [&defaults] {
+        HalvanaJSONPluginRuntime::Options options;
+        options.defaults = &defaults;
+        return new HalvanaJSONPluginRuntime(*registry, options);
+    }();
+    return *runtime;
+}
+
+TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins, Platform::DefaultsStore& defaults)
+    : m_music(std::make_unique<TessaroSessionMusic>(defaults)),
+      m_extensions(TessaroExtensionsManager::makeForDesktop(defaults)),
+      m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(nullptr)),
+      m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),
+      plugins(plugins),
+      defaults(defaults),
+      music(m_music->model()),
+      extensions(*m_extensions),
+      scrollHandler(*m_scrollHandler),
+      confirmation(*m_confirmation),
       m_packageLink(plugins),
-      m_packages(m_packageLink, defaults, packageEnvironment(confirmation))
+      m_packages(m_packageLink, defaults, packageEnvironment(confirmation, defaults))
 {
     plugins.attachInstalledPlugins(&m_packages);
     for (TessaroAnimatedReal* value : {scrollHandler.animatedScrollSqueezeAmount(), scrollHandler.animatedSqueezeDownEffect(),
@@ -38,3 +56,10 @@ TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins
 }
 
 TessaroProcessServices::~TessaroProcessServices() { plugins.attachInstalledPlugins(nullptr); }
+
+void TessaroProcessServices::install(QQmlEngine& engine)
+{
+    m_music->install(engine);
+    TessaroNotchScrollHandler::install(engine, *m_scrollHandler);
+    TessaroAnimationClock::install(engine, animationClock);
+}

@@ -49,27 +49,26 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
     return composedKeyText(a.key) < composedKeyText(b.key);
 }
 
-TessaroExtensionsManager& TessaroExtensionsManager::shared()
+std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDesktop(Platform::DefaultsStore& defaults)
 {
-    static auto* manager = [] {
-        auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
-        auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
-            store, [] { return TessaroExtensionMetadataResolver::extensionRoots(); },
-            [] { return TessaroExtensionMetadataResolver::environmentDeveloperFolders(); }, tessaroExtensionsConsoleLog);
-        auto discoveryQueue = std::make_shared<Platform::SerialQueue>("TessaroExtensions.discovery");
-        Services services;
-        services.defaults = &Platform::DefaultsStore::standard();
-        services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
-            monitor, Platform::Scheduler::main(), [discoveryQueue](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
-            tessaroExtensionsConsoleLog);
-        services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
-        services.scanBundles = [](const std::function<bool()>& cancelled) {
-            return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
-        };
-        services.observeSessionBus = true;
-        return new TessaroExtensionsManager(std::move(services));
-    }();
-    return *manager;
+    auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
+    auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
+        store, [] { return TessaroExtensionMetadataResolver::extensionRoots(); },
+        [] { return TessaroExtensionMetadataResolver::environmentDeveloperFolders(); }, tessaroExtensionsConsoleLog);
+    // Kept for the life of the process: the last poll may let go of it while
+    // the application is torn down, when its thread can no longer be joined.
+    static auto* discoveryQueue = new Platform::SerialQueue("TessaroExtensions.discovery");
+    Services services;
+    services.defaults = &defaults;
+    services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
+        monitor, Platform::Scheduler::main(), [](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
+        tessaroExtensionsConsoleLog);
+    services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
+    services.scanBundles = [](const std::function<bool()>& cancelled) {
+        return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
+    };
+    services.observeSessionBus = true;
+    return std::make_unique<TessaroExtensionsManager>(std::move(services));
 }
 
 int tessaroListExtensions(int argc, char** argv)

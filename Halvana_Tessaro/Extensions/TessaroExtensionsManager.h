@@ -128,7 +128,10 @@ public:
     static constexpr const char* disabledExtensionsKey = "halvanaTessaroDisabledExtensionBundleIdentifiers";
     static constexpr int emptyIdentitySnapshotTolerance = 3;
 
-    static TessaroExtensionsManager& shared();
+    // The application's manager: extensions found on disk and in the approval
+    // store, activities from the session bus, the disabled set in `defaults`
+    // (which outlives it). The start-up makes it.
+    static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults);
     explicit TessaroExtensionsManager(QObject* parent = nullptr);
     explicit TessaroExtensionsManager(Services services, QObject* parent = nullptr);
     ~TessaroExtensionsManager() override;

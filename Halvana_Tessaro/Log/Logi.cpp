@@ -86,13 +86,7 @@ char32_t invisibleControl(std::string_view s, std::size_t i, std::size_t n)
 
 } // namespace
 
-Logi& Logi::shared()
-{
-    // Kept for the life of the process; never torn down at exit, so a late
-    // call from another thread still finds it.
-    static Logi* instance = new Logi(Platform::Paths::applicationSupportDirectory() / "HalvanaOne");
-    return *instance;
-}
+std::filesystem::path Logi::standardFolder() { return Platform::Paths::applicationSupportDirectory() / "HalvanaOne"; }
 
 Logi::Logi(const std::filesystem::path& folder) : m_folder(folder), m_logFileURL(folder / "hvta.txt")
 {
@@ -223,6 +217,13 @@ void logConsoleAndFile(std::string_view tag, std::string_view message)
     line.reserve(tag.size() + message.size());
     line.append(tag);
     line.append(message);
-    consoleLine(line);
-    Logi::shared().log(line);
+    tessaroLog(TessaroLogTarget::consoleAndFile, line);
+}
+
+void TessaroStandardLogSink::write(TessaroLogTarget target, std::string_view line)
+{
+    if (target != TessaroLogTarget::file)
+        consoleLine(line);
+    if (target != TessaroLogTarget::console)
+        m_file.log(line);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
+
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -10,7 +12,11 @@
 // Application Support/HalvanaOne/hvta.txt. Write-only; nothing reads, rotates
 // or truncates the file.
 //
-//     Logi::shared().log("[HalvanaJSONPlugin] client connected");
+//     Logi log(Logi::standardFolder());
+//     log.log("[HalvanaJSONPlugin] client connected");
+//
+// The application makes one at start-up, inside the `TessaroStandardLogSink`
+// it installs; everything else logs through `tessaroLog` (TessaroLogSink.h).
 //
 // Callable from any thread, also before the Qt application exists or after it
 // is gone: lines are written one at a time, in the order the calls reach the
@@ -18,10 +24,10 @@
 // which is reported on the console and never to the caller).
 class Logi {
 public:
-    // The one log of the process, created on first use and never destroyed.
-    static Logi& shared();
+    // Application Support/HalvanaOne: where the application's log lives.
+    static std::filesystem::path standardFolder();
 
-    // A log in `folder` (created when missing), for tests.
+    // A log in `folder` (created when missing).
     explicit Logi(const std::filesystem::path& folder);
     Logi(const Logi&) = delete;
     Logi& operator=(const Logi&) = delete;
@@ -57,7 +63,19 @@ private:
 // escaped as the log file's lines are.
 void consoleLine(std::string_view line);
 
+// The sink the application installs: console lines on standard output, file
+// lines in its log.
+class TessaroStandardLogSink final : public TessaroLogSink {
+public:
+    explicit TessaroStandardLogSink(const std::filesystem::path& folder) : m_file(folder) {}
+    void write(TessaroLogTarget target, std::string_view line) override;
+    const Logi& file() const { return m_file; }
+
+private:
+    Logi m_file;
+};
+
 // The tagged event lines of the plug-in runtime and the package manager go to
-// both places: `tag` + `message` on the console and in the shared log, e.g.
+// both places: `tag` + `message` on the console and in the log, e.g.
 // logConsoleAndFile("[HalvanaJSONPlugin] ", "install selected url=" + path).
 void logConsoleAndFile(std::string_view tag, std::string_view message);

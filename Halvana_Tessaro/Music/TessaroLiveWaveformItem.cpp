@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QPainter>
+#include <QQmlEngine>
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QThreadPool>
@@ -52,7 +53,14 @@ QImage boxBlur(QImage image, int radius)
 TessaroLiveWaveformItem::TessaroLiveWaveformItem(QQuickItem* parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    setSpectrum(&TessaroWaveSpectrumLiveModel::shared());
+}
+
+void TessaroLiveWaveformItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    if (!m_spectrum)
+        if (auto* spectrum = TessaroWaveSpectrumLiveModel::of(qmlEngine(this)))
+            setSpectrum(spectrum);
 }
 
 TessaroLiveWaveformItem::~TessaroLiveWaveformItem()

@@ -29,7 +29,7 @@ public:
     static constexpr std::array<float, 6> idleBands = {0.22f, 0.42f, 0.30f, 0.50f, 0.34f, 0.44f};
 
     explicit TessaroLiveWaveformItem(QQuickItem* parent = nullptr);
-    // The spectrum a test gives; the shared one otherwise.
+    // The spectrum a test gives; made in QML, its engine's otherwise.
     void setSpectrum(TessaroWaveSpectrumLiveModel* spectrum);
     ~TessaroLiveWaveformItem() override;
 
@@ -59,6 +59,7 @@ signals:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void componentComplete() override;
 
 private:
     void updateClient();

@@ -4,10 +4,10 @@
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Platform/Defaults/DefaultsStore.h"
-#include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/DesktopLauncher.h"
+#include "Platform/MediaPlayers/MediaPlayerBus.h"
 
-#include <QJSEngine>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -37,23 +37,31 @@ double TessaroMusicModel::optimisticLifetime(TessaroMusicSource source)
     return 0;
 }
 
-TessaroMusicModel& TessaroMusicModel::shared()
-{
-    static TessaroMusicModel* model = [] {
-        Environment env;
-        env.bus = new Platform::DBusMediaPlayerBus(QDBusConnection::sessionBus());
-        env.launcher = new Platform::GioDesktopLauncher;
-        env.artwork = new TessaroMusicArtworkFetcher;
-        env.defaults = [] { return &Platform::DefaultsStore::standard(); };
-        return new TessaroMusicModel(env, nullptr);
-    }();
-    return *model;
+namespace {
+constexpr const char* installedProperty = "_tessaroMusicModel";
 }
 
-TessaroMusicModel* TessaroMusicModel::create(QQmlEngine*, QJSEngine*)
+TessaroMusicModel* TessaroMusicModel::create(QQmlEngine* engine, QJSEngine*)
 {
-    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
-    return &shared();
+    TessaroMusicModel* model = of(engine);
+    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+    return model;
+}
+
+TessaroMusicModel* TessaroMusicModel::of(QQmlEngine* engine)
+{
+    if (!engine)
+        return nullptr;
+    if (auto* model = qvariant_cast<TessaroMusicModel*>(engine->property(installedProperty)))
+        return model;
+    auto* model = new TessaroMusicModel(static_cast<QObject*>(engine));
+    install(*engine, *model);
+    return model;
+}
+
+void TessaroMusicModel::install(QQmlEngine& engine, TessaroMusicModel& model)
+{
+    engine.setProperty(installedProperty, QVariant::fromValue(&model));
 }
 
 TessaroMusicModel::TessaroMusicModel(QObject* parent) : QObject(parent) {}

@@ -59,7 +59,7 @@ public:
         Platform::MediaPlayerBus* bus = nullptr;
         Platform::DesktopLauncher* launcher = nullptr;
         TessaroMusicArtworkFetcher* artwork = nullptr;
-        // Asked at each use: the process's store may be replaced (tests do).
+        // Asked at each use; none: nothing is stored.
         std::function<Platform::DefaultsStore*()> defaults;
     };
     struct OptimisticPlaybackState {
@@ -76,9 +76,13 @@ public:
     // A pending re-read fires no later than this after the first request that waits.
     static constexpr double refreshMaximumWait = 0.5;
 
-    static TessaroMusicModel& shared();
-    // QML sees the shared instance.
-    static TessaroMusicModel* create(QQmlEngine*, QJSEngine*);
+    // QML sees the model installed on its engine (TessaroSessionMusic::install
+    // at start-up); an engine without one gets one of its own that follows no player.
+    static TessaroMusicModel* create(QQmlEngine* engine, QJSEngine*);
+    static TessaroMusicModel* of(QQmlEngine* engine);
+    // Makes `model` the one the engine's views see; call it before the first
+    // view loads. The model outlives the engine.
+    static void install(QQmlEngine& engine, TessaroMusicModel& model);
     // A model that follows no player (its state is set from outside).
     explicit TessaroMusicModel(QObject* parent);
     // A model that follows the players of the environment's bus.

@@ -1,12 +1,28 @@
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
 
+#include <QQmlEngine>
+
 #include <algorithm>
 #include <cmath>
 
-TessaroWaveSpectrumLiveModel& TessaroWaveSpectrumLiveModel::shared()
+namespace {
+constexpr const char* installedProperty = "_tessaroWaveSpectrum";
+}
+
+TessaroWaveSpectrumLiveModel* TessaroWaveSpectrumLiveModel::of(QQmlEngine* engine)
 {
-    static auto* model = new TessaroWaveSpectrumLiveModel;
-    return *model;
+    if (!engine)
+        return nullptr;
+    if (auto* spectrum = qvariant_cast<TessaroWaveSpectrumLiveModel*>(engine->property(installedProperty)))
+        return spectrum;
+    auto* spectrum = new TessaroWaveSpectrumLiveModel(engine);
+    install(*engine, *spectrum);
+    return spectrum;
+}
+
+void TessaroWaveSpectrumLiveModel::install(QQmlEngine& engine, TessaroWaveSpectrumLiveModel& spectrum)
+{
+    engine.setProperty(installedProperty, QVariant::fromValue(&spectrum));
 }
 
 void TessaroWaveSpectrumLiveModel::addClient()

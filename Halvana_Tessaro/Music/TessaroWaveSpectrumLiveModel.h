@@ -6,7 +6,9 @@
 
 #include <array>
 
-// The one synthetic six-band spectrum every waveform on screen shows. It
+class QQmlEngine;
+
+// The one synthetic six-band spectrum every waveform of an engine shows. It
 // ticks 30 times a second only while at least one waveform is visible in a
 // window; with none the application is idle. Main thread only.
 class TessaroWaveSpectrumLiveModel final : public QObject {
@@ -19,8 +21,13 @@ public:
     // kept below it, so a float phase never stops growing in steps of 0.18.
     static constexpr float phasePeriod = 20.0f * 3.14159265358979f;
 
-    static TessaroWaveSpectrumLiveModel& shared();
-    TessaroWaveSpectrumLiveModel() = default;
+    explicit TessaroWaveSpectrumLiveModel(QObject* parent = nullptr) : QObject(parent) {}
+
+    // The spectrum the engine's waveforms show: the one installed on it
+    // (TessaroSessionMusic::install at start-up), else one of its own.
+    static TessaroWaveSpectrumLiveModel* of(QQmlEngine* engine);
+    // Call it before the first waveform loads; the spectrum outlives the engine.
+    static void install(QQmlEngine& engine, TessaroWaveSpectrumLiveModel& spectrum);
 
     const Bands& bands() const { return m_bands; }
     float phase() const { return m_phase; }

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 
-#include <QJSEngine>
+#include <QQmlEngine>
 #include <QPointer>
 #include <QWheelEvent>
 
@@ -46,16 +46,31 @@ TessaroScrollEvent TessaroScrollEvent::fromWheelEvent(const QWheelEvent& event)
     return e;
 }
 
-TessaroNotchScrollHandler& TessaroNotchScrollHandler::shared()
-{
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
-    return *handler;
+namespace {
+constexpr const char* installedProperty = "_tessaroNotchScrollHandler";
 }
 
-TessaroNotchScrollHandler* TessaroNotchScrollHandler::create(QQmlEngine*, QJSEngine*)
+TessaroNotchScrollHandler* TessaroNotchScrollHandler::create(QQmlEngine* engine, QJSEngine*)
 {
-    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
-    return &shared();
+    TessaroNotchScrollHandler* handler = of(engine);
+    QJSEngine::setObjectOwnership(handler, QJSEngine::CppOwnership);
+    return handler;
+}
+
+TessaroNotchScrollHandler* TessaroNotchScrollHandler::of(QQmlEngine* engine)
+{
+    if (!engine)
+        return nullptr;
+    if (auto* handler = qvariant_cast<TessaroNotchScrollHandler*>(engine->property(installedProperty)))
+        return handler;
+    auto* handler = new TessaroNotchScrollHandler(engine);
+    install(*engine, *handler);
+    return handler;
+}
+
+void TessaroNotchScrollHandler::install(QQmlEngine& engine, TessaroNotchScrollHandler& handler)
+{
+    engine.setProperty(installedProperty, QVariant::fromValue(&handler));
 }
 
 TessaroNotchScrollHandler::TessaroNotchScrollHandler(QObject* parent)

@@ -91,10 +91,13 @@ public:
     static constexpr double swipeUpClosingDuration = 0.25;
     static constexpr double swipeUpShrinkReleaseDelay = 0.16;
 
-    static TessaroNotchScrollHandler& shared();
-    // QML sees the shared instance.
-    static TessaroNotchScrollHandler* create(QQmlEngine*, QJSEngine*);
-    // No default constructor: QML must take the shared instance from create().
+    // QML sees the handler installed on its engine (by the start-up), else
+    // one of the engine's own.
+    static TessaroNotchScrollHandler* create(QQmlEngine* engine, QJSEngine*);
+    static TessaroNotchScrollHandler* of(QQmlEngine* engine);
+    // Call it before the first view loads; the handler outlives the engine.
+    static void install(QQmlEngine& engine, TessaroNotchScrollHandler& handler);
+    // No default constructor: QML must take the engine's handler from create().
     explicit TessaroNotchScrollHandler(QObject* parent);
     ~TessaroNotchScrollHandler() override;
 

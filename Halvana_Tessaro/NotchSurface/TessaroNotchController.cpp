@@ -10,10 +10,10 @@ namespace {
 constexpr double kRetryWaits[] = {0.12, 0.35, 0.9};
 } // namespace
 
-TessaroNotchController::TessaroNotchController(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks))
+TessaroNotchController::TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_defaults(defaults)
 {
-    const std::string stored =
-        Platform::DefaultsStore::standard().stringValue(selectedScreenKey).value_or(std::string());
+    const std::string stored = m_defaults.stringValue(selectedScreenKey).value_or(std::string());
     setSelectedScreenID(stored);
 }
 
@@ -27,7 +27,7 @@ void TessaroNotchController::setSelectedScreenID(const std::string& id)
     if (id == m_selectedScreenID)
         return;
     m_selectedScreenID = id;
-    Platform::DefaultsStore::standard().setString(selectedScreenKey, id);
+    m_defaults.setString(selectedScreenKey, id);
     emit selectedScreenIDChanged();
     if (m_isStarted && !m_isRefreshingScreens)
         applyScreen(true, panelVisible());

@@ -12,6 +12,10 @@
 #include <optional>
 #include <vector>
 
+namespace Platform {
+class DefaultsStore;
+}
+
 // What the controller asks of the window that carries the notch.
 class TessaroNotchPanelHost {
 public:
@@ -43,7 +47,8 @@ public:
         std::function<void()> startJSONPluginRuntime;
     };
 
-    explicit TessaroNotchController(Hooks hooks, QObject* parent = nullptr);
+    // `defaults` keeps the chosen screen; it outlives the controller.
+    TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, QObject* parent = nullptr);
     ~TessaroNotchController() override;
 
     void start();
@@ -86,6 +91,7 @@ private:
     void deferred(std::function<void(TessaroNotchController&)> work);
 
     Hooks m_hooks;
+    Platform::DefaultsStore& m_defaults;
     std::vector<TessaroScreenDescriptor> m_screens;
     std::string m_selectedScreenID;
     std::unique_ptr<TessaroNotchPanelHost> m_panel;

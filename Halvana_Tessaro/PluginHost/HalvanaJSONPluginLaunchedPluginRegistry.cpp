@@ -1,12 +1,5 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 
-HalvanaJSONPluginLaunchedPluginRegistry& HalvanaJSONPluginLaunchedPluginRegistry::shared()
-{
-    // A function-local static is created once even with concurrent first uses.
-    static HalvanaJSONPluginLaunchedPluginRegistry* registry = new HalvanaJSONPluginLaunchedPluginRegistry();
-    return *registry;
-}
-
 std::optional<HalvanaJSONPluginLaunchedIdentity> HalvanaJSONPluginLaunchedPluginRegistry::identity(std::int32_t processIdentifier) const
 {
     std::lock_guard lock(m_lock);

@@ -6,11 +6,10 @@
 #include <mutex>
 
 // The plug-in processes this application launched, by process id. The only
-// source of trust for a plug-in connection; in memory only.
+// source of trust for a plug-in connection; in memory only. The process's
+// one belongs to its plug-in runtime's owner (the start-up); tests make theirs.
 class HalvanaJSONPluginLaunchedPluginRegistry {
 public:
-    static HalvanaJSONPluginLaunchedPluginRegistry& shared();
-
     HalvanaJSONPluginLaunchedPluginRegistry() = default;
     HalvanaJSONPluginLaunchedPluginRegistry(const HalvanaJSONPluginLaunchedPluginRegistry&) = delete;
     HalvanaJSONPluginLaunchedPluginRegistry& operator=(const HalvanaJSONPluginLaunchedPluginRegistry&) = delete;

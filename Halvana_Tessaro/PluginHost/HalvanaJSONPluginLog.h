@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 // Log lines of the plug-in runtime. Most go to standard output and to the
-// application log; a few go to one of them only.
+// application log; a few go to one of them only. All go through the
+// installed log sink (TessaroLogSink.h), where tests record them.
 namespace HalvanaJSONPluginLog {
 
 // Standard output, then the application log.
@@ -19,9 +19,5 @@ void file(const std::string& line);
 void logRepeatable(const std::string& line);
 inline constexpr int repeatedLinesPerWindow = 3;
 inline constexpr int repeatWindowSeconds = 10;
-
-// Tests observe every line through this hook; while it is set, lines meant
-// for the log file go to the hook instead of the user's log.
-void setObserverForTesting(std::function<void(const std::string&)> observer);
 
 } // namespace HalvanaJSONPluginLog

@@ -30,13 +30,6 @@ HalvanaJSONPluginRuntime::~HalvanaJSONPluginRuntime()
     m_inbox.manager = nullptr;
 }
 
-HalvanaJSONPluginRuntime& HalvanaJSONPluginRuntime::process()
-{
-    // Kept for the life of the process: late work of other threads still finds it.
-    static auto* runtime = new HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry::shared(), Options{});
-    return *runtime;
-}
-
 void HalvanaJSONPluginRuntime::attachInstalledPlugins(HalvanaJSONPluginInstalledPluginSource* installed)
 {
     m_installed.target = installed;

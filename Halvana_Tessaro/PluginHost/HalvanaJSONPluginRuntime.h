@@ -16,8 +16,8 @@
 class HalvanaJSONPluginLaunchedPluginRegistry;
 
 // The whole plug-in runtime: broker, manager, lakes, assets and permissions,
-// wired to each other once. The application makes the process's one (its
-// start-up calls process()); tests make their own with fakes.
+// wired to each other once. The application's start-up makes the process's
+// one (tessaroProcessPluginRuntime()); tests make their own with fakes.
 // Main thread; destroy it after the main queue has run what the broker posted.
 class HalvanaJSONPluginRuntime {
 public:
@@ -35,9 +35,6 @@ public:
     HalvanaJSONPluginRuntime(const HalvanaJSONPluginRuntime&) = delete;
     HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;
 
-    // The process's runtime over the shared registry, made on first use and
-    // kept for the life of the process. Only the application's start-up calls it.
-    static HalvanaJSONPluginRuntime& process();
 
     // The installed plug-ins and the notch join once they exist; until then
     // (and after a detach with nullptr) nothing is installed and no notch shows.

@@ -67,11 +67,6 @@ void HalvanaJSONPluginInstallConfirmationView::cancel()
         m_cancelAction();
 }
 
-HalvanaJSONPluginInstallConfirmationWindow& HalvanaJSONPluginInstallConfirmationWindow::shared()
-{
-    static auto* instance = new HalvanaJSONPluginInstallConfirmationWindow;
-    return *instance;
-}
 
 void HalvanaJSONPluginInstallConfirmationWindow::setEngine(QQmlEngine* engine) { m_engine = engine; }
 

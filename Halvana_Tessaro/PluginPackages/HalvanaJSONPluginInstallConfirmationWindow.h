@@ -71,13 +71,13 @@ private:
     std::function<void()> m_confirmAction, m_cancelAction;
 };
 
-// Owns the one confirmation panel; exactly one answer per confirmation.
-// Main thread only.
+// Owns the one confirmation panel; exactly one answer per confirmation. The
+// application's belongs to its process services. Main thread only.
 class HalvanaJSONPluginInstallConfirmationWindow : public QObject {
     Q_OBJECT
 
 public:
-    static HalvanaJSONPluginInstallConfirmationWindow& shared();
+    explicit HalvanaJSONPluginInstallConfirmationWindow(QObject* parent = nullptr) : QObject(parent) {}
     // The engine that loads the panel; without one a private engine is made.
     void setEngine(QQmlEngine* engine);
 

@@ -198,18 +198,15 @@ std::optional<HalvanaJSONPluginMarketplaceManifest> HalvanaJSONPluginMarketplace
     }
 }
 
-const HalvanaJSONPluginMarketplaceConfiguration& HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration()
+HalvanaJSONPluginMarketplaceConfiguration
+HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration(const Platform::DefaultsStore& defaults)
 {
-    static const HalvanaJSONPluginMarketplaceConfiguration configuration = [] {
-        HalvanaJSONPluginMarketplaceConfiguration c;
-        c.manifestURL = std::string(HALVANA_MARKETPLACE_HOST) + "/plugins.json";
-        c.signatureURL = std::string(HALVANA_MARKETPLACE_HOST) + "/plugins.json.sig";
-        c.signingPublicKeyBase64 = Platform::DefaultsStore::standard().stringValue(signingKeySettingKey)
-                                       .value_or(HALVANA_MARKETPLACE_PUBLIC_KEY);
-        c.refreshInterval = 21600;
-        return c;
-    }();
-    return configuration;
+    HalvanaJSONPluginMarketplaceConfiguration c;
+    c.manifestURL = std::string(HALVANA_MARKETPLACE_HOST) + "/plugins.json";
+    c.signatureURL = std::string(HALVANA_MARKETPLACE_HOST) + "/plugins.json.sig";
+    c.signingPublicKeyBase64 = defaults.stringValue(signingKeySettingKey).value_or(HALVANA_MARKETPLACE_PUBLIC_KEY);
+    c.refreshInterval = 21600;
+    return c;
 }
 
 std::optional<std::string> HalvanaJSONPluginMarketplaceConfiguration::signingPublicKeyData() const

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace Platform {
+class DefaultsStore;
+}
+
 // The signed marketplace catalogue, read from its local cache only.
 
 enum class HalvanaJSONPluginMarketplaceStatus { available, hidden, revoked };
@@ -62,8 +66,9 @@ struct HalvanaJSONPluginMarketplaceConfiguration {
     double refreshInterval = 21600;
 
     // The built-in configuration; the host and the key come from the build
-    // (HALVANA_MARKETPLACE_HOST, HALVANA_MARKETPLACE_PUBLIC_KEY).
-    static const HalvanaJSONPluginMarketplaceConfiguration& defaultConfiguration();
+    // (HALVANA_MARKETPLACE_HOST, HALVANA_MARKETPLACE_PUBLIC_KEY), a key set in
+    // `defaults` (signingKeySettingKey) takes the built-in one's place.
+    static HalvanaJSONPluginMarketplaceConfiguration defaultConfiguration(const Platform::DefaultsStore& defaults);
     // The key decoded from Base64 (foreign characters skipped) when it gives 32 bytes.
     std::optional<std::string> signingPublicKeyData() const;
     bool isVerificationConfigured() const { return signingPublicKeyData().has_value(); }

@@ -223,7 +223,7 @@ public:
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
         m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
                                   new Platform::SymbolImageProvider);
-        m_services = std::make_unique<TessaroProcessServices>(HalvanaJSONPluginRuntime::process());
+        m_services = std::make_unique<TessaroProcessServices>(tessaroProcessPluginRuntime(*m_defaults), *m_defaults);
         m_services->confirmation.setEngine(&m_engine);
         // The plug-in views read records and images through their engine, as the application wires them.
         m_renderer.attach(m_services->plugins.manager());
@@ -231,7 +231,7 @@ public:
         m_renderer.setLakes(&m_services->plugins.lakes());
         m_renderer.followAppearance(m_services->appearance);
         HalvanaJSONPluginRendererServices::install(m_engine, m_renderer);
-        TessaroAnimationClock::install(m_engine, m_services->animationClock);
+        m_services->install(m_engine);
         m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
         m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});

@@ -18,6 +18,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
+#include "tests/support/LogRecording.h"
 #define NOTCH_TAKES_SERVICES 1
 #endif
 
@@ -37,6 +38,23 @@ HalvanaJSONPluginRuntime& benchmarkRuntime()
     static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
     static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
     return *runtime;
+}
+// Its music (following no player), extensions (discovering nothing) and
+// scroll handler, one each as the application has.
+TessaroMusicModel& benchmarkMusic()
+{
+    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    return *music;
+}
+TessaroExtensionsManager& benchmarkExtensions()
+{
+    static auto* extensions = new TessaroExtensionsManager;
+    return *extensions;
+}
+TessaroNotchScrollHandler& benchmarkScrollHandler()
+{
+    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    return *handler;
 }
 } // namespace
 
@@ -62,7 +80,7 @@ struct World {
 
     World()
     {
-        HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
+        static LogObservation silence; // the runs' lines go nowhere
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
         benchmarkRuntime().attachInstalledPlugins(&installed);
@@ -88,15 +106,15 @@ struct World {
 #ifdef NOTCH_TAKES_SERVICES
         runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(benchmarkRuntime());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-            TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), *runtime, TessaroNotchScrollHandler::shared(),
+            benchmarkMusic(), benchmarkExtensions(), *runtime, benchmarkScrollHandler(),
             Platform::DefaultsStore::standard(), clock});
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif
         auto& plugins = benchmarkRuntime();
         surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
-            *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
+            *model, benchmarkScrollHandler(), plugins.manager(), benchmarkExtensions(),
+            benchmarkMusic(), plugins.lakes(), plugins.notch()});
         // What the QML surface reads again after a change of what it shows.
         const auto reread = [s = surface.get()] {
             benchmark::DoNotOptimize(s->extra()->visible());

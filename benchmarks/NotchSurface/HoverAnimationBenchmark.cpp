@@ -54,6 +54,23 @@ HalvanaJSONPluginRuntime& benchmarkRuntime()
     static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
     return *runtime;
 }
+// Its music (following no player), extensions (discovering nothing) and
+// scroll handler, one each as the application has.
+TessaroMusicModel& benchmarkMusic()
+{
+    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    return *music;
+}
+TessaroExtensionsManager& benchmarkExtensions()
+{
+    static auto* extensions = new TessaroExtensionsManager;
+    return *extensions;
+}
+TessaroNotchScrollHandler& benchmarkScrollHandler()
+{
+    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    return *handler;
+}
 } // namespace
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
@@ -124,19 +141,19 @@ struct Scene {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         clock.setManual(true);
         TessaroAnimationClock::install(engine, clock);
-        auto& scroll = TessaroNotchScrollHandler::shared();
+        auto& scroll = benchmarkScrollHandler();
         for (TessaroAnimatedReal* value : {scroll.animatedScrollSqueezeAmount(), scroll.animatedSqueezeDownEffect(),
                                            scroll.animatedScrollUpHeightReduction()})
             value->setClock(clock);
         auto& plugins = benchmarkRuntime();
         static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-            TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), notchPlugins,
-            TessaroNotchScrollHandler::shared(), Platform::DefaultsStore::standard(), clock});
+            benchmarkMusic(), benchmarkExtensions(), notchPlugins,
+            benchmarkScrollHandler(), Platform::DefaultsStore::standard(), clock});
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
-            *model, TessaroNotchScrollHandler::shared(), plugins.manager(), TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(), plugins.lakes(), plugins.notch()});
+            *model, benchmarkScrollHandler(), plugins.manager(), benchmarkExtensions(),
+            benchmarkMusic(), plugins.lakes(), plugins.notch()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
         if (!QTest::qWaitFor([&] { return !component.isLoading(); }, 5000))

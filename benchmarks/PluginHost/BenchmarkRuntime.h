@@ -16,6 +16,7 @@
 #include "Platform/Dispatch/QtMainScheduler.h"
 #include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
+#include "tests/support/LogRecording.h"
 
 #include <QTemporaryDir>
 
@@ -76,7 +77,7 @@ struct Runtime {
 private:
     std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime()
     {
-        HalvanaJSONPluginLog::setObserverForTesting([](const std::string&) {});
+        static LogObservation silence; // the runs' lines go nowhere
         defaults = std::make_unique<Platform::DefaultsStore>(directory.path() + "/defaults.conf");
         Platform::DefaultsStore::setStandardForTesting(defaults.get());
         registry.setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});

@@ -169,8 +169,9 @@ QVariantList TessaroMusicSettingsViewModel::musicSourceOptions() const
 
 // ---- About ------------------------------------------------------------------------------
 
-TessaroAboutSettingsViewModel::TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults())
+TessaroAboutSettingsViewModel::TessaroAboutSettingsViewModel(const TessaroSettingsServices& services,
+                                                             Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults()), m_defaults(defaults)
 {
 }
 
@@ -231,13 +232,12 @@ void TessaroAboutSettingsViewModel::openSetting(const char* key)
 
 QString TessaroAboutSettingsViewModel::feedbackAddress() const
 {
-    const auto& defaults = Platform::DefaultsStore::standard();
-    return defaults.contains(feedbackAddressKey) ? setting(feedbackAddressKey) : QString::fromLatin1(defaultFeedbackAddress);
+    return m_defaults.contains(feedbackAddressKey) ? setting(feedbackAddressKey) : QString::fromLatin1(defaultFeedbackAddress);
 }
 
 QString TessaroAboutSettingsViewModel::setting(const char* key) const
 {
-    return QString::fromStdString(Platform::DefaultsStore::standard().stringValue(key).value_or("")).trimmed();
+    return QString::fromStdString(m_defaults.stringValue(key).value_or("")).trimmed();
 }
 
 void TessaroAboutSettingsViewModel::requestReset(QWindow* window)
@@ -267,7 +267,7 @@ void TessaroAboutSettingsViewModel::reset()
     }
     // The installed plug-in stays installed (as the alert says): its record
     // outlives the reset, everything else goes.
-    auto& defaults = Platform::DefaultsStore::standard();
+    Platform::DefaultsStore& defaults = m_defaults;
     const auto installed = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     defaults.removeDomain();
     if (installed)

@@ -12,6 +12,10 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
+namespace Platform {
+class DefaultsStore;
+}
+
 // The sidebar: groups in order, each with its entries (name, symbol, colour).
 class TessaroSettingsNavigationViewModel : public QObject {
     Q_OBJECT
@@ -102,7 +106,9 @@ public:
     static constexpr const char* xProfileKey = "HalvanaTessaro.xProfileURL";
     static constexpr const char* chatInviteKey = "HalvanaTessaro.chatInviteURL";
 
-    explicit TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // `defaults`: where those settings are read and what a reset clears; it outlives this.
+    TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                                  QObject* parent = nullptr);
 
     // The application version, "1.0" when it has none.
     QString versionText() const;
@@ -133,4 +139,5 @@ private:
     void openSetting(const char* key);
 
     TessaroSettingsServices m_services;
+    Platform::DefaultsStore& m_defaults;
 };

@@ -48,12 +48,13 @@ void centre(QQuickWindow& window, QSize size)
 
 } // namespace
 
-TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
+TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices& services,
+                                                   Platform::DefaultsStore& defaults, QObject* parent)
     : QObject(parent),
       m_navigation(new TessaroSettingsNavigationViewModel(this)),
       m_general(new TessaroGeneralSettingsViewModel(services, this)),
       m_music(new TessaroMusicSettingsViewModel(services, this)),
-      m_about(new TessaroAboutSettingsViewModel(services, this)),
+      m_about(new TessaroAboutSettingsViewModel(services, defaults, this)),
       m_extensions(new TessaroExtensionsSettingsViewModel(services, this)),
       m_plugins(new TessaroPluginsSectionModel(services, this))
 {
@@ -185,8 +186,9 @@ void TessaroExtensionBrowserWindow::windowWillClose()
 
 // ---- Settings window ----------------------------------------------------------------------
 
-TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_engine(engine), m_alerts(std::make_unique<TessaroSettingsAlerts>(engine))
+TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+                                             Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_engine(engine), m_defaults(defaults), m_alerts(std::make_unique<TessaroSettingsAlerts>(engine))
 {
     m_services = services.withPlatformDefaults();
     m_services.alerts = m_alerts.get();
@@ -221,7 +223,7 @@ void TessaroSettingsWindow::buildWindowIfNeeded()
 {
     if (m_window)
         return;
-    auto* settings = new TessaroSettingsViewModel(m_services);
+    auto* settings = new TessaroSettingsViewModel(m_services, m_defaults);
     QQuickWindow* window = makeWindow(m_engine, "TessaroSettingsWindow.qml", {{QStringLiteral("settings"), QVariant::fromValue(settings)}});
     if (!window) {
         delete settings;

@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+namespace Platform {
+class DefaultsStore;
+}
+
 class QQmlEngine;
 class TessaroSettingsNavigationViewModel;
 class TessaroGeneralSettingsViewModel;
@@ -34,7 +38,8 @@ class TessaroSettingsViewModel : public QObject {
     Q_PROPERTY(TessaroPluginsSectionModel* plugins READ plugins CONSTANT)
 
 public:
-    TessaroSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    TessaroSettingsViewModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                             QObject* parent = nullptr);
 
     TessaroSettingsNavigationViewModel* navigation() const { return m_navigation; }
     TessaroGeneralSettingsViewModel* general() const { return m_general; }
@@ -117,7 +122,8 @@ public:
 
     // `services.alerts`, `services.showPluginSettings` and
     // `services.showExtensionBrowser` are this window's own.
-    TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
+    TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                          QObject* parent = nullptr);
     ~TessaroSettingsWindow() override;
 
     void show();
@@ -132,6 +138,7 @@ private:
 
     QQmlEngine& m_engine;
     TessaroSettingsServices m_services;
+    Platform::DefaultsStore& m_defaults;
     std::unique_ptr<class TessaroSettingsAlerts> m_alerts;
     std::unique_ptr<HalvanaJSONPluginSettingsWindow> m_pluginSettings;
     std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;

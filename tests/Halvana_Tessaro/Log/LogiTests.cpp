@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -173,19 +175,55 @@ TEST(LogiShared, WritesToHalvanaOneInApplicationSupportAndLogsTaggedLinesTwice)
     std::string pattern = (fs::temp_directory_path() / "logi-shared-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     Platform::Paths::setApplicationSupportForTesting(fs::path(pattern));
-    EXPECT_EQ(Logi::shared().logFileURL(), fs::path(pattern) / "HalvanaOne" / "hvta.txt");
-    EXPECT_EQ(&Logi::shared(), &Logi::shared());
+    // As the application's start-up installs it.
+    auto sink = std::make_shared<TessaroStandardLogSink>(Logi::standardFolder());
+    std::optional<TessaroLogSinkInstallation> installed(std::in_place, sink);
+    EXPECT_EQ(sink->file().logFileURL(), fs::path(pattern) / "HalvanaOne" / "hvta.txt");
+    EXPECT_EQ(TessaroLogSinkInstallation::current(), sink);
 
     ::testing::internal::CaptureStdout();
     logConsoleAndFile("[HalvanaJSONPlugin] ", "install selected url=/tmp/a.halvanaplugin");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[HalvanaJSONPlugin] install selected url=/tmp/a.halvanaplugin\n");
-    std::ifstream in(Logi::shared().logFileURL());
+    std::ifstream in(sink->file().logFileURL());
     std::string line;
     std::getline(in, line);
     EXPECT_NE(line.find("] [HalvanaJSONPlugin] install selected url=/tmp/a.halvanaplugin"), std::string::npos) << line;
 
+    installed.reset();
+    EXPECT_EQ(TessaroLogSinkInstallation::current(), nullptr) << "the sink before comes back";
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
     fs::remove_all(pattern);
+}
+
+TEST(TessaroLogSink, WithoutASinkConsoleLinesReachStandardOutputAndFileLinesNoFile)
+{
+    ASSERT_EQ(TessaroLogSinkInstallation::current(), nullptr);
+    ::testing::internal::CaptureStdout();
+    tessaroLog(TessaroLogTarget::console, "one");
+    tessaroLog(TessaroLogTarget::file, "two");
+    tessaroLog(TessaroLogTarget::consoleAndFile, "three");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "one\nthree\n");
+}
+
+TEST(TessaroLogSink, AnInnerSinkTakesTheLinesUntilItEndsThenTheOuterOneAgain)
+{
+    struct Recording final : TessaroLogSink {
+        void write(TessaroLogTarget target, std::string_view line) override
+        {
+            lines.push_back(std::string(target == TessaroLogTarget::file ? "file " : "console ") + std::string(line));
+        }
+        std::vector<std::string> lines;
+    };
+    auto outer = std::make_shared<Recording>();
+    auto inner = std::make_shared<Recording>();
+    TessaroLogSinkInstallation outerInstalled(outer);
+    {
+        TessaroLogSinkInstallation innerInstalled(inner);
+        tessaroLog(TessaroLogTarget::file, "a");
+    }
+    tessaroLog(TessaroLogTarget::console, "b");
+    EXPECT_EQ(inner->lines, std::vector<std::string>{"file a"});
+    EXPECT_EQ(outer->lines, std::vector<std::string>{"console b"});
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
-    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
+    Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
+    TessaroProcessServices services(tessaroProcessPluginRuntime(defaults), defaults);
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(services.plugins.manager());
     rendererServices.setAssets(&services.plugins.assets());
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
-    TessaroAnimationClock::install(engine, services.animationClock);
+    services.install(engine);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
@@ -99,7 +101,7 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
+        services.plugins.attachInstalledPlugins(&demo);
         services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({6000, [&] { shot(QStringLiteral("music-compact"), 420, 70); }});

@@ -121,7 +121,7 @@ TEST_F(MusicViews, CompactShowsTheCoverLeftAndDimsItWhilePaused)
 
 TEST_F(MusicViews, WaveformsTickOnlyWhileOneIsVisible)
 {
-    auto& spectrum = TessaroWaveSpectrumLiveModel::shared();
+    auto& spectrum = *TessaroWaveSpectrumLiveModel::of(&HalvanaTest::engine());
     ASSERT_EQ(spectrum.activeClientCount(), 0);
     view = HalvanaTest::show("import QtQuick\nimport Tessaro.Music\nItem {\n"
                              " TessaroWaveSpectrumLiveAppKit { objectName: 'a'; isPlaying: true; hasUsableTrack: true }\n"

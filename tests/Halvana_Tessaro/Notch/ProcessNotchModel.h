@@ -23,6 +23,25 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
     return *runtime;
 }
 
+// The music model, extensions manager and scroll handler the notch tests
+// share, one each per test program as the application has one each: the
+// music follows no player, the extensions discover nothing.
+inline TessaroMusicModel& notchTestMusic()
+{
+    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    return *music;
+}
+inline TessaroExtensionsManager& notchTestExtensions()
+{
+    static auto* extensions = new TessaroExtensionsManager;
+    return *extensions;
+}
+inline TessaroNotchScrollHandler& notchTestScrollHandler()
+{
+    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    return *handler;
+}
+
 // The test program's animation clock, as the application's start-up makes
 // one: the models below, the process's scroll handler and (where a test
 // installs it) the QML engine run on it. Kept, as the application keeps its own.
@@ -30,7 +49,7 @@ inline TessaroAnimationClock& notchTestAnimationClock()
 {
     static auto* clock = [] {
         auto* made = new TessaroAnimationClock;
-        auto& scroll = TessaroNotchScrollHandler::shared();
+        auto& scroll = notchTestScrollHandler();
         for (TessaroAnimatedReal* value : {scroll.animatedScrollSqueezeAmount(), scroll.animatedSqueezeDownEffect(),
                                            scroll.animatedScrollUpHeightReduction()})
             value->setClock(*made);
@@ -43,6 +62,6 @@ inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverTestRuntime()
 {
     static TessaroNotchPluginServicesRuntime runtime(notchTestRuntime());
     return std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-        TessaroMusicModel::shared(), TessaroExtensionsManager::shared(), runtime, TessaroNotchScrollHandler::shared(),
-        Platform::DefaultsStore::standard(), notchTestAnimationClock()});
+        notchTestMusic(), notchTestExtensions(), runtime, notchTestScrollHandler(), Platform::DefaultsStore::standard(),
+        notchTestAnimationClock()});
 }

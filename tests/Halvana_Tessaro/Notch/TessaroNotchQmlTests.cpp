@@ -77,7 +77,7 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
     EXPECT_EQ(root->property("drawnBlur").toDouble(), 0);
 }
 
-// QML reaches the process's shared scroll handler and music model.
+// QML reaches the scroll handler and music model of its engine.
 TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
 {
     auto root = create(R"(
@@ -95,8 +95,9 @@ TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
     EXPECT_EQ(root->property("squeeze").toDouble(), 0);
     EXPECT_FALSE(root->property("closing").toBool());
     EXPECT_FALSE(root->property("spotify").toBool());
-    TessaroMusicModel::shared().setSongName("Night Drive");
-    TessaroMusicModel::shared().setSource(TessaroMusicSource::spotify);
+    TessaroMusicModel& music = *TessaroMusicModel::of(&HalvanaTest::engine());
+    music.setSongName("Night Drive");
+    music.setSource(TessaroMusicSource::spotify);
     EXPECT_EQ(root->property("song").toString(), "Night Drive");
     EXPECT_TRUE(root->property("spotify").toBool());
 }

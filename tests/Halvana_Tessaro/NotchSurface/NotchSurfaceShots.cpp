@@ -15,6 +15,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
-    TessaroProcessServices services(HalvanaJSONPluginRuntime::process());
+    Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
+    TessaroProcessServices services(tessaroProcessPluginRuntime(defaults), defaults);
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(services.plugins.manager());
     rendererServices.setAssets(&services.plugins.assets());
@@ -93,7 +95,7 @@ int main(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
     QQmlEngine engine;
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
-    TessaroAnimationClock::install(engine, services.animationClock);
+    services.install(engine);
     engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
     engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     for (const char* file : {"HalvanaJSONPluginCompactLiveActivityView", "HalvanaJSONPluginSneakPeekView",
@@ -128,7 +130,7 @@ int main(int argc, char** argv)
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
         model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
-        HalvanaJSONPluginRuntime::process().attachInstalledPlugins(&demo);
+        services.plugins.attachInstalledPlugins(&demo);
         services.plugins.manager().clientDidConnect(client);
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("idle")); }});

@@ -10,15 +10,15 @@
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 
 // The services a surface under test reads: the model it is given, the tests'
-// plug-in runtime and the process's own instances of the rest, as the
+// plug-in runtime and the test program's one instance of the rest, as the
 // application passes them.
 inline TessaroNotchSurfaceState::Services surfaceServices(TessaroNotchModel& model)
 {
     return {model,
-            TessaroNotchScrollHandler::shared(),
+            notchTestScrollHandler(),
             notchTestRuntime().manager(),
-            TessaroExtensionsManager::shared(),
-            TessaroMusicModel::shared(),
+            notchTestExtensions(),
+            notchTestMusic(),
             notchTestRuntime().lakes(),
             notchTestRuntime().notch()};
 }

@@ -578,7 +578,7 @@ bool hasFrame(QQuickItem* item)
 TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady)
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-    auto& extensions = TessaroExtensionsManager::shared();
+    auto& extensions = notchTestExtensions();
     TessaroInstalledExtension sample;
     sample.bundleIdentifier = "com.halvana.samples.clock";
     sample.localizedName = "HalvanaClock";

@@ -351,7 +351,7 @@ namespace {
 // ready for the identity still on screen; a late report of another is ignored.
 TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
 {
-    auto& extensions = TessaroExtensionsManager::shared();
+    auto& extensions = notchTestExtensions();
     TessaroInstalledExtension clock;
     clock.bundleIdentifier = "com.a";
     extensions.setExtensions({clock});

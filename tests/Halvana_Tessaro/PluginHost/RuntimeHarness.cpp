@@ -54,31 +54,6 @@ bool readSome(int fd, std::string& buffer, bool& eof)
 
 } // namespace
 
-LogCapture::LogCapture()
-{
-    HalvanaJSONPluginLog::setObserverForTesting([this](const std::string& line) {
-        std::lock_guard lock(m_mutex);
-        m_lines.push_back(line);
-    });
-}
-
-LogCapture::~LogCapture() { HalvanaJSONPluginLog::setObserverForTesting({}); }
-
-std::vector<std::string> LogCapture::lines() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_lines;
-}
-
-bool LogCapture::contains(const std::string& text) const
-{
-    std::lock_guard lock(m_mutex);
-    for (const auto& line : m_lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool Pump::until(const std::function<bool()>& condition, double seconds)
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);

@@ -16,6 +16,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/LogRecording.h"
 
 #include <QTemporaryDir>
 
@@ -78,17 +79,8 @@ struct FakePrivacy : Platform::Privacy::Backend {
 };
 
 // Collects log lines.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    std::vector<std::string> lines() const;
-    bool contains(const std::string& text) const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
+// The runtime's log lines, recorded instead of written.
+using LogCapture = LogRecording;
 
 // Runs `condition` between turns of the main queue until it holds or a
 // generous deadline passes (waiting for the broker thread, not timing it).

@@ -39,9 +39,13 @@ HalvanaJSONPluginInstallConfirmationRequest request(Answers& answers, std::optio
 
 HalvanaJSONPluginInstallConfirmationWindow& confirmation()
 {
-    auto& window = HalvanaJSONPluginInstallConfirmationWindow::shared();
-    window.setEngine(&HalvanaTest::engine());
-    return window;
+    // One for the test program, kept as the application keeps its own.
+    static auto* window = [] {
+        auto* w = new HalvanaJSONPluginInstallConfirmationWindow;
+        w->setEngine(&HalvanaTest::engine());
+        return w;
+    }();
+    return *window;
 }
 
 QQuickItem* item(QQuickWindow* window, const char* name)

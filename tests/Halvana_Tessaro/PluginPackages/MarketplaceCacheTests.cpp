@@ -1,9 +1,12 @@
 #include "PackageTestSupport.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "tests/support/LogRecording.h"
 #include "Platform/Crypto/Crypto.h"
 
 #include <QByteArray>
+
+#include <optional>
 
 #include <sodium.h>
 
@@ -55,15 +58,16 @@ protected:
     IsolatedEnvironment env;
     Keys keys;
     std::vector<std::string> console;
+    std::optional<LogObservation> observation;
     fs::path cache;
 
     void SetUp() override
     {
-        HalvanaJSONPluginLog::setObserverForTesting([this](const std::string& l) { console.push_back(l); });
+        observation.emplace([this](const std::string& l) { console.push_back(l); });
         cache = HalvanaJSONPluginPackageManager::marketplaceCacheDirectory();
         fs::create_directories(cache);
     }
-    void TearDown() override { HalvanaJSONPluginLog::setObserverForTesting({}); }
+    void TearDown() override { observation.reset(); }
 
     HalvanaJSONPluginMarketplaceConfiguration configuration(std::string key) const
     {

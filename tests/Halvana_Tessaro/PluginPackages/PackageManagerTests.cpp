@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "tests/support/LogRecording.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,18 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-struct LogRecorder {
-    std::vector<std::string> lines;
-    LogRecorder()
-    {
-        HalvanaJSONPluginLog::setObserverForTesting([this](const std::string& l) { lines.push_back(l); });
-    }
-    ~LogRecorder() { HalvanaJSONPluginLog::setObserverForTesting({}); }
-    bool contains(const std::string& text) const
-    {
-        return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; });
-    }
-};
+using LogRecorder = LogRecording;
 
 HalvanaInstalledJSONPlugin record(const std::string& identifier, const std::string& name)
 {
@@ -329,10 +319,10 @@ TEST_F(PackageManager, StopSendsTerminateThenKillAfterTwoSecondsOnVirtualTime)
     ASSERT_TRUE(manager->runtimeStatus("com.example.clock").isRunning());
     auto process = manager->runningProcess("com.example.clock");
     const pid_t pid = process->pid();
-    EXPECT_TRUE(HalvanaJSONPluginLaunchedPluginRegistry::shared().identity(pid));
+    EXPECT_TRUE(manager.detached.launched.identity(pid));
     manager->stopPlugin("com.example.clock");
     EXPECT_EQ(manager->runtimeStatus("com.example.clock"), HalvanaJSONPluginRuntimeStatus::stopped());
-    EXPECT_FALSE(HalvanaJSONPluginLaunchedPluginRegistry::shared().identity(pid));
+    EXPECT_FALSE(manager.detached.launched.identity(pid));
     clock.advanceSeconds(1.9);
     EXPECT_TRUE(process->isRunning());
     clock.advanceSeconds(0.1);

@@ -96,10 +96,11 @@ struct IsolatedEnvironment {
     fs::path plugins() const { return HalvanaJSONPluginPackageManager::pluginsDirectoryURL(); }
 };
 
-// A plug-in runtime that runs nothing: launched plug-ins are listed in the
-// process's registry, and what it stored of a client is forgotten.
+// A plug-in runtime that runs nothing: launched plug-ins are listed in its
+// own registry, and what it stored of a client is forgotten.
 struct DetachedRuntime final : HalvanaJSONPluginPackageRuntime {
-    HalvanaJSONPluginLaunchedPluginRegistry& registry() override { return HalvanaJSONPluginLaunchedPluginRegistry::shared(); }
+    HalvanaJSONPluginLaunchedPluginRegistry launched;
+    HalvanaJSONPluginLaunchedPluginRegistry& registry() override { return launched; }
     std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
     void installedPluginsDidChange() override {}
     void configurationDidChange(const std::string&, bool) override {}

@@ -98,7 +98,7 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
          [&](TessaroSettingsAlerts& a) {
              auto s = services;
              s.alerts = &a;
-             about = std::make_unique<TessaroAboutSettingsViewModel>(s);
+             about = std::make_unique<TessaroAboutSettingsViewModel>(s, Platform::DefaultsStore::standard());
              about->requestReset(nullptr);
          },
          [&] { return quits > 0 || !Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"); }},
@@ -148,7 +148,7 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
 {
     IsolatedEnvironment env;
     TessaroSettingsServices services; // pages without owners show their defaults
-    TessaroSettingsWindow settings(engine(), services);
+    TessaroSettingsWindow settings(engine(), services, Platform::DefaultsStore::standard());
     settings.show();
     QPointer<QQuickWindow> first = settings.window();
     ASSERT_TRUE(first);

@@ -298,7 +298,7 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
     int quits = 0;
     auto settings = settingsServices(packages);
     settings.quit = [&] { ++quits; };
-    TessaroAboutSettingsViewModel about(settings);
+    TessaroAboutSettingsViewModel about(settings, Platform::DefaultsStore::standard());
     about.reset();
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());

@@ -1,0 +1,32 @@
+#include "Halvana_Tessaro/Music/TessaroSessionMusic.h"
+
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
+#include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
+#include "Platform/MediaPlayers/DesktopLauncher.h"
+
+#include <QDBusConnection>
+
+TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults)
+    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus())),
+      m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
+      m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
+      m_spectrum(std::make_unique<TessaroWaveSpectrumLiveModel>())
+{
+    TessaroMusicModel::Environment environment;
+    environment.bus = m_bus.get();
+    environment.launcher = m_launcher.get();
+    environment.artwork = m_artwork.get();
+    environment.defaults = [&defaults] { return &defaults; };
+    m_model = std::make_unique<TessaroMusicModel>(environment);
+}
+
+// The model goes first: it listens to the bus and the fetcher.
+TessaroSessionMusic::~TessaroSessionMusic() { m_model.reset(); }
+
+void TessaroSessionMusic::install(QQmlEngine& engine)
+{
+    TessaroMusicModel::install(engine, *m_model);
+    TessaroWaveSpectrumLiveModel::install(engine, *m_spectrum);
+}
