@@ -52,17 +52,7 @@ QImage solid(QColor color)
     return image;
 }
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using HalvanaTest::findItem;
 
 class MusicViews : public ::testing::Test {
 protected:
