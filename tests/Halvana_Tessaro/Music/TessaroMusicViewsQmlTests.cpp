@@ -13,6 +13,7 @@
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/PrivateBusEnvironment.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -27,15 +28,6 @@ Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
 
 namespace {
-
-// The shared model's bus is a private one: no player of another test is seen.
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = std::make_unique<Platform::PrivateSessionBus>(); }
-    void TearDown() override { bus.reset(); }
-    std::unique_ptr<Platform::PrivateSessionBus> bus;
-};
-const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 HalvanaSlotGeometry compactGeometry()
 {

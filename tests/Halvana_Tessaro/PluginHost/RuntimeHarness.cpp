@@ -1,4 +1,5 @@
 #include "RuntimeHarness.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -407,16 +408,7 @@ nlohmann::json createCommand(const std::string& activityID, const std::string& r
             {"surfaces", {{"compactLiveActivity", {{"leftSlot", {{"type", "text"}, {"text", "Hi"}}}}}}}};
 }
 
-std::string tinyPNG()
-{
-    QImage image(4, 3, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
+std::string tinyPNG() { return HalvanaTest::solidPng({4, 3}, Qt::red).toStdString(); }
 
 std::string base64(const std::string& bytes)
 {
