@@ -458,14 +458,7 @@ void HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::
     publishInstalledPlugins(std::move(list));
     saveInstalledPlugins();
 
-    const std::string stableID = "plugin." + identifier;
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
-    configuration.isEnabled = enabled;
-    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
-    m_runtime.configurationDidChange(stableID, enabled);
+    mirrorConfiguration(identifier, enabled);
     if (enabled)
         startPlugin(identifier);
     else

@@ -364,7 +364,7 @@ TEST(BrokerReplies, OversizedRepliesAreDroppedAndLaterOnesSent)
     Runtime runtime;
     runtime.launchSelfAs("com.example.self", "Self");
     auto client = runtime.connect();
-    const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
+    const QUuid id = runtime.selfClientID();
     HalvanaJSONPluginResponse big;
     big.ok = false;
     big.error = std::string(262144, 'e');
@@ -379,15 +379,24 @@ TEST(BrokerReplies, OversizedRepliesAreDroppedAndLaterOnesSent)
     EXPECT_EQ((*message)["requestID"], "small");
 }
 
+namespace {
+// A reply of about 200 KB: a few are more than the socket holds.
+HalvanaJSONPluginResponse largeErrorReply()
+{
+    HalvanaJSONPluginResponse reply;
+    reply.ok = false;
+    reply.error = std::string(200000, 'p');
+    return reply;
+}
+} // namespace
+
 TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
 {
     Runtime runtime;
     runtime.launchSelfAs("com.example.self", "Self");
     auto client = runtime.connect();
-    const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
-    HalvanaJSONPluginResponse reply;
-    reply.ok = false;
-    reply.error = std::string(200000, 'p');
+    const QUuid id = runtime.selfClientID();
+    const HalvanaJSONPluginResponse reply = largeErrorReply();
     // Far more than the socket holds; the client reads nothing meanwhile.
     for (int i = 0; i < 6; ++i)
         runtime.broker->post(reply, id);
@@ -427,10 +436,8 @@ TEST(BrokerReplies, APeerThatReadsLateStillGetsWhyItWasClosed)
         Runtime runtime;
         runtime.launchSelfAs("com.example.self", "Self");
         auto client = runtime.connect();
-        const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
-        HalvanaJSONPluginResponse reply;
-        reply.ok = false;
-        reply.error = std::string(200000, 'p');
+        const QUuid id = runtime.selfClientID();
+        const HalvanaJSONPluginResponse reply = largeErrorReply();
         // More than the socket holds: most of it waits in the application.
         for (int i = 0; i < 6; ++i)
             runtime.broker->post(reply, id);
