@@ -2,6 +2,7 @@
 // session bus: discovery with its metadata, the manual-scan row, the notch
 // taking the extension as its source, close, and a flood of activity ids.
 #include "Platform/Defaults/DefaultsStore.h"
+#include "tests/Halvana_Tessaro/Extensions/SampleExtensionDesktop.h"
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QDir>
@@ -33,24 +34,16 @@ long residentKiB(qint64 pid)
     return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
 }
 
-class ExtensionDesktop : public ::testing::Test {
+class ExtensionDesktop : public SampleExtensionDesktop {
 protected:
-    QTemporaryDir home;
-    QProcess app;
-    QString output;
-
     void SetUp() override
     {
-        if (const auto why = unavailable(true))
-            GTEST_SKIP() << why->toStdString();
-        movePointerAway();
-        // A white desktop, so the notch's dark run can be measured.
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
-        // The sample in a developer folder (approved on first sight), and a
-        // copy under another identifier in the user's data folder, not approved.
+        SampleExtensionDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        // Beside the sample in the developer folder, a copy under another
+        // identifier in the user's data folder, not approved.
         const fs::path sample = HALVANA_SAMPLE_EXTENSION_BUNDLE;
-        fs::create_directories(developerFolder());
-        fs::copy(sample, developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
         const fs::path other = dataFolder() / "halvana-tessaro/extensions/OtherClock.appex";
         fs::create_directories(other.parent_path());
         fs::copy(sample, other, fs::copy_options::recursive);
@@ -63,34 +56,15 @@ protected:
         ASSERT_TRUE(plist.open(QIODevice::WriteOnly | QIODevice::Truncate));
         plist.write(text);
     }
-    void TearDown() override
-    {
-        stop(app);
-        // The desktop is shared with the later desktop tests: give it back as it was.
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
-    }
-    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
     fs::path dataFolder() const { return fs::path(home.path().toStdString()) / "data"; }
-    QString sampleExecutable() const
-    {
-        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
-    }
 
     void start()
     {
-        QProcessEnvironment env = applicationEnvironment(home.path());
         markOnboardingDone(home.path());
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
-        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
-        app.setProcessEnvironment(env);
+        app.setProcessEnvironment(environment());
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-    }
-    bool printed(const QString& line)
-    {
-        output += QString::fromUtf8(app.readAllStandardOutput());
-        return output.contains(line);
     }
     // The dark run of the notch along a row near the top of the screen,
     // above the hosted scene's content.

@@ -4,6 +4,7 @@
 // process leaves a blank scene, switching the glass style in the settings
 // window replays the scene's state, and quitting ends the process.
 #include "Platform/Defaults/DefaultsStore.h"
+#include "tests/Halvana_Tessaro/Extensions/SampleExtensionDesktop.h"
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QDir>
@@ -29,7 +30,8 @@ namespace {
 using namespace DesktopTest;
 
 // Process ids of the hosted sample (its scene server runs with a channel).
-QList<qint64> hostedSamplePids()
+// Only this run's: other runs on the machine host the sample from their own homes.
+QList<qint64> hostedSamplePids(const QString& home)
 {
     QList<qint64> pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -43,7 +45,8 @@ QList<qint64> hostedSamplePids()
             continue;
         // The sample itself, not the sandbox that started it.
         const QByteArray command = exe.readAll();
-        if (!command.contains("halvana-clock-extension") || command.startsWith("/usr/bin/bwrap"))
+        if (!command.contains("halvana-clock-extension") || command.startsWith("/usr/bin/bwrap") ||
+            !command.contains(home.toLocal8Bit()))
             continue;
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains("HALVANA_EXTENSION_CHANNEL_FD="))
             pids << pid;
@@ -51,39 +54,15 @@ QList<qint64> hostedSamplePids()
     return pids;
 }
 
-class ExtensionHostingDesktop : public ::testing::Test {
+class ExtensionHostingDesktop : public SampleExtensionDesktop {
 protected:
-    QTemporaryDir home;
-    QProcess app;
     QProcess poster;
-    QString output;
 
-    void SetUp() override
-    {
-        if (const auto why = unavailable(true))
-            GTEST_SKIP() << why->toStdString();
-        movePointerAway();
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
-        fs::create_directories(developerFolder());
-        fs::copy(fs::path(HALVANA_SAMPLE_EXTENSION_BUNDLE), developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
-    }
+    QList<qint64> hostedSamplePids() const { return ::hostedSamplePids(home.path()); }
     void TearDown() override
     {
-        for (QProcess* p : {&poster, &app})
-            stop(*p);
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
-    }
-    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
-    QString sampleExecutable() const
-    {
-        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
-    }
-    QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = applicationEnvironment(home.path());
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
-        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
-        return env;
+        stop(poster);
+        SampleExtensionDesktop::TearDown();
     }
     void start()
     {
@@ -93,11 +72,6 @@ protected:
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-    }
-    bool printed(const QString& line)
-    {
-        output += QString::fromUtf8(app.readAllStandardOutput());
-        return output.contains(line);
     }
     QImage notchArea()
     {
@@ -244,7 +218,7 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return hostedSamplePids().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().isEmpty(); }, 5000));
 }
 
 // Switched in the settings window while the scene shows, the glass style
@@ -263,13 +237,17 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
 
     const QRect settings = openSettingsFromTheNotch();
     ASSERT_FALSE(settings.isEmpty()) << output.toStdString();
-    // The General page's "Notch Style" menu: its second choice, "Liquid Glass".
+    // The General page's "Notch Style" menu, one choice down or up.
+    auto chooseNotchStyle = [&](const QString& step) {
+        click(settings.topLeft() + QPoint(505, 72));
+        QTest::qWait(400);
+        key(step, 0);
+        key(QStringLiteral("Return"), 0);
+    };
+    // Its second choice, "Liquid Glass".
     printed(QString());
     const qsizetype before = output.size();
-    click(settings.topLeft() + QPoint(505, 72));
-    QTest::qWait(400);
-    key(QStringLiteral("Down"), 0);
-    key(QStringLiteral("Return"), 0);
+    chooseNotchStyle(QStringLiteral("Down"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 5000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const QByteArray settingsFile = [&] {
@@ -285,10 +263,7 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
 
     // And back to black: the flag follows.
     const qsizetype back = output.size();
-    click(settings.topLeft() + QPoint(505, 72));
-    QTest::qWait(400);
-    key(QStringLiteral("Up"), 0);
-    key(QStringLiteral("Return"), 0);
+    chooseNotchStyle(QStringLiteral("Up"));
     EXPECT_TRUE(QTest::qWaitFor([&] { printed(QString()); return output.mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
         << output.toStdString();
 }

@@ -388,19 +388,33 @@ HalvanaJSONPluginResponse largeErrorReply()
     reply.error = std::string(200000, 'p');
     return reply;
 }
+
+// This process connected as the installed plug-in, with six large replies
+// posted to it that it has not read: more than the socket holds, so most of
+// them wait in the application.
+struct BackedUpPeer {
+    Runtime runtime;
+    std::unique_ptr<SocketClient> client;
+    QUuid id;
+    HalvanaJSONPluginResponse reply = largeErrorReply();
+
+    BackedUpPeer()
+    {
+        runtime.launchSelfAs("com.example.self", "Self");
+        client = runtime.connect();
+        id = runtime.selfClientID();
+        for (int i = 0; i < 6; ++i)
+            runtime.broker->post(reply, id);
+        runtime.pump.settle();
+    }
+};
 } // namespace
 
 TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
 {
-    Runtime runtime;
-    runtime.launchSelfAs("com.example.self", "Self");
-    auto client = runtime.connect();
-    const QUuid id = runtime.selfClientID();
-    const HalvanaJSONPluginResponse reply = largeErrorReply();
     // Far more than the socket holds; the client reads nothing meanwhile.
-    for (int i = 0; i < 6; ++i)
-        runtime.broker->post(reply, id);
-    runtime.pump.settle();
+    BackedUpPeer peer;
+    auto& [runtime, client, id, reply] = peer;
     for (int i = 0; i < 6; ++i) {
         auto message = client->read();
         ASSERT_TRUE(message) << i;
@@ -433,15 +447,8 @@ TEST(BrokerReplies, APeerThatReadsLateStillGetsWhyItWasClosed)
                          "error":"Plugin is disabled."})")},
     };
     for (const auto& c : cases) {
-        Runtime runtime;
-        runtime.launchSelfAs("com.example.self", "Self");
-        auto client = runtime.connect();
-        const QUuid id = runtime.selfClientID();
-        const HalvanaJSONPluginResponse reply = largeErrorReply();
-        // More than the socket holds: most of it waits in the application.
-        for (int i = 0; i < 6; ++i)
-            runtime.broker->post(reply, id);
-        runtime.pump.settle();
+        BackedUpPeer peer;
+        auto& [runtime, client, id, reply] = peer;
         c.provoke(runtime, *client);
         ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; })) << c.name;
         for (int i = 0; i < 6; ++i) {

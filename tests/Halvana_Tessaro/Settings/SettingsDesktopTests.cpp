@@ -183,35 +183,29 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 5000));
 
     // Uninstall from the row's menu; Return in the alert keeps it, a click removes it.
+    // The alert is the program's 380-wide window.
+    auto askToUninstall = [&] {
+        click(row, 3);
+        QTest::qWait(400);
+        for (int i = 0; i < 5; ++i)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        QTest::qWait(800);
+        std::optional<QRect> alert;
+        for (const QRect& r : windows(QStringLiteral("Halvana Tessaro"))) {
+            if (r.width() == 380)
+                alert = r;
+        }
+        return alert;
+    };
     QTest::qWait(500);
-    click(row, 3);
-    QTest::qWait(400);
-    for (int i = 0; i < 5; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    QTest::qWait(800);
-    const auto alerts = windows(QStringLiteral("Halvana Tessaro"));
-    std::optional<QRect> alert;
-    for (const QRect& r : alerts) {
-        if (r.width() == 380)
-            alert = r;
-    }
+    const std::optional<QRect> alert = askToUninstall();
     ASSERT_TRUE(alert) << "no alert";
     key(QStringLiteral("Return"));
     QTest::qWait(500);
     EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin")))) << "Return uninstalled";
 
-    click(row, 3);
-    QTest::qWait(400);
-    for (int i = 0; i < 5; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    QTest::qWait(800);
-    std::optional<QRect> second;
-    for (const QRect& r : windows(QStringLiteral("Halvana Tessaro"))) {
-        if (r.width() == 380)
-            second = r;
-    }
+    const std::optional<QRect> second = askToUninstall();
     ASSERT_TRUE(second);
     const auto destructive = findColour(*second, QColor(255, 59, 48));
     ASSERT_TRUE(destructive) << "no red button";
