@@ -276,12 +276,7 @@ void HalvanaJSONPluginPackageManager::setStoppedStatus(const std::string& identi
 void HalvanaJSONPluginPackageManager::mirrorConfiguration(const std::string& identifier, bool enabled)
 {
     const std::string stableID = "plugin." + identifier;
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
-    configuration.isEnabled = enabled;
-    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
+    storeJSONPluginEnabled(stableID, enabled);
     m_runtime.configurationDidChange(stableID, enabled);
 }
 
