@@ -22,6 +22,7 @@
 #include <QQmlEngine>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <unistd.h>
@@ -73,6 +74,14 @@ public:
         engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     }
 };
+
+// Shows `backdrop` as large as the primary screen, without a frame.
+inline void coverScreen(QWindow& backdrop)
+{
+    backdrop.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    backdrop.show();
+}
 
 // Saves the w × h rectangle at the top centre of the primary screen as `path`.
 inline void saveTopCentre(const QString& path, int w, int h)

@@ -64,6 +64,15 @@ protected:
         stop(poster);
         SampleExtensionDesktop::TearDown();
     }
+    // The sample started by hand, once the program has found it.
+    void startPosterOnceDiscovered()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+            << output.toStdString();
+        poster.setProcessEnvironment(environment());
+        poster.start(sampleExecutable(), {});
+        ASSERT_TRUE(poster.waitForStarted());
+    }
     void start()
     {
         markOnboardingDone(home.path());
@@ -209,11 +218,7 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
         .setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    poster.setProcessEnvironment(environment());
-    poster.start(sampleExecutable(), {});
-    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
     ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 15000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
     app.terminate();
@@ -226,11 +231,7 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
 TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSceneState)
 {
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    poster.setProcessEnvironment(environment());
-    poster.start(sampleExecutable(), {});
-    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=false")); }, 15000)) << output.toStdString();
     EXPECT_FALSE(printed(QStringLiteral("liquidGlass=true")));
     QTest::qWait(500);

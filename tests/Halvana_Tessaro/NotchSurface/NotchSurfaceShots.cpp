@@ -78,9 +78,7 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
 
     Backdrop backdrop;
-    backdrop.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    backdrop.show();
+    ShotSupport::coverScreen(backdrop);
 
     // The plug-in views read the manager's records, as in the application.
     ShotSupport::Stage stage(HALVANA_QML_BUILD_DIR);
