@@ -1,19 +1,17 @@
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
 
 #include "Platform/Crypto/Crypto.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -31,55 +29,20 @@ bool isSealFile(const std::string& relative)
 // one or is longer than `limit`.
 std::optional<std::string> readRegular(const fs::path& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    auto bytes = Platform::Files::readRegularFile(path.string(), limit);
+    if (!bytes)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || bytes.size() + std::size_t(n) > limit) {
-            ::close(fd);
-            if (n == 0)
-                return bytes;
-            return std::nullopt;
-        }
-        bytes.append(buffer, std::size_t(n));
-    }
+    return std::move(bytes).value();
 }
 
 std::optional<std::string> digestOf(const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    auto file = Platform::Files::openRegularFile(path.string());
+    if (!file)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
     Platform::Crypto::Sha256 hasher;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        hasher.update(std::string_view(buffer, std::size_t(n)));
-    }
-    ::close(fd);
+    if (!file.value().readChunks(Platform::Files::noSizeLimit, [&](std::string_view chunk) { hasher.update(chunk); }))
+        return std::nullopt;
     return Platform::Crypto::lowerHex(hasher.finish());
 }
 

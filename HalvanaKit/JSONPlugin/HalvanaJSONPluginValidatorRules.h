@@ -110,15 +110,20 @@ static constexpr auto keys(Keys... k)
 
 // ----- field rules -----
 
+// Whether the field is there at all; a required one that is not is missing.
+static inline bool presentField(const json* value, std::string_view key, const Path& path, bool required)
+{
+    if (!value && required)
+        missing(key, path);
+    return value != nullptr;
+}
+
 // The trimmed text of a string field: absent or empty-when-required is a
 // missing field, anything but a string an invalid one.
 static inline std::optional<std::string_view> trimmedTextField(const json* value, std::string_view key, const Path& path, bool required)
 {
-    if (!value) {
-        if (required)
-            missing(key, path);
+    if (!presentField(value, key, path, required))
         return std::nullopt;
-    }
     if (!value->is_string())
         invalid(key, path);
     const std::string_view text = HalvanaJSONPluginText::trimmed(*value->get_ptr<const std::string*>());
@@ -178,11 +183,8 @@ static inline std::optional<double> rangedNumber(const json* value, std::string_
 
 static inline std::optional<bool> booleanField(const json* value, std::string_view key, const Path& path, bool required)
 {
-    if (!value) {
-        if (required)
-            missing(key, path);
+    if (!presentField(value, key, path, required))
         return std::nullopt;
-    }
     if (!value->is_boolean())
         invalid(key, path);
     return value->get<bool>();
@@ -206,11 +208,8 @@ static inline std::optional<HalvanaJSONPluginBytes> imageDataField(const json* v
                                                      const std::optional<std::string>& mimeType, std::size_t byteLimit,
                                                      bool required)
 {
-    if (!value) {
-        if (required)
-            missing(key, path);
+    if (!presentField(value, key, path, required))
         return std::nullopt;
-    }
     if (!value->is_string())
         invalid(key, path);
     const std::string& text = *value->get_ptr<const std::string*>();

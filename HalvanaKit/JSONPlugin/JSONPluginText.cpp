@@ -1,6 +1,7 @@
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "Platform/Crypto/Base64Digit.h"
 
 #include <array>
 #include <memory>
@@ -90,21 +91,6 @@ std::size_t countClusters(std::string_view text, std::size_t stopAfter)
     }
     utext_close(ut);
     return count;
-}
-
-int base64Value(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
 }
 
 bool parseDigits(std::string_view text, std::size_t& pos, std::size_t count, int& out)
@@ -223,7 +209,7 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text, boo
     int filled = 0;  // alphabet characters in the current group
     int padding = 0; // "=" seen; nothing but more "=" (to end the group) may follow
     for (unsigned char c : text) {
-        int v = base64Value(c);
+        int v = Platform::Crypto::base64DigitValue(c);
         if (v < 0 && c != '=') {
             if (ignoreUnknown)
                 continue;

@@ -11,13 +11,8 @@ HalvanaLiveActivitySimulatorModel::HalvanaLiveActivitySimulatorModel(QObject* pa
 
 void HalvanaLiveActivitySimulatorModel::setProvider(HalvanaSimulatorProvider* provider)
 {
-    if (m_provider == provider)
+    if (!followSimulatorProvider(m_provider, provider, this, &HalvanaLiveActivitySimulatorModel::changed))
         return;
-    if (m_provider)
-        disconnect(m_provider, nullptr, this, nullptr);
-    m_provider = provider;
-    if (provider)
-        connect(provider, &HalvanaSimulatorProvider::changed, this, &HalvanaLiveActivitySimulatorModel::changed);
     emit changed();
 }
 

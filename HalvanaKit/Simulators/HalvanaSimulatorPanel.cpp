@@ -26,13 +26,8 @@ HalvanaSimulatorPanel::HalvanaSimulatorPanel(QObject* parent) : QObject(parent)
 
 void HalvanaSimulatorPanel::setProvider(HalvanaSimulatorProvider* provider)
 {
-    if (m_provider == provider)
+    if (!followSimulatorProvider(m_provider, provider, this, &HalvanaSimulatorPanel::update))
         return;
-    if (m_provider)
-        disconnect(m_provider, nullptr, this, nullptr);
-    m_provider = provider;
-    if (provider)
-        connect(provider, &HalvanaSimulatorProvider::changed, this, &HalvanaSimulatorPanel::update);
     emit inputsChanged();
     update();
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QSizeF>
 #include <QVariantMap>
@@ -54,3 +55,19 @@ private:
     QQmlComponent* m_sneakPeek = nullptr;
     QQmlComponent* m_extra = nullptr;
 };
+
+// Points `current` at `next`, `receiver`'s `onChange` following its changes
+// (and no longer the old one's); false when `next` is already the current one.
+template <typename Receiver, typename Slot>
+bool followSimulatorProvider(QPointer<HalvanaSimulatorProvider>& current, HalvanaSimulatorProvider* next,
+                             Receiver* receiver, Slot onChange)
+{
+    if (current == next)
+        return false;
+    if (current)
+        QObject::disconnect(current, nullptr, receiver, nullptr);
+    current = next;
+    if (next)
+        QObject::connect(next, &HalvanaSimulatorProvider::changed, receiver, onChange);
+    return true;
+}

@@ -3,6 +3,7 @@
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/RemoteConfiguration/RemoteConfiguration.h"
 
@@ -23,10 +24,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using nlohmann::json;
 using Error = TrustedExtensionRegistryError;
@@ -117,27 +114,10 @@ bool isValidUtf8(const std::string& bytes)
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    auto bytes = Platform::Files::readRegularFile(path.string(), limit);
+    if (!bytes)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > limit) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes(std::size_t(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    return std::move(bytes).value();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -11,10 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,29 +39,10 @@ TessaroMusicArtworkFetcher::~TessaroMusicArtworkFetcher() = default;
 
 std::optional<QByteArray> TessaroMusicArtworkFetcher::readRegularFile(const QString& path, qint64 maxBytes)
 {
-    const QByteArray native = path.toLocal8Bit();
-    // Non-blocking: opening a FIFO must not wait for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const auto bytes = Platform::Files::readRegularFile(path.toLocal8Bit().toStdString(), std::uint64_t(std::max<qint64>(maxBytes, 0)));
+    if (!bytes)
         return std::nullopt;
-    struct stat st {};
-    std::optional<QByteArray> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes) {
-        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        if (got <= maxBytes) { // a file that grew past the cap while read is refused
-            bytes.resize(got);
-            result = bytes;
-        }
-    }
-    ::close(fd);
-    return result;
+    return QByteArray::fromStdString(bytes.value());
 }
 
 std::optional<QByteArray> TessaroMusicArtworkFetcher::dataUrlBytes(const QString& url, qint64 maxBytes)

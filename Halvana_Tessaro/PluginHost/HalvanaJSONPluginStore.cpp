@@ -306,6 +306,23 @@ HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stable
     return standardStore().configuration(stableID);
 }
 
+HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(const std::string& stableID,
+                                                            HalvanaJSONPluginConfiguration configuration)
+{
+    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
+    auto map = loadJSONPluginConfigurations();
+    map[stableID] = configuration;
+    saveJSONPluginConfigurations(map);
+    return configuration;
+}
+
+HalvanaJSONPluginConfiguration storeJSONPluginEnabled(const std::string& stableID, bool enabled)
+{
+    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
+    configuration.isEnabled = enabled;
+    return storeJSONPluginConfiguration(stableID, configuration);
+}
+
 std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
                                   const HalvanaJSONPluginManager& manager)
 {

@@ -97,6 +97,12 @@ void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValue
 
 // The stored configuration of a client, else the default one.
 HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID);
+// Stores the client's configuration, its update rate kept within 1 to 30 a
+// second; what was stored.
+HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(const std::string& stableID,
+                                                            HalvanaJSONPluginConfiguration configuration);
+// The client's configuration turned on or off, stored; what was stored.
+HalvanaJSONPluginConfiguration storeJSONPluginEnabled(const std::string& stableID, bool enabled);
 // The installed plug-in's name, else the known client's name, else "JSON Plugin".
 class HalvanaJSONPluginInstalledPluginSource;
 class HalvanaJSONPluginManager;

@@ -14,6 +14,18 @@
 
 namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
+// Settles the outcome as a cancel, once: the cancel action runs at most one time.
+void resolveAsCancel(bool& didResolve, std::function<void()>& cancelAction)
+{
+    if (didResolve)
+        return;
+    didResolve = true;
+    auto action = std::move(cancelAction);
+    cancelAction = nullptr;
+    if (action)
+        action();
+}
+
 } // namespace
 
 HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationView(
@@ -130,13 +142,7 @@ void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallCo
 
 void HalvanaJSONPluginInstallConfirmationWindow::cancel()
 {
-    if (!m_didResolve) {
-        m_didResolve = true;
-        auto action = std::move(m_cancelAction);
-        m_cancelAction = nullptr;
-        if (action)
-            action();
-    }
+    resolveAsCancel(m_didResolve, m_cancelAction);
     if (m_window)
         m_window->close();
 }
@@ -155,13 +161,7 @@ void HalvanaJSONPluginInstallConfirmationWindow::confirm(const std::function<voi
 
 void HalvanaJSONPluginInstallConfirmationWindow::windowWillClose()
 {
-    if (!m_didResolve) {
-        m_didResolve = true;
-        auto action = std::move(m_cancelAction);
-        m_cancelAction = nullptr;
-        if (action)
-            action();
-    }
+    resolveAsCancel(m_didResolve, m_cancelAction);
     m_window = nullptr;
     m_view = nullptr;
     m_cancelAction = nullptr;

@@ -7,15 +7,12 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Files/BoundedFileRead.h"
 
 #include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifndef HALVANA_MARKETPLACE_HOST
 #define HALVANA_MARKETPLACE_HOST "https://market.halvana.app"
@@ -121,32 +118,13 @@ HalvanaJSONPluginMarketplaceEntry decodeEntry(const json& e)
     return out;
 }
 
+// The cache is ours (written by the application), so a link to it is followed.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    auto bytes = Platform::Files::readRegularFile(path.string(), Platform::Files::noSizeLimit, true);
+    if (!bytes)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    return std::move(bytes).value();
 }
 
 std::string plainErrorText(const std::exception& error)

@@ -276,12 +276,7 @@ void HalvanaJSONPluginPackageManager::setStoppedStatus(const std::string& identi
 void HalvanaJSONPluginPackageManager::mirrorConfiguration(const std::string& identifier, bool enabled)
 {
     const std::string stableID = "plugin." + identifier;
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
-    configuration.isEnabled = enabled;
-    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
+    storeJSONPluginEnabled(stableID, enabled);
     m_runtime.configurationDidChange(stableID, enabled);
 }
 
@@ -458,14 +453,7 @@ void HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::
     publishInstalledPlugins(std::move(list));
     saveInstalledPlugins();
 
-    const std::string stableID = "plugin." + identifier;
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
-    configuration.isEnabled = enabled;
-    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
-    m_runtime.configurationDidChange(stableID, enabled);
+    mirrorConfiguration(identifier, enabled);
     if (enabled)
         startPlugin(identifier);
     else

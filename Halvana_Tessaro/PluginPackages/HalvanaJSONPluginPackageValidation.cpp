@@ -10,6 +10,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSymbols.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/Crypto/Crypto.h"
+#include "Platform/Files/BoundedFileRead.h"
+#include "Platform/Sockets/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +36,6 @@ namespace {
 constexpr std::uint64_t packageSizeLimit = 20971520;
 constexpr std::uint64_t manifestSizeLimit = 131072;
 constexpr std::uint64_t iconSizeLimit = 1572864;
-constexpr std::size_t chunkSize = 1048576;
 constexpr std::size_t maxSettings = 24;
 constexpr std::size_t maxOptions = 24;
 
@@ -43,47 +44,28 @@ constexpr std::size_t maxOptions = 24;
     throw fs::filesystem_error(what, path, std::error_code(err, std::generic_category()));
 }
 
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int f) : fd(f) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Opens a regular file for reading without following a final link and without
 // blocking on a FIFO; anything but a regular file is refused before a read.
-int openRegularFile(const fs::path& path, bool followLink)
+Platform::Files::RegularFile openRegularFileAt(int folder, const fs::path& name, const fs::path& path, bool followLink)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
-    if (fd < 0)
-        throwErrno("cannot open", path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    auto file = Platform::Files::openRegularFileAt(folder, name.string(), {.followFinalLink = followLink});
+    if (file)
+        return std::move(file).value();
+    if (file.error().error == Platform::Files::FileReadError::notRegularFile)
         throwErrno("not a regular file", path, EINVAL);
-    }
-    return fd;
+    throwErrno("cannot open", path, file.error().systemError);
 }
 
-void hashFile(int fd, const fs::path& path, Platform::Crypto::Sha256& hasher)
+Platform::Files::RegularFile openRegularFile(const fs::path& path, bool followLink)
 {
-    std::vector<std::uint8_t> buffer(chunkSize);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throwErrno("cannot read", path);
-        }
-        if (n == 0)
-            break;
-        hasher.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
-    }
+    return openRegularFileAt(AT_FDCWD, path, path, followLink);
+}
+
+void hashFile(Platform::Files::RegularFile& file, const fs::path& path, Platform::Crypto::Sha256& hasher)
+{
+    const auto read = file.readChunks(Platform::Files::noSizeLimit, [&](std::string_view chunk) { hasher.update(chunk); });
+    if (!read)
+        throwErrno("cannot read", path, read.error().systemError);
 }
 
 bool startsWithFolder(const std::string& path, const fs::path& folder)
@@ -379,8 +361,8 @@ std::string HalvanaJSONPluginPackageManager::packageSHA256(const fs::path& folde
                                                                                 : fs::path(file).filename().string();
         hasher.update(relative);
         hasher.update(std::span(&zero, 1));
-        FileDescriptor fd(openRegularFile(file, false));
-        hashFile(fd.fd, file, hasher);
+        auto opened = openRegularFile(file, false);
+        hashFile(opened, file, hasher);
         hasher.update(std::span(&zero, 1));
     }
     const auto digest = hasher.finish();
@@ -389,9 +371,9 @@ std::string HalvanaJSONPluginPackageManager::packageSHA256(const fs::path& folde
 
 std::string HalvanaJSONPluginPackageManager::fileSHA256(const fs::path& file)
 {
-    FileDescriptor fd(openRegularFile(file, true));
+    auto opened = openRegularFile(file, true);
     Platform::Crypto::Sha256 hasher;
-    hashFile(fd.fd, file, hasher);
+    hashFile(opened, file, hasher);
     const auto digest = hasher.finish();
     return Platform::Crypto::lowerHex(digest);
 }
@@ -425,26 +407,12 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
         throw Error(Error::Kind::invalidManifest);
     if (static_cast<std::uint64_t>(st.st_size) > manifestSizeLimit)
         throw Error(Error::Kind::manifestTooLarge);
-    std::string bytes;
-    {
-        FileDescriptor fd(openRegularFile(manifestPath, false));
-        bytes.resize(manifestSizeLimit + 1);
-        std::size_t used = 0;
-        while (used < bytes.size()) {
-            const ssize_t n = ::read(fd.fd, bytes.data() + used, bytes.size() - used);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throwErrno("cannot read", manifestPath);
-            if (n == 0)
-                break;
-            used += static_cast<std::size_t>(n);
-        }
-        if (used > manifestSizeLimit)
-            throw Error(Error::Kind::manifestTooLarge);
-        bytes.resize(used);
-    }
-    auto manifest = HalvanaJSONPluginManifest::decode(bytes);
+    auto bytes = openRegularFile(manifestPath, false).readAll(manifestSizeLimit);
+    if (!bytes && bytes.error().error == Platform::Files::FileReadError::tooLarge)
+        throw Error(Error::Kind::manifestTooLarge);
+    if (!bytes)
+        throwErrno("cannot read", manifestPath, bytes.error().systemError);
+    auto manifest = HalvanaJSONPluginManifest::decode(bytes.value());
     if (!manifest)
         throw Error(Error::Kind::invalidManifest);
     v.manifest = std::move(manifest).value();
@@ -510,33 +478,22 @@ void copyFileContents(int sourceFolder, int targetFolder, const std::string& nam
     const int out = ::openat(targetFolder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throwErrno("cannot create file", target, EIO);
-    FileDescriptor outFd(out);
-    FileDescriptor inFd(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (inFd.fd < 0)
-        throwErrno("cannot open", source);
-    if (::fstat(inFd.fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throwErrno("not a regular file", source, EINVAL);
-    std::vector<char> buffer(chunkSize);
-    for (;;) {
-        const ssize_t n = ::read(inFd.fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throwErrno("cannot read", source);
-        if (n == 0)
-            break;
+    Platform::UniqueFd outFd(out);
+    auto in = openRegularFileAt(sourceFolder, name, source, false);
+    const auto copied = in.readChunks(Platform::Files::noSizeLimit, [&](std::string_view chunk) {
         std::size_t written = 0;
-        while (written < static_cast<std::size_t>(n)) {
-            const ssize_t w = ::write(outFd.fd, buffer.data() + written, static_cast<std::size_t>(n) - written);
+        while (written < chunk.size()) {
+            const ssize_t w = ::write(outFd.get(), chunk.data() + written, chunk.size() - written);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0)
                 throwErrno("cannot write", target);
             written += static_cast<std::size_t>(w);
         }
-    }
-    applyAttributes(outFd.fd, attributes, false);
+    });
+    if (!copied)
+        throwErrno("cannot read", source, copied.error().systemError);
+    applyAttributes(outFd.get(), attributes, false);
 }
 
 // Works on open folders only: every entry is looked at, opened and created
@@ -585,12 +542,12 @@ void copyFolderContents(int sourceFolder, const fs::path& source, int targetFold
         } else if (S_ISDIR(st.st_mode)) {
             if (::mkdirat(targetFolder, name.c_str(), 0700) != 0)
                 throwErrno("cannot create folder", target);
-            FileDescriptor sub(openFolderAt(sourceFolder, name, entry));
-            FileDescriptor targetSub(openFolderAt(targetFolder, name, target));
-            copyFolderContents(sub.fd, entry, targetSub.fd, target);
+            Platform::UniqueFd sub(openFolderAt(sourceFolder, name, entry));
+            Platform::UniqueFd targetSub(openFolderAt(targetFolder, name, target));
+            copyFolderContents(sub.get(), entry, targetSub.get(), target);
             // The folder's own mode only after its contents are in: a
             // read-only folder must not stop its own copy.
-            applyAttributes(targetSub.fd, st, true);
+            applyAttributes(targetSub.get(), st, true);
         } else if (S_ISREG(st.st_mode)) {
             copyFileContents(sourceFolder, targetFolder, name, entry, target, st);
         }
@@ -605,16 +562,16 @@ void HalvanaJSONPluginPackageManager::copyPackageFolder(const fs::path& source, 
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw Error(Error::Kind::invalidPackageExtension);
-    FileDescriptor sourceFd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (sourceFd.fd < 0)
+    Platform::UniqueFd sourceFd(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (sourceFd.get() < 0)
         throwErrno("cannot open folder", source);
     if (::mkdir(destination.c_str(), 0700) != 0)
         throwErrno("cannot create folder", destination);
-    FileDescriptor destinationFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (destinationFd.fd < 0)
+    Platform::UniqueFd destinationFd(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (destinationFd.get() < 0)
         throwErrno("cannot open folder", destination);
-    copyFolderContents(sourceFd.fd, source, destinationFd.fd, destination);
-    applyAttributes(destinationFd.fd, st, true);
+    copyFolderContents(sourceFd.get(), source, destinationFd.get(), destination);
+    applyAttributes(destinationFd.get(), st, true);
 }
 
 void HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting(std::function<void(const fs::path&)> hook)

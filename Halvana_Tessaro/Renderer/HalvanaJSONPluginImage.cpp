@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
@@ -14,11 +15,6 @@
 
 #include <cmath>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using Source = HalvanaJSONPluginImageSource;
 
 namespace {
@@ -28,49 +24,31 @@ QString keyUrl(const QString& key)
     return QStringLiteral("image://") + QLatin1String(HalvanaJSONPluginImageCache::providerName) + QLatin1Char('/') + key;
 }
 
-struct PackageFile {
-    QString path;
-    struct stat info {};
-};
+using Platform::Files::RegularFile;
 
 // Opens the named file of the package without following a link at its end,
 // and only when it is a regular file of bounded size.
-int openPackageFile(const std::optional<std::string>& packagePath, const HalvanaJSONPluginComponent& component,
-                    PackageFile& file)
+std::optional<RegularFile> openPackageFile(const std::optional<std::string>& packagePath,
+                                           const HalvanaJSONPluginComponent& component, QString& path)
 {
     if (!packagePath || packagePath->empty() || !isPluginPackageFileName(component.fileName))
-        return -1;
-    file.path = QDir::cleanPath(QString::fromStdString(*packagePath) + QLatin1Char('/')
-                                + QString::fromStdString(*component.fileName));
-    const QByteArray native = QFile::encodeName(file.path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &file.info) != 0 || !S_ISREG(file.info.st_mode) || file.info.st_size > pluginPackageImageMaxBytes) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+        return std::nullopt;
+    path = QDir::cleanPath(QString::fromStdString(*packagePath) + QLatin1Char('/')
+                           + QString::fromStdString(*component.fileName));
+    auto file = Platform::Files::openRegularFile(QFile::encodeName(path).toStdString(),
+                                                 {.maxBytes = std::uint64_t(pluginPackageImageMaxBytes)});
+    if (!file)
+        return std::nullopt;
+    return std::move(file).value();
 }
 
-std::optional<QByteArray> readBounded(int fd)
+std::optional<QByteArray> readBounded(RegularFile& file)
 {
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-        if (bytes.size() > pluginPackageImageMaxBytes)
-            return std::nullopt; // grew while being read
-    }
-    return bytes;
+    // Refused, too, when it grew past the limit while being read.
+    const auto bytes = file.readAll(std::uint64_t(pluginPackageImageMaxBytes));
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray::fromStdString(bytes.value());
 }
 
 } // namespace
@@ -105,12 +83,11 @@ bool isPluginPackageFileName(const std::optional<std::string>& fileName)
 std::optional<QImage> pluginPackageFileImage(const std::optional<std::string>& packagePath,
                                              const HalvanaJSONPluginComponent& component)
 {
-    PackageFile file;
-    const int fd = openPackageFile(packagePath, component, file);
-    if (fd < 0)
+    QString path;
+    auto file = openPackageFile(packagePath, component, path);
+    if (!file)
         return std::nullopt;
-    const auto bytes = readBounded(fd);
-    ::close(fd);
+    const auto bytes = readBounded(*file);
     if (!bytes)
         return std::nullopt;
     return decodePluginImage(*bytes);
@@ -157,27 +134,24 @@ std::optional<QString> HalvanaJSONPluginImageCache::inlineDataUrl(const HalvanaJ
 std::optional<QString> HalvanaJSONPluginImageCache::packageFileUrl(const std::optional<std::string>& packagePath,
                                                                    const HalvanaJSONPluginComponent& component)
 {
-    PackageFile file;
-    const int fd = openPackageFile(packagePath, component, file);
-    if (fd < 0)
+    QString path;
+    auto file = openPackageFile(packagePath, component, path);
+    if (!file)
         return std::nullopt;
     // The file's identity and change time name its content: the same file is not read again.
     const QString identity = QStringLiteral("%1:%2:%3:%4.%5:")
-                                 .arg(file.info.st_dev)
-                                 .arg(file.info.st_ino)
-                                 .arg(file.info.st_size)
-                                 .arg(file.info.st_mtim.tv_sec)
-                                 .arg(file.info.st_mtim.tv_nsec)
-        + file.path;
+                                 .arg(file->info().st_dev)
+                                 .arg(file->info().st_ino)
+                                 .arg(file->info().st_size)
+                                 .arg(file->info().st_mtim.tv_sec)
+                                 .arg(file->info().st_mtim.tv_nsec)
+        + path;
     const QString key = QStringLiteral("p")
         + QString::fromLatin1(QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).toHex());
     std::lock_guard lock(m_mutex);
-    if (const Entry* entry = find(key)) {
-        ::close(fd);
+    if (const Entry* entry = find(key))
         return entry->image ? std::optional<QString>(keyUrl(key)) : std::nullopt;
-    }
-    const auto bytes = readBounded(fd);
-    ::close(fd);
+    const auto bytes = readBounded(*file);
     ++m_decodeCount;
     return remember(key, bytes ? decodePluginImage(*bytes) : std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include <QUrl>
@@ -8,10 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using Type = HalvanaJSONPluginComponentType;
 using Align = HalvanaJSONPluginStackAlignment;
@@ -244,13 +241,7 @@ std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, 
     }
     // The resolved path itself must be a regular file, not a link that
     // changed since it was resolved.
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    if (!regular)
+    if (!Platform::Files::openRegularFile(resolved.string()))
         return std::nullopt;
     return resolved;
 }

@@ -1,4 +1,5 @@
 #include "Platform/Crypto/Crypto.h"
+#include "Platform/Crypto/Base64Digit.h"
 
 #include <sodium.h>
 
@@ -85,25 +86,12 @@ SignatureCheck verifyEd25519(std::string_view signature, std::string_view messag
 
 std::optional<std::string> decodeBase64Lenient(std::string_view text)
 {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z')
-            return c - 'A';
-        if (c >= 'a' && c <= 'z')
-            return c - 'a' + 26;
-        if (c >= '0' && c <= '9')
-            return c - '0' + 52;
-        if (c == '+')
-            return 62;
-        if (c == '/')
-            return 63;
-        return -1;
-    };
     std::string out;
     unsigned buffer = 0;
     int bits = 0;
     std::size_t count = 0;
     for (char c : text) {
-        const int v = value(c);
+        const int v = base64DigitValue(static_cast<unsigned char>(c));
         if (v < 0)
             continue;
         ++count;

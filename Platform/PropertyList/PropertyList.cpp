@@ -1,15 +1,13 @@
 #include "Platform/PropertyList/PropertyList.h"
 
+#include "Platform/Files/BoundedFileRead.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QXmlStreamReader>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Platform {
 
@@ -301,39 +299,17 @@ PropertyListResult PropertyList::parse(std::string_view bytes)
 
 PropertyListResult PropertyList::readFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failure(PropertyListError::unreadable, std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return failure(PropertyListError::notRegularFile, "not a regular file");
+    const auto bytes = Files::readRegularFile(path, maximumFileBytes);
+    if (bytes)
+        return parse(bytes.value());
+    switch (bytes.error().error) {
+    case Files::FileReadError::notRegularFile: return failure(PropertyListError::notRegularFile, "not a regular file");
+    case Files::FileReadError::tooLarge: return failure(PropertyListError::tooLarge, "larger than 1 MiB");
+    case Files::FileReadError::missing:
+    case Files::FileReadError::link:
+    case Files::FileReadError::unreadable: break;
     }
-    if (std::uint64_t(info.st_size) > maximumFileBytes) {
-        ::close(fd);
-        return failure(PropertyListError::tooLarge, "larger than 1 MiB");
-    }
-    // Read one byte past the limit so a file that grew meanwhile is still refused.
-    std::string bytes(maximumFileBytes + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return failure(PropertyListError::unreadable, std::strerror(error));
-        }
-        if (n == 0)
-            break;
-        filled += std::size_t(n);
-    }
-    ::close(fd);
-    if (filled > maximumFileBytes)
-        return failure(PropertyListError::tooLarge, "larger than 1 MiB");
-    bytes.resize(filled);
-    return parse(bytes);
+    return failure(PropertyListError::unreadable, std::strerror(bytes.error().systemError));
 }
 
 } // namespace Platform

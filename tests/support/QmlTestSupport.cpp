@@ -31,6 +31,18 @@ void TestWindow::renderFrame()
 
 QImage TestWindow::grab() { return window->grabWindow(); }
 
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 QQuickItem* TestWindow::find(const char* objectName) const
 {
     if (!root)

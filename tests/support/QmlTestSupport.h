@@ -32,6 +32,10 @@ struct TestWindow {
 // the component completes.
 std::unique_ptr<TestWindow> show(const QByteArray& qml, QSize size, const QVariantMap& initialProperties = {});
 
+// The item named `name` at or below `item` in the item tree, or null. Unlike
+// TestWindow::find it sees a Repeater's delegates, which are visual children only.
+QQuickItem* findItem(QQuickItem* item, const QString& name);
+
 // The item's rectangle in scene coordinates.
 QRectF sceneRect(const QQuickItem& item);
 

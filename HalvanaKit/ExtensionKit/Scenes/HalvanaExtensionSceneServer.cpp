@@ -32,6 +32,16 @@ namespace P = HalvanaExtensionHostProtocol;
 
 namespace {
 
+// The answer to an open that could not be served.
+P::Message sceneFailed(std::uint32_t scene, std::string error)
+{
+    P::Message failed;
+    failed.type = P::Type::failed;
+    failed.scene = scene;
+    failed.error = std::move(error);
+    return failed;
+}
+
 std::int64_t monotonicNanoseconds()
 {
     timespec ts{};
@@ -158,11 +168,7 @@ void HalvanaExtensionSceneServer::open(const P::Message& message)
     m_scenes.erase(message.scene);
     HalvanaExtensionScene* declared = m_extension->scene(QString::fromStdString(message.sceneID));
     if (!declared || !declared->content()) {
-        P::Message failed;
-        failed.type = P::Type::failed;
-        failed.scene = message.scene;
-        failed.error = "the extension declares no scene " + message.sceneID;
-        send(failed);
+        send(sceneFailed(message.scene, "the extension declares no scene " + message.sceneID));
         return;
     }
     auto scene = std::make_unique<Scene>();
@@ -177,22 +183,14 @@ void HalvanaExtensionSceneServer::open(const P::Message& message)
     scene->root = qobject_cast<QQuickItem*>(created);
     if (!scene->root) {
         delete created;
-        P::Message failed;
-        failed.type = P::Type::failed;
-        failed.scene = message.scene;
-        failed.error = "the scene's content is not an item";
-        send(failed);
+        send(sceneFailed(message.scene, "the scene's content is not an item"));
         return;
     }
     scene->root->setParent(scene->window.get());
     scene->root->setParentItem(scene->window->contentItem());
     // The software renderer needs no graphics device; initialising asks for one.
     if (QQuickWindow::sceneGraphBackend() != QLatin1String("software") && !scene->control->initialize()) {
-        P::Message failed;
-        failed.type = P::Type::failed;
-        failed.scene = message.scene;
-        failed.error = "the offscreen renderer did not start";
-        send(failed);
+        send(sceneFailed(message.scene, "the offscreen renderer did not start"));
         return;
     }
     const std::uint32_t id = message.scene;

@@ -169,10 +169,7 @@ void HalvanaJSONPluginSettingsViewModel::setAllowsActionCallbacks(bool enabled)
 
 void HalvanaJSONPluginSettingsViewModel::saveConfiguration()
 {
-    m_configuration.updatesPerSecond = std::clamp(m_configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[m_stableID] = m_configuration;
-    saveJSONPluginConfigurations(map);
+    m_configuration = storeJSONPluginConfiguration(m_stableID, m_configuration);
     emit configurationChanged();
     if (auto* manager = m_services.pluginManager) {
         manager->incrementSettingsRevision();

@@ -181,12 +181,7 @@ bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
 void TessaroPluginsSectionModel::setClientEnabled(const QString& stableID, bool enabled)
 {
     const std::string id = stableID.toStdString();
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(id);
-    configuration.isEnabled = enabled;
-    configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
-    map[id] = configuration;
-    saveJSONPluginConfigurations(map);
+    storeJSONPluginEnabled(id, enabled);
     if (auto* manager = m_services.pluginManager) {
         manager->incrementSettingsRevision();
         if (enabled)

@@ -1,9 +1,8 @@
 // The application on a real X display: where its panel sits, which clicks
 // it takes and which it lets through, its context menu, the wheel, and the
 // notch override. Runs the program itself and drives it with xdotool.
-#include "Platform/Defaults/DefaultsStore.h"
+#include "tests/support/DesktopTestSupport.h"
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QDir>
 #include <QFile>
@@ -11,9 +10,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
-#include <QRasterWindow>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -26,69 +22,28 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-
-// A white window under the panel that counts the clicks reaching it.
-class Below : public QRasterWindow {
-public:
-    int presses = 0;
-    Below()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-        setGeometry(0, 0, 1920, 700);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::white); }
-    void mousePressEvent(QMouseEvent*) override { ++presses; }
-};
+using namespace DesktopTest;
 
 class Desktop : public ::testing::Test {
 protected:
     QTemporaryDir home;
     QProcess app;
-    Below below;
+    // Counts the clicks reaching the desktop under the panel.
+    WhiteWindow below;
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
+        if (const auto why = unavailable())
+            GTEST_SKIP() << why->toStdString();
         below.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
     }
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
-    }
+    void TearDown() override { DesktopTest::stop(app); }
     void start(const QString& notchOverride = {}, const QStringList& arguments = {})
     {
-        // Keep the pointer off the notch: a hover grows it.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        // Past the first launch: no welcome window over the desktop.
-        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
-            .setBool("tessaroOnboardingCompletedKey", true);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                     QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        movePointerAway();
+        QProcessEnvironment env = applicationEnvironment(home.path());
+        markOnboardingDone(home.path());
         if (!notchOverride.isEmpty())
             env.insert(QStringLiteral("HALVANA_TESSARO_NOTCH"), notchOverride);
         QDir(home.path()).mkpath(QStringLiteral("reports"));
@@ -103,26 +58,13 @@ protected:
     // xwininfo's geometry of the panel, "988x524+466+-6".
     QString panelGeometry()
     {
-        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
         static const QRegularExpression line(QStringLiteral("\"Halvana Tessaro\": \\(\"halvana-tessaro\"[^)]*\\)\\s+(\\S+)"));
-        const auto match = line.match(tree);
+        const auto match = line.match(windowTree());
         return match.hasMatch() ? match.captured(1) : QString();
     }
-    bool menuShown()
-    {
-        const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-        return tree.contains(QStringLiteral("Halvana Tessaro Menu"));
-    }
-    QRgb pixel(int x, int y)
-    {
-        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixel(0, 0);
-    }
-    void click(int x, int y, int button = 1)
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-        xdotool({QStringLiteral("click"), QString::number(button)});
-        QTest::qWait(200);
-    }
+    bool menuShown() { return windowTree().contains(QStringLiteral("Halvana Tessaro Menu")); }
+    QRgb pixel(int x, int y) { return grab(QRect(x, y, 1, 1)).pixel(0, 0); }
+    void click(int x, int y, int button = 1) { DesktopTest::click(QPoint(x, y), button, 200); }
 };
 
 TEST_F(Desktop, PanelHangsSixPointsAboveTheTopCentre)
@@ -149,7 +91,7 @@ TEST_F(Desktop, RightClickOnTheNotchOpensItsMenu)
     EXPECT_FALSE(menuShown());
     click(centre, 8, 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menuShown(); }, 5000));
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    key(QStringLiteral("Escape"), 0);
 }
 
 // Turning the wheel down (button 5) is the downward swipe that opens; up
@@ -160,7 +102,7 @@ TEST_F(Desktop, WheelDownOpensTheExpandedPresentationAndWheelUpClosesIt)
     const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
     const int probeY = 120; // inside the 410 x 192 lake, far below the idle notch
     EXPECT_EQ(pixel(centre, probeY), qRgb(255, 255, 255));
-    xdotool({QStringLiteral("mousemove"), QString::number(centre), QStringLiteral("10")});
+    movePointer(QPoint(centre, 10));
     QTest::qWait(300); // the hover opens nothing on the empty notch
     xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("12"), QStringLiteral("--delay"),
              QStringLiteral("15"), QStringLiteral("5")});
@@ -197,7 +139,7 @@ TEST_F(Desktop, WithoutACompositorOnlyTheDrawnNotchCoversTheDesktop)
     const QString name = QGuiApplication::primaryScreen()->name();
     start(name + QStringLiteral(":32:200:builtin"));
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    const QImage top = QGuiApplication::primaryScreen()->grabWindow(0, screenWidth / 2 - 200, 0, 400, 80).toImage();
+    const QImage top = grab(QRect(screenWidth / 2 - 200, 0, 400, 80));
     QRect black;
     for (int y = 0; y < top.height(); ++y)
         for (int x = 0; x < top.width(); ++x)
@@ -242,19 +184,16 @@ TEST_F(Desktop, InstalledPluginButtonsTakeTheirClicksWithoutOpeningALake)
     start(QString(), {QStringLiteral(HALVANA_BUTTON_PACKAGE)});
     // The install confirmation: confirmed with its default key.
     QString window;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"),
-                                                 QStringLiteral("^Install Plugin$")}).trimmed();
-        return !window.isEmpty();
-    }, 15000)) << "no install confirmation";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = windowId(QStringLiteral("^Install Plugin$"))).isEmpty(); }, 15000))
+        << "no install confirmation";
     QTest::qWait(500);
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window.split(QLatin1Char('\n')).first()});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    key(QStringLiteral("Return"), 0);
+    movePointerAway();
 
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     const int left = screenWidth / 2 - 300;
-    auto top = [&] { return QGuiApplication::primaryScreen()->grabWindow(0, left, 0, 600, 120).toImage(); };
+    auto top = [&] { return grab(QRect(left, 0, 600, 120)); };
     // The plug-in writes into its data folder, somewhere below the test's home.
     auto actions = [&] {
         QDirIterator found(home.path(), {QStringLiteral("actions.txt")}, QDir::Files | QDir::Hidden,
@@ -300,7 +239,7 @@ TEST_F(Desktop, InstalledPluginButtonsTakeTheirClicksWithoutOpeningALake)
     EXPECT_TRUE(noLake());
 
     // The capsule beside the notch.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+    movePointerAway();
     QTest::qWait(800);
     capsule = centreOf(top(), orangeish);
     ASSERT_TRUE(capsule);

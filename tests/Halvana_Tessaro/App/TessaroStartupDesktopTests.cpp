@@ -2,9 +2,10 @@
 // launch, and the update alert about 2 s after launch when the remote
 // configuration announces a newer version. Runs the program under the test's
 // X display, with the remote configuration served from this process.
-#include "Platform/Defaults/DefaultsStore.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,13 +18,7 @@
 
 namespace {
 
-QString windowTree()
-{
-    QProcess p;
-    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using namespace DesktopTest;
 
 // The geometry of the top-level window with this title, "400x500+760+290".
 QString windowGeometry(const QString& title)
@@ -35,13 +30,6 @@ QString windowGeometry(const QString& title)
         found << it.next().captured(1);
     found.removeIf([](const QString& g) { return g.startsWith(QLatin1String("988x")); }); // the notch panel
     return found.isEmpty() ? QString() : found.first();
-}
-
-void xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    p.waitForFinished(10000);
 }
 
 // Serves one JSON document to every request.
@@ -76,36 +64,16 @@ protected:
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("1000")});
+        if (const auto why = unavailable())
+            GTEST_SKIP() << why->toStdString();
+        movePointerAway(1000);
     }
     void TearDown() override { stop(); }
-    void stop()
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
-    }
-    void markOnboardingDone()
-    {
-        Platform::DefaultsStore defaults(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
-        defaults.setBool("tessaroOnboardingCompletedKey", true);
-    }
+    void stop() { DesktopTest::stop(app); }
+    void markOnboardingDone() { DesktopTest::markOnboardingDone(home.path()); }
     void start(const QString& remoteEndpoint = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        QProcessEnvironment env = applicationEnvironment(home.path());
         if (!remoteEndpoint.isEmpty()) {
             const QString resource = home.filePath(QStringLiteral("TessaroRemoteConfiguration.json"));
             QFile file(resource);
@@ -137,8 +105,7 @@ TEST_F(Startup, AFirstLaunchShowsTheWelcomeAndDoneKeepsItAway)
     QTest::qWait(1500); // the entrance
     // Done spans the stack's width near the bottom of the window.
     const int x = match.captured(1).toInt() + 200, y = match.captured(2).toInt() + 431;
-    xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    click(QPoint(x, y), 1, 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty(); }, 3000));
 
     stop();

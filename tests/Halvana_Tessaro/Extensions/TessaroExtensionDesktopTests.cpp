@@ -2,6 +2,8 @@
 // session bus: discovery with its metadata, the manual-scan row, the notch
 // taking the extension as its source, close, and a flood of activity ids.
 #include "Platform/Defaults/DefaultsStore.h"
+#include "tests/Halvana_Tessaro/Extensions/SampleExtensionDesktop.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,13 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using namespace DesktopTest;
 
 long residentKiB(qint64 pid)
 {
@@ -38,26 +34,16 @@ long residentKiB(qint64 pid)
     return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
 }
 
-class ExtensionDesktop : public ::testing::Test {
+class ExtensionDesktop : public SampleExtensionDesktop {
 protected:
-    QTemporaryDir home;
-    QProcess app;
-    QString output;
-
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs a session bus";
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
-        // A white desktop, so the notch's dark run can be measured.
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
-        // The sample in a developer folder (approved on first sight), and a
-        // copy under another identifier in the user's data folder, not approved.
+        SampleExtensionDesktop::SetUp();
+        if (IsSkipped())
+            return;
+        // Beside the sample in the developer folder, a copy under another
+        // identifier in the user's data folder, not approved.
         const fs::path sample = HALVANA_SAMPLE_EXTENSION_BUNDLE;
-        fs::create_directories(developerFolder());
-        fs::copy(sample, developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
         const fs::path other = dataFolder() / "halvana-tessaro/extensions/OtherClock.appex";
         fs::create_directories(other.parent_path());
         fs::copy(sample, other, fs::copy_options::recursive);
@@ -70,55 +56,22 @@ protected:
         ASSERT_TRUE(plist.open(QIODevice::WriteOnly | QIODevice::Truncate));
         plist.write(text);
     }
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
-        // The desktop is shared with the later desktop tests: give it back as it was.
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
-    }
-    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
     fs::path dataFolder() const { return fs::path(home.path().toStdString()) / "data"; }
-    QString sampleExecutable() const
-    {
-        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
-    }
 
     void start()
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
-            .setBool("tessaroOnboardingCompletedKey", true);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dataFolder().string()));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
-        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        app.setProcessEnvironment(env);
+        markOnboardingDone(home.path());
+        app.setProcessEnvironment(environment());
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-    }
-    bool printed(const QString& line)
-    {
-        output += QString::fromUtf8(app.readAllStandardOutput());
-        return output.contains(line);
     }
     // The dark run of the notch along a row near the top of the screen,
     // above the hosted scene's content.
     int notchWidth()
     {
         const int width = QGuiApplication::primaryScreen()->geometry().width();
-        const QImage row = QGuiApplication::primaryScreen()->grabWindow(0, 0, 4, width, 1).toImage();
+        const QImage row = grab(QRect(0, 4, width, 1));
         int left = width / 2, right = width / 2;
         while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
             --left;
@@ -129,16 +82,10 @@ protected:
     bool menuOpens()
     {
         const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre), QStringLiteral("8")});
-        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-        const bool shown = QTest::qWaitFor(
-            [] {
-                return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                    .contains(QStringLiteral("Halvana Tessaro Menu"));
-            },
-            5000);
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        click(QPoint(centre, 8), 3, 0);
+        const bool shown = QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("Halvana Tessaro Menu")); }, 5000);
+        key(QStringLiteral("Escape"), 0);
+        movePointerAway();
         return shown;
     }
 };

@@ -4,6 +4,8 @@
 // process leaves a blank scene, switching the glass style in the settings
 // window replays the scene's state, and quitting ends the process.
 #include "Platform/Defaults/DefaultsStore.h"
+#include "tests/Halvana_Tessaro/Extensions/SampleExtensionDesktop.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,34 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void click(QPoint p, int button = 1)
-{
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::number(button)});
-    QTest::qWait(300);
-}
-
-// The geometry of the first top-level window with this exact title.
-QRect window(const QString& title)
-{
-    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    const QRegularExpression line(QStringLiteral("\"%1\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
-                                      .arg(QRegularExpression::escape(title)));
-    const auto m = line.match(tree);
-    return m.hasMatch() ? QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt())
-                        : QRect();
-}
+using namespace DesktopTest;
 
 // Process ids of the hosted sample (its scene server runs with a channel).
-QList<qint64> hostedSamplePids()
+// Only this run's: other runs on the machine host the sample from their own homes.
+QList<qint64> hostedSamplePids(const QString& home)
 {
     QList<qint64> pids;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -66,7 +45,8 @@ QList<qint64> hostedSamplePids()
             continue;
         // The sample itself, not the sandbox that started it.
         const QByteArray command = exe.readAll();
-        if (!command.contains("halvana-clock-extension") || command.startsWith("/usr/bin/bwrap"))
+        if (!command.contains("halvana-clock-extension") || command.startsWith("/usr/bin/bwrap") ||
+            !command.contains(home.toLocal8Bit()))
             continue;
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().contains("HALVANA_EXTENSION_CHANNEL_FD="))
             pids << pid;
@@ -74,75 +54,38 @@ QList<qint64> hostedSamplePids()
     return pids;
 }
 
-class ExtensionHostingDesktop : public ::testing::Test {
+class ExtensionHostingDesktop : public SampleExtensionDesktop {
 protected:
-    QTemporaryDir home;
-    QProcess app;
     QProcess poster;
-    QString output;
 
-    void SetUp() override
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            GTEST_SKIP() << "needs a session bus";
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
-        fs::create_directories(developerFolder());
-        fs::copy(fs::path(HALVANA_SAMPLE_EXTENSION_BUNDLE), developerFolder() / "HalvanaClock.appex", fs::copy_options::recursive);
-    }
+    QList<qint64> hostedSamplePids() const { return ::hostedSamplePids(home.path()); }
     void TearDown() override
     {
-        for (QProcess* p : {&poster, &app}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-            }
-        }
-        run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
+        stop(poster);
+        SampleExtensionDesktop::TearDown();
     }
-    fs::path developerFolder() const { return fs::path(home.path().toStdString()) / "dev"; }
-    QString sampleExecutable() const
+    // The sample started by hand, once the program has found it.
+    void startPosterOnceDiscovered()
     {
-        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
-    }
-    QProcessEnvironment environment()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
-        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        return env;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+            << output.toStdString();
+        poster.setProcessEnvironment(environment());
+        poster.start(sampleExecutable(), {});
+        ASSERT_TRUE(poster.waitForStarted());
     }
     void start()
     {
-        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
-            .setBool("tessaroOnboardingCompletedKey", true);
+        markOnboardingDone(home.path());
         app.setProcessEnvironment(environment());
         // The hosted extension writes to the same output.
         app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
     }
-    bool printed(const QString& line)
-    {
-        output += QString::fromUtf8(app.readAllStandardOutput());
-        return output.contains(line);
-    }
     QImage notchArea()
     {
         const int width = QGuiApplication::primaryScreen()->geometry().width();
-        return QGuiApplication::primaryScreen()->grabWindow(0, width / 2 - 200, 0, 400, 60).toImage();
+        return grab(QRect(width / 2 - 200, 0, 400, 60));
     }
     // Right-click the notch, then its "Settings" line (under the disabled
     // title line and a separator): the settings window's geometry.
@@ -243,19 +186,17 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
     ASSERT_TRUE(open.waitForFinished(10000));
     QTest::qWait(500);
-    EXPECT_EQ(run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-                  .count(QStringLiteral("\"Clock Settings\"")),
+    EXPECT_EQ(windowTree().count(QStringLiteral("\"Clock Settings\"")),
               1);
     // The settings scene takes clicks: its toggle, below the window's centre.
     static const QRegularExpression corner(QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
     const auto at = corner.match(window);
     ASSERT_TRUE(at.hasMatch()) << window.toStdString();
     const int x = at.captured(1).toInt() + 210, y = at.captured(2).toInt() + 293;
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+    click(QPoint(x, y), 1, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
         << output.toStdString();
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+    movePointerAway();
 
     // A killed extension leaves blank scenes and the will-deactivate line;
     // the application goes on.
@@ -277,16 +218,12 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
         .setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    poster.setProcessEnvironment(environment());
-    poster.start(sampleExecutable(), {});
-    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
     ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 15000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_TRUE(QTest::qWaitFor([] { return hostedSamplePids().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().isEmpty(); }, 5000));
 }
 
 // Switched in the settings window while the scene shows, the glass style
@@ -294,24 +231,24 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
 TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSceneState)
 {
     start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    poster.setProcessEnvironment(environment());
-    poster.start(sampleExecutable(), {});
-    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=false")); }, 15000)) << output.toStdString();
     EXPECT_FALSE(printed(QStringLiteral("liquidGlass=true")));
     QTest::qWait(500);
 
     const QRect settings = openSettingsFromTheNotch();
     ASSERT_FALSE(settings.isEmpty()) << output.toStdString();
-    // The General page's "Notch Style" menu: its second choice, "Liquid Glass".
+    // The General page's "Notch Style" menu, one choice down or up.
+    auto chooseNotchStyle = [&](const QString& step) {
+        click(settings.topLeft() + QPoint(505, 72));
+        QTest::qWait(400);
+        key(step, 0);
+        key(QStringLiteral("Return"), 0);
+    };
+    // Its second choice, "Liquid Glass".
     printed(QString());
     const qsizetype before = output.size();
-    click(settings.topLeft() + QPoint(505, 72));
-    QTest::qWait(400);
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    chooseNotchStyle(QStringLiteral("Down"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 5000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const QByteArray settingsFile = [&] {
@@ -327,10 +264,7 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
 
     // And back to black: the flag follows.
     const qsizetype back = output.size();
-    click(settings.topLeft() + QPoint(505, 72));
-    QTest::qWait(400);
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up")});
-    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    chooseNotchStyle(QStringLiteral("Up"));
     EXPECT_TRUE(QTest::qWaitFor([&] { printed(QString()); return output.mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
         << output.toStdString();
 }

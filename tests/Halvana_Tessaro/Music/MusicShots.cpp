@@ -61,25 +61,12 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
 
     Backdrop backdrop;
-    backdrop.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    backdrop.show();
+    ShotSupport::coverScreen(backdrop);
 
-    Platform::installQtScreenProvider();
-    Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
-    Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
-    TessaroProcessServices services(tessaroProcessPluginRuntime(defaults), defaults);
-    HalvanaJSONPluginRendererServices rendererServices;
-    rendererServices.attach(services.plugins.manager());
-    rendererServices.setAssets(&services.plugins.assets());
-    rendererServices.setNotch(&services.plugins.notch());
-    rendererServices.followAppearance(services.appearance);
-    QQmlEngine engine;
-    HalvanaJSONPluginRendererServices::install(engine, rendererServices);
-    services.install(engine);
-    engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-    engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    ShotSupport::Stage stage(HALVANA_QML_BUILD_DIR);
+    TessaroProcessServices& services = stage.services;
+    QQmlEngine& engine = stage.engine;
     engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     TessaroAppDelegate delegate(engine, services);
     ShotSupport::DemoPlugins demo;
@@ -91,13 +78,12 @@ int main(int argc, char** argv)
             std::cerr << "command rejected" << std::endl;
     };
     auto shot = [&](const QString& name, int w, int h) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        screen->grabWindow(0, (screen->geometry().width() - w) / 2, 0, w, h).save(out + QLatin1Char('/') + name + QStringLiteral(".png"));
+        ShotSupport::saveTopCentre(out + QLatin1Char('/') + name + QStringLiteral(".png"), w, h);
         std::cout << "saved " << name.toStdString() << std::endl;
     };
 
     TessaroNotchModel* model = nullptr;
-    std::vector<std::pair<int, std::function<void()>>> steps;
+    ShotSupport::Steps steps;
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
@@ -118,10 +104,5 @@ int main(int argc, char** argv)
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("music-extra-capsule"), 420, 70); }});
     steps.push_back({300, [&] { QCoreApplication::quit(); }});
-    int at = 0;
-    for (auto& [delay, work] : steps) {
-        at += delay;
-        QTimer::singleShot(at, &app, work);
-    }
-    return app.exec();
+    return ShotSupport::runSteps(app, steps);
 }

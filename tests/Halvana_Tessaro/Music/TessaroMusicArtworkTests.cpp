@@ -8,6 +8,8 @@
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "tests/support/PrivateBusEnvironment.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QDBusConnection>
@@ -29,26 +31,9 @@ using namespace Platform;
 
 namespace {
 
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = std::make_unique<PrivateSessionBus>(); }
-    void TearDown() override { bus.reset(); }
-    std::unique_ptr<PrivateSessionBus> bus;
-};
-const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
-
 constexpr qint64 cap = 256 * 1024;
 
-QByteArray png(QColor color, int side = 16)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray png(QColor color, int side = 16) { return HalvanaTest::solidPng({side, side}, color, QImage::Format_RGB32); }
 
 // A loopback web server with a few fixed answers.
 class Server : public QTcpServer {

@@ -3,7 +3,7 @@
 // shows the cover and moving bars, the sneak peek shows the title, the lake's
 // controls drive mpv (checked with playerctl), and quitting mpv clears the
 // activity after the grace. Runs the program itself and drives it with xdotool.
-#include "Platform/Defaults/DefaultsStore.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,15 +24,12 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
+using DesktopTest::xdotool;
+
+QString playerctl(const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return DesktopTest::run(QStringLiteral("playerctl"), QStringList{"-p", "mpv"} + args).trimmed();
 }
-QString playerctl(const QStringList& args) { return run(QStringLiteral("playerctl"), QStringList{"-p", "mpv"} + args); }
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
 
 // A mono 16-bit tone with its title and artist in the RIFF INFO list.
 void writeTone(const QString& path, const QByteArray& title, double hz, int seconds)
@@ -86,8 +83,8 @@ protected:
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
+        if (const auto why = DesktopTest::unavailable())
+            GTEST_SKIP() << why->toStdString();
         for (const char* tool : {"mpv", "playerctl", "xdotool"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
@@ -111,37 +108,21 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* p : {&app, &mpv}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(5000))
-                    p->kill();
-            }
-        }
+        for (QProcess* p : {&app, &mpv})
+            DesktopTest::stop(*p);
     }
     void startApp()
     {
         xdotool({"mousemove", "100", "900"});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        // Past the first launch: no welcome window over the desktop.
-        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
-            .setBool("tessaroOnboardingCompletedKey", true);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-        app.setProcessEnvironment(env);
+        DesktopTest::markOnboardingDone(home.path());
+        app.setProcessEnvironment(DesktopTest::applicationEnvironment(home.path()));
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
     }
     QImage grab(int x, int y, int w, int h)
     {
-        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+        return DesktopTest::grab(QRect(x, y, w, h)).convertToFormat(QImage::Format_RGB32);
     }
     int count(const QImage& image, bool (*test)(QRgb))
     {
@@ -154,7 +135,7 @@ protected:
     int coverPixelsInNotch() { return count(grab(centre - 140, 0, 280, 44), isCover); }
     void click(int x, int y)
     {
-        xdotool({"mousemove", QString::number(x), QString::number(y)});
+        DesktopTest::movePointer(QPoint(x, y));
         QTest::qWait(150);
         xdotool({"click", "1"});
         QTest::qWait(250);

@@ -12,6 +12,7 @@
 #include "Platform/MediaPlayers/DesktopLauncher.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "tests/support/PrivateBusEnvironment.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -26,14 +27,6 @@
 using namespace Platform;
 
 namespace {
-
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = std::make_unique<PrivateSessionBus>(); }
-    void TearDown() override { bus.reset(); }
-    std::unique_ptr<PrivateSessionBus> bus;
-};
-const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 const QString builtInName = QStringLiteral("org.mpris.MediaPlayer2.fakeplayer");
 const QString streamingName = QStringLiteral("org.mpris.MediaPlayer2.spotify");

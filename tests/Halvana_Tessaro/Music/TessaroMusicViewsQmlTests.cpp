@@ -13,6 +13,7 @@
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/PrivateBusEnvironment.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -27,15 +28,6 @@ Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
 
 namespace {
-
-// The shared model's bus is a private one: no player of another test is seen.
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = std::make_unique<Platform::PrivateSessionBus>(); }
-    void TearDown() override { bus.reset(); }
-    std::unique_ptr<Platform::PrivateSessionBus> bus;
-};
-const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 HalvanaSlotGeometry compactGeometry()
 {
@@ -52,17 +44,7 @@ QImage solid(QColor color)
     return image;
 }
 
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using HalvanaTest::findItem;
 
 class MusicViews : public ::testing::Test {
 protected:

@@ -79,25 +79,12 @@ int main(int argc, char** argv)
     QDir().mkpath(out);
 
     Backdrop backdrop;
-    backdrop.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-    backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
-    backdrop.show();
+    ShotSupport::coverScreen(backdrop);
 
-    Platform::installQtScreenProvider();
-    Platform::installQtTextMeasurer();
     // The plug-in views read the manager's records, as in the application.
-    Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
-    TessaroProcessServices services(tessaroProcessPluginRuntime(defaults), defaults);
-    HalvanaJSONPluginRendererServices rendererServices;
-    rendererServices.attach(services.plugins.manager());
-    rendererServices.setAssets(&services.plugins.assets());
-    rendererServices.setNotch(&services.plugins.notch());
-    rendererServices.followAppearance(services.appearance);
-    QQmlEngine engine;
-    HalvanaJSONPluginRendererServices::install(engine, rendererServices);
-    services.install(engine);
-    engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-    engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    ShotSupport::Stage stage(HALVANA_QML_BUILD_DIR);
+    TessaroProcessServices& services = stage.services;
+    QQmlEngine& engine = stage.engine;
     for (const char* file : {"HalvanaJSONPluginCompactLiveActivityView", "HalvanaJSONPluginSneakPeekView",
                              "HalvanaJSONPluginExtraLiveActivityView"}) {
         QQmlComponent check(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/Renderer/qml/%1.qml").arg(QLatin1String(file))));
@@ -117,14 +104,11 @@ int main(int argc, char** argv)
         services.plugins.manager().handleCommand(command.value(), client);
     };
     auto shot = [&](const QString& name) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const int w = 760, h = 250;
-        const QPixmap pixmap = screen->grabWindow(0, (screen->geometry().width() - w) / 2, 0, w, h);
-        pixmap.save(out + QLatin1Char('/') + prefix + name + QStringLiteral(".png"));
+        ShotSupport::saveTopCentre(out + QLatin1Char('/') + prefix + name + QStringLiteral(".png"), 760, 250);
         std::cout << "saved " << (prefix + name).toStdString() << std::endl;
     };
 
-    std::vector<std::pair<int, std::function<void()>>> steps;
+    ShotSupport::Steps steps;
     TessaroNotchModel* model = nullptr;
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
@@ -160,10 +144,5 @@ int main(int argc, char** argv)
                      }});
     steps.push_back({400, [&] { QCoreApplication::quit(); }});
 
-    int at = 0;
-    for (auto& [delay, work] : steps) {
-        at += delay;
-        QTimer::singleShot(at, &app, work);
-    }
-    return app.exec();
+    return ShotSupport::runSteps(app, steps);
 }

@@ -7,62 +7,27 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
-#include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceQmlFixture.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/SurfaceQmlModules.h"
 
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace {
 
 using Platform::ScreenInfo;
 
-ScreenInfo builtInScreen(double width, double height)
-{
-    ScreenInfo s;
-    s.connectorName = "eDP-1";
-    s.frame = {0, 0, width, height};
-    s.visibleFrame = {0, 0, width, height - 32};
-    s.displayNumber = 1;
-    s.isBuiltIn = true;
-    s.physicalWidthMM = 300;
-    return s;
-}
-
-ScreenInfo externalScreen()
-{
-    ScreenInfo s = builtInScreen(1920, 1080);
-    s.connectorName = "HDMI-1";
-    s.displayNumber = 2;
-    s.isBuiltIn = false;
-    s.visibleFrame = {0, 0, 1920, 1056};
-    return s;
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using SurfaceTesting::builtInScreen;
+using SurfaceTesting::externalScreen;
+using HalvanaTest::findItem;
 
 // The pixels of the row `y` at least half opaque, searched outwards from the
 // panel's centre: [left, right) in pixels (the shadow outside stays fainter).
@@ -90,55 +55,19 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class LakeBody : public ::testing::TestWithParam<Case> {
+class LakeBody : public SurfaceTesting::SurfaceQmlFixture<::testing::TestWithParam<Case>> {
 protected:
-    QTemporaryDir dir;
-    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
-    Platform::ManualScheduler scheduler;
-    Platform::ScopedMainScheduler scoped{scheduler};
-    Platform::FakeScreenProvider screens;
-    Platform::ScopedScreenProvider scopedScreens{screens};
-    std::unique_ptr<TessaroNotchModel> model;
-    std::unique_ptr<TessaroNotchSurfaceState> state;
-    std::unique_ptr<HalvanaTest::TestWindow> view;
-
     void SetUp() override
     {
-        Platform::DefaultsStore::setStandardForTesting(&defaults);
-        static HalvanaJSONPluginRendererServices* services = [] {
-            auto* s = new HalvanaJSONPluginRendererServices;
-            s->attach(notchTestRuntime().manager());
-            s->setNotch(&notchTestRuntime().notch());
-            HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
-            TessaroAnimationClock::install(HalvanaTest::engine(), notchTestAnimationClock());
-            return s;
-        }();
-        (void)services;
-        notchTestAnimationClock().setManual(true);
-        screens.list = {GetParam().screen};
-        model = makeNotchModelOverTestRuntime();
-        scheduler.runReady();
-        state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
-        model->applyScreen(GetParam().screen);
-        state->setScreen(GetParam().screen);
-        notchTestAnimationClock().settle();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        state.reset();
-        model.reset();
-        notchTestAnimationClock().setManual(false);
-        Platform::DefaultsStore::setStandardForTesting(nullptr);
+        setUpSurface(GetParam().screen);
+        place(GetParam().screen);
     }
 };
 
 TEST_P(LakeBody, TheOpenLakeIsDrawnAsWideAsItsOutline)
 {
     const Case& c = GetParam();
-    view = HalvanaTest::show("import Tessaro.NotchSurface\nTessaroNotchSurface {}\n", QSize(988, 524),
-                             {{QStringLiteral("surface"), QVariant::fromValue(state.get())}});
-    ASSERT_TRUE(view);
+    showSurface();
     if (c.lake == Lake::plugin)
         model->presentPluginLake(c.width, c.height, c.radius);
     else

@@ -2,7 +2,8 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
-#include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
+#include "tests/support/InstalledPluginStandIn.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceQmlFixture.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -12,6 +13,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/SurfaceQmlModules.h"
 
 #include <QFile>
 #include <QPointer>
@@ -22,112 +24,19 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace {
 
 using Platform::ScreenInfo;
+using SurfaceTesting::builtInScreen;
+using SurfaceTesting::externalScreen;
+using SurfaceTesting::rendererServices;
 
-ScreenInfo builtInScreen()
-{
-    ScreenInfo s;
-    s.connectorName = "eDP-1";
-    s.frame = {0, 0, 1920, 1080};
-    s.visibleFrame = {0, 0, 1920, 1048};
-    s.displayNumber = 1;
-    s.isBuiltIn = true;
-    s.physicalWidthMM = 300;
-    return s;
-}
+using HalvanaTest::findItem;
 
-ScreenInfo externalScreen()
-{
-    ScreenInfo s = builtInScreen();
-    s.connectorName = "HDMI-1";
-    s.displayNumber = 2;
-    s.isBuiltIn = false;
-    s.visibleFrame = {0, 0, 1920, 1056};
-    return s;
-}
-
-// Repeater delegates are visual children only: search the item tree.
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-// What the plug-in views of this binary's engine read, as the application
-// wires them: the manager's records; taps go where a test says.
-HalvanaJSONPluginRendererServices& rendererServices()
-{
-    static HalvanaJSONPluginRendererServices* services = [] {
-        auto* s = new HalvanaJSONPluginRendererServices;
-        s->attach(notchTestRuntime().manager());
-        s->setNotch(&notchTestRuntime().notch());
-        HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
-        TessaroAnimationClock::install(HalvanaTest::engine(), notchTestAnimationClock());
-        return s;
-    }();
-    return *services;
-}
-
-// The surface as its module serves it, so that its loaders find the plug-in views.
-QByteArray surfaceSource() { return "import Tessaro.NotchSurface\nTessaroNotchSurface {}\n"; }
-
-class SurfaceTest : public ::testing::Test {
+class SurfaceTest : public SurfaceTesting::SurfaceQmlFixture<::testing::Test> {
 protected:
-    QTemporaryDir dir;
-    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
-    Platform::ManualScheduler scheduler;
-    Platform::ScopedMainScheduler scoped{scheduler};
-    Platform::FakeScreenProvider screens;
-    Platform::ScopedScreenProvider scopedScreens{screens};
-    std::unique_ptr<TessaroNotchModel> model;
-    std::unique_ptr<TessaroNotchSurfaceState> state;
-    std::unique_ptr<HalvanaTest::TestWindow> view;
-
-    void SetUp() override
-    {
-        Platform::DefaultsStore::setStandardForTesting(&defaults);
-        rendererServices();
-        notchTestAnimationClock().setManual(true);
-        screens.list = {builtInScreen()};
-        model = makeNotchModelOverTestRuntime();
-        scheduler.runReady();
-        state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
-    }
-    void TearDown() override
-    {
-        view.reset();
-        state.reset();
-        model.reset();
-        notchTestAnimationClock().setManual(false);
-        Platform::DefaultsStore::setStandardForTesting(nullptr);
-    }
-    void place(const ScreenInfo& screen)
-    {
-        model->applyScreen(screen);
-        state->setScreen(screen);
-        notchTestAnimationClock().settle();
-    }
-    void showSurface()
-    {
-        view = HalvanaTest::show(surfaceSource(), QSize(988, 524),
-                                 {{QStringLiteral("surface"), QVariant::fromValue(state.get())}});
-        ASSERT_TRUE(view);
-    }
+    void SetUp() override { setUpSurface(builtInScreen()); }
     QRectF notchRect() { return HalvanaTest::sceneRect(*view->find("notchView")); }
 };
 
@@ -225,15 +134,9 @@ TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
     EXPECT_FALSE(view->find("extraCapsule")->isVisible());
 }
 
-struct OnePlugin final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.test.kitchen";
-        info.name = "Kitchen";
-        info.isEnabled = true;
-        return {info};
-    }
+// The installed plug-in the tests' records come from.
+struct OnePlugin final : HalvanaTest::OneInstalledPlugin {
+    OnePlugin() : OneInstalledPlugin("dev.test.kitchen", "Kitchen") {}
 };
 
 TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
@@ -241,11 +144,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
     notchTestRuntime().attachInstalledPlugins(&installed);
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.test.kitchen";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = 4343;
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4343);
     auto& manager = notchTestRuntime().manager();
     manager.clientDidConnect(client);
     auto send = [&](const std::string& json) {
@@ -410,10 +309,7 @@ protected:
         SurfaceTest::SetUp();
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
         notchTestRuntime().attachInstalledPlugins(&installed);
-        client.id = QUuid::createUuid();
-        client.identity.installedPluginIdentifier = "dev.test.kitchen";
-        client.identity.isCodeSignatureTrusted = true;
-        client.identity.processIdentifier = 4545;
+        client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4545);
         notchTestRuntime().manager().clientDidConnect(client);
         rendererServices().setActionSink(
             [this](const HalvanaJSONPluginActivityKey&, const std::string& actionID, const std::optional<std::string>&,
@@ -516,11 +412,7 @@ TEST_F(SurfaceTest, APressBesideTheButtonsStillOpensTheLakeAndHoverSeesThePointe
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
     notchTestRuntime().attachInstalledPlugins(&installed);
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.test.kitchen";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = 4646;
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4646);
     auto& manager = notchTestRuntime().manager();
     manager.clientDidConnect(client);
     int callbacks = 0;

@@ -2,7 +2,8 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
-#include "tests/Halvana_Tessaro/NotchSurface/SurfaceTestServices.h"
+#include "tests/support/InstalledPluginStandIn.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceFixture.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
@@ -20,29 +21,15 @@
 
 namespace {
 
-struct OnePlugin final : HalvanaJSONPluginInstalledPluginSource {
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override
-    {
-        HalvanaJSONPluginInstalledPluginInfo info;
-        info.identifier = "dev.test.kitchen";
-        info.name = "Kitchen";
-        info.isEnabled = true;
-        return {info};
-    }
+// The installed plug-in the tests' records come from.
+struct OnePlugin final : HalvanaTest::OneInstalledPlugin {
+    OnePlugin() : OneInstalledPlugin("dev.test.kitchen", "Kitchen") {}
 };
 
-class SurfaceStateTest : public ::testing::Test {
+class SurfaceStateTest : public SurfaceTesting::SurfaceWorld<::testing::Test> {
 protected:
-    QTemporaryDir dir;
-    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("d.conf"))};
-    Platform::ManualScheduler scheduler;
-    Platform::ScopedMainScheduler scoped{scheduler};
-    Platform::FakeScreenProvider screens;
-    Platform::ScopedScreenProvider scopedScreens{screens};
     OnePlugin installed;
     HalvanaJSONPluginClientContext client;
-    std::unique_ptr<TessaroNotchModel> model;
-    std::unique_ptr<TessaroNotchSurfaceState> state;
 
     void SetUp() override
     {
@@ -60,11 +47,7 @@ protected:
         state = std::make_unique<TessaroNotchSurfaceState>(surfaceServices(*model));
         state->setScreen(screen);
         notchTestRuntime().attachInstalledPlugins(&installed);
-        client.id = QUuid::createUuid();
-        client.identity.installedPluginIdentifier = "dev.test.kitchen";
-        client.identity.installedPluginDisplayName = "Kitchen";
-        client.identity.isCodeSignatureTrusted = true;
-        client.identity.processIdentifier = 4242;
+        client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4242, "Kitchen");
         notchTestRuntime().manager().clientDidConnect(client);
     }
     void TearDown() override

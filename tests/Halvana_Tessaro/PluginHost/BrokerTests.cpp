@@ -364,7 +364,7 @@ TEST(BrokerReplies, OversizedRepliesAreDroppedAndLaterOnesSent)
     Runtime runtime;
     runtime.launchSelfAs("com.example.self", "Self");
     auto client = runtime.connect();
-    const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
+    const QUuid id = runtime.selfClientID();
     HalvanaJSONPluginResponse big;
     big.ok = false;
     big.error = std::string(262144, 'e');
@@ -379,19 +379,42 @@ TEST(BrokerReplies, OversizedRepliesAreDroppedAndLaterOnesSent)
     EXPECT_EQ((*message)["requestID"], "small");
 }
 
-TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
+namespace {
+// A reply of about 200 KB: a few are more than the socket holds.
+HalvanaJSONPluginResponse largeErrorReply()
 {
-    Runtime runtime;
-    runtime.launchSelfAs("com.example.self", "Self");
-    auto client = runtime.connect();
-    const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
     HalvanaJSONPluginResponse reply;
     reply.ok = false;
     reply.error = std::string(200000, 'p');
+    return reply;
+}
+
+// This process connected as the installed plug-in, with six large replies
+// posted to it that it has not read: more than the socket holds, so most of
+// them wait in the application.
+struct BackedUpPeer {
+    Runtime runtime;
+    std::unique_ptr<SocketClient> client;
+    QUuid id;
+    HalvanaJSONPluginResponse reply = largeErrorReply();
+
+    BackedUpPeer()
+    {
+        runtime.launchSelfAs("com.example.self", "Self");
+        client = runtime.connect();
+        id = runtime.selfClientID();
+        for (int i = 0; i < 6; ++i)
+            runtime.broker->post(reply, id);
+        runtime.pump.settle();
+    }
+};
+} // namespace
+
+TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
+{
     // Far more than the socket holds; the client reads nothing meanwhile.
-    for (int i = 0; i < 6; ++i)
-        runtime.broker->post(reply, id);
-    runtime.pump.settle();
+    BackedUpPeer peer;
+    auto& [runtime, client, id, reply] = peer;
     for (int i = 0; i < 6; ++i) {
         auto message = client->read();
         ASSERT_TRUE(message) << i;
@@ -424,17 +447,8 @@ TEST(BrokerReplies, APeerThatReadsLateStillGetsWhyItWasClosed)
                          "error":"Plugin is disabled."})")},
     };
     for (const auto& c : cases) {
-        Runtime runtime;
-        runtime.launchSelfAs("com.example.self", "Self");
-        auto client = runtime.connect();
-        const QUuid id = *runtime.manager->connectedClientIDsByStableID().at(runtime.selfStableID()).begin();
-        HalvanaJSONPluginResponse reply;
-        reply.ok = false;
-        reply.error = std::string(200000, 'p');
-        // More than the socket holds: most of it waits in the application.
-        for (int i = 0; i < 6; ++i)
-            runtime.broker->post(reply, id);
-        runtime.pump.settle();
+        BackedUpPeer peer;
+        auto& [runtime, client, id, reply] = peer;
         c.provoke(runtime, *client);
         ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; })) << c.name;
         for (int i = 0; i < 6; ++i) {

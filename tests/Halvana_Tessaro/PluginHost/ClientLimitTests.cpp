@@ -2,6 +2,7 @@
 // across all its connections, the main thread's share when it falls behind,
 // strangers flooding the socket, and a socket path held by another user.
 #include "RuntimeHarness.h"
+#include "tests/support/ImageBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,7 @@ json dismissCommand(const std::string& requestID)
     return {{"schemaVersion", 1}, {"requestID", requestID}, {"type", "dismiss"}, {"activityID", "none"}};
 }
 
-std::string solidPNG(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
+std::string solidPNG(int width, int height) { return HalvanaTest::solidPng({width, height}, Qt::blue).toStdString(); }
 
 json assetCommand(const std::string& id, const std::string& png)
 {

@@ -1,4 +1,5 @@
 #include "RuntimeHarness.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -67,6 +68,37 @@ bool Pump::until(const std::function<bool()>& condition, double seconds)
     }
 }
 
+namespace {
+
+// Reads what `fd` has whenever the pump turns, until `done` holds or `seconds` pass.
+bool drainUntil(Pump& pump, int fd, std::string& buffer, bool& eof, double seconds, const std::function<bool()>& done)
+{
+    return pump.until(
+        [&] {
+            while (readSome(fd, buffer, eof)) {
+            }
+            return done();
+        },
+        seconds);
+}
+
+// The next whole message read from `fd` within `seconds`, the pump's queue run meanwhile.
+std::optional<nlohmann::json> readMessage(Pump& pump, int fd, std::string& buffer, bool& eof, double seconds)
+{
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (auto message = cutFrame(buffer))
+            return message;
+        if (eof || Clock::now() > deadline)
+            return std::nullopt;
+        pump.scheduler().runReady();
+        if (!readSome(fd, buffer, eof))
+            nap();
+    }
+}
+
+} // namespace
+
 void Pump::settle()
 {
     for (int i = 0; i < 20; ++i) {
@@ -132,38 +164,17 @@ void SocketClient::sendFrame(const std::string& payload) { sendBytes(frame(paylo
 
 bool SocketClient::fill(double seconds)
 {
-    return m_pump.until(
-        [&] {
-            while (readSome(m_fd, m_buffer, m_eof)) {
-            }
-            return m_eof || m_buffer.size() >= 4;
-        },
-        seconds);
+    return drainUntil(m_pump, m_fd, m_buffer, m_eof, seconds, [&] { return m_eof || m_buffer.size() >= 4; });
 }
 
 std::optional<nlohmann::json> SocketClient::read(double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (auto message = cutFrame(m_buffer))
-            return message;
-        if (m_eof || Clock::now() > deadline)
-            return std::nullopt;
-        m_pump.scheduler().runReady();
-        if (!readSome(m_fd, m_buffer, m_eof))
-            nap();
-    }
+    return readMessage(m_pump, m_fd, m_buffer, m_eof, seconds);
 }
 
 bool SocketClient::waitClosed(double seconds)
 {
-    return m_pump.until(
-        [&] {
-            while (readSome(m_fd, m_buffer, m_eof)) {
-            }
-            return m_eof;
-        },
-        seconds);
+    return drainUntil(m_pump, m_fd, m_buffer, m_eof, seconds, [&] { return m_eof; });
 }
 
 std::string RelayProcess::relayPath() { return HALVANA_TEST_RELAY_PATH; }
@@ -238,49 +249,22 @@ void RelayProcess::closeInput()
 
 bool RelayProcess::fill(Pump& pump, double seconds)
 {
-    return pump.until(
-        [&] {
-            while (readSome(m_out, m_buffer, m_eof)) {
-            }
-            return m_eof || m_buffer.size() >= 4;
-        },
-        seconds);
+    return drainUntil(pump, m_out, m_buffer, m_eof, seconds, [&] { return m_eof || m_buffer.size() >= 4; });
 }
 
 std::optional<nlohmann::json> RelayProcess::read(Pump& pump, double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        if (auto message = cutFrame(m_buffer))
-            return message;
-        if (m_eof || Clock::now() > deadline)
-            return std::nullopt;
-        pump.scheduler().runReady();
-        if (!readSome(m_out, m_buffer, m_eof))
-            nap();
-    }
+    return readMessage(pump, m_out, m_buffer, m_eof, seconds);
 }
 
 bool RelayProcess::waitForOutput(Pump& pump, const std::string& text, double seconds)
 {
-    return pump.until(
-        [&] {
-            while (readSome(m_out, m_buffer, m_eof)) {
-            }
-            return m_buffer.find(text) != std::string::npos;
-        },
-        seconds);
+    return drainUntil(pump, m_out, m_buffer, m_eof, seconds, [&] { return m_buffer.find(text) != std::string::npos; });
 }
 
 bool RelayProcess::waitEnded(Pump& pump, double seconds)
 {
-    return pump.until(
-        [&] {
-            while (readSome(m_out, m_buffer, m_eof)) {
-            }
-            return m_eof;
-        },
-        seconds);
+    return drainUntil(pump, m_out, m_buffer, m_eof, seconds, [&] { return m_eof; });
 }
 
 namespace {
@@ -382,16 +366,7 @@ nlohmann::json createCommand(const std::string& activityID, const std::string& r
             {"surfaces", {{"compactLiveActivity", {{"leftSlot", {{"type", "text"}, {"text", "Hi"}}}}}}}};
 }
 
-std::string tinyPNG()
-{
-    QImage image(4, 3, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
+std::string tinyPNG() { return HalvanaTest::solidPng({4, 3}, Qt::red).toStdString(); }
 
 std::string base64(const std::string& bytes)
 {

@@ -203,6 +203,8 @@ public:
     int connectedCount(const std::string& stableID) const;
 
     std::string selfStableID() const { return "plugin." + m_selfIdentifier; }
+    // The id of this process's one connection as the installed plug-in.
+    QUuid selfClientID() const { return *manager->connectedClientIDsByStableID().at(selfStableID()).begin(); }
 
     Platform::ManualScheduler scheduler;
     Platform::ScopedMainScheduler scopedScheduler{scheduler};

@@ -2,7 +2,7 @@
 // through its confirmation, opened with a click on its live activity, then
 // measured, clicked, scrolled with the wheel and right-clicked with xdotool.
 // The notch is a built-in one (the notch override), so sizes are the lake's own.
-#include "Platform/Defaults/DefaultsStore.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QDirIterator>
 #include <QCoreApplication>
@@ -29,14 +29,6 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 // Keeps this process's windows answering (a drop target talks to the drag
 // source while xdotool moves the pointer); a call that hangs (a focus that
 // never comes) is given up after 10 s.
@@ -54,30 +46,17 @@ void xdotool(const QStringList& args)
     }
 }
 
-// A white window under the panel.
-class Below : public QRasterWindow {
-public:
-    Below()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-        setGeometry(0, 0, 1920, 700);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::white); }
-};
-
 class LakeDesktop : public ::testing::Test {
 protected:
     QTemporaryDir home;
     QProcess app;
-    Below below;
+    DesktopTest::WhiteWindow below;
     int cx = 0; // the notch's centre
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
+        if (const auto why = DesktopTest::unavailable())
+            GTEST_SKIP() << why->toStdString();
         below.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
         cx = QGuiApplication::primaryScreen()->geometry().width() / 2;
@@ -86,31 +65,17 @@ protected:
     void TearDown() override
     {
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
+        DesktopTest::stop(app);
     }
 
     void start()
     {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        QProcessEnvironment env = DesktopTest::applicationEnvironment(home.path());
         env.insert(QStringLiteral("HALVANA_TESSARO_NOTCH"),
                    QGuiApplication::primaryScreen()->name() + QStringLiteral(":32:200:builtin"));
         // Past the first launch: no welcome window over the notch.
-        Platform::DefaultsStore(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")))
-            .setBool("tessaroOnboardingCompletedKey", true);
+        DesktopTest::markOnboardingDone(home.path());
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral(HALVANA_SAMPLE_PACKAGE)});
@@ -119,12 +84,7 @@ protected:
         // Install: the confirmation's default button is Return.
         QString window;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("Install Plugin")})
-                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                             .value(0);
-                return !window.isEmpty();
-            },
+            [&] { return !(window = DesktopTest::windowId(QStringLiteral("Install Plugin"))).isEmpty(); },
             15000))
             << "no install confirmation";
         QTest::qWait(500);
@@ -198,10 +158,7 @@ protected:
         return out;
     }
 
-    QImage grab(const QRect& r) const
-    {
-        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    }
+    QImage grab(const QRect& r) const { return DesktopTest::grab(r); }
     // The notch's own black, not its shadow.
     static bool dark(QRgb p) { return qRed(p) < 24 && qGreen(p) < 24 && qBlue(p) < 24; }
     bool darkAt(int x, int y) const { return dark(grab(QRect(x, y, 1, 1)).pixel(0, 0)); }
@@ -291,8 +248,7 @@ TEST_F(LakeDesktop, WheelOverTheListScrollsItAndWheelElsewhereClosesTheNotch)
 TEST_F(LakeDesktop, ARightClickOpensTheRowsMenuAndItsChoiceReachesThePlugin)
 {
     auto menuShown = [] {
-        return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-            .contains(QStringLiteral("Halvana Tessaro Lake Menu"));
+        return DesktopTest::windowTree().contains(QStringLiteral("Halvana Tessaro Lake Menu"));
     };
     EXPECT_FALSE(menuShown());
     xdotool({QStringLiteral("mousemove"), QString::number(cx - 150), QStringLiteral("155")});

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Platform/Symbols/SymbolCatalog.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,16 +16,7 @@
 
 namespace {
 
-QByteArray pngBytes(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using HalvanaTest::solidPng;
 
 HalvanaJSONPluginComponent packageImage(std::optional<std::string> fileName)
 {
@@ -41,8 +33,8 @@ protected:
     {
         ASSERT_TRUE(package.isValid());
         ASSERT_TRUE(outside.isValid());
-        write(package.filePath(QStringLiteral("icon.png")), pngBytes({8, 4}, Qt::red));
-        write(outside.filePath(QStringLiteral("secret.png")), pngBytes({8, 4}, Qt::blue));
+        write(package.filePath(QStringLiteral("icon.png")), solidPng({8, 4}, Qt::red));
+        write(outside.filePath(QStringLiteral("secret.png")), solidPng({8, 4}, Qt::blue));
         write(package.filePath(QStringLiteral("notes.txt")), "not an image");
     }
     static void write(const QString& path, const QByteArray& bytes)
@@ -65,7 +57,7 @@ TEST_F(PackageFiles, OnlyRegularFilesInsideThePackageAreRead)
     ASSERT_EQ(::mkfifo(package.filePath(QStringLiteral("pipe.png")).toLocal8Bit().constData(), 0600), 0);
     QFile big(package.filePath(QStringLiteral("big.png")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write(pngBytes({8, 4}, Qt::red));
+    big.write(solidPng({8, 4}, Qt::red));
     ASSERT_TRUE(big.resize(pluginPackageImageMaxBytes + 1));
     big.close();
 
@@ -107,7 +99,7 @@ TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
     EXPECT_EQ(cache.decodeCount(), 1);
 
     // A new content (new size and change time) is read again.
-    write(package.filePath(QStringLiteral("icon.png")), pngBytes({16, 4}, Qt::green));
+    write(package.filePath(QStringLiteral("icon.png")), solidPng({16, 4}, Qt::green));
     const auto changed = cache.packageFileUrl(packagePath(), packageImage("icon.png"));
     ASSERT_TRUE(changed.has_value());
     EXPECT_NE(changed, first);
@@ -119,7 +111,7 @@ TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
 TEST(InlineImages, DecodedOnceAndRefusedWhenNotAnImage)
 {
     HalvanaJSONPluginImageCache cache;
-    const QByteArray png = pngBytes({4, 4}, Qt::red);
+    const QByteArray png = solidPng({4, 4}, Qt::red);
     const HalvanaJSONPluginBytes bytes(png.begin(), png.end());
     const auto url = cache.inlineDataUrl(bytes);
     ASSERT_TRUE(url.has_value());
@@ -136,7 +128,7 @@ TEST(InlineImages, DecodedOnceAndRefusedWhenNotAnImage)
 
 TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)
 {
-    const auto image = decodePluginImage(pngBytes({4000, 1000}, Qt::red));
+    const auto image = decodePluginImage(solidPng({4000, 1000}, Qt::red));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(1024, 256));
 }
@@ -178,7 +170,7 @@ TEST(ImageSources, AnAppIconTheThemeLacksFallsBackToTheSymbol)
         f.write(bytes);
     };
     const QString red = apps.filePath(QStringLiteral("red.png"));
-    write(red, pngBytes({8, 8}, Qt::red));
+    write(red, solidPng({8, 8}, Qt::red));
     write(apps.filePath(QStringLiteral("found.desktop")),
                         "[Desktop Entry]\nExec=/opt/found/run\nIcon=" + red.toUtf8() + "\n");
     write(apps.filePath(QStringLiteral("lacking.desktop")),

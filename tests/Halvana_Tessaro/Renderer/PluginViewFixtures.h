@@ -4,6 +4,7 @@
 // plug-in protocol's JSON.
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -39,11 +40,7 @@ inline std::string base64Png(QSize size, QColor a, QColor b)
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
             image.setPixelColor(x, y, (x + y) % 8 < 4 ? a : b);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toBase64().toStdString();
+    return HalvanaTest::pngBytes(image).toBase64().toStdString();
 }
 
 } // namespace PluginViewFixtures

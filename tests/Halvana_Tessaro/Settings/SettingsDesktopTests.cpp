@@ -11,6 +11,7 @@
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "tests/Halvana_Tessaro/Extensions/LocalRegistryServer.h"
+#include "tests/support/DesktopTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,122 +34,36 @@
 
 namespace {
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(10000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
-void key(const QString& name) { xdotool({QStringLiteral("key"), name}), QTest::qWait(150); }
-void click(QPoint p, int button = 1)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
-    xdotool({QStringLiteral("click"), QString::number(button)});
-    QTest::qWait(300);
-}
-
-// The geometries of the top-level windows with this exact title.
-QList<QRect> windows(const QString& title)
-{
-    const QString tree = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    QList<QRect> found;
-    const QRegularExpression line(QStringLiteral("\"%1\": \\([^)]*\\)\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)")
-                                      .arg(QRegularExpression::escape(title)));
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const auto m = it.next();
-        found << QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
-    }
-    return found;
-}
-
-QImage grab(const QRect& area)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-}
-
-bool near(QRgb a, QColor b, int tolerance = 40)
-{
-    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) <= tolerance;
-}
-
-// The centre of the pixels of one colour inside `area`, if there are enough.
-std::optional<QPoint> findColour(const QRect& area, QColor colour, int minimum = 12)
-{
-    const QImage image = grab(area);
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (near(image.pixel(x, y), colour)) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-        }
-    }
-    if (n < minimum)
-        return std::nullopt;
-    return area.topLeft() + QPoint(int(sx / n), int(sy / n));
-}
-
-// A white window under the panel, so that the notch's shape shows against it.
-class Below : public QRasterWindow {
-public:
-    Below()
-    {
-        setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-        setGeometry(0, 0, 1920, 120);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(0, 0, width(), height()), Qt::white); }
-};
+using namespace DesktopTest;
 
 class SettingsDesktop : public ::testing::Test {
 protected:
     QTemporaryDir home;
-    Below below;
+    // The notch's shape shows against it.
+    WhiteWindow below{QRect(0, 0, 1920, 120)};
     QProcess app;
     QProcessEnvironment env;
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display";
+        if (const auto why = unavailable())
+            GTEST_SKIP() << why->toStdString();
         below.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&below));
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+        env = applicationEnvironment(home.path());
         env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     }
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.terminate();
-            if (!app.waitForFinished(5000))
-                app.kill();
-        }
-    }
+    void TearDown() override { stop(app); }
     void start()
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+        movePointerAway();
         app.setProcessEnvironment(env);
         // Not our pipes: a plug-in left behind must not hold the test run open.
         app.setStandardOutputFile(home.filePath(QStringLiteral("app.out")));
         app.setStandardErrorFile(home.filePath(QStringLiteral("app.log")));
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Halvana Tessaro")).isEmpty(); }, 15000));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro"), 15000));
         QTest::qWait(500);
     }
     int centreX() const { return QGuiApplication::primaryScreen()->geometry().width() / 2; }
@@ -157,7 +72,7 @@ protected:
     void chooseSettingsFromTheNotch()
     {
         click(QPoint(centreX(), 8), 3);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Halvana Tessaro Menu")).isEmpty(); }, 5000));
+        ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
         QTest::qWait(300);
         const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
         click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
@@ -268,35 +183,29 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 5000));
 
     // Uninstall from the row's menu; Return in the alert keeps it, a click removes it.
+    // The alert is the program's 380-wide window.
+    auto askToUninstall = [&] {
+        click(row, 3);
+        QTest::qWait(400);
+        for (int i = 0; i < 5; ++i)
+            key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        QTest::qWait(800);
+        std::optional<QRect> alert;
+        for (const QRect& r : windows(QStringLiteral("Halvana Tessaro"))) {
+            if (r.width() == 380)
+                alert = r;
+        }
+        return alert;
+    };
     QTest::qWait(500);
-    click(row, 3);
-    QTest::qWait(400);
-    for (int i = 0; i < 5; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    QTest::qWait(800);
-    const auto alerts = windows(QStringLiteral("Halvana Tessaro"));
-    std::optional<QRect> alert;
-    for (const QRect& r : alerts) {
-        if (r.width() == 380)
-            alert = r;
-    }
+    const std::optional<QRect> alert = askToUninstall();
     ASSERT_TRUE(alert) << "no alert";
     key(QStringLiteral("Return"));
     QTest::qWait(500);
     EXPECT_TRUE(QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin")))) << "Return uninstalled";
 
-    click(row, 3);
-    QTest::qWait(400);
-    for (int i = 0; i < 5; ++i)
-        key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    QTest::qWait(800);
-    std::optional<QRect> second;
-    for (const QRect& r : windows(QStringLiteral("Halvana Tessaro"))) {
-        if (r.width() == 380)
-            second = r;
-    }
+    const std::optional<QRect> second = askToUninstall();
     ASSERT_TRUE(second);
     const auto destructive = findColour(*second, QColor(255, 59, 48));
     ASSERT_TRUE(destructive) << "no red button";

@@ -4,6 +4,7 @@
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "tests/support/PrivateBusEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,14 +18,6 @@
 using namespace Platform;
 
 namespace {
-
-class BusEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { bus = std::make_unique<PrivateSessionBus>(); }
-    void TearDown() override { bus.reset(); }
-    std::unique_ptr<PrivateSessionBus> bus;
-};
-const auto* const busEnvironment = ::testing::AddGlobalTestEnvironment(new BusEnvironment);
 
 const QString fakeName = QStringLiteral("org.mpris.MediaPlayer2.fakeplayer");
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the extension desktop tests share: the program under a private home on
+// a white desktop, with the sample extension in a developer folder there
+// (approved on first sight), and what the program printed.
+
+#include "tests/support/DesktopTestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+class SampleExtensionDesktop : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QProcess app;
+    QString output;
+
+    void SetUp() override
+    {
+        if (const auto why = DesktopTest::unavailable(true))
+            GTEST_SKIP() << why->toStdString();
+        DesktopTest::movePointerAway();
+        // A white desktop, so the notch's dark run can be measured.
+        DesktopTest::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("white")});
+        std::filesystem::create_directories(developerFolder());
+        std::filesystem::copy(std::filesystem::path(HALVANA_SAMPLE_EXTENSION_BUNDLE), developerFolder() / "HalvanaClock.appex",
+                              std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        DesktopTest::stop(app);
+        // The desktop is shared with the later desktop tests: give it back as it was.
+        DesktopTest::run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
+    }
+    std::filesystem::path developerFolder() const { return std::filesystem::path(home.path().toStdString()) / "dev"; }
+    QString sampleExecutable() const
+    {
+        return QString::fromStdString((developerFolder() / "HalvanaClock.appex/Contents/bin/halvana-clock-extension").string());
+    }
+    // The program's environment: no system data folders, the developer folder named.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = DesktopTest::applicationEnvironment(home.path());
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
+        env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
+        return env;
+    }
+    bool printed(const QString& line)
+    {
+        output += QString::fromUtf8(app.readAllStandardOutput());
+        return output.contains(line);
+    }
+};
