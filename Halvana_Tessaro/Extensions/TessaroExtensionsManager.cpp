@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/FileWatch/InotifyFileWatch.h"
 
 #include "Platform/Workspace/Workspace.h"
 
@@ -61,7 +62,7 @@ TessaroExtensionsManager& TessaroExtensionsManager::shared()
         services.defaults = &Platform::DefaultsStore::standard();
         services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
             monitor, Platform::Scheduler::main(), [discoveryQueue](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
-            tessaroExtensionsConsoleLog);
+            tessaroExtensionsConsoleLog, std::make_shared<Platform::InotifyFileWatch>());
         services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
         services.scanBundles = [](const std::function<bool()>& cancelled) {
             return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
