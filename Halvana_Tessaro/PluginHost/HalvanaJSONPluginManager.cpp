@@ -411,9 +411,10 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
+    // Decided: the reply goes before the notch and its views react to the change.
+    reply(command, client, command.activityID, std::nullopt);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
-    reply(command, client, command.activityID, std::nullopt);
 }
 
 void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
@@ -445,9 +446,9 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = wallNow();
+    reply(command, client, command.activityID, std::nullopt);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
-    reply(command, client, command.activityID, std::nullopt);
 }
 
 void HalvanaJSONPluginManager::dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
