@@ -50,6 +50,15 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
     return composedKeyText(a.key) < composedKeyText(b.key);
 }
 
+namespace {
+// Without inotify discovery polls as before.
+std::shared_ptr<Platform::FileWatch> discoveryWatch()
+{
+    auto watch = std::make_shared<Platform::InotifyFileWatch>();
+    return watch->isAvailable() ? watch : nullptr;
+}
+} // namespace
+
 TessaroExtensionsManager& TessaroExtensionsManager::shared()
 {
     static auto* manager = [] {
@@ -62,7 +71,7 @@ TessaroExtensionsManager& TessaroExtensionsManager::shared()
         services.defaults = &Platform::DefaultsStore::standard();
         services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
             monitor, Platform::Scheduler::main(), [discoveryQueue](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
-            tessaroExtensionsConsoleLog, std::make_shared<Platform::InotifyFileWatch>());
+            tessaroExtensionsConsoleLog, discoveryWatch());
         services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
         services.scanBundles = [](const std::function<bool()>& cancelled) {
             return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
