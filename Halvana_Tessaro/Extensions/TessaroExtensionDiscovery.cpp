@@ -39,13 +39,15 @@ namespace {
 
 // One task of the modern strategy. Each step holds the loop; once the task is
 // cancelled no step schedules another, and the loop goes with the last one.
+// With a watch, the watch's handler holds it between changes.
 class PollLoop : public std::enable_shared_from_this<PollLoop> {
 public:
     PollLoop(std::shared_ptr<TessaroExtensionMonitor> monitor, Platform::Scheduler& main, TessaroBackgroundRunner background,
-             TessaroExtensionLog log, Platform::Duration interval, TessaroExtensionIdentitiesCallback onIdentities,
-             TessaroExtensionErrorCallback onError)
+             TessaroExtensionLog log, Platform::Duration interval, std::weak_ptr<Platform::FileWatch> watch,
+             Platform::Duration settle, TessaroExtensionIdentitiesCallback onIdentities, TessaroExtensionErrorCallback onError)
         : m_monitor(std::move(monitor)), m_main(main), m_background(std::move(background)), m_log(std::move(log)),
-          m_interval(interval), m_onIdentities(std::move(onIdentities)), m_onError(std::move(onError))
+          m_interval(interval), m_watch(std::move(watch)), m_settle(settle), m_onIdentities(std::move(onIdentities)),
+          m_onError(std::move(onError))
     {
     }
 
@@ -55,17 +57,68 @@ public:
     {
         if (cancelled())
             return;
-        m_background([self = shared_from_this()] {
+        m_reading = true;
+        m_changedWhileReading = false;
+        const bool watching = !m_watch.expired();
+        m_background([self = shared_from_this(), watching] {
             auto state = self->m_monitor->state();
-            self->m_main.post([self, state = std::move(state)] { self->decide(state); });
+            auto paths = watching && state ? self->m_monitor->watchedPaths() : std::vector<std::string>{};
+            self->m_main.post([self, state = std::move(state), paths = std::move(paths)] {
+                self->m_reading = false;
+                self->watch(paths);
+                self->decide(state);
+            });
+        });
+    }
+
+    // A watched path changed: read again once the burst has settled.
+    void changed()
+    {
+        if (cancelled())
+            return;
+        if (m_reading) {
+            m_changedWhileReading = true;
+            return;
+        }
+        if (m_readScheduled)
+            return;
+        m_readScheduled = true;
+        m_main.schedule(m_settle, [self = shared_from_this()] {
+            self->m_readScheduled = false;
+            self->poll();
         });
     }
 
 private:
     bool cancelled() const { return m_state->cancelled.load(); }
 
+    // Watches what the read looked at. A path new to the set may have changed
+    // between the read and now: one more read sees it.
+    void watch(const std::vector<std::string>& paths)
+    {
+        auto watch = m_watch.lock();
+        if (!watch || cancelled())
+            return;
+        if (paths != m_watchedPaths) {
+            watch->watch(paths);
+            const bool grew = std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+                return std::find(m_watchedPaths.begin(), m_watchedPaths.end(), p) == m_watchedPaths.end();
+            });
+            m_watchedPaths = paths;
+            if (grew)
+                m_changedWhileReading = true;
+        }
+    }
+
     void sleepThenPoll()
     {
+        if (!m_watch.expired()) {
+            if (m_changedWhileReading) {
+                m_changedWhileReading = false;
+                changed();
+            }
+            return;
+        }
         m_main.schedule(m_interval, [self = shared_from_this()] { self->poll(); });
     }
 
@@ -121,27 +174,38 @@ private:
     TessaroBackgroundRunner m_background;
     TessaroExtensionLog m_log;
     Platform::Duration m_interval;
+    std::weak_ptr<Platform::FileWatch> m_watch;
+    Platform::Duration m_settle;
     TessaroExtensionIdentitiesCallback m_onIdentities;
     TessaroExtensionErrorCallback m_onError;
     std::shared_ptr<Platform::detail::TaskState> m_state = std::make_shared<Platform::detail::TaskState>();
     std::optional<TessaroExtensionMonitorState> m_lastState;
     std::optional<std::vector<std::string>> m_lastSignature;
+    std::vector<std::string> m_watchedPaths;
+    bool m_reading = false;
+    bool m_changedWhileReading = false;
+    bool m_readScheduled = false;
 };
 
 } // namespace
 
 TessaroModernExtensionDiscoveryStrategy::TessaroModernExtensionDiscoveryStrategy(
     std::shared_ptr<TessaroExtensionMonitor> monitor, Platform::Scheduler& main, TessaroBackgroundRunner background,
-    TessaroExtensionLog log)
-    : m_monitor(std::move(monitor)), m_main(main), m_background(std::move(background)), m_log(std::move(log))
+    TessaroExtensionLog log, std::shared_ptr<Platform::FileWatch> watch)
+    : m_monitor(std::move(monitor)), m_main(main), m_background(std::move(background)), m_log(std::move(log)),
+      m_watch(std::move(watch))
 {
 }
 
 Platform::TaskHandle TessaroModernExtensionDiscoveryStrategy::start(TessaroExtensionIdentitiesCallback onIdentities,
                                                                    TessaroExtensionErrorCallback onError)
 {
-    auto loop = std::make_shared<PollLoop>(m_monitor, m_main, m_background, m_log, Platform::Duration(pollInterval),
-                                           std::move(onIdentities), std::move(onError));
+    auto loop = std::make_shared<PollLoop>(m_monitor, m_main, m_background, m_log, Platform::Duration(pollInterval), m_watch,
+                                           Platform::Duration(settleDelay), std::move(onIdentities), std::move(onError));
+    if (m_watch) {
+        // The handler holds the loop; the next start replaces it.
+        m_watch->setOnChange([loop] { loop->changed(); });
+    }
     loop->poll();
     return Platform::TaskHandle(loop->state());
 }

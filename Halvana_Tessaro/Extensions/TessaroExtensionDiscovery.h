@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/FileWatch/FileWatch.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ public:
     virtual std::optional<TessaroExtensionMonitorState> state() = 0;
     // The one-shot question of the fallback; none when it fails.
     virtual std::optional<std::vector<TessaroExtensionIdentity>> matchingIdentities() = 0;
+    // The folders and files the last state() read, so that a watch can tell
+    // when reading again is worth it. Runs off the main thread, after state().
+    virtual std::vector<std::string> watchedPaths() { return {}; }
 };
 
 using TessaroExtensionIdentitiesCallback = std::function<void(std::vector<TessaroExtensionIdentity>)>;
@@ -65,16 +69,21 @@ public:
 // The texts sorted of bundle identifier "|" localized name, by composed code points.
 std::vector<std::string> extensionIdentitySignature(const std::vector<TessaroExtensionIdentity>& identities);
 
-// Polls the monitor every `pollInterval`; delivers on the first poll, when
-// the state changed, or when the identities' names changed. An empty state
-// asks the fallback once before an empty snapshot is delivered.
+// Reads the monitor and delivers on the first read, when the state changed,
+// or when the identities' names changed. An empty state asks the fallback
+// once before an empty snapshot is delivered. Without a watch it reads again
+// every `pollInterval`; with one it reads again only `settleDelay` after the
+// watched paths changed (a burst of changes is one read), so an idle process
+// sleeps.
 class TessaroModernExtensionDiscoveryStrategy final : public TessaroExtensionDiscoveryStrategy {
 public:
     TessaroModernExtensionDiscoveryStrategy(std::shared_ptr<TessaroExtensionMonitor> monitor, Platform::Scheduler& main,
-                                            TessaroBackgroundRunner background, TessaroExtensionLog log);
+                                            TessaroBackgroundRunner background, TessaroExtensionLog log,
+                                            std::shared_ptr<Platform::FileWatch> watch = nullptr);
 
     std::string logName() const override { return "modern"; }
     std::uint64_t pollInterval = 1'000'000'000; // ns
+    std::uint64_t settleDelay = 200'000'000;    // ns
 
     Platform::TaskHandle start(TessaroExtensionIdentitiesCallback onIdentities, TessaroExtensionErrorCallback onError) override;
 
@@ -83,6 +92,7 @@ private:
     Platform::Scheduler& m_main;
     TessaroBackgroundRunner m_background;
     TessaroExtensionLog m_log;
+    std::shared_ptr<Platform::FileWatch> m_watch;
 };
 
 // Console lines with the "[TessaroExtensions] " tag on standard output.

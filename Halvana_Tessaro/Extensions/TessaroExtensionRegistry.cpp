@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -41,6 +42,44 @@ std::mutex& storeMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The folders a scan of `folder` lists, as the resolver walks them: bundles
+// with their "Contents" (the Info.plist), an application's extension
+// folders, other folders `depth` levels down.
+void collectWatchFolders(const fs::path& folder, int depth, std::vector<std::string>& out)
+{
+    constexpr std::size_t cap = 4096;
+    out.push_back(folder.string());
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end && out.size() < cap; it.increment(ec)) {
+        const fs::path entry = it->path();
+        std::error_code kind;
+        if (!fs::is_directory(entry, kind))
+            continue;
+        const std::string extension = entry.extension().string();
+        if (extension == ".appex") {
+            out.push_back(entry.string());
+            out.push_back((entry / "Contents").string());
+        } else if (extension == ".app") {
+            out.push_back(entry.string());
+            out.push_back((entry / "Contents").string());
+            for (const char* inner : {"Contents/PlugIns", "Contents/Extensions"}) {
+                out.push_back((entry / inner).string());
+                std::error_code innerEc;
+                fs::directory_iterator appex(entry / inner, innerEc);
+                for (; !innerEc && appex != end && out.size() < cap; appex.increment(innerEc)) {
+                    if (appex->path().extension() == ".appex") {
+                        out.push_back(appex->path().string());
+                        out.push_back((appex->path() / "Contents").string());
+                    }
+                }
+            }
+        } else if (depth > 0) {
+            collectWatchFolders(entry, depth - 1, out);
+        }
+    }
 }
 
 } // namespace
@@ -233,8 +272,19 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     std::map<std::string, TessaroExtensionResolvedMetadata> resolved;
     for (const auto& identity : result)
         resolved[resolvedKey(identity)] = resolveFromDisk(identity, entries);
+    // What a watch looks at to know when this is worth reading again.
+    std::vector<std::string> watched{fs::path(m_store->filePath()).parent_path().string()};
+    for (const auto& root : roots)
+        collectWatchFolders(root, 2, watched);
+    for (const auto& a : approvals) {
+        watched.push_back(a.path);
+        watched.push_back(a.path + "/Contents");
+    }
+    std::sort(watched.begin(), watched.end());
+    watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
     std::lock_guard lock(m_mutex);
     m_resolved = std::move(resolved);
+    m_watchedPaths = std::move(watched);
     return result;
 }
 
@@ -248,6 +298,12 @@ std::optional<TessaroExtensionMonitorState> TessaroRegistryExtensionMonitor::sta
 std::optional<std::vector<TessaroExtensionIdentity>> TessaroRegistryExtensionMonitor::matchingIdentities()
 {
     return identities(nullptr);
+}
+
+std::vector<std::string> TessaroRegistryExtensionMonitor::watchedPaths()
+{
+    std::lock_guard lock(m_mutex);
+    return m_watchedPaths;
 }
 
 TessaroExtensionResolvedMetadata TessaroRegistryExtensionMonitor::resolveMetadata(const TessaroExtensionIdentity& identity)

@@ -40,6 +40,7 @@ public:
     std::set<std::string> withdrawnPaths() const;
     // The listing lines the metadata resolver parses, one per approval.
     std::vector<std::string> plugInKitLines() const;
+    const std::string& filePath() const { return m_path; }
 
 private:
     bool save(const std::vector<TessaroExtensionApproval>& approvals, const std::set<std::string>& withdrawn);
@@ -60,6 +61,9 @@ public:
 
     std::optional<TessaroExtensionMonitorState> state() override;
     std::optional<std::vector<TessaroExtensionIdentity>> matchingIdentities() override;
+    // The approvals' folder, each root and the folders below it that a scan
+    // lists, and the approved bundles with their "Contents" folders.
+    std::vector<std::string> watchedPaths() override;
 
     // The metadata of an identity as the last state() or
     // matchingIdentities() read it (on the discovery queue, the Info.plist
@@ -85,4 +89,5 @@ private:
     std::mutex m_mutex;
     std::map<std::string, Cached> m_cache;
     std::map<std::string, TessaroExtensionResolvedMetadata> m_resolved;
+    std::vector<std::string> m_watchedPaths;
 };

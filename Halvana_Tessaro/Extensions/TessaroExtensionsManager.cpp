@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/FileWatch/InotifyFileWatch.h"
 
 #include "Platform/Workspace/Workspace.h"
 
@@ -49,6 +50,15 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
     return composedKeyText(a.key) < composedKeyText(b.key);
 }
 
+namespace {
+// Without inotify discovery polls as before.
+std::shared_ptr<Platform::FileWatch> discoveryWatch()
+{
+    auto watch = std::make_shared<Platform::InotifyFileWatch>();
+    return watch->isAvailable() ? watch : nullptr;
+}
+} // namespace
+
 std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDesktop(Platform::DefaultsStore& defaults)
 {
     auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
@@ -62,7 +72,7 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
     services.defaults = &defaults;
     services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
         monitor, Platform::Scheduler::main(), [](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
-        tessaroExtensionsConsoleLog);
+        tessaroExtensionsConsoleLog, discoveryWatch());
     services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
     services.scanBundles = [](const std::function<bool()>& cancelled) {
         return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);

@@ -36,6 +36,7 @@ HalvanaJSONPluginBrokerConnection::HalvanaJSONPluginBrokerConnection(Platform::U
 
 HalvanaJSONPluginBrokerConnection::~HalvanaJSONPluginBrokerConnection()
 {
+    setHolding(false);
     dropPending();
     releaseSources();
 }
@@ -59,8 +60,10 @@ void HalvanaJSONPluginBrokerConnection::readAvailable()
             processFrames();
             // A short read drained the socket; the source fires again for
             // anything (or the end) that follows.
-            if (static_cast<std::size_t>(n) < sizeof scratch)
+            if (static_cast<std::size_t>(n) < sizeof scratch) {
+                drained();
                 return;
+            }
             continue;
         }
         if (n == 0) {
@@ -71,8 +74,10 @@ void HalvanaJSONPluginBrokerConnection::readAvailable()
                 close(true);
             return;
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             processFrames();
+            if (error != EINTR)
+                drained();
             return;
         }
         close(true);
@@ -110,7 +115,23 @@ void HalvanaJSONPluginBrokerConnection::processFrames()
 bool HalvanaJSONPluginBrokerConnection::passesRateCheck()
 {
     const double rate = m_owner.updatesPerSecond(m_client.identity.stableID());
-    return m_allowance->rateLimiter.take(Platform::Scheduler::main().now(), rate);
+    return m_allowance->rateLimiter.take(Platform::Scheduler::main().now(), rate, m_allowance->holdingConnections > 0);
+}
+
+void HalvanaJSONPluginBrokerConnection::setHolding(bool holding)
+{
+    if (holding == m_holding)
+        return;
+    m_holding = holding;
+    m_allowance->holdingConnections += holding ? 1 : -1;
+}
+
+// Everything that waited in the kernel while reading was paused has been
+// read and charged: the bucket's usual burst size applies again.
+void HalvanaJSONPluginBrokerConnection::drained()
+{
+    if (!m_inFlight->readingPaused)
+        setHolding(false);
 }
 
 // The main thread is behind: frames wait in the kernel until it catches up.
@@ -120,6 +141,8 @@ void HalvanaJSONPluginBrokerConnection::pauseReading()
     // The main thread may have caught up meanwhile, before it could see the flag.
     if (m_inFlight->count.load() <= HalvanaJSONPluginBroker::resumeReadingAt && m_inFlight->readingPaused.exchange(false))
         return;
+    // Frames that now wait in the kernel were sent while the bucket kept filling.
+    setHolding(true);
     if (auto read = std::move(m_source)) {
         read->cancel();
         m_owner.queue().async([read]() mutable { read.reset(); });
@@ -140,6 +163,8 @@ void HalvanaJSONPluginBrokerConnection::resumeReading()
     }
     if (!m_source)
         startReading();
+    // Read what waited now: once the socket is empty the hold ends.
+    readAvailable();
 }
 
 void HalvanaJSONPluginBrokerConnection::sendError(const std::string& text)
@@ -268,6 +293,7 @@ void HalvanaJSONPluginBrokerConnection::close(bool notify)
     if (m_isClosed)
         return;
     m_isClosed = true;
+    setHolding(false);
     if (!m_pending.empty() && m_writeNotifier) {
         startLingering();
     } else {
@@ -281,6 +307,7 @@ void HalvanaJSONPluginBrokerConnection::close(bool notify)
 void HalvanaJSONPluginBrokerConnection::abandon()
 {
     m_isClosed = true;
+    setHolding(false);
     m_lingering = false;
     dropPending();
     releaseSources();

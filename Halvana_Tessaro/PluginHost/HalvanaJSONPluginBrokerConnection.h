@@ -69,6 +69,8 @@ private:
     void processFrames();
     bool passesRateCheck();
     void pauseReading();
+    void setHolding(bool holding);
+    void drained();
     void writeAll(std::string bytes);
     void enqueue(std::string bytes, std::size_t offset);
     void flushPending();
@@ -91,4 +93,5 @@ private:
     bool m_isClosed = false;
     bool m_lingering = false;
     bool m_sawEnd = false;
+    bool m_holding = false; // counted in the allowance's holdingConnections
 };

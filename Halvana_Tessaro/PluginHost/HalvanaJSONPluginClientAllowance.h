@@ -14,6 +14,9 @@ struct HalvanaJSONPluginClientAllowance {
     // Bytes of replies that its connections have not taken yet.
     std::size_t unsentBytes = 0;
     int connections = 0;
+    // Connections whose reading was paused and whose waiting frames are not
+    // all read back yet: the bucket keeps what it earned meanwhile.
+    int holdingConnections = 0;
 };
 
 // The allowances by stable ID. An allowance outlives its client's last

@@ -107,6 +107,18 @@ HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
 {
 }
 
+HalvanaJSONPluginManager::~HalvanaJSONPluginManager()
+{
+    if (m_knownClientsSave.isActive())
+        saveKnownClients();
+}
+
+void HalvanaJSONPluginManager::saveKnownClients()
+{
+    m_knownClientsSave.cancel();
+    m_links.settings.saveKnownClients(m_knownClients);
+}
+
 namespace {
 // Highest priority first, then the latest update, then identity text: a total
 // order, so the list kept up to date one record at a time is the sorted list.
@@ -174,8 +186,10 @@ void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientCon
 
 HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity)
 {
+    // The known clients are read once, when the manager is made, and only
+    // the manager writes them: the map in memory is the stored one.
     const std::string stableID = identity.stableID();
-    auto stored = m_links.settings.knownClients();
+    const auto& stored = m_knownClients;
     const auto now = wallNow();
     HalvanaJSONPluginKnownClient entry;
     if (auto it = stored.find(stableID); it != stored.end()) {
@@ -190,8 +204,9 @@ HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClie
     entry.executablePath = identity.executablePath;
     entry.isCodeSignatureTrusted = identity.isCodeSignatureTrusted;
     entry.lastSeenAt = now;
-    stored.insert_or_assign(stableID, entry);
-    m_links.settings.saveKnownClients(stored);
+    // Saved whole once the connects queued with this one are handled, not once each.
+    if (!m_knownClientsSave.isActive())
+        m_knownClientsSave.start(Platform::Duration::zero(), [this] { saveKnownClients(); });
     return entry;
 }
 
@@ -396,9 +411,10 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
+    // Decided: the reply goes before the notch and its views react to the change.
+    reply(command, client, command.activityID, std::nullopt);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
-    reply(command, client, command.activityID, std::nullopt);
 }
 
 void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
@@ -430,9 +446,9 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = wallNow();
+    reply(command, client, command.activityID, std::nullopt);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
-    reply(command, client, command.activityID, std::nullopt);
 }
 
 void HalvanaJSONPluginManager::dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Platform/Dispatch/OwnedTask.h"
 
 #include <QObject>
 #include <QSizeF>
@@ -97,6 +98,8 @@ public:
 
     // Only stores the links: they may still be under construction.
     explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
+    // Writes known clients not saved yet.
+    ~HalvanaJSONPluginManager() override;
 
     // Published state.
     const std::optional<HalvanaJSONPluginActivityKey>& activeActivityKey() const { return m_activeActivityKey; }
@@ -153,6 +156,7 @@ private:
     void dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
     void presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key);
     HalvanaJSONPluginKnownClient recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity);
+    void saveKnownClients();
     void reply(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client,
                std::optional<std::string> activityID, std::optional<std::string> error);
     std::optional<std::string> rejectionReason(const HalvanaJSONPluginClientIdentity& identity) const;
@@ -168,6 +172,8 @@ private:
     QUuid m_activeActivityPresentationID = QUuid::createUuid();
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;
     HalvanaJSONPluginKnownClientMap m_knownClients;
+    // One save after a burst of connects, at the next turn of the loop.
+    Platform::OwnedTask m_knownClientsSave;
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
     mutable std::optional<std::vector<HalvanaJSONPluginActivityRecord>> m_orderedRecords;

@@ -9,13 +9,13 @@ double HalvanaJSONPluginRateLimiter::clampedRate(double configuredRate)
     return std::min(configuredRate, 30.0);
 }
 
-bool HalvanaJSONPluginRateLimiter::take(Platform::MonotonicClock::time_point now, double configuredRate)
+bool HalvanaJSONPluginRateLimiter::take(Platform::MonotonicClock::time_point now, double configuredRate, bool holding)
 {
     const double rate = clampedRate(configuredRate);
     double elapsed = std::chrono::duration<double>(now - lastRefill).count();
     if (elapsed < 0)
         elapsed = 0;
-    tokens = std::min(tokens + elapsed * rate, capacity(rate));
+    tokens = holding ? tokens + elapsed * rate : std::min(tokens + elapsed * rate, capacity(rate));
     lastRefill = now;
     if (tokens >= 1) {
         tokens -= 1;

@@ -1,13 +1,20 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/FileWatch/InotifyFileWatch.h"
+#include "Platform/FileWatch/ManualFileWatch.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -233,6 +240,8 @@ struct FakeMonitor : TessaroExtensionMonitor {
         ++fallbackCalls;
         return fallback;
     }
+    std::vector<std::string> paths = {"/data/extensions"};
+    std::vector<std::string> watchedPaths() override { return paths; }
 };
 
 struct StrategyFixture : ::testing::Test {
@@ -323,6 +332,162 @@ TEST_F(ManagerFixture, StartTwiceStartsOneTaskAndRestartForgetsTheSignature)
     manager.restartDiscovery();
     clock.advanceSeconds(0.5);
     EXPECT_EQ(published.count(), 2); // the same snapshot is published again
+}
+
+// With a watch the monitor is read again only after a change, a burst of
+// changes being one read; with none, an idle strategy schedules nothing.
+struct WatchedStrategyFixture : StrategyFixture {
+    std::shared_ptr<Platform::ManualFileWatch> watch = std::make_shared<Platform::ManualFileWatch>();
+    TessaroModernExtensionDiscoveryStrategy watched{monitor, clock, [](std::function<void()> w) { w(); },
+                                                    [this](const std::string& l) { lines.push_back(l); }, watch};
+    Platform::TaskHandle startWatched()
+    {
+        return watched.start([this](auto identities) { deliveries.push_back(identities); }, [this](auto) { ++errors; });
+    }
+};
+
+TEST_F(WatchedStrategyFixture, ReadsAgainOnlyAfterAChange)
+{
+    struct Case {
+        const char* name;
+        std::vector<TessaroExtensionIdentity> before, after;
+        int events;
+        bool delivers;
+    };
+    const auto a = identity("com.a", "A"), b = identity("com.b", "B");
+    auto renamed = a;
+    renamed.localizedName = "A2";
+    const Case cases[] = {
+        {"added", {a}, {a, b}, 1, true},
+        {"first added", {}, {a}, 3, true},
+        {"removed", {a, b}, {a}, 2, true},
+        {"last removed", {a}, {}, 1, true},
+        {"renamed", {a}, {renamed}, 1, true},
+        {"touched, same state", {a}, {a}, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        monitor = std::make_shared<FakeMonitor>();
+        watch = std::make_shared<Platform::ManualFileWatch>();
+        TessaroModernExtensionDiscoveryStrategy strategy{monitor, clock, [](std::function<void()> w) { w(); }, [](auto&) {}, watch};
+        deliveries.clear();
+        monitor->current->identities = c.before;
+        auto handle = strategy.start([this](auto identities) { deliveries.push_back(identities); }, [](auto) {});
+        clock.advanceSeconds(1);
+        ASSERT_EQ(deliveries.size(), 1u);
+        EXPECT_EQ(watch->paths(), monitor->paths);
+        // Asleep: no timer left, no read however long nothing changes.
+        const int settled = monitor->reads;
+        EXPECT_EQ(clock.pendingCount(), 0u);
+        clock.advanceSeconds(60);
+        EXPECT_EQ(monitor->reads, settled);
+
+        monitor->current->identities = c.after;
+        for (int i = 0; i < c.events; ++i)
+            watch->change();
+        clock.advanceSeconds(1);
+        EXPECT_EQ(monitor->reads, settled + 1);
+        ASSERT_EQ(deliveries.size(), c.delivers ? 2u : 1u);
+        if (c.delivers) {
+            const auto expected = c.after.empty() ? monitor->fallback.value() : c.after;
+            EXPECT_EQ(deliveries.back(), expected);
+        }
+        EXPECT_EQ(clock.pendingCount(), 0u);
+        handle.cancel();
+    }
+}
+
+TEST_F(WatchedStrategyFixture, NewPathsAreReadOnceMoreAndCancelledStopsListening)
+{
+    startWatched();
+    clock.advanceSeconds(1);
+    const int settled = monitor->reads;
+    // A read that finds a new folder reads once more: a change there before
+    // the watch took it would go unseen.
+    monitor->paths.push_back("/data/extensions/New.appex");
+    watch->change();
+    clock.advanceSeconds(1);
+    EXPECT_EQ(monitor->reads, settled + 2);
+    EXPECT_EQ(watch->paths(), monitor->paths);
+
+    // A change while a read is under way is read again after it.
+    auto busy = std::make_shared<FakeMonitor>();
+    busy->current->identities = {identity("com.a", "A")};
+    HeldWork held;
+    auto slow = std::make_shared<Platform::ManualFileWatch>();
+    TessaroModernExtensionDiscoveryStrategy strategy{busy, clock, held.runner(), [](auto&) {}, slow};
+    auto handle = strategy.start([](auto) {}, [](auto) {});
+    auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            held.runAll();
+            clock.advanceSeconds(1);
+        }
+    };
+    settle();
+    const int before = busy->reads;
+    slow->change();
+    clock.advanceSeconds(1);
+    ASSERT_EQ(held.work.size(), 1u); // the read is under way
+    slow->change();
+    settle();
+    EXPECT_EQ(busy->reads, before + 2);
+
+    handle.cancel();
+    slow->change();
+    settle();
+    EXPECT_EQ(busy->reads, before + 2);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+void writeBundle(const std::filesystem::path& folder, const std::string& identifier, const std::string& name)
+{
+    std::filesystem::create_directories(folder / "Contents");
+    std::ofstream(folder / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" << identifier
+        << "</string><key>EXAppExtensionAttributes</key><dict><key>EXExtensionPointIdentifier</key><string>"
+        << HalvanaExtensionPoint::identifier << "</string></dict><key>HalvanaExtensionDisplayName</key><string>" << name
+        << "</string></dict></plist>";
+}
+
+// The real watch on the real registry: a developer folder that does not exist
+// yet gets a bundle, then loses it, and discovery sees both without polling.
+TEST(TessaroExtensionDiscoveryWatch, SeesABundleAddedAndRemovedOnDisk)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    const auto developer = root / "projects" / "extensions";
+    auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "support" / "approvals.json").string());
+    auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
+        store, [&] { return std::vector<std::string>{developer.string()}; },
+        [&] { return std::vector<std::string>{developer.string()}; }, [](const std::string&) {});
+    auto watch = std::make_shared<Platform::InotifyFileWatch>();
+    ASSERT_TRUE(watch->isAvailable());
+    TessaroModernExtensionDiscoveryStrategy strategy{monitor, Platform::Scheduler::main(),
+                                                     [](std::function<void()> w) { w(); }, [](auto&) {}, watch};
+    strategy.pollInterval = 3'600'000'000'000; // a poll would not come within the test
+    std::vector<std::vector<TessaroExtensionIdentity>> deliveries;
+    auto handle = strategy.start([&](auto identities) { deliveries.push_back(identities); }, [](auto) {});
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), std::size_t(1), 5000);
+    EXPECT_TRUE(deliveries[0].empty());
+    QTest::qWait(400);
+
+    writeBundle(developer / "Build" / "Timer.appex", "com.example.timer", "Timer");
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), std::size_t(2), 5000);
+    ASSERT_EQ(deliveries[1].size(), 1u);
+    EXPECT_EQ(deliveries[1][0].bundleIdentifier, "com.example.timer");
+    QTest::qWait(400);
+
+    // Renamed in place: its Info.plist is rewritten.
+    writeBundle(developer / "Build" / "Timer.appex", "com.example.timer", "Egg Timer");
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), std::size_t(3), 5000);
+    ASSERT_EQ(deliveries[2].size(), 1u);
+    EXPECT_EQ(deliveries[2][0].localizedName, "Egg Timer");
+    QTest::qWait(400);
+
+    std::filesystem::remove_all(developer / "Build");
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.size(), std::size_t(4), 5000);
+    EXPECT_TRUE(deliveries[3].empty());
+    handle.cancel();
 }
 
 } // namespace

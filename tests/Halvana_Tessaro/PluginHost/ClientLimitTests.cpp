@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <mutex>
 #include <thread>
 
 using namespace RuntimeTest;
@@ -268,4 +269,103 @@ TEST(Floods, OutOfDescriptorsTheBrokerWaitsInsteadOfSpinningAndAcceptsAgainAfter
         ::close(fd);
     auto client = runtime.connect();
     EXPECT_EQ(ask(*client, dismissCommand("after"))["ok"], true);
+}
+
+namespace {
+
+// The main thread held back: work posted to it waits until released, while
+// virtual time and delayed work go on.
+class HeldMainQueue final : public Platform::Scheduler {
+public:
+    explicit HeldMainQueue(Platform::ManualScheduler& inner) : m_inner(inner) {}
+    Platform::MonotonicClock::time_point now() const override { return m_inner.now(); }
+    Platform::WallClock::time_point wallNow() const override { return m_inner.wallNow(); }
+    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
+    {
+        if (delay > Platform::Duration::zero())
+            return m_inner.schedule(delay, std::move(work));
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(std::move(work));
+        return Platform::TaskHandle(std::make_shared<Platform::detail::TaskState>());
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& work : m_held)
+            m_inner.post(std::move(work));
+        m_held.clear();
+    }
+
+private:
+    Platform::ManualScheduler& m_inner;
+    std::mutex m_mutex;
+    std::vector<std::function<void()>> m_held;
+};
+
+} // namespace
+
+// Frames a plug-in sent at its rate while the broker had stopped reading it
+// are not refused for being read all at once; frames sent faster still are,
+// and once the waiting frames are read the usual burst size holds again.
+TEST(Backpressure, FramesThatWaitedInTheKernelAreChargedAsTheyWereSent)
+{
+    struct Case {
+        const char* name;
+        int perSecond; // while reading is paused, for 6 s
+        int refused;
+    };
+    // 16 frames at once take 16 of the 20 tokens and pause reading; 6 s at
+    // 10 a second earn 60 more: 64 frames pass.
+    const Case cases[] = {{"at the rate", 10, 0}, {"at twice the rate", 20, 120 - 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runtime runtime;
+        runtime.launchSelfAs("com.example.self", "Self");
+        auto client = runtime.connect();
+        const int bound = HalvanaJSONPluginBroker::maxCommandsInFlightPerConnection;
+        int sent = 0;
+        {
+            HeldMainQueue held(runtime.scheduler);
+            Platform::ScopedMainScheduler behind(held);
+            std::string frames;
+            for (int i = 0; i < bound; ++i)
+                frames += SocketClient::frame(dismissCommand("d" + std::to_string(sent++)).dump());
+            client->sendBytes(frames);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (runtime.broker->commandsInFlight() < bound && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(runtime.broker->commandsInFlight(), bound);
+            for (int tick = 0; tick < 60; ++tick) {
+                runtime.scheduler.advanceSeconds(0.1);
+                for (int i = 0; i < c.perSecond / 10; ++i)
+                    client->sendBytes(SocketClient::frame(dismissCommand("d" + std::to_string(sent++)).dump()));
+            }
+            held.release();
+        }
+        int ok = 0, limited = 0;
+        for (int i = 0; i < sent; ++i) {
+            auto reply = client->read();
+            ASSERT_TRUE(reply) << i;
+            if ((*reply)["ok"] == true)
+                ++ok;
+            else if ((*reply)["error"] == "Update rate limit exceeded.")
+                ++limited;
+        }
+        EXPECT_EQ(limited, c.refused);
+        EXPECT_EQ(ok, sent - c.refused);
+
+        // Read back: a later burst gets the usual 20 again, however long it waited.
+        runtime.scheduler.advanceSeconds(10);
+        std::string burst;
+        for (int i = 0; i < 25; ++i)
+            burst += SocketClient::frame(dismissCommand("b" + std::to_string(i)).dump());
+        client->sendBytes(burst);
+        limited = 0;
+        for (int i = 0; i < 25; ++i) {
+            auto reply = client->read();
+            ASSERT_TRUE(reply) << i;
+            limited += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
+        }
+        EXPECT_EQ(limited, 5);
+    }
 }

@@ -153,3 +153,92 @@ TEST(ManagerWithAFakeOutbox, TheKeptOrderAlwaysEqualsAFreshSort)
         ASSERT_EQ(alone.manager.orderedActivityRecords(), freshSort()) << "step " << step;
     }
 }
+
+namespace {
+
+// Admits every plug-in, so that many stable IDs can connect.
+struct EveryPluginInstalled final : HalvanaJSONPluginInstalledPluginSource {
+    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override { return {}; }
+    std::optional<std::string> clientRejectionReason(const HalvanaJSONPluginClientIdentity&) const override
+    {
+        return std::nullopt;
+    }
+};
+
+// The manager over a defaults file that outlives it.
+struct ManagerOverDefaults {
+    explicit ManagerOverDefaults(HalvanaJSONPluginSettingsStore& store) : settings(store) {}
+    HalvanaJSONPluginSettingsStore& settings;
+    QTemporaryDir directory{"/tmp/hvmo-XXXXXX"};
+    FakeOutbox outbox;
+    EveryPluginInstalled installed;
+    FakeNotch notch;
+    FakePrivacy privacy;
+    HalvanaJSONPluginAssetStore assets;
+    HalvanaJSONPluginPermissionManager permissions{outbox, std::filesystem::path(directory.path().toStdString()) / "d.json",
+                                                   &privacy};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
+};
+
+HalvanaJSONPluginClientContext pluginClient(const std::string& identifier, const std::string& name)
+{
+    HalvanaJSONPluginClientContext context;
+    context.id = QUuid::createUuid();
+    context.identity.processIdentifier = 100;
+    context.identity.installedPluginIdentifier = identifier;
+    context.identity.installedPluginDisplayName = name;
+    context.identity.isCodeSignatureTrusted = true;
+    return context;
+}
+
+} // namespace
+
+// A burst of connects is written once, after it, with every client right;
+// a forgotten client stays forgotten; what is still unsaved at the end is saved.
+TEST(ManagerWithAFakeOutbox, KnownClientsOfABurstOfConnectsAreSavedOnceAfterIt)
+{
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler scoped{scheduler};
+    QTemporaryDir directory{"/tmp/hvmo-XXXXXX"};
+    Platform::DefaultsStore defaults{directory.path() + "/defaults.conf"};
+    HalvanaJSONPluginSettingsStore settings{defaults};
+    HalvanaJSONPluginKnownClient old;
+    old.stableID = "plugin.com.example.old";
+    old.displayName = "Old";
+    old.firstSeenAt = Platform::WallClock::time_point(std::chrono::seconds(1'600'000'000));
+    old.lastSeenAt = old.firstSeenAt;
+    settings.saveKnownClients({{old.stableID, old}});
+    const auto stored = [&] { return settings.knownClients(); };
+    LogCapture logs;
+    {
+        auto alone = std::make_unique<ManagerOverDefaults>(settings);
+        auto& manager = alone->manager;
+        scheduler.advanceSeconds(30);
+        for (int i = 0; i < 50; ++i)
+            manager.clientDidConnect(pluginClient("com.example.p" + std::to_string(i), "P" + std::to_string(i)));
+        manager.clientDidConnect(pluginClient("com.example.old", "Old, renamed"));
+        // Nothing written while the connects are handled.
+        EXPECT_EQ(stored().size(), 1u);
+        scheduler.runReady();
+        const auto saved = stored();
+        EXPECT_EQ(saved.size(), 51u);
+        EXPECT_EQ(saved, manager.knownClients());
+        const auto& renamed = saved.at(old.stableID);
+        EXPECT_EQ(renamed.firstSeenAt, old.firstSeenAt);
+        EXPECT_EQ(renamed.lastSeenAt, scheduler.wallNow());
+        EXPECT_EQ(renamed.displayName, "Old, renamed");
+        EXPECT_EQ(saved.at("plugin.com.example.p7").displayName, "P7");
+
+        // Forgotten with a save pending: not written back.
+        manager.clientDidConnect(pluginClient("com.example.p8", "P8"));
+        manager.forgetClient("plugin.com.example.p7");
+        scheduler.runReady();
+        EXPECT_FALSE(stored().count("plugin.com.example.p7"));
+        EXPECT_EQ(stored().size(), 50u);
+
+        // Still pending when the manager goes: written then.
+        manager.clientDidConnect(pluginClient("com.example.late", "Late"));
+    }
+    EXPECT_TRUE(stored().count("plugin.com.example.late"));
+}
