@@ -336,21 +336,16 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         Halvana::Size compact = TessaroScreen::liveActivityPanelSize(m_screen, record.size);
         if (m_style.usesPill)
             compact = V::pillReduced(compact);
-        p.frames = V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_style.usesPill));
+        p.frames = V::withPaddedRow(V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_style.usesPill)),
+                                    m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill);
         break;
     }
     case Kind::jsonPluginActivity: {
         const auto& record = *source->pluginRecord;
         p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
-        p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size, &m_pluginNotch)),
-                                      toSize(currentSneakPeekPanelSize(record.size, &m_pluginNotch)));
-        // The flared ears and the wider bottom corners cover the band's outer
-        // ends: its side slots are kept clear of them.
-        const double padding = TessaroScreen::sneakPeekRowPadding(
-            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
-            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
-        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
+        p.frames = V::withPaddedRow(V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size, &m_pluginNotch)),
+                                                       toSize(currentSneakPeekPanelSize(record.size, &m_pluginNotch))),
+                                    m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill);
         break;
     }
     default: {
@@ -358,13 +353,8 @@ TessaroNotchSurfaceState::SneakPeek TessaroNotchSurfaceState::computeSneakPeek()
         const auto g = musicLiveActivityGeometry();
         const double width =
             m_style.usesPill ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
-        p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
-        // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
-        const double padding = TessaroScreen::sneakPeekRowPadding(
-            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill,
-            V::sneakPeekPillScale(m_style.usesPill), V::sneakPeekHorizontalPadding);
-        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
+        p.frames = V::withPaddedRow(V::musicSneakPeekFrames(g.totalWidth(), g.height(), width),
+                                    m_model->compactTopRadius(), m_model->sneakPeekBottomRadius(), m_style.usesPill);
         break;
     }
     }
@@ -466,18 +456,7 @@ void TessaroNotchSurfaceState::invalidateRegions()
 
 LiveActivityGeometry TessaroNotchSurfaceState::musicLiveActivityGeometry() const
 {
-    const bool pill = m_style.usesPill;
-    Halvana::Size total = TessaroScreen::liveActivityPanelSize(m_screen, LiveActivitySize::small);
-    if (pill)
-        total = V::pillReduced(total);
-    const double notchWidth = pill ? std::max(1.0, V::roundHalfAway(0.48 * total.width))
-                                   : ScreenMeasurements::physicalNotchWidth(m_screen);
-    const bool enforces = pill ? false : m_style.screenHasNotch;
-    const LiveActivityScreenKind kind = TessaroScreen::idleNotchMetrics(m_screen, false).hasNotch
-                                            ? LiveActivityScreenKind::notch()
-                                            : LiveActivityScreenKind::nonNotch(false);
-    return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
-                                                       LiveActivitySlotInsets::standard, std::nullopt, kind);
+    return TessaroScreen::musicCompactGeometry(m_screen, m_style.usesPill, m_style.screenHasNotch);
 }
 
 // ---- capsule feedback ----
