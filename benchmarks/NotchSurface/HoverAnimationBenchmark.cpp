@@ -4,7 +4,11 @@
 //   "surface": the notch surface as the application draws it;
 //   "boundShadowRadius": the same notch body with its shadow drawn the way it
 //   was, a DropShadow layer whose radius follows the model's shadow spring
-//   (five hovers: each of its frames rebuilds the blur).
+//   (five hovers: each of its frames rebuilds the blur);
+//   "bareWindow": the same window and hover drawing only a small square: the
+//   floor of the software renderer on this machine, to set the surface's
+//   long frames against (the renderer's threads clear and composite the
+//   whole window every frame, whatever it holds).
 // Besides the wall time of each frame, the processor time all the
 // program's threads (the renderer's included) spend on it: a long frame with
 // little processor time waited (for the platform's update timer, or for a
@@ -90,6 +94,17 @@ Item {
         }
         TessaroNotchGlassView { anchors.fill: parent; path: root.surface.shapePath }
     }
+}
+)";
+
+const char* kBareWindow = R"(
+import QtQuick
+import Tessaro.NotchSurface
+Item {
+    id: root
+    required property TessaroNotchSurfaceState surface
+    width: 988; height: 524
+    Rectangle { x: 480 * root.surface.notchScaleX; width: 10; height: 10; color: "black" }
 }
 )";
 
@@ -267,10 +282,12 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
 
 void BM_HoverSurface(benchmark::State& state) { hover(state, kSurface, 30); }
 void BM_HoverBoundShadowRadius(benchmark::State& state) { hover(state, kBoundShadowRadius, 1); }
+void BM_HoverBareWindow(benchmark::State& state) { hover(state, kBareWindow, 30); }
 
 BENCHMARK(BM_HoverSurface)->Iterations(100)->Unit(benchmark::kMillisecond);
 // Each of its frames recompiles the blur: a few hovers tell.
 BENCHMARK(BM_HoverBoundShadowRadius)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverBareWindow)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
