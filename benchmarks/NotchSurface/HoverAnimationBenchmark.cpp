@@ -46,6 +46,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -113,6 +114,14 @@ double processMilliseconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Bytes the allocator has handed out and not had back, in kB: growth here is
+// memory held, where resident memory also counts pages merely touched.
+long heapKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 long residentKilobytes()
@@ -251,6 +260,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
     times.clear();
     scene.processTimes.clear();
     const long before = residentKilobytes();
+    const long heapBefore = heapKilobytes();
     for (auto _ : state) {
         scene.hoverIn();
         scene.animate(times);
@@ -258,6 +268,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
         scene.animate(times);
     }
     const long after = residentKilobytes();
+    const long heapAfter = heapKilobytes();
     // Long frames that worked little: they waited.
     long waited = 0;
     for (std::size_t i = 0; i < times.size() && i < scene.processTimes.size(); ++i)
@@ -278,6 +289,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
     }
     state.counters["rss_growth_MB"] = double(after - before) / 1024.0;
     state.counters["rss_per_hover_MB"] = double(after - before) / 1024.0 / double(state.iterations());
+    state.counters["heap_growth_MB"] = double(heapAfter - heapBefore) / 1024.0;
 }
 
 void BM_HoverSurface(benchmark::State& state) { hover(state, kSurface, 30); }
