@@ -332,21 +332,16 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
         Halvana::Size compact = TessaroScreen::liveActivityPanelSize(m_screen, record.size);
         if (m_appearance.usesExternalPill())
             compact = V::pillReduced(compact);
-        p.frames = V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_appearance.usesExternalPill()));
+        p.frames = V::withPaddedRow(V::sneakPeekFrames(compact, extensionActivityPanelSize(record.size, m_screen, m_appearance.usesExternalPill())),
+                                    m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill());
         break;
     }
     case Kind::jsonPluginActivity: {
         const auto& record = *source->pluginRecord;
         p.identity = p.pluginIdentifier = QString::fromStdString(record.identifier());
-        p.frames = V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size, &m_pluginNotch)),
-                                      toSize(currentSneakPeekPanelSize(record.size, &m_pluginNotch)));
-        // The flared ears and the wider bottom corners cover the band's outer
-        // ends: its side slots are kept clear of them.
-        const double padding = TessaroScreen::sneakPeekRowPadding(
-            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
-            V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
-        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
+        p.frames = V::withPaddedRow(V::sneakPeekFrames(toSize(currentLiveActivityPanelSize(record.size, &m_pluginNotch)),
+                                                       toSize(currentSneakPeekPanelSize(record.size, &m_pluginNotch))),
+                                    m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill());
         break;
     }
     default: {
@@ -354,13 +349,8 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
         const auto& g = m_appearance.musicGeometry();
         const double width =
             m_appearance.usesExternalPill() ? std::max(1.0, V::roundHalfAway(1.5 * g.totalWidth())) : g.totalWidth();
-        p.frames = V::musicSneakPeekFrames(g.totalWidth(), g.height(), width);
-        // The play button under the right wing is kept clear of the corner, as a plug-in's slots are.
-        const double padding = TessaroScreen::sneakPeekRowPadding(
-            {p.frames.frameWidth, p.frames.frameHeight}, p.frames.compactHeight, SneakPeekControlMetrics::slotSize,
-            m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill(),
-            V::sneakPeekPillScale(m_appearance.usesExternalPill()), V::sneakPeekHorizontalPadding);
-        p.frames.rowWidth = std::max(1.0, p.frames.outerWidth - 2 * padding);
+        p.frames = V::withPaddedRow(V::musicSneakPeekFrames(g.totalWidth(), g.height(), width),
+                                    m_model->geometry().compactTopRadius(), m_model->sneakPeekBottomRadius(), m_appearance.usesExternalPill());
         break;
     }
     }
@@ -437,17 +427,7 @@ void TessaroNotchSurfaceState::invalidateRegions()
 
 LiveActivityGeometry TessaroNotchSurfaceState::computeMusicGeometry(bool pill, bool screenHasNotch) const
 {
-    Halvana::Size total = TessaroScreen::liveActivityPanelSize(m_screen, LiveActivitySize::small);
-    if (pill)
-        total = V::pillReduced(total);
-    const double notchWidth = pill ? std::max(1.0, V::roundHalfAway(0.48 * total.width))
-                                   : ScreenMeasurements::physicalNotchWidth(m_screen);
-    const bool enforces = pill ? false : screenHasNotch;
-    const LiveActivityScreenKind kind = TessaroScreen::idleNotchMetrics(m_screen, false).hasNotch
-                                            ? LiveActivityScreenKind::notch()
-                                            : LiveActivityScreenKind::nonNotch(false);
-    return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
-                                                       LiveActivitySlotInsets::standard, std::nullopt, kind);
+    return TessaroScreen::musicCompactGeometry(m_screen, pill, screenHasNotch);
 }
 
 // ---- actions ----

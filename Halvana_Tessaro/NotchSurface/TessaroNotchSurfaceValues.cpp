@@ -1,6 +1,8 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
+#include "Halvana_Tessaro/Screens/TessaroScreens.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKeyText.h"
 
 #include <algorithm>
@@ -159,6 +161,15 @@ SneakPeekFrames musicSneakPeekFrames(double musicTotalWidth, double musicHeight,
     f.frameWidth = f.outerWidth;
     f.frameHeight = musicHeight + kSneakPeekContentHeight;
     return f;
+}
+
+SneakPeekFrames withPaddedRow(SneakPeekFrames frames, double topRadius, double bottomRadius, bool usesPill)
+{
+    const double padding = TessaroScreen::sneakPeekRowPadding(
+        {frames.frameWidth, frames.frameHeight}, frames.compactHeight, SneakPeekControlMetrics::slotSize, topRadius,
+        bottomRadius, usesPill, sneakPeekPillScale(usesPill), sneakPeekHorizontalPadding);
+    frames.rowWidth = std::max(1.0, frames.outerWidth - 2 * padding);
+    return frames;
 }
 
 Halvana::Size extraCapsuleSize(Halvana::Size compactPanelSize, double menuBar)

@@ -98,6 +98,10 @@ struct SneakPeekFrames {
 };
 SneakPeekFrames sneakPeekFrames(Halvana::Size compactSize, Halvana::Size sneakPeekSize);
 SneakPeekFrames musicSneakPeekFrames(double musicTotalWidth, double musicHeight, double sneakPeekWidth);
+// The frames with the row narrowed (at least by the horizontal padding) so
+// that the band's side slots clear the flared ears and the wider bottom
+// corners of the outline drawn round the frame: the same for every kind.
+SneakPeekFrames withPaddedRow(SneakPeekFrames frames, double topRadius, double bottomRadius, bool usesPill);
 
 // The extra capsule.
 Halvana::Size extraCapsuleSize(Halvana::Size compactPanelSize, double menuBarHeight);

@@ -194,6 +194,21 @@ LiveActivityGeometry compactGeometry(const std::optional<ScreenInfo>& screen, bo
                                                        fit, kind);
 }
 
+LiveActivityGeometry musicCompactGeometry(const std::optional<ScreenInfo>& screen, bool pillMode,
+                                          bool enforcesMinimumSideSlots)
+{
+    Halvana::Size total = liveActivityPanelSize(screen, LiveActivitySize::small);
+    if (pillMode)
+        total = {atLeastOne(std::round(0.6 * total.width)), atLeastOne(std::round(0.8 * total.height))};
+    const double notchWidth =
+        pillMode ? atLeastOne(std::round(0.48 * total.width)) : ScreenMeasurements::physicalNotchWidth(screen);
+    const bool enforces = !pillMode && enforcesMinimumSideSlots;
+    const LiveActivityScreenKind kind =
+        idleNotchMetrics(screen, false).hasNotch ? LiveActivityScreenKind::notch() : LiveActivityScreenKind::nonNotch(false);
+    return LiveActivityGeometry::currentOnActiveScreen(LiveActivitySize::small, total, notchWidth, enforces,
+                                                       LiveActivitySlotInsets::standard, std::nullopt, kind);
+}
+
 namespace {
 
 double measureSneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slotHeight, double topRadius,

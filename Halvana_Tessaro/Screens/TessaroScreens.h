@@ -74,6 +74,11 @@ double liveActivityPanelRadius(const std::optional<Platform::ScreenInfo>& screen
 LiveActivityGeometry compactGeometry(const std::optional<Platform::ScreenInfo>& screen, bool pillMode,
                                      LiveActivitySize size, Halvana::Size panel, LiveActivityScreenKind kind);
 
+// The compact layout of the music activity (small, the notch's own width as
+// its centre gap, minimum side slots on a notched screen without the pill).
+LiveActivityGeometry musicCompactGeometry(const std::optional<Platform::ScreenInfo>& screen, bool pillMode,
+                                          bool enforcesMinimumSideSlots);
+
 // The horizontal padding of a sneak peek's row (at least `padding`) that
 // keeps its side slots, up to `slotHeight` high and centred in the band
 // under the compact strip, inside the outline drawn round the panel. The row

@@ -4,7 +4,11 @@
 //   "surface": the notch surface as the application draws it;
 //   "boundShadowRadius": the same notch body with its shadow drawn the way it
 //   was, a DropShadow layer whose radius follows the model's shadow spring
-//   (five hovers: each of its frames rebuilds the blur).
+//   (five hovers: each of its frames rebuilds the blur);
+//   "bareWindow": the same window and hover drawing only a small square: the
+//   floor of the software renderer on this machine, to set the surface's
+//   long frames against (the renderer's threads clear and composite the
+//   whole window every frame, whatever it holds).
 // Besides the wall time of each frame, the processor time all the
 // program's threads (the renderer's included) spend on it: a long frame with
 // little processor time waited (for the platform's update timer, or for a
@@ -42,6 +46,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -110,11 +115,30 @@ Item {
 }
 )";
 
+const char* kBareWindow = R"(
+import QtQuick
+import Tessaro.NotchSurface
+Item {
+    id: root
+    required property TessaroNotchSurfaceState surface
+    width: 988; height: 524
+    Rectangle { x: 480 * root.surface.notchScaleX; width: 10; height: 10; color: "black" }
+}
+)";
+
 double processMilliseconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Bytes the allocator has handed out and not had back, in kB: growth here is
+// memory held, where resident memory also counts pages merely touched.
+long heapKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 }
 
 long residentKilobytes()
@@ -258,6 +282,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
     times.clear();
     scene.processTimes.clear();
     const long before = residentKilobytes();
+    const long heapBefore = heapKilobytes();
     for (auto _ : state) {
         scene.hoverIn();
         scene.animate(times);
@@ -265,6 +290,7 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
         scene.animate(times);
     }
     const long after = residentKilobytes();
+    const long heapAfter = heapKilobytes();
     // Long frames that worked little: they waited.
     long waited = 0;
     for (std::size_t i = 0; i < times.size() && i < scene.processTimes.size(); ++i)
@@ -285,14 +311,17 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
     }
     state.counters["rss_growth_MB"] = double(after - before) / 1024.0;
     state.counters["rss_per_hover_MB"] = double(after - before) / 1024.0 / double(state.iterations());
+    state.counters["heap_growth_MB"] = double(heapAfter - heapBefore) / 1024.0;
 }
 
 void BM_HoverSurface(benchmark::State& state) { hover(state, kSurface, 30); }
 void BM_HoverBoundShadowRadius(benchmark::State& state) { hover(state, kBoundShadowRadius, 1); }
+void BM_HoverBareWindow(benchmark::State& state) { hover(state, kBareWindow, 30); }
 
 BENCHMARK(BM_HoverSurface)->Iterations(100)->Unit(benchmark::kMillisecond);
 // Each of its frames recompiles the blur: a few hovers tell.
 BENCHMARK(BM_HoverBoundShadowRadius)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverBareWindow)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

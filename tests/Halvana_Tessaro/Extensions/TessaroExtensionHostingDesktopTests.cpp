@@ -226,6 +226,45 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     EXPECT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().isEmpty(); }, 5000));
 }
 
+// Opening the settings from the notch's menu while the pointer rests on the
+// notch (its sneak peek shown) leaves the compact scene as it is: it is not
+// activated a second time, nor deactivated.
+TEST_F(ExtensionHostingDesktop, OpeningTheSettingsFromTheNotchKeepsTheCompactSceneAsItIs)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    poster.setProcessEnvironment(environment());
+    poster.start(sampleExecutable(), {});
+    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 15000)) << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
+    QTest::qWait(500);
+    printed(QString());
+    const qsizetype before = output.size();
+    static const QString compact = QStringLiteral("scene=halvana.liveActivity.compact");
+    auto compactLines = [&](const QString& what) {
+        printed(QString());
+        qsizetype n = 0;
+        for (const QString& line : output.mid(before).split(QLatin1Char('\n')))
+            n += line.contains(what) && line.contains(compact) ? 1 : 0;
+        return n;
+    };
+
+    const int x = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QStringLiteral("8")});
+    QTest::qWait(1000);
+    const QRect settings = openSettingsFromTheNotch();
+    ASSERT_FALSE(settings.isEmpty()) << output.toStdString();
+    // The pointer leaves and the notch settles again.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("900")});
+    QTest::qWait(2000);
+    EXPECT_EQ(compactLines(QStringLiteral("host view did activate")), 0) << output.mid(before).toStdString();
+    EXPECT_EQ(compactLines(QStringLiteral("host view will deactivate")), 0) << output.mid(before).toStdString();
+    EXPECT_EQ(hostedSamplePids().size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
+}
+
 // Switched in the settings window while the scene shows, the glass style
 // reaches the scene: its state comes again with the new flag.
 TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSceneState)

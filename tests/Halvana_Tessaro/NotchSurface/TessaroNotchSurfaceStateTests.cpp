@@ -7,6 +7,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
+#include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Paths/Paths.h"
@@ -366,6 +368,77 @@ TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
     extensions.setActiveActivityRecords({});
     extensions.setExtensions({});
     scheduler.runReady();
+}
+
+} // namespace
+
+namespace {
+
+// Each kind of sneak peek pads its row the same way: the outer ends of the
+// row's slots, as tall as a slot and centred in the band, lie inside the
+// outline drawn round the panel, on the built-in screen and on the pill.
+TEST_F(SurfaceStateTest, EveryKindOfSneakPeekKeepsItsRowInsideTheOutline)
+{
+    auto& extensions = notchTestExtensions();
+    const struct {
+        const char* kind;
+        TessaroLiveActivityKind expected;
+        std::function<void()> show;
+        std::function<void()> hide;
+    } kinds[] = {
+        {"plug-in", TessaroLiveActivityKind::jsonPluginActivity, [&] { createActivities(); },
+         [&] { send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})"); }},
+        {"music", TessaroLiveActivityKind::music, [] {}, [] {}},
+        {"extension", TessaroLiveActivityKind::extensionActivity,
+         [&] {
+             TessaroInstalledExtension clock;
+             clock.bundleIdentifier = "com.a";
+             extensions.setExtensions({clock});
+             TessaroExtensionActivityRecord record;
+             record.key = {"com.a", "x"};
+             record.supportsSneakPeek = true;
+             record.size = LiveActivitySize::large;
+             extensions.setActiveActivityRecords({{record.key, record}});
+             scheduler.runReady();
+         },
+         [&] {
+             extensions.setActiveActivityRecords({});
+             extensions.setExtensions({});
+             scheduler.runReady();
+         }},
+    };
+    const Platform::ScreenInfo builtIn = *state->screen();
+    Platform::ScreenInfo external = builtIn;
+    external.isBuiltIn = false;
+    external.displayNumber = 2;
+    for (const auto& screen : {builtIn, external}) {
+        screens.list = {screen};
+        model->applyScreen(screen);
+        state->setScreen(screen);
+        for (const auto& kind : kinds) {
+            kind.show();
+            const bool pill = state->appearance()->usesExternalPill();
+            const std::string where = std::string(kind.kind) + (pill ? " on the pill" : " on the built-in screen");
+            ASSERT_EQ(state->sneakPeek()->kind(), kind.expected) << where;
+            const double w = state->sneakPeek()->frameWidth(), h = state->sneakPeek()->frameHeight();
+            const double outer = state->sneakPeek()->outerWidth(), row = state->sneakPeek()->rowWidth();
+            const double scale = state->appearance()->sneakPeekPillScale();
+            const HalvanaPath outline =
+                HalvanaNotchShape(model->geometry().compactTopRadius(), model->sneakPeekBottomRadius(), 0.9, pill, 48).path({0, 0, w, h});
+            // The band under the compact strip, centred in the frame; the row
+            // centred in the band and scaled about its centre.
+            const double bandMid = state->sneakPeek()->compactHeight() + state->sneakPeek()->contentHeight() / 2;
+            const double half = row / 2 * scale;
+            const double slot = SneakPeekControlMetrics::slotSize / 2 * scale;
+            EXPECT_LE(row, outer - 2 * state->sneakPeek()->horizontalPadding()) << where;
+            for (double dy : {-slot, 0.0, slot})
+                for (double x : {w / 2 - half, w / 2 + half})
+                    EXPECT_TRUE(outline.contains({x, bandMid + dy}))
+                        << where << ": (" << x << ", " << bandMid + dy << ") in a " << w << " x " << h << " panel, row "
+                        << row << " of " << outer;
+            kind.hide();
+        }
+    }
 }
 
 } // namespace

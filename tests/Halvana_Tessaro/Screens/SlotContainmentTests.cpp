@@ -66,13 +66,23 @@ struct Box {
     double x, y, w, h;
     bool round = false; // a symbol or a circle button: the inscribed circle
     bool capsule = false; // a rounded-rectangle button: ends as round as it is high
+    double corner = 0; // a rounded square: its corners' radius
 };
 
 // Points along the edges of `b`; all must lie inside the outline.
 std::optional<std::string> outside(const HalvanaPath& outline, const Box& b)
 {
     std::vector<HalvanaPathPoint> points;
-    if (b.capsule) {
+    if (b.corner > 0) {
+        const double r = std::min({b.corner, b.w / 2, b.h / 2});
+        const HalvanaPathPoint centres[] = {{b.x + r, b.y + r}, {b.x + b.w - r, b.y + r},
+                                            {b.x + b.w - r, b.y + b.h - r}, {b.x + r, b.y + b.h - r}};
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i <= 4; ++i) {
+                const double a = M_PI + c * M_PI / 2 + i * M_PI / 8;
+                points.push_back({centres[c].x + r * std::cos(a), centres[c].y + r * std::sin(a)});
+            }
+    } else if (b.capsule) {
         const double r = std::min(b.w, b.h) / 2;
         for (int i = 0; i <= 8; ++i) {
             const double a = -M_PI / 2 + i * M_PI / 8;
@@ -206,6 +216,62 @@ std::vector<std::tuple<int, LiveActivitySize::Value>> cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Containment, ::testing::ValuesIn(cases()));
+
+// The music activity's compact strip: its cover (a rounded square) in the
+// left slot, its waveform in the right, in the panel the notch draws for it,
+// scaled about the strip's centre as the pill draws it.
+class MusicContainment : public ::testing::TestWithParam<int> {};
+
+TEST_P(MusicContainment, CoverAndWaveformLieInsideTheOutline)
+{
+    const ScreenSetup setup = setups()[GetParam()];
+    Platform::FakeScreenProvider provider;
+    provider.list = {setup.screen};
+    Platform::ScopedScreenProvider scope(provider);
+    const bool pill = setup.pillSetting && !TessaroScreen::isBuiltIn(setup.screen);
+    const bool notched = !pill && setup.screen.safeAreaTopInset > 0;
+
+    Halvana::Size panel = TessaroScreen::liveActivityPanelSize(setup.screen, LiveActivitySize::small);
+    if (pill)
+        panel = {std::max(1.0, std::round(panel.width * 0.6)), std::max(1.0, std::round(panel.height * 0.8))};
+    const auto metrics = TessaroScreen::idleNotchMetrics(setup.screen, pill);
+    const double bottom = TessaroScreen::liveActivityPanelRadius(setup.screen, pill, LiveActivitySize::small);
+    const HalvanaPath outline =
+        HalvanaNotchShape(metrics.topCornerRadius, bottom, 0.9, pill, 48).path({0, 0, panel.width, panel.height});
+    const auto g = TessaroScreen::musicCompactGeometry(setup.screen, pill, notched);
+    const double W = g.totalWidth(), H = g.height();
+    const double scale = pill ? 0.94 : 1;
+    // The strip is centred in the panel; the row of slots in the strip.
+    const double row = (panel.width - W) / 2 + (W - 2 * g.sideSlotWidth() - g.centerGapWidth()) / 2;
+    SCOPED_TRACE(std::string(setup.name) + ", panel " + std::to_string(panel.width) + " x " +
+                 std::to_string(panel.height) + ", strip " + std::to_string(W) + ", slots " +
+                 std::to_string(g.sideSlotWidth()) + ", radii " + std::to_string(metrics.topCornerRadius) + "/" +
+                 std::to_string(bottom));
+    const auto cover = g.leftSlotVisualLayout(g.artworkVisualWidth(), 0);
+    const double waveSide = std::min(std::max(g.rightSlotWidth(), 0.0), g.accessoryVisualWidth());
+    const auto wave = g.rightSlotVisualLayout(waveSide, 0);
+    const double cv = cover.visualWidth, wv = wave.visualWidth;
+    const double rightEdge = row + 2 * g.sideSlotWidth() + g.centerGapWidth();
+    auto drawn = [&](Box b) {
+        b.x = panel.width / 2 + (b.x - panel.width / 2) * scale;
+        b.y = H / 2 + (b.y - H / 2) * scale;
+        b.w *= scale;
+        b.h *= scale;
+        b.corner *= scale;
+        return b;
+    };
+    const struct {
+        const char* slot;
+        Box box;
+    } slots[] = {
+        {"cover", drawn({row + cover.inset, (H - cv) / 2, cv, cv, false, false, 0.3 * cv})},
+        {"waveform", drawn({rightEdge - wave.inset - wv, (H - wv) / 2, wv, wv})},
+    };
+    for (const auto& [slot, box] : slots)
+        EXPECT_EQ(outside(outline, box), std::nullopt) << "music " << slot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MusicContainment, ::testing::Range(0, 6));
 
 // The kept answers follow every input: each change of one gives the answer
 // measured afresh, in whatever order the panels come.
