@@ -250,41 +250,41 @@ Item {
                 layer.effect: OpacityMask { maskSource: maskTexture }
 
                 // Main content, chosen by what the model keeps rendered. Only
-                // the layer of what is shown is built; a new activity of the
-                // same kind rebinds it in place, and its fade enters anew.
-                Item {
-                    id: content
-                    objectName: "mainContent"
-                    x: (clipped.width - width) / 2
-                    width: root.surface.outline.contentFrameWidth
-                    height: root.surface.outline.contentFrameHeight
-                    opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
-                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                // the layer of what is shown is built, anew when the layer
+                // changes; a new activity of the same kind rebinds it in place,
+                // and its fade enters anew.
+                Repeater {
+                    model: [root.surface.content.layer]
+                    delegate: Item {
+                        id: content
+                        required property var modelData
+                        objectName: "mainContent"
+                        x: (clipped.width - width) / 2
+                        width: root.surface.outline.contentFrameWidth
+                        height: root.surface.outline.contentFrameHeight
+                        opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
+                        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                    // A bound document cannot hand its own components to a
-                    // Loader: each layer is a file, made with the surface.
-                    Loader {
-                        id: layer
-                        objectName: "mainContentLayer"
-                        x: (content.width - width) / 2
-                        readonly property string file: {
-                            switch (root.surface.content.layer) {
-                            case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
-                            default: return ""
+                        // A bound document cannot hand its own components to a
+                        // Loader: each layer is a file, made with the surface.
+                        Loader {
+                            objectName: "mainContentLayer"
+                            x: (content.width - width) / 2
+                            readonly property string file: {
+                                switch (content.modelData) {
+                                case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
+                                default: return ""
+                                }
+                            }
+                            Component.onCompleted: {
+                                if (file !== "")
+                                    setSource(Qt.resolvedUrl(file), { surface: root.surface })
                             }
                         }
-                        function build() {
-                            if (file === "")
-                                source = ""
-                            else
-                                setSource(Qt.resolvedUrl(file), { surface: root.surface })
-                        }
-                        onFileChanged: build()
-                        Component.onCompleted: build()
                     }
                 }
 
