@@ -22,9 +22,8 @@ Item {
     width: 988
     height: 524
 
-    // Identities as plain texts: a change restarts the content's fade, and
-    // makes an extension's scene anew.
-    readonly property string contentIdentity: surface.content.contentIdentity
+    // Identities as plain texts: a change makes an extension's scene anew;
+    // a plug-in's view follows the new record in place.
     readonly property string sneakPeekIdentity: surface.sneakPeek.identity
     readonly property string extraIdentity: surface.extra.identity
     // The fixed radius of every fading blur (twice the blur a fade asks for at most).
