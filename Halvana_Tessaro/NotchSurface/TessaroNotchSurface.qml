@@ -22,9 +22,8 @@ Item {
     width: 988
     height: 524
 
-    // Identities as plain texts: a change restarts the content's fade, and
-    // makes an extension's scene anew.
-    readonly property string contentIdentity: surface.content.contentIdentity
+    // Identities as plain texts: a change makes an extension's scene anew;
+    // a plug-in's view follows the new record in place.
     readonly property string sneakPeekIdentity: surface.sneakPeek.identity
     readonly property string extraIdentity: surface.extra.identity
     // The fixed radius of every fading blur (twice the blur a fade asks for at most).
@@ -250,41 +249,41 @@ Item {
                 layer.effect: OpacityMask { maskSource: maskTexture }
 
                 // Main content, chosen by what the model keeps rendered. Only
-                // the layer of what is shown is built; a new activity of the
-                // same kind rebinds it in place, and its fade enters anew.
-                Item {
-                    id: content
-                    objectName: "mainContent"
-                    x: (clipped.width - width) / 2
-                    width: root.surface.outline.contentFrameWidth
-                    height: root.surface.outline.contentFrameHeight
-                    opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
-                    Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                // the layer of what is shown is built, anew when the layer
+                // changes; a new activity of the same kind rebinds it in place,
+                // and its fade enters anew.
+                Repeater {
+                    model: [root.surface.content.layer]
+                    delegate: Item {
+                        id: content
+                        required property var modelData
+                        objectName: "mainContent"
+                        x: (clipped.width - width) / 2
+                        width: root.surface.outline.contentFrameWidth
+                        height: root.surface.outline.contentFrameHeight
+                        opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
+                        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                    // A bound document cannot hand its own components to a
-                    // Loader: each layer is a file, made with the surface.
-                    Loader {
-                        id: layer
-                        objectName: "mainContentLayer"
-                        x: (content.width - width) / 2
-                        readonly property string file: {
-                            switch (root.surface.content.layer) {
-                            case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
-                            case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
-                            default: return ""
+                        // A bound document cannot hand its own components to a
+                        // Loader: each layer is a file, made with the surface.
+                        Loader {
+                            objectName: "mainContentLayer"
+                            x: (content.width - width) / 2
+                            readonly property string file: {
+                                switch (content.modelData) {
+                                case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
+                                case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
+                                default: return ""
+                                }
+                            }
+                            Component.onCompleted: {
+                                if (file !== "")
+                                    setSource(Qt.resolvedUrl(file), { surface: root.surface })
                             }
                         }
-                        function build() {
-                            if (file === "")
-                                source = ""
-                            else
-                                setSource(Qt.resolvedUrl(file), { surface: root.surface })
-                        }
-                        onFileChanged: build()
-                        Component.onCompleted: build()
                     }
                 }
 
