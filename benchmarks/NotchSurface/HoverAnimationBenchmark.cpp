@@ -27,6 +27,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/SurfaceQmlModules.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -77,13 +78,6 @@ TessaroNotchScrollHandler& benchmarkScrollHandler()
     return *handler;
 }
 } // namespace
-
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
-Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace {
 

@@ -414,7 +414,10 @@ TEST(BrokerReplies, APeerThatStopsReadingGetsWholeFramesOrIsClosed)
 {
     // Far more than the socket holds; the client reads nothing meanwhile.
     BackedUpPeer peer;
-    auto& [runtime, client, id, reply] = peer;
+    Runtime& runtime = peer.runtime;
+    auto& client = peer.client;
+    const QUuid id = peer.id;
+    const HalvanaJSONPluginResponse& reply = peer.reply;
     for (int i = 0; i < 6; ++i) {
         auto message = client->read();
         ASSERT_TRUE(message) << i;
@@ -448,7 +451,8 @@ TEST(BrokerReplies, APeerThatReadsLateStillGetsWhyItWasClosed)
     };
     for (const auto& c : cases) {
         BackedUpPeer peer;
-        auto& [runtime, client, id, reply] = peer;
+        Runtime& runtime = peer.runtime;
+        auto& client = peer.client;
         c.provoke(runtime, *client);
         ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; })) << c.name;
         for (int i = 0; i < 6; ++i) {
