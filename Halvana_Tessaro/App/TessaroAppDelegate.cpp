@@ -70,6 +70,12 @@ QIcon trayIcon()
 
 } // namespace
 
+struct TessaroAppDelegate::SettingsParts {
+    TessaroPlatformSettingsDesktop desktop;
+    TessaroStoredMusicSourceSetting musicSource;
+    TessaroBundleExtensionHosting extensionHosting;
+};
+
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(services)
 {
@@ -191,12 +197,6 @@ void TessaroAppDelegate::setUpTray()
     m_tray->setContextMenu(menu);
     m_tray->show();
 }
-
-struct TessaroAppDelegate::SettingsParts {
-    TessaroPlatformSettingsDesktop desktop;
-    TessaroStoredMusicSourceSetting musicSource;
-    TessaroBundleExtensionHosting extensionHosting;
-};
 
 void TessaroAppDelegate::openSettings()
 {

@@ -155,10 +155,9 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
                                                 std::function<void(const std::filesystem::path&)> found)
 {
     QPointer<TessaroExtensionsSettingsViewModel> self(this);
-    // The hosting outlives the page (the start-up's own): safe to read from the pool.
-    const TessaroExtensionHosting* hosting = &m_services.hosting;
-    QThreadPool::globalInstance()->start([self, hosting, found = std::move(found), id = item.id, identity = item.identityID] {
-        auto location = hosting->locate(id, identity);
+    QThreadPool::globalInstance()->start([self, lookup = m_services.hosting.locator(), found = std::move(found), id = item.id,
+                                          identity = item.identityID] {
+        auto location = lookup(id, identity);
         Platform::MainQueue::async([self, found, location] {
             if (!self)
                 return;

@@ -43,10 +43,12 @@ TessaroBundleExtensionHosting::TessaroBundleExtensionHosting(TessaroExtensionsMa
 {
 }
 
-std::optional<std::filesystem::path> TessaroBundleExtensionHosting::locate(const std::string& bundleIdentifier,
-                                                                           const std::optional<std::string>& identityID) const
+TessaroExtensionHosting::Locator TessaroBundleExtensionHosting::locator() const
 {
-    return tessaroLocateExtensionBundle(*m_approvals, m_roots, bundleIdentifier, identityID);
+    return [approvals = m_approvals, roots = m_roots](const std::string& bundleIdentifier,
+                                                      const std::optional<std::string>& identityID) {
+        return tessaroLocateExtensionBundle(*approvals, roots, bundleIdentifier, identityID);
+    };
 }
 
 bool TessaroBundleExtensionHosting::openSettings(const std::string& bundleIdentifier)

@@ -76,9 +76,11 @@ public:
     virtual std::shared_ptr<TessaroExtensionApprovalStore> approvals() const = 0;
     // Safe off the main thread.
     virtual std::vector<std::string> roots() const = 0;
-    // Reads the disk: called off the main thread.
-    virtual std::optional<std::filesystem::path> locate(const std::string& bundleIdentifier,
-                                                        const std::optional<std::string>& identityID) const = 0;
+    // Where a bundle is. The lookup reads the disk and keeps what it reads
+    // from: it runs off the main thread and may outlive this.
+    using Locator = std::function<std::optional<std::filesystem::path>(const std::string& bundleIdentifier,
+                                                                       const std::optional<std::string>& identityID)>;
+    virtual Locator locator() const = 0;
     // False (after the bell) when it cannot open.
     virtual bool openSettings(const std::string& bundleIdentifier) = 0;
     virtual void startPluginRuntime() = 0;
@@ -94,8 +96,7 @@ public:
                                   std::vector<std::string> roots, std::function<void()> startPluginRuntime);
     std::shared_ptr<TessaroExtensionApprovalStore> approvals() const override { return m_approvals; }
     std::vector<std::string> roots() const override { return m_roots; }
-    std::optional<std::filesystem::path> locate(const std::string& bundleIdentifier,
-                                                const std::optional<std::string>& identityID) const override;
+    Locator locator() const override;
     bool openSettings(const std::string& bundleIdentifier) override;
     void startPluginRuntime() override { m_startPluginRuntime(); }
 
