@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "HalvanaKit/LiveActivity/ScreenMeasurements.h"
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
@@ -68,6 +69,12 @@ QIcon trayIcon()
 }
 
 } // namespace
+
+struct TessaroAppDelegate::SettingsParts {
+    TessaroPlatformSettingsDesktop desktop;
+    TessaroStoredMusicSourceSetting musicSource;
+    TessaroBundleExtensionHosting extensionHosting;
+};
 
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(services)
@@ -194,26 +201,25 @@ void TessaroAppDelegate::setUpTray()
 void TessaroAppDelegate::openSettings()
 {
     if (!m_settingsWindow) {
-        TessaroSettingsServices services;
-        services.notchModel = m_model.get();
-        services.notchController = m_controller.get();
-        services.extensionsManager = &m_services.extensions;
-        services.pluginManager = &m_services.plugins.manager();
-        services.packageManager = &m_services.packages();
-        services.permissionManager = &m_services.plugins.permissions();
-        services.extensionTrust = &m_extensionTrust->source();
-        services.openExtensionSettings = [&extensions = m_services.extensions](const std::string& bundleIdentifier) {
-            return extensions.openSettings(bundleIdentifier);
-        };
-        services.startPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
-        // Kept under the music model's key until the model carries the preference.
-        static constexpr const char* musicSourceKey = "HalvanaTessaro.musicSourcePreference";
-        services.musicSourcePreference = [&defaults = m_services.defaults] {
-            return QString::fromStdString(defaults.stringValue(musicSourceKey).value_or("appleMusicAndSpotify"));
-        };
-        services.setMusicSourcePreference = [&defaults = m_services.defaults](const QString& id) {
-            defaults.setString(musicSourceKey, id.toStdString());
-        };
+        m_settingsParts.reset(new SettingsParts{
+            {},
+            TessaroStoredMusicSourceSetting(m_services.defaults),
+            TessaroBundleExtensionHosting(
+                m_services.extensions,
+                std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath()),
+                TessaroExtensionMetadataResolver::extensionRoots(),
+                [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); }),
+        });
+        const TessaroSettingsServices services{*m_model,
+                                               *m_controller,
+                                               m_services.extensions,
+                                               m_services.plugins.manager(),
+                                               m_services.packages(),
+                                               m_services.plugins.permissions(),
+                                               m_settingsParts->desktop,
+                                               m_settingsParts->musicSource,
+                                               m_settingsParts->extensionHosting,
+                                               m_extensionTrust->source()};
         m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services, m_services.defaults);
     }
     m_settingsWindow->show();

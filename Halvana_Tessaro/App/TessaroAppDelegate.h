@@ -67,5 +67,8 @@ private:
     std::unique_ptr<TessaroOnboardingWindowController> m_onboarding;
     std::unique_ptr<TessaroLiveActivitySizesWindowController> m_sizesWindow;
     std::unique_ptr<TessaroExtensionTrust> m_extensionTrust;
+    // The desktop, music source and extension hosting the settings pages work with.
+    struct SettingsParts;
+    std::unique_ptr<SettingsParts> m_settingsParts;
     std::unique_ptr<TessaroSettingsWindow> m_settingsWindow;
 };

@@ -42,27 +42,24 @@ SliderRange sliderRange(const HalvanaJSONPluginSettingDefinition& s)
 
 } // namespace
 
-HalvanaJSONPluginSettingsViewModel::HalvanaJSONPluginSettingsViewModel(const TessaroSettingsServices& services,
-                                                                       std::string stableID, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults()), m_stableID(std::move(stableID))
+HalvanaJSONPluginSettingsViewModel::HalvanaJSONPluginSettingsViewModel(const Services& services, std::string stableID,
+                                                                       QObject* parent)
+    : QObject(parent), m_services(services), m_stableID(std::move(stableID))
 {
     m_configuration = jsonPluginConfiguration(m_stableID);
     if (const auto* plugin = installedPlugin())
-        m_values = m_services.packageManager->effectiveSettingValues(*plugin);
+        m_values = m_services.packages.effectiveSettingValues(*plugin);
     reloadPage();
-    if (auto* manager = m_services.pluginManager) {
-        connect(manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this, [this] {
-            reloadConfiguration();
-            reloadPage();
-        });
-        connect(manager, &HalvanaJSONPluginManager::knownClientsChanged, this, &HalvanaJSONPluginSettingsViewModel::reloadPage);
-    }
-    if (auto* packages = m_services.packageManager) {
-        connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this,
-                &HalvanaJSONPluginSettingsViewModel::reloadPage);
-        connect(packages, &HalvanaJSONPluginPackageManager::aiAgentsConfigurationChanged, this,
-                &HalvanaJSONPluginSettingsViewModel::aiAgentsChanged);
-    }
+    connect(&m_services.plugins, &HalvanaJSONPluginManager::settingsRevisionChanged, this, [this] {
+        reloadConfiguration();
+        reloadPage();
+    });
+    connect(&m_services.plugins, &HalvanaJSONPluginManager::knownClientsChanged, this,
+            &HalvanaJSONPluginSettingsViewModel::reloadPage);
+    connect(&m_services.packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this,
+            &HalvanaJSONPluginSettingsViewModel::reloadPage);
+    connect(&m_services.packages, &HalvanaJSONPluginPackageManager::aiAgentsConfigurationChanged, this,
+            &HalvanaJSONPluginSettingsViewModel::aiAgentsChanged);
     // Coming back from the system settings: the statuses may have changed.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
@@ -86,9 +83,7 @@ void HalvanaJSONPluginSettingsViewModel::flush()
 
 const HalvanaInstalledJSONPlugin* HalvanaJSONPluginSettingsViewModel::installedPlugin() const
 {
-    if (!m_services.packageManager)
-        return nullptr;
-    for (const auto& p : m_services.packageManager->installedPlugins()) {
+    for (const auto& p : m_services.packages.installedPlugins()) {
         if ("plugin." + p.identifier == m_stableID)
             return &p;
     }
@@ -114,7 +109,7 @@ void HalvanaJSONPluginSettingsViewModel::reloadConfiguration()
 
 void HalvanaJSONPluginSettingsViewModel::reloadPage()
 {
-    m_item = m_services.pluginManager ? m_services.pluginManager->settingsItem(m_stableID) : std::nullopt;
+    m_item = m_services.plugins.settingsItem(m_stableID);
     emit pageChanged();
 }
 
@@ -153,7 +148,7 @@ void HalvanaJSONPluginSettingsViewModel::setAllowsJSONPlugin(bool enabled)
     // configuration and process change together, so the list row agrees.
     if (const auto* plugin = installedPlugin()) {
         const std::string identifier = plugin->identifier;
-        m_services.packageManager->setPluginEnabled(enabled, identifier);
+        m_services.packages.setPluginEnabled(enabled, identifier);
         reloadConfiguration();
         return;
     }
@@ -171,13 +166,11 @@ void HalvanaJSONPluginSettingsViewModel::saveConfiguration()
 {
     m_configuration = storeJSONPluginConfiguration(m_stableID, m_configuration);
     emit configurationChanged();
-    if (auto* manager = m_services.pluginManager) {
-        manager->incrementSettingsRevision();
-        if (m_configuration.isEnabled)
-            manager->applyConfiguration(m_stableID);
-        else
-            manager->removeActivities(m_stableID);
-    }
+    m_services.plugins.incrementSettingsRevision();
+    if (m_configuration.isEnabled)
+        m_services.plugins.applyConfiguration(m_stableID);
+    else
+        m_services.plugins.removeActivities(m_stableID);
 }
 
 // ---- Plugin Settings -----------------------------------------------------------------
@@ -286,7 +279,7 @@ void HalvanaJSONPluginSettingsViewModel::storeSetting(int index, const HalvanaJS
         return;
     const std::string identifier = installedPlugin()->identifier;
     m_values[s->id] = *normalized;
-    m_services.packageManager->updateSettingValue(*normalized, s->id, identifier);
+    m_services.packages.updateSettingValue(*normalized, s->id, identifier);
 }
 
 void HalvanaJSONPluginSettingsViewModel::setSwitchValue(int index, bool on)
@@ -356,10 +349,10 @@ void HalvanaJSONPluginSettingsViewModel::pressButton(int index)
     // The address is read back from a store the user can write: only web
     // addresses are opened.
     if (!pluginSettingURLIsOpenable(s->url)) {
-        m_services.beep();
+        m_services.desktop.beep();
         return;
     }
-    m_services.openURL(QUrl(QString::fromStdString(*s->url).trimmed()));
+    m_services.desktop.openURL(QUrl(QString::fromStdString(*s->url).trimmed()));
 }
 
 // ---- Permissions -------------------------------------------------------------------------
@@ -367,7 +360,7 @@ void HalvanaJSONPluginSettingsViewModel::pressButton(int index)
 bool HalvanaJSONPluginSettingsViewModel::hasPermissions() const
 {
     const auto* plugin = installedPlugin();
-    return plugin && plugin->permissions && !plugin->permissions->empty() && m_services.permissionManager;
+    return plugin && plugin->permissions && !plugin->permissions->empty();
 }
 
 QVariantList HalvanaJSONPluginSettingsViewModel::permissionRows() const
@@ -376,7 +369,7 @@ QVariantList HalvanaJSONPluginSettingsViewModel::permissionRows() const
     if (!hasPermissions())
         return rows;
     const auto* plugin = installedPlugin();
-    auto* permissions = m_services.permissionManager;
+    auto* permissions = &m_services.permissions;
     const auto& list = *plugin->permissions;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto presentation = pluginPermissionPresentation(list[i]);
@@ -400,7 +393,7 @@ bool HalvanaJSONPluginSettingsViewModel::showsAccessRow() const
     if (!hasPermissions())
         return false;
     for (const auto permission : *installedPlugin()->permissions) {
-        if (m_services.permissionManager->status(permission) == HalvanaJSONPluginPermissionStatus::denied)
+        if (m_services.permissions.status(permission) == HalvanaJSONPluginPermissionStatus::denied)
             return true;
     }
     return false;
@@ -415,14 +408,14 @@ void HalvanaJSONPluginSettingsViewModel::setPermissionAllowed(int index, bool al
         return;
     const auto permission = (*plugin->permissions)[static_cast<std::size_t>(index)];
     const std::string identifier = plugin->identifier;
-    auto* permissions = m_services.permissionManager;
+    auto* permissions = &m_services.permissions;
     permissions->recordDecision(allowed, permission, identifier);
     if (allowed) {
         if (permissions->status(permission) == HalvanaJSONPluginPermissionStatus::notDetermined)
             permissions->request(permission, [](HalvanaJSONPluginPermissionStatus) {});
-    } else if (m_services.packageManager->runtimeStatus(identifier).isRunning()) {
+    } else if (m_services.packages.runtimeStatus(identifier).isRunning()) {
         // One restart for a burst of switches.
-        QPointer<HalvanaJSONPluginPackageManager> packages(m_services.packageManager);
+        QPointer<HalvanaJSONPluginPackageManager> packages(&m_services.packages);
         m_restart.start(Platform::seconds(restartPauseSeconds), [packages, identifier] {
             if (packages && packages->runtimeStatus(identifier).isRunning()) {
                 packages->stopPlugin(identifier);
@@ -439,8 +432,8 @@ void HalvanaJSONPluginSettingsViewModel::openAccessSettings()
     if (!hasPermissions())
         return;
     for (const auto permission : *installedPlugin()->permissions) {
-        if (m_services.permissionManager->status(permission) == HalvanaJSONPluginPermissionStatus::denied) {
-            m_services.permissionManager->openPrivacySettings(permission);
+        if (m_services.permissions.status(permission) == HalvanaJSONPluginPermissionStatus::denied) {
+            m_services.permissions.openPrivacySettings(permission);
             return;
         }
     }
@@ -450,41 +443,39 @@ void HalvanaJSONPluginSettingsViewModel::openAccessSettings()
 
 bool HalvanaJSONPluginSettingsViewModel::showsAIAgents() const
 {
-    return HalvanaJSONPluginPackageManager::isAIAgentsPluginStableID(m_stableID) && m_services.packageManager;
+    return HalvanaJSONPluginPackageManager::isAIAgentsPluginStableID(m_stableID);
 }
 
 bool HalvanaJSONPluginSettingsViewModel::isCodexEnabled() const
 {
-    return m_services.packageManager && m_services.packageManager->aiAgentsConfiguration().isCodexEnabled;
+    return m_services.packages.aiAgentsConfiguration().isCodexEnabled;
 }
 
 bool HalvanaJSONPluginSettingsViewModel::isClaudeEnabled() const
 {
-    return m_services.packageManager && m_services.packageManager->aiAgentsConfiguration().isClaudeEnabled;
+    return m_services.packages.aiAgentsConfiguration().isClaudeEnabled;
 }
 
 double HalvanaJSONPluginSettingsViewModel::staleSeconds() const
 {
     if (m_liveStaleSeconds)
         return *m_liveStaleSeconds;
-    return m_services.packageManager ? m_services.packageManager->aiAgentsConfiguration().staleSeconds : 90;
+    return m_services.packages.aiAgentsConfiguration().staleSeconds;
 }
 
 double HalvanaJSONPluginSettingsViewModel::completedVisibleSeconds() const
 {
     if (m_liveCompletedSeconds)
         return *m_liveCompletedSeconds;
-    return m_services.packageManager ? m_services.packageManager->aiAgentsConfiguration().completedVisibleSeconds : 20;
+    return m_services.packages.aiAgentsConfiguration().completedVisibleSeconds;
 }
 
 void HalvanaJSONPluginSettingsViewModel::updateAIAgents(const std::function<void(HalvanaAIAgentsPluginConfiguration&)>& change)
 {
-    if (!m_services.packageManager)
-        return;
-    auto configuration = m_services.packageManager->aiAgentsConfiguration();
+    auto configuration = m_services.packages.aiAgentsConfiguration();
     change(configuration);
     // Rounds, clamps, publishes, saves and restarts a running agents plug-in.
-    m_services.packageManager->setAIAgentsConfiguration(configuration);
+    m_services.packages.setAIAgentsConfiguration(configuration);
 }
 
 void HalvanaJSONPluginSettingsViewModel::setCodexEnabled(bool on)
@@ -561,20 +552,19 @@ QString HalvanaJSONPluginSettingsViewModel::pathText() const
 
 void HalvanaJSONPluginSettingsViewModel::dismissActivities()
 {
-    if (m_services.pluginManager)
-        m_services.pluginManager->removeActivities(m_stableID);
+    m_services.plugins.removeActivities(m_stableID);
 }
 
 void HalvanaJSONPluginSettingsViewModel::showInFinder()
 {
     if (m_item && m_item->knownClient.executablePath)
-        m_services.reveal(*m_item->knownClient.executablePath);
+        m_services.desktop.reveal(*m_item->knownClient.executablePath);
     else
-        m_services.beep();
+        m_services.desktop.beep();
 }
 
 void HalvanaJSONPluginSettingsViewModel::copyIdentifier()
 {
     if (m_item)
-        m_services.copyText(q(m_item->knownClient.stableID));
+        m_services.desktop.copyText(q(m_item->knownClient.stableID));
 }

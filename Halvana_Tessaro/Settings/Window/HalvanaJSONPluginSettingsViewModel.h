@@ -47,7 +47,14 @@ class HalvanaJSONPluginSettingsViewModel : public QObject {
     Q_PROPERTY(QString pathText READ pathText NOTIFY pageChanged)
 
 public:
-    HalvanaJSONPluginSettingsViewModel(const TessaroSettingsServices& services, std::string stableID, QObject* parent = nullptr);
+    // What the page works with; each outlives it.
+    struct Services {
+        HalvanaJSONPluginPackageManager& packages;
+        HalvanaJSONPluginManager& plugins;
+        HalvanaJSONPluginPermissionManager& permissions;
+        TessaroSettingsDesktop& desktop;
+    };
+    HalvanaJSONPluginSettingsViewModel(const Services& services, std::string stableID, QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsViewModel() override;
 
     QString stableID() const { return QString::fromStdString(m_stableID); }
@@ -126,7 +133,7 @@ private:
     TessaroSliderCommit& sliderCommit(int index);
     void updateAIAgents(const std::function<void(HalvanaAIAgentsPluginConfiguration&)>& change);
 
-    TessaroSettingsServices m_services;
+    Services m_services;
     std::string m_stableID;
     HalvanaJSONPluginConfiguration m_configuration;
     std::optional<HalvanaJSONPluginSettingsItem> m_item;

@@ -23,8 +23,9 @@ std::string canonical(const std::string& path)
 
 } // namespace
 
-TessaroExtensionBrowserModel::TessaroExtensionBrowserModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults())
+TessaroExtensionBrowserModel::TessaroExtensionBrowserModel(TessaroExtensionHosting& hosting, TessaroSettingsDesktop& desktop,
+                                                           QObject* parent)
+    : QObject(parent), m_hosting(hosting), m_desktop(desktop)
 {
 }
 
@@ -34,12 +35,12 @@ void TessaroExtensionBrowserModel::refresh()
     m_scanning = true;
     emit rowsChanged();
     QPointer<TessaroExtensionBrowserModel> self(this);
-    QThreadPool::globalInstance()->start([self, generation, store = m_services.extensionApprovals, roots = m_services.extensionRoots] {
+    QThreadPool::globalInstance()->start([self, generation, store = m_hosting.approvals(), roots = m_hosting.roots()] {
         std::set<std::pair<std::string, std::string>> approved;
         for (const auto& a : store->load())
             approved.insert({a.bundleIdentifier, a.path});
         std::vector<Entry> entries;
-        for (auto& candidate : TessaroExtensionMetadataResolver::scanBundleCandidates(roots())) {
+        for (auto& candidate : TessaroExtensionMetadataResolver::scanBundleCandidates(roots)) {
             candidate.path = canonical(candidate.path);
             const bool isApproved = approved.count({candidate.bundleIdentifier, candidate.path}) > 0;
             entries.push_back({std::move(candidate), isApproved});
@@ -66,10 +67,10 @@ void TessaroExtensionBrowserModel::setApproved(int row, bool approved)
         return;
     Entry& entry = m_entries[row];
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const bool written = approved ? m_services.extensionApprovals->approve(entry.candidate, now)
-                                  : m_services.extensionApprovals->withdraw(entry.candidate.path);
+    const bool written = approved ? m_hosting.approvals()->approve(entry.candidate, now)
+                                  : m_hosting.approvals()->withdraw(entry.candidate.path);
     if (!written) {
-        m_services.beep();
+        m_desktop.beep();
         emit rowsChanged(); // the switch goes back
         return;
     }

@@ -27,7 +27,8 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
-    explicit TessaroExtensionBrowserModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // Both outlive the model.
+    TessaroExtensionBrowserModel(TessaroExtensionHosting& hosting, TessaroSettingsDesktop& desktop, QObject* parent = nullptr);
 
     // Scans the folders again; only the newest scan applies.
     Q_INVOKABLE void refresh();
@@ -46,7 +47,8 @@ signals:
 private:
     void apply(std::uint64_t generation, std::vector<Entry> entries);
 
-    TessaroSettingsServices m_services;
+    TessaroExtensionHosting& m_hosting;
+    TessaroSettingsDesktop& m_desktop;
     std::vector<Entry> m_entries;
     std::uint64_t m_generation = 0;
     bool m_scanning = false;

@@ -37,7 +37,15 @@ public:
         (void)changed;
         return nullptr;
     }
+};
 
-    // Reports nothing, caches nothing, refreshes nothing.
-    static TessaroExtensionTrustSource& none();
+// Reports nothing, caches nothing, refreshes nothing: the column stays empty.
+class TessaroNoExtensionTrust final : public TessaroExtensionTrustSource {
+public:
+    std::optional<TessaroExtensionTrustBadge> trustStatus(const std::optional<std::string>&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    void clearCaches() override {}
+    void refreshTrustedRegistry(std::function<void(bool)> done) override;
 };

@@ -35,33 +35,29 @@ std::optional<std::string> TessaroExtensionSettingsItem::subtitle() const
     return std::nullopt;
 }
 
-TessaroExtensionsSettingsViewModel::TessaroExtensionsSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults()), m_icons(new TessaroExtensionIconLookup(&TessaroExtensionIconLookup::readIconFile, this))
+TessaroExtensionsSettingsViewModel::TessaroExtensionsSettingsViewModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_icons(new TessaroExtensionIconLookup(&TessaroExtensionIconLookup::readIconFile, this))
 {
     connect(m_icons, &TessaroExtensionIconLookup::iconsChanged, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
-    if (auto* manager = m_services.extensionsManager) {
-        // The rows show nothing of the activity records: their writes do not rebuild them.
-        for (auto signal : {&TessaroExtensionsManager::extensionsChanged, &TessaroExtensionsManager::discoveredExtensionsChanged,
-                            &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged})
-            connect(manager, signal, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
-    }
+    // The rows show nothing of the activity records: their writes do not rebuild them.
+    for (auto signal : {&TessaroExtensionsManager::extensionsChanged, &TessaroExtensionsManager::discoveredExtensionsChanged,
+                        &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged})
+        connect(&m_services.extensions, signal, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
     // A status worked out (or changed on disk) redraws the rows' trust column.
-    m_trustObservation = m_services.extensionTrust->observeStatuses([this] { emit extensionsChanged(); });
+    m_trustObservation = m_services.trust.observeStatuses([this] { emit extensionsChanged(); });
 }
 
 TessaroExtensionsSettingsViewModel::~TessaroExtensionsSettingsViewModel() = default;
 
 bool TessaroExtensionsSettingsViewModel::hasDiscoveredExtensions() const
 {
-    return m_services.extensionsManager && !m_services.extensionsManager->discoveredExtensions().empty();
+    return !m_services.extensions.discoveredExtensions().empty();
 }
 
 std::vector<TessaroExtensionSettingsItem> TessaroExtensionsSettingsViewModel::items()
 {
     std::vector<TessaroExtensionSettingsItem> rows;
-    if (!m_services.extensionsManager)
-        return rows;
-    const TessaroExtensionsManager& manager = *m_services.extensionsManager;
+    const TessaroExtensionsManager& manager = m_services.extensions;
     std::vector<TessaroDiscoveredExtension> approved;
     for (const auto& e : manager.discoveredExtensions()) {
         if (e.isApproved)
@@ -79,7 +75,7 @@ std::vector<TessaroExtensionSettingsItem> TessaroExtensionsSettingsViewModel::it
         signature += (signature.empty() ? "" : "\n") + line;
     if (signature != m_lastExtensionSignature) {
         m_lastExtensionSignature = signature;
-        m_services.extensionTrust->clearCaches();
+        m_services.trust.clearCaches();
     }
 
     for (const auto& e : approved) {
@@ -93,7 +89,7 @@ std::vector<TessaroExtensionSettingsItem> TessaroExtensionsSettingsViewModel::it
         item.websiteURL = e.metadata.websiteURL;
         item.supportURL = e.metadata.supportURL;
         item.minimumHalvanaKitVersion = e.metadata.minimumHalvanaKitVersion;
-        item.trustStatus = m_services.extensionTrust->trustStatus(item.identityID, e.bundleIdentifier);
+        item.trustStatus = m_services.trust.trustStatus(item.identityID, e.bundleIdentifier);
         item.isApproved = e.isApproved;
         item.supportsSettings = e.supportsSettings;
         item.iconSourcePath = e.iconSourcePath;
@@ -106,10 +102,10 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
 {
     QVariantList rows;
     const auto all = items();
-    const auto* manager = m_services.extensionsManager;
+    const TessaroExtensionsManager& manager = m_services.extensions;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto& item = all[i];
-        const bool enabled = !manager || !manager->disabledExtensionBundleIdentifiers().count(item.id);
+        const bool enabled = !manager.disabledExtensionBundleIdentifiers().count(item.id);
         const auto icon = item.iconSourcePath ? m_icons->iconFile(*item.iconSourcePath) : std::nullopt;
         rows.push_back(QVariantMap{
             {QStringLiteral("id"), q(item.id)},
@@ -133,13 +129,11 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
 
 void TessaroExtensionsSettingsViewModel::pageDidAppear()
 {
-    m_services.startPluginRuntime();
-    if (auto* manager = m_services.extensionsManager) {
-        manager->restartDiscovery();
-        manager->refreshDiscoveredExtensions();
-    }
+    m_services.hosting.startPluginRuntime();
+    m_services.extensions.restartDiscovery();
+    m_services.extensions.refreshDiscoveredExtensions();
     QPointer<TessaroExtensionsSettingsViewModel> self(this);
-    m_services.extensionTrust->refreshTrustedRegistry([self](bool changed) {
+    m_services.trust.refreshTrustedRegistry([self](bool changed) {
         if (self && changed) {
             ++self->m_trustRegistryRevision;
             emit self->trustRegistryRevisionChanged();
@@ -161,8 +155,8 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
                                                 std::function<void(const std::filesystem::path&)> found)
 {
     QPointer<TessaroExtensionsSettingsViewModel> self(this);
-    auto lookup = m_services.locateExtension;
-    QThreadPool::globalInstance()->start([self, lookup, found = std::move(found), id = item.id, identity = item.identityID] {
+    QThreadPool::globalInstance()->start([self, lookup = m_services.hosting.locator(), found = std::move(found), id = item.id,
+                                          identity = item.identityID] {
         auto location = lookup(id, identity);
         Platform::MainQueue::async([self, found, location] {
             if (!self)
@@ -170,7 +164,7 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
             if (location)
                 found(*location);
             else
-                self->m_services.beep();
+                self->m_services.desktop.beep();
             emit self->locateFinished();
         });
     });
@@ -178,12 +172,14 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
 
 void TessaroExtensionsSettingsViewModel::showInFinder(const TessaroExtensionSettingsItem& item)
 {
-    locate(item, [reveal = m_services.reveal](const std::filesystem::path& path) { reveal(path); });
+    locate(item, [&desktop = m_services.desktop](const std::filesystem::path& path) { desktop.reveal(path); });
 }
 
 void TessaroExtensionsSettingsViewModel::copyLocation(const TessaroExtensionSettingsItem& item)
 {
-    locate(item, [copy = m_services.copyText](const std::filesystem::path& path) { copy(QString::fromStdString(path.string())); });
+    locate(item, [&desktop = m_services.desktop](const std::filesystem::path& path) {
+        desktop.copyText(QString::fromStdString(path.string()));
+    });
 }
 
 void TessaroExtensionsSettingsViewModel::showInFinder(const QString& id)
@@ -201,11 +197,10 @@ void TessaroExtensionsSettingsViewModel::copyLocation(const QString& id)
 void TessaroExtensionsSettingsViewModel::setExtensionEnabled(const QString& id, bool enabled)
 {
     emit extensionsChanged();
-    if (m_services.extensionsManager)
-        m_services.extensionsManager->setExtensionEnabled(enabled, id.toStdString());
+    m_services.extensions.setExtensionEnabled(enabled, id.toStdString());
 }
 
-void TessaroExtensionsSettingsViewModel::openExtensionSettings(const QString& id) { m_services.openExtensionSettings(id.toStdString()); }
+void TessaroExtensionsSettingsViewModel::openExtensionSettings(const QString& id) { m_services.hosting.openSettings(id.toStdString()); }
 
 void TessaroExtensionsSettingsViewModel::openSupport(const QString& id)
 {
@@ -225,7 +220,7 @@ void TessaroExtensionsSettingsViewModel::open(const char* address)
 {
     const QUrl url(QString::fromLatin1(address), QUrl::StrictMode);
     if (url.isValid())
-        m_services.openURL(url);
+        m_services.desktop.openURL(url);
 }
 
 void TessaroExtensionsSettingsViewModel::openExtensionsPage() { open(extensionsPageURL); }
@@ -244,7 +239,7 @@ void TessaroExtensionsSettingsViewModel::openLink(const std::optional<std::strin
         const QString scheme = url.scheme().toLower();
         if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
                               scheme == QLatin1String("mailto"))) {
-            m_services.openURL(url);
+            m_services.desktop.openURL(url);
             return;
         }
     }

@@ -50,7 +50,16 @@ public:
     static constexpr const char* extensionsPageURL = "https://halvana.app/extensions";
     static constexpr const char* marketplaceWebsiteURL = "https://market.halvana.app";
 
-    explicit TessaroExtensionsSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // What the page works with; each outlives it. `showExtensionBrowser`
+    // opens the browser window.
+    struct Services {
+        TessaroExtensionsManager& extensions;
+        TessaroExtensionTrustSource& trust;
+        TessaroExtensionHosting& hosting;
+        TessaroSettingsDesktop& desktop;
+        std::function<void()> showExtensionBrowser;
+    };
+    explicit TessaroExtensionsSettingsViewModel(Services services, QObject* parent = nullptr);
     ~TessaroExtensionsSettingsViewModel() override;
 
     int trustRegistryRevision() const { return m_trustRegistryRevision; }
@@ -96,7 +105,7 @@ private:
     std::optional<TessaroExtensionSettingsItem> item(const QString& id);
     void locate(const TessaroExtensionSettingsItem& item, std::function<void(const std::filesystem::path&)> found);
 
-    TessaroSettingsServices m_services;
+    Services m_services;
     TessaroExtensionIconLookup* m_icons;
     int m_trustRegistryRevision = 0;
     std::string m_lastExtensionSignature;

@@ -23,18 +23,16 @@ QString symbol(const QString& name, const QColor& color)
 
 } // namespace
 
-TessaroPluginsSectionModel::TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults())
+TessaroPluginsSectionModel::TessaroPluginsSectionModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
 {
-    if (auto* packages = m_services.packageManager) {
-        connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this, &TessaroPluginsSectionModel::rebuild);
-        connect(packages, &HalvanaJSONPluginPackageManager::runtimeStatusesChanged, this, &TessaroPluginsSectionModel::rebuild);
-    }
-    if (auto* manager = m_services.pluginManager) {
-        connect(manager, &HalvanaJSONPluginManager::knownClientsChanged, this, &TessaroPluginsSectionModel::rebuild);
-        connect(manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this, &TessaroPluginsSectionModel::rebuild);
-        connect(manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, &TessaroPluginsSectionModel::rebuild);
-    }
+    auto* packages = &m_services.packages;
+    connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this, &TessaroPluginsSectionModel::rebuild);
+    connect(packages, &HalvanaJSONPluginPackageManager::runtimeStatusesChanged, this, &TessaroPluginsSectionModel::rebuild);
+    auto* manager = &m_services.plugins;
+    connect(manager, &HalvanaJSONPluginManager::knownClientsChanged, this, &TessaroPluginsSectionModel::rebuild);
+    connect(manager, &HalvanaJSONPluginManager::settingsRevisionChanged, this, &TessaroPluginsSectionModel::rebuild);
+    connect(manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this, &TessaroPluginsSectionModel::rebuild);
     rebuild();
 }
 
@@ -77,20 +75,16 @@ QVariantMap TessaroPluginsSectionModel::clientRow(const HalvanaJSONPluginSetting
 void TessaroPluginsSectionModel::rebuild()
 {
     QVariantList installed;
-    if (auto* packages = m_services.packageManager) {
-        const auto& list = packages->installedPlugins();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            installed.append(installedRow(list[i], packages->runtimeStatus(list[i].identifier), i + 1 == list.size()));
-    }
+    const auto& list = m_services.packages.installedPlugins();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        installed.append(installedRow(list[i], m_services.packages.runtimeStatus(list[i].identifier), i + 1 == list.size()));
     QVariantList clients;
-    if (auto* manager = m_services.pluginManager) {
-        std::vector<HalvanaJSONPluginSettingsItem> items;
-        for (const auto& [stableID, client] : manager->knownClients())
-            items.push_back(manager->makeSettingsItem(client));
-        const auto visible = tessaroVisibleJSONPluginClients(std::move(items));
-        for (std::size_t i = 0; i < visible.size(); ++i)
-            clients.append(clientRow(visible[i], i + 1 == visible.size()));
-    }
+    std::vector<HalvanaJSONPluginSettingsItem> items;
+    for (const auto& [stableID, client] : m_services.plugins.knownClients())
+        items.push_back(m_services.plugins.makeSettingsItem(client));
+    const auto visible = tessaroVisibleJSONPluginClients(std::move(items));
+    for (std::size_t i = 0; i < visible.size(); ++i)
+        clients.append(clientRow(visible[i], i + 1 == visible.size()));
     if (installed == m_installedRows && clients == m_clientRows)
         return;
     m_installedRows = std::move(installed);
@@ -100,26 +94,23 @@ void TessaroPluginsSectionModel::rebuild()
 
 QString TessaroPluginsSectionModel::limitMessage() const
 {
-    if (!m_services.packageManager || m_services.packageManager->installedPlugins().empty())
+    if (m_services.packages.installedPlugins().empty())
         return {};
-    return tessaroPluginLimitMessage(m_services.packageManager->installedPlugins().front().name);
+    return tessaroPluginLimitMessage(m_services.packages.installedPlugins().front().name);
 }
 
 QUrl TessaroPluginsSectionModel::installStartFolder() const { return QUrl::fromLocalFile(QDir::homePath()); }
 
 const HalvanaInstalledJSONPlugin* TessaroPluginsSectionModel::installed(const QString& identifier) const
 {
-    if (!m_services.packageManager)
-        return nullptr;
-    const auto& list = m_services.packageManager->installedPlugins();
+    const auto& list = m_services.packages.installedPlugins();
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return q(p.identifier) == identifier; });
     return it == list.end() ? nullptr : &*it;
 }
 
 void TessaroPluginsSectionModel::setPluginEnabled(const QString& identifier, bool enabled)
 {
-    if (m_services.packageManager)
-        m_services.packageManager->setPluginEnabled(enabled, identifier.toStdString());
+    m_services.packages.setPluginEnabled(enabled, identifier.toStdString());
 }
 
 void TessaroPluginsSectionModel::openPluginSettings(const QString& identifier)
@@ -129,35 +120,34 @@ void TessaroPluginsSectionModel::openPluginSettings(const QString& identifier)
 
 void TessaroPluginsSectionModel::revealPlugin(const QString& identifier)
 {
-    if (m_services.packageManager)
-        m_services.packageManager->revealPlugin(identifier.toStdString());
+    m_services.packages.revealPlugin(identifier.toStdString());
 }
 
 void TessaroPluginsSectionModel::copyLocation(const QString& identifier)
 {
     if (const auto* plugin = installed(identifier))
-        m_services.copyText(q(plugin->packagePath));
+        m_services.desktop.copyText(q(plugin->packagePath));
 }
 
 void TessaroPluginsSectionModel::copyIdentifier(const QString& identifier)
 {
     if (installed(identifier))
-        m_services.copyText(identifier);
+        m_services.desktop.copyText(identifier);
 }
 
 void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWindow* window)
 {
     const auto* plugin = installed(identifier);
-    if (!plugin || !m_services.alerts)
+    if (!plugin)
         return;
     TessaroConfirmation confirmation;
     confirmation.message = QStringLiteral("Uninstall Plugin?");
     confirmation.informativeText = QLatin1Char('"') + q(plugin->name) + QLatin1Char('"') +
                                    QStringLiteral(" will be stopped and removed from Halvana Tessaro.");
     confirmation.destructiveTitle = QStringLiteral("Uninstall");
-    QPointer<HalvanaJSONPluginPackageManager> packages(m_services.packageManager);
+    QPointer<HalvanaJSONPluginPackageManager> packages(&m_services.packages);
     const std::string id = identifier.toStdString();
-    m_services.alerts->confirm(confirmation, window, [packages, id] {
+    m_services.alerts.confirm(confirmation, window, [packages, id] {
         if (packages)
             packages->uninstallPlugin(id);
     });
@@ -165,10 +155,10 @@ void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWi
 
 void TessaroPluginsSectionModel::installLocal(const QUrl& folder)
 {
-    if (!m_services.packageManager || !folder.isLocalFile())
+    if (!folder.isLocalFile())
         return;
     // The package manager checks the suffix and reports a wrong folder itself.
-    m_services.packageManager->installSelectedPackage(folder.toLocalFile().toStdString());
+    m_services.packages.installSelectedPackage(folder.toLocalFile().toStdString());
 }
 
 bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
@@ -182,13 +172,11 @@ void TessaroPluginsSectionModel::setClientEnabled(const QString& stableID, bool 
 {
     const std::string id = stableID.toStdString();
     storeJSONPluginEnabled(id, enabled);
-    if (auto* manager = m_services.pluginManager) {
-        manager->incrementSettingsRevision();
-        if (enabled)
-            manager->applyConfiguration(id);
-        else
-            manager->removeActivities(id);
-    }
+    m_services.plugins.incrementSettingsRevision();
+    if (enabled)
+        m_services.plugins.applyConfiguration(id);
+    else
+        m_services.plugins.removeActivities(id);
 }
 
 void TessaroPluginsSectionModel::openClientSettings(const QString& stableID)
@@ -198,17 +186,16 @@ void TessaroPluginsSectionModel::openClientSettings(const QString& stableID)
 
 void TessaroPluginsSectionModel::revealClient(const QString& stableID)
 {
-    const auto item = m_services.pluginManager ? m_services.pluginManager->settingsItem(stableID.toStdString()) : std::nullopt;
+    const auto item = m_services.plugins.settingsItem(stableID.toStdString());
     if (item && item->knownClient.executablePath)
-        m_services.reveal(*item->knownClient.executablePath);
+        m_services.desktop.reveal(*item->knownClient.executablePath);
     else
-        m_services.beep();
+        m_services.desktop.beep();
 }
 
-void TessaroPluginsSectionModel::copyClientIdentifier(const QString& stableID) { m_services.copyText(stableID); }
+void TessaroPluginsSectionModel::copyClientIdentifier(const QString& stableID) { m_services.desktop.copyText(stableID); }
 
 void TessaroPluginsSectionModel::dismissClientActivities(const QString& stableID)
 {
-    if (m_services.pluginManager)
-        m_services.pluginManager->removeActivities(stableID.toStdString());
+    m_services.plugins.removeActivities(stableID.toStdString());
 }

@@ -24,7 +24,16 @@ class TessaroPluginsSectionModel : public QObject {
     Q_PROPERTY(QUrl installStartFolder READ installStartFolder CONSTANT)
 
 public:
-    explicit TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // What the section works with; each outlives it. `showPluginSettings`
+    // opens the plug-in settings window for a stable client ID.
+    struct Services {
+        HalvanaJSONPluginPackageManager& packages;
+        HalvanaJSONPluginManager& plugins;
+        TessaroSettingsDesktop& desktop;
+        TessaroSettingsAlerts& alerts;
+        std::function<void(const std::string& stableID)> showPluginSettings;
+    };
+    explicit TessaroPluginsSectionModel(Services services, QObject* parent = nullptr);
 
     QVariantList installedRows() const { return m_installedRows; }
     QVariantList clientRows() const { return m_clientRows; }
@@ -64,7 +73,7 @@ private:
     void rebuild();
     const HalvanaInstalledJSONPlugin* installed(const QString& identifier) const;
 
-    TessaroSettingsServices m_services;
+    Services m_services;
     QVariantList m_installedRows;
     QVariantList m_clientRows;
 };

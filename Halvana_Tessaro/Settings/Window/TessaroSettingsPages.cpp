@@ -50,37 +50,33 @@ QString TessaroSettingsNavigationViewModel::symbolUrl(const QString& entry) cons
 
 // ---- General ------------------------------------------------------------------------
 
-TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services)
+TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(TessaroNotchPreferences& preferences,
+                                                                 TessaroNotchController& controller, QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_controller(controller)
 {
-    if (auto* model = m_services.notchModel) {
-        connect(&model->preferences(), &TessaroNotchPreferences::glassStyleChanged, this,
-                &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
-        connect(&model->preferences(), &TessaroNotchPreferences::opensMusicLakeOnHoverChanged, this,
-                &TessaroGeneralSettingsViewModel::opensMusicLakeOnHoverChanged);
-    }
-    if (auto* controller = m_services.notchController) {
-        connect(controller, &TessaroNotchController::screensChanged, this,
-                &TessaroGeneralSettingsViewModel::targetDisplayOptionsChanged);
-        connect(controller, &TessaroNotchController::selectedScreenIDChanged, this,
-                &TessaroGeneralSettingsViewModel::selectedScreenIDChanged);
-    }
+    connect(&m_preferences, &TessaroNotchPreferences::glassStyleChanged, this,
+            &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
+    connect(&m_preferences, &TessaroNotchPreferences::opensMusicLakeOnHoverChanged, this,
+            &TessaroGeneralSettingsViewModel::opensMusicLakeOnHoverChanged);
+    connect(&m_controller, &TessaroNotchController::screensChanged, this,
+            &TessaroGeneralSettingsViewModel::targetDisplayOptionsChanged);
+    connect(&m_controller, &TessaroNotchController::selectedScreenIDChanged, this,
+            &TessaroGeneralSettingsViewModel::selectedScreenIDChanged);
 }
 
 QString TessaroGeneralSettingsViewModel::glassStyleID() const
 {
-    const bool glass =
-        m_services.notchModel && m_services.notchModel->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    const bool glass = m_preferences.glassStyle() == TessaroNotchGlassStyle::liquidGlass;
     return glass ? QStringLiteral("liquidGlass") : QStringLiteral("black");
 }
 
 void TessaroGeneralSettingsViewModel::setGlassStyleID(const QString& id)
 {
     const auto style = tessaroGlassStyleFromText(id.toStdString());
-    if (!style || !m_services.notchModel)
+    if (!style)
         return;
-    m_services.notchModel->preferences().setGlassStyle(*style);
-    m_services.notchModel->preferences().persistGlassStyle();
+    m_preferences.setGlassStyle(*style);
+    m_preferences.persistGlassStyle();
 }
 
 QColor TessaroGeneralSettingsViewModel::notchStyleColor() const
@@ -94,60 +90,40 @@ QVariantList TessaroGeneralSettingsViewModel::notchStyleOptions() const
             option(QStringLiteral("liquidGlass"), QStringLiteral("Liquid Glass"))};
 }
 
-bool TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const
-{
-    return m_services.notchModel && m_services.notchModel->preferences().opensMusicLakeOnHover();
-}
+bool TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const { return m_preferences.opensMusicLakeOnHover(); }
 
-void TessaroGeneralSettingsViewModel::setOpensMusicLakeOnHover(bool value)
-{
-    if (m_services.notchModel)
-        m_services.notchModel->preferences().setOpensMusicLakeOnHover(value);
-}
+void TessaroGeneralSettingsViewModel::setOpensMusicLakeOnHover(bool value) { m_preferences.setOpensMusicLakeOnHover(value); }
 
 QVariantList TessaroGeneralSettingsViewModel::targetDisplayOptions() const
 {
     QVariantList options;
-    if (!m_services.notchController)
-        return options;
-    for (const auto& screen : m_services.notchController->screens())
+    for (const auto& screen : m_controller.screens())
         options.append(option(QString::fromStdString(screen.id), tessaroTargetDisplayTitle(screen)));
     return options;
 }
 
-QString TessaroGeneralSettingsViewModel::selectedScreenID() const
-{
-    return m_services.notchController ? m_services.notchController->selectedScreenIDText() : QString();
-}
+QString TessaroGeneralSettingsViewModel::selectedScreenID() const { return m_controller.selectedScreenIDText(); }
 
-void TessaroGeneralSettingsViewModel::setSelectedScreenID(const QString& id)
-{
-    if (m_services.notchController)
-        m_services.notchController->setSelectedScreenIDText(id);
-}
+void TessaroGeneralSettingsViewModel::setSelectedScreenID(const QString& id) { m_controller.setSelectedScreenIDText(id); }
 
 // ---- Music ---------------------------------------------------------------------------
 
-TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults())
+TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences,
+                                                             TessaroMusicSourceSetting& musicSource, QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_musicSource(musicSource)
 {
-    if (auto* model = m_services.notchModel)
-        connect(&model->preferences(), &TessaroNotchPreferences::isMusicLiveActivityEnabledChanged, this,
-                &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
+    connect(&m_preferences, &TessaroNotchPreferences::isMusicLiveActivityEnabledChanged, this,
+            &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
 }
 
-bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const
-{
-    return m_services.notchModel && m_services.notchModel->preferences().isMusicLiveActivityEnabled();
-}
+bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const { return m_preferences.isMusicLiveActivityEnabled(); }
 
 void TessaroMusicSettingsViewModel::setIsMusicLiveActivityEnabled(bool value)
 {
-    if (m_services.notchModel)
-        m_services.notchModel->preferences().setIsMusicLiveActivityEnabled(value);
+    m_preferences.setIsMusicLiveActivityEnabled(value);
 }
 
-QString TessaroMusicSettingsViewModel::musicSourceID() const { return m_services.musicSourcePreference(); }
+QString TessaroMusicSettingsViewModel::musicSourceID() const { return m_musicSource.value(); }
 
 void TessaroMusicSettingsViewModel::setMusicSourceID(const QString& id)
 {
@@ -156,7 +132,7 @@ void TessaroMusicSettingsViewModel::setMusicSourceID(const QString& id)
         known = known || o.toMap().value(QStringLiteral("id")).toString() == id;
     if (!known || id == musicSourceID())
         return;
-    m_services.setMusicSourcePreference(id);
+    m_musicSource.setValue(id);
     emit musicSourceIDChanged();
 }
 
@@ -169,9 +145,8 @@ QVariantList TessaroMusicSettingsViewModel::musicSourceOptions() const
 
 // ---- About ------------------------------------------------------------------------------
 
-TessaroAboutSettingsViewModel::TessaroAboutSettingsViewModel(const TessaroSettingsServices& services,
-                                                             Platform::DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults()), m_defaults(defaults)
+TessaroAboutSettingsViewModel::TessaroAboutSettingsViewModel(const Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_defaults(services.defaults)
 {
 }
 
@@ -214,10 +189,10 @@ void TessaroAboutSettingsViewModel::sendFeedback()
         return;
     const QUrl url = feedbackMailURL();
     if (url.isValid())
-        m_services.openURL(url);
+        m_services.desktop.openURL(url);
 }
 
-void TessaroAboutSettingsViewModel::copyVersionInfo() { m_services.copyText(versionInfoText()); }
+void TessaroAboutSettingsViewModel::copyVersionInfo() { m_services.desktop.copyText(versionInfoText()); }
 
 void TessaroAboutSettingsViewModel::openXProfile() { openSetting(xProfileKey); }
 void TessaroAboutSettingsViewModel::openChatInvite() { openSetting(chatInviteKey); }
@@ -227,7 +202,7 @@ void TessaroAboutSettingsViewModel::openSetting(const char* key)
     const QUrl url(setting(key), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
-        m_services.openURL(url);
+        m_services.desktop.openURL(url);
 }
 
 QString TessaroAboutSettingsViewModel::feedbackAddress() const
@@ -242,8 +217,6 @@ QString TessaroAboutSettingsViewModel::setting(const char* key) const
 
 void TessaroAboutSettingsViewModel::requestReset(QWindow* window)
 {
-    if (!m_services.alerts)
-        return;
     TessaroConfirmation confirmation;
     confirmation.message = QStringLiteral("Reset All Settings?");
     confirmation.informativeText = QStringLiteral(
@@ -251,7 +224,7 @@ void TessaroAboutSettingsViewModel::requestReset(QWindow* window)
         "installed.\nWould you like to proceed?");
     confirmation.destructiveTitle = QStringLiteral("Reset");
     QPointer<TessaroAboutSettingsViewModel> self(this);
-    m_services.alerts->confirm(confirmation, window, [self] {
+    m_services.alerts.confirm(confirmation, window, [self] {
         if (self)
             self->reset();
     });
@@ -261,10 +234,8 @@ void TessaroAboutSettingsViewModel::reset()
 {
     // Every owner keeps its maps in memory and would write them back: stop
     // the plug-in, clear the domain on disk and quit before anything can.
-    if (auto* packages = m_services.packageManager) {
-        for (const auto& plugin : packages->installedPlugins())
-            packages->stopPlugin(plugin.identifier);
-    }
+    for (const auto& plugin : m_services.packages.installedPlugins())
+        m_services.packages.stopPlugin(plugin.identifier);
     // The installed plug-in stays installed (as the alert says): its record
     // outlives the reset, everything else goes.
     Platform::DefaultsStore& defaults = m_defaults;
@@ -273,5 +244,5 @@ void TessaroAboutSettingsViewModel::reset()
     if (installed)
         defaults.setData(HalvanaJSONPluginPackageConstants::installedPluginsKey, *installed);
     defaults.synchronize();
-    m_services.quit();
+    m_services.desktop.quit();
 }

@@ -12,6 +12,8 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
+class TessaroNotchPreferences;
+class TessaroSettingsAlerts;
 namespace Platform {
 class DefaultsStore;
 }
@@ -41,7 +43,9 @@ class TessaroGeneralSettingsViewModel : public QObject {
     Q_PROPERTY(QString selectedScreenID READ selectedScreenID WRITE setSelectedScreenID NOTIFY selectedScreenIDChanged)
 
 public:
-    explicit TessaroGeneralSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // Both outlive the page.
+    TessaroGeneralSettingsViewModel(TessaroNotchPreferences& preferences, TessaroNotchController& controller,
+                                    QObject* parent = nullptr);
 
     QString glassStyleID() const;
     // "black" or "liquidGlass"; any other id changes nothing.
@@ -61,7 +65,8 @@ signals:
     void selectedScreenIDChanged();
 
 private:
-    TessaroSettingsServices m_services;
+    TessaroNotchPreferences& m_preferences;
+    TessaroNotchController& m_controller;
 };
 
 class TessaroMusicSettingsViewModel : public QObject {
@@ -73,7 +78,9 @@ class TessaroMusicSettingsViewModel : public QObject {
     Q_PROPERTY(QVariantList musicSourceOptions READ musicSourceOptions CONSTANT)
 
 public:
-    explicit TessaroMusicSettingsViewModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // Both outlive the page.
+    TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicSourceSetting& musicSource,
+                                  QObject* parent = nullptr);
 
     bool isMusicLiveActivityEnabled() const;
     void setIsMusicLiveActivityEnabled(bool value);
@@ -87,7 +94,8 @@ signals:
     void musicSourceIDChanged();
 
 private:
-    TessaroSettingsServices m_services;
+    TessaroNotchPreferences& m_preferences;
+    TessaroMusicSourceSetting& m_musicSource;
 };
 
 class TessaroAboutSettingsViewModel : public QObject {
@@ -106,9 +114,15 @@ public:
     static constexpr const char* xProfileKey = "HalvanaTessaro.xProfileURL";
     static constexpr const char* chatInviteKey = "HalvanaTessaro.chatInviteURL";
 
-    // `defaults`: where those settings are read and what a reset clears; it outlives this.
-    TessaroAboutSettingsViewModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
-                                  QObject* parent = nullptr);
+    // What the page works with; each outlives it. `defaults`: where those
+    // settings are read and what a reset clears; `packages`: stopped before.
+    struct Services {
+        TessaroSettingsDesktop& desktop;
+        TessaroSettingsAlerts& alerts;
+        HalvanaJSONPluginPackageManager& packages;
+        Platform::DefaultsStore& defaults;
+    };
+    explicit TessaroAboutSettingsViewModel(const Services& services, QObject* parent = nullptr);
 
     // The application version, "1.0" when it has none.
     QString versionText() const;
@@ -138,6 +152,6 @@ private:
     QString setting(const char* key) const;
     void openSetting(const char* key);
 
-    TessaroSettingsServices m_services;
+    Services m_services;
     Platform::DefaultsStore& m_defaults;
 };

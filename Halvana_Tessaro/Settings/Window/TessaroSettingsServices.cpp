@@ -1,7 +1,8 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
-#include "Halvana_Tessaro/Settings/Window/TessaroExtensionTrustSource.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QClipboard>
@@ -9,54 +10,50 @@
 #include <QDir>
 #include <QGuiApplication>
 
-TessaroSettingsServices TessaroSettingsServices::withPlatformDefaults() const
+void TessaroPlatformSettingsDesktop::copyText(const QString& text)
 {
-    TessaroSettingsServices s = *this;
-    if (!s.copyText) {
-        s.copyText = [](const QString& text) {
-            QClipboard* clipboard = QGuiApplication::clipboard();
-            clipboard->clear();
-            clipboard->setText(text);
-        };
-    }
-    if (!s.openURL)
-        s.openURL = [](const QUrl& url) { return Platform::Workspace::openURL(url); };
-    if (!s.reveal)
-        s.reveal = [](const std::filesystem::path& path) { Platform::Workspace::revealFolder(path); };
-    if (!s.beep)
-        s.beep = [] { Platform::Workspace::beep(); };
-    if (!s.startPluginRuntime)
-        s.startPluginRuntime = [] {};
-    if (!s.musicSourcePreference)
-        s.musicSourcePreference = [] { return QStringLiteral("appleMusicAndSpotify"); };
-    if (!s.setMusicSourcePreference)
-        s.setMusicSourcePreference = [](const QString&) {};
-    if (!s.showPluginSettings)
-        s.showPluginSettings = [](const std::string&) {};
-    if (!s.quit)
-        s.quit = [] { QCoreApplication::quit(); };
-    if (!s.extensionTrust)
-        s.extensionTrust = &TessaroExtensionTrustSource::none();
-    if (!s.extensionApprovals)
-        s.extensionApprovals = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
-    if (!s.extensionRoots)
-        s.extensionRoots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
-    if (!s.locateExtension) {
-        s.locateExtension = [approvals = s.extensionApprovals, roots = s.extensionRoots](
-                                const std::string& bundleIdentifier, const std::optional<std::string>& identityID) {
-            return tessaroLocateExtensionBundle(*approvals, roots(), bundleIdentifier, identityID);
-        };
-    }
-    if (!s.openExtensionSettings) {
-        // Without an extensions manager nothing can open.
-        s.openExtensionSettings = [beep = s.beep](const std::string&) {
-            beep();
-            return false;
-        };
-    }
-    if (!s.showExtensionBrowser)
-        s.showExtensionBrowser = [] {};
-    return s;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+bool TessaroPlatformSettingsDesktop::openURL(const QUrl& url) { return Platform::Workspace::openURL(url); }
+
+void TessaroPlatformSettingsDesktop::reveal(const std::filesystem::path& path) { Platform::Workspace::revealFolder(path); }
+
+void TessaroPlatformSettingsDesktop::beep() { Platform::Workspace::beep(); }
+
+void TessaroPlatformSettingsDesktop::quit() { QCoreApplication::quit(); }
+
+QString TessaroStoredMusicSourceSetting::value() const
+{
+    return QString::fromStdString(m_defaults.stringValue(key).value_or("appleMusicAndSpotify"));
+}
+
+void TessaroStoredMusicSourceSetting::setValue(const QString& id) { m_defaults.setString(key, id.toStdString()); }
+
+TessaroBundleExtensionHosting::TessaroBundleExtensionHosting(TessaroExtensionsManager& extensions,
+                                                             std::shared_ptr<TessaroExtensionApprovalStore> approvals,
+                                                             std::vector<std::string> roots,
+                                                             std::function<void()> startPluginRuntime)
+    : m_extensions(extensions),
+      m_approvals(std::move(approvals)),
+      m_roots(std::move(roots)),
+      m_startPluginRuntime(std::move(startPluginRuntime))
+{
+}
+
+TessaroExtensionHosting::Locator TessaroBundleExtensionHosting::locator() const
+{
+    return [approvals = m_approvals, roots = m_roots](const std::string& bundleIdentifier,
+                                                      const std::optional<std::string>& identityID) {
+        return tessaroLocateExtensionBundle(*approvals, roots, bundleIdentifier, identityID);
+    };
+}
+
+bool TessaroBundleExtensionHosting::openSettings(const std::string& bundleIdentifier)
+{
+    return m_extensions.openSettings(bundleIdentifier);
 }
 
 std::optional<std::filesystem::path> tessaroLocateExtensionBundle(const TessaroExtensionApprovalStore& approvals,

@@ -16,53 +16,112 @@ class TessaroExtensionsManager;
 class HalvanaJSONPluginManager;
 class HalvanaJSONPluginPackageManager;
 class HalvanaJSONPluginPermissionManager;
-class TessaroSettingsAlerts;
 class TessaroExtensionTrustSource;
+class TessaroSettingsAlerts;
 class TessaroExtensionApprovalStore;
+namespace Platform {
+class DefaultsStore;
+}
 
-// What the settings windows work with, handed in by the application's
-// start-up (tests hand in their own). Missing platform functions get the
-// real ones from withPlatformDefaults().
+// The desktop the pages act on: the clipboard (plain text), links, the file
+// manager, the bell and the end of the application (after a reset).
+class TessaroSettingsDesktop {
+public:
+    virtual ~TessaroSettingsDesktop() = default;
+    virtual void copyText(const QString& text) = 0;
+    virtual bool openURL(const QUrl& url) = 0;
+    virtual void reveal(const std::filesystem::path& path) = 0;
+    virtual void beep() = 0;
+    virtual void quit() = 0;
+};
+
+// The real desktop of this session.
+class TessaroPlatformSettingsDesktop final : public TessaroSettingsDesktop {
+public:
+    void copyText(const QString& text) override;
+    bool openURL(const QUrl& url) override;
+    void reveal(const std::filesystem::path& path) override;
+    void beep() override;
+    void quit() override;
+};
+
+// The music source preference, as a raw value ("appleMusicAndSpotify", ...).
+class TessaroMusicSourceSetting {
+public:
+    virtual ~TessaroMusicSourceSetting() = default;
+    virtual QString value() const = 0;
+    virtual void setValue(const QString& id) = 0;
+};
+
+// Kept under the music model's key until the model carries the preference.
+class TessaroStoredMusicSourceSetting final : public TessaroMusicSourceSetting {
+public:
+    static constexpr const char* key = "HalvanaTessaro.musicSourcePreference";
+    // `defaults` outlives this.
+    explicit TessaroStoredMusicSourceSetting(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
+    QString value() const override;
+    void setValue(const QString& id) override;
+
+private:
+    Platform::DefaultsStore& m_defaults;
+};
+
+// What the extension pages do with bundles beyond the manager's list: the
+// approvals the browser grants and withdraws, the folders bundles are found
+// in, where a bundle is, an extension's settings and the once-only start of
+// the plug-in runtime the page's first look runs.
+class TessaroExtensionHosting {
+public:
+    virtual ~TessaroExtensionHosting() = default;
+    virtual std::shared_ptr<TessaroExtensionApprovalStore> approvals() const = 0;
+    // Safe off the main thread.
+    virtual std::vector<std::string> roots() const = 0;
+    // Where a bundle is. The lookup reads the disk and keeps what it reads
+    // from: it runs off the main thread and may outlive this.
+    using Locator = std::function<std::optional<std::filesystem::path>(const std::string& bundleIdentifier,
+                                                                       const std::optional<std::string>& identityID)>;
+    virtual Locator locator() const = 0;
+    // False (after the bell) when it cannot open.
+    virtual bool openSettings(const std::string& bundleIdentifier) = 0;
+    virtual void startPluginRuntime() = 0;
+};
+
+// The hosting over the extensions manager, an approvals store and the
+// bundle folders.
+class TessaroBundleExtensionHosting final : public TessaroExtensionHosting {
+public:
+    // `extensions` outlives this; `startPluginRuntime` runs the start-up's own start.
+    TessaroBundleExtensionHosting(TessaroExtensionsManager& extensions,
+                                  std::shared_ptr<TessaroExtensionApprovalStore> approvals,
+                                  std::vector<std::string> roots, std::function<void()> startPluginRuntime);
+    std::shared_ptr<TessaroExtensionApprovalStore> approvals() const override { return m_approvals; }
+    std::vector<std::string> roots() const override { return m_roots; }
+    Locator locator() const override;
+    bool openSettings(const std::string& bundleIdentifier) override;
+    void startPluginRuntime() override { m_startPluginRuntime(); }
+
+private:
+    TessaroExtensionsManager& m_extensions;
+    std::shared_ptr<TessaroExtensionApprovalStore> m_approvals;
+    std::vector<std::string> m_roots;
+    std::function<void()> m_startPluginRuntime;
+};
+
+// What the settings windows work with, built by the application's start-up
+// (tests build their own); every one outlives the windows. Each page takes
+// only its part of these.
 struct TessaroSettingsServices {
-    TessaroNotchModel* notchModel = nullptr;
-    TessaroNotchController* notchController = nullptr;
-    TessaroExtensionsManager* extensionsManager = nullptr;
-    HalvanaJSONPluginManager* pluginManager = nullptr;
-    HalvanaJSONPluginPackageManager* packageManager = nullptr;
-    HalvanaJSONPluginPermissionManager* permissionManager = nullptr;
-    TessaroSettingsAlerts* alerts = nullptr;
-
-    // The clipboard (plain text), links, the file manager and the bell.
-    std::function<void(const QString&)> copyText;
-    std::function<bool(const QUrl&)> openURL;
-    std::function<void(const std::filesystem::path&)> reveal;
-    std::function<void()> beep;
-
-    // The once-only start of the plug-in runtime that start-up also runs.
-    std::function<void()> startPluginRuntime;
-    // The music source preference, as a raw value ("appleMusicAndSpotify", ...).
-    std::function<QString()> musicSourcePreference;
-    std::function<void(const QString&)> setMusicSourcePreference;
-    // Opens the plug-in settings window for a stable client ID.
-    std::function<void(const std::string&)> showPluginSettings;
-    // Ends the application (after a reset).
-    std::function<void()> quit;
-
-    // App extensions: the signature statuses of the rows (none: nothing shown),
-    // the approvals the browser grants and withdraws, the folders bundles are
-    // found in, the lookup of a bundle folder (runs off the main thread), an
-    // extension's settings (false, after the bell, when it cannot open), and
-    // the browser window.
-    TessaroExtensionTrustSource* extensionTrust = nullptr;
-    std::shared_ptr<TessaroExtensionApprovalStore> extensionApprovals;
-    std::function<std::vector<std::string>()> extensionRoots;
-    std::function<std::optional<std::filesystem::path>(const std::string& bundleIdentifier,
-                                                       const std::optional<std::string>& identityID)>
-        locateExtension;
-    std::function<bool(const std::string& bundleIdentifier)> openExtensionSettings;
-    std::function<void()> showExtensionBrowser;
-
-    TessaroSettingsServices withPlatformDefaults() const;
+    TessaroNotchModel& notchModel;
+    TessaroNotchController& notchController;
+    TessaroExtensionsManager& extensionsManager;
+    HalvanaJSONPluginManager& pluginManager;
+    HalvanaJSONPluginPackageManager& packageManager;
+    HalvanaJSONPluginPermissionManager& permissionManager;
+    TessaroSettingsDesktop& desktop;
+    TessaroMusicSourceSetting& musicSource;
+    TessaroExtensionHosting& extensionHosting;
+    // The signature statuses of the extension rows.
+    TessaroExtensionTrustSource& extensionTrust;
 };
 
 // Where an extension's bundle is: the registry's entry of the identity, else

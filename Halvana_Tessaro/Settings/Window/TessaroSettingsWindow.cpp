@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
@@ -48,21 +49,28 @@ void centre(QQuickWindow& window, QSize size)
 
 } // namespace
 
-TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices& services,
-                                                   Platform::DefaultsStore& defaults, QObject* parent)
+TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices& services, TessaroSettingsAlerts& alerts,
+                                                   Platform::DefaultsStore& defaults,
+                                                   std::function<void(const std::string& stableID)> showPluginSettings,
+                                                   std::function<void()> showExtensionBrowser, QObject* parent)
     : QObject(parent),
       m_navigation(new TessaroSettingsNavigationViewModel(this)),
-      m_general(new TessaroGeneralSettingsViewModel(services, this)),
-      m_music(new TessaroMusicSettingsViewModel(services, this)),
-      m_about(new TessaroAboutSettingsViewModel(services, defaults, this)),
-      m_extensions(new TessaroExtensionsSettingsViewModel(services, this)),
-      m_plugins(new TessaroPluginsSectionModel(services, this))
+      m_general(new TessaroGeneralSettingsViewModel(services.notchModel.preferences(), services.notchController, this)),
+      m_music(new TessaroMusicSettingsViewModel(services.notchModel.preferences(), services.musicSource, this)),
+      m_about(new TessaroAboutSettingsViewModel({services.desktop, alerts, services.packageManager, defaults}, this)),
+      m_extensions(new TessaroExtensionsSettingsViewModel({services.extensionsManager, services.extensionTrust,
+                                                           services.extensionHosting, services.desktop,
+                                                           std::move(showExtensionBrowser)},
+                                                          this)),
+      m_plugins(new TessaroPluginsSectionModel(
+          {services.packageManager, services.pluginManager, services.desktop, alerts, std::move(showPluginSettings)}, this))
 {
 }
 
 // ---- Plug-in settings window -----------------------------------------------------------
 
-HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine,
+                                                                 const HalvanaJSONPluginSettingsViewModel::Services& services,
                                                                  QObject* parent)
     : QObject(parent), m_engine(engine), m_services(services)
 {
@@ -91,9 +99,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     page->setParent(window);
     m_page = page;
     m_window = window;
-    const std::string name = m_services.packageManager && m_services.pluginManager
-                                 ? jsonPluginDisplayName(stableID, *m_services.packageManager, *m_services.pluginManager)
-                                 : std::string("JSON Plugin");
+    const std::string name = jsonPluginDisplayName(stableID, m_services.packages, m_services.plugins);
     window->setTitle(QString::fromStdString(name) + QStringLiteral(" Settings"));
     centre(*window, windowSize);
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
@@ -128,9 +134,10 @@ void HalvanaJSONPluginSettingsWindow::windowWillClose()
 
 // ---- Extension browser -------------------------------------------------------------------
 
-TessaroExtensionBrowserWindow::TessaroExtensionBrowserWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
+TessaroExtensionBrowserWindow::TessaroExtensionBrowserWindow(QQmlEngine& engine, TessaroExtensionsManager& extensions,
+                                                             TessaroExtensionHosting& hosting, TessaroSettingsDesktop& desktop,
                                                              QObject* parent)
-    : QObject(parent), m_engine(engine), m_services(services.withPlatformDefaults())
+    : QObject(parent), m_engine(engine), m_extensions(extensions), m_hosting(hosting), m_desktop(desktop)
 {
 }
 
@@ -145,7 +152,7 @@ TessaroExtensionBrowserModel* TessaroExtensionBrowserWindow::model() const { ret
 void TessaroExtensionBrowserWindow::show(QWindow* over)
 {
     if (!m_window) {
-        auto* model = new TessaroExtensionBrowserModel(m_services);
+        auto* model = new TessaroExtensionBrowserModel(m_hosting, m_desktop);
         QQuickWindow* window = makeWindow(m_engine, "TessaroExtensionBrowserWindow.qml", {{QStringLiteral("browser"), QVariant::fromValue(model)}});
         if (!window) {
             delete model;
@@ -180,22 +187,24 @@ void TessaroExtensionBrowserWindow::windowWillClose()
     m_model = nullptr;
     if (window)
         window->deleteLater();
-    if (m_services.extensionsManager)
-        m_services.extensionsManager->refreshDiscoveredExtensions();
+    m_extensions.refreshDiscoveredExtensions();
 }
 
 // ---- Settings window ----------------------------------------------------------------------
 
 TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
                                              Platform::DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), m_engine(engine), m_defaults(defaults), m_alerts(std::make_unique<TessaroSettingsAlerts>(engine))
+    : QObject(parent),
+      m_engine(engine),
+      m_services(services),
+      m_defaults(defaults),
+      m_alerts(std::make_unique<TessaroSettingsAlerts>(engine)),
+      m_pluginSettings(std::make_unique<HalvanaJSONPluginSettingsWindow>(
+          engine, HalvanaJSONPluginSettingsViewModel::Services{services.packageManager, services.pluginManager,
+                                                               services.permissionManager, services.desktop})),
+      m_extensionBrowser(std::make_unique<TessaroExtensionBrowserWindow>(engine, services.extensionsManager,
+                                                                         services.extensionHosting, services.desktop))
 {
-    m_services = services.withPlatformDefaults();
-    m_services.alerts = m_alerts.get();
-    m_pluginSettings = std::make_unique<HalvanaJSONPluginSettingsWindow>(engine, m_services);
-    m_services.showPluginSettings = [this](const std::string& stableID) { m_pluginSettings->show(stableID); };
-    m_extensionBrowser = std::make_unique<TessaroExtensionBrowserWindow>(engine, m_services);
-    m_services.showExtensionBrowser = [this] { m_extensionBrowser->show(m_window); };
 }
 
 TessaroSettingsWindow::~TessaroSettingsWindow()
@@ -215,15 +224,16 @@ void TessaroSettingsWindow::show()
     m_window->raise();
     m_window->requestActivate();
     // Showing the settings brings the notch (and the plug-in runtime) up again.
-    if (m_services.notchController)
-        m_services.notchController->start();
+    m_services.notchController.start();
 }
 
 void TessaroSettingsWindow::buildWindowIfNeeded()
 {
     if (m_window)
         return;
-    auto* settings = new TessaroSettingsViewModel(m_services, m_defaults);
+    auto* settings = new TessaroSettingsViewModel(
+        m_services, *m_alerts, m_defaults, [this](const std::string& stableID) { m_pluginSettings->show(stableID); },
+        [this] { m_extensionBrowser->show(m_window); });
     QQuickWindow* window = makeWindow(m_engine, "TessaroSettingsWindow.qml", {{QStringLiteral("settings"), QVariant::fromValue(settings)}});
     if (!window) {
         delete settings;

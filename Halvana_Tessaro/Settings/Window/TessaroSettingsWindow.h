@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QSize>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +40,12 @@ class TessaroSettingsViewModel : public QObject {
     Q_PROPERTY(TessaroPluginsSectionModel* plugins READ plugins CONSTANT)
 
 public:
-    TessaroSettingsViewModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
-                             QObject* parent = nullptr);
+    // `alerts` asks before a reset or an uninstall; the two functions open
+    // the plug-in settings and the extension browser windows.
+    TessaroSettingsViewModel(const TessaroSettingsServices& services, TessaroSettingsAlerts& alerts,
+                             Platform::DefaultsStore& defaults,
+                             std::function<void(const std::string& stableID)> showPluginSettings,
+                             std::function<void()> showExtensionBrowser, QObject* parent = nullptr);
 
     TessaroSettingsNavigationViewModel* navigation() const { return m_navigation; }
     TessaroGeneralSettingsViewModel* general() const { return m_general; }
@@ -65,7 +71,8 @@ class HalvanaJSONPluginSettingsWindow : public QObject {
 public:
     static constexpr QSize windowSize{520, 620};
 
-    HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
+    HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const HalvanaJSONPluginSettingsViewModel::Services& services,
+                                    QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsWindow() override;
 
     void show(const std::string& stableID);
@@ -78,7 +85,7 @@ private:
     void windowWillClose();
 
     QQmlEngine& m_engine;
-    TessaroSettingsServices m_services;
+    HalvanaJSONPluginSettingsViewModel::Services m_services;
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginSettingsViewModel> m_page;
     std::string m_stableID;
@@ -94,7 +101,9 @@ public:
     static constexpr QSize windowSize{560, 500};
     static constexpr QSize minimumSize{500, 420};
 
-    TessaroExtensionBrowserWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
+    // Each outlives the window.
+    TessaroExtensionBrowserWindow(QQmlEngine& engine, TessaroExtensionsManager& extensions, TessaroExtensionHosting& hosting,
+                                  TessaroSettingsDesktop& desktop, QObject* parent = nullptr);
     ~TessaroExtensionBrowserWindow() override;
 
     // `over`: the window it stays above.
@@ -106,7 +115,9 @@ private:
     void windowWillClose();
 
     QQmlEngine& m_engine;
-    TessaroSettingsServices m_services;
+    TessaroExtensionsManager& m_extensions;
+    TessaroExtensionHosting& m_hosting;
+    TessaroSettingsDesktop& m_desktop;
     QPointer<QQuickWindow> m_window;
     QPointer<class TessaroExtensionBrowserModel> m_model;
 };
@@ -120,8 +131,8 @@ class TessaroSettingsWindow : public QObject {
 public:
     static constexpr QSize windowSize{620, 700};
 
-    // `services.alerts`, `services.showPluginSettings` and
-    // `services.showExtensionBrowser` are this window's own.
+    // The alerts, the plug-in settings window and the extension browser are
+    // this window's own; `services` and `defaults` outlive it.
     TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
                           QObject* parent = nullptr);
     ~TessaroSettingsWindow() override;

@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
+#include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using namespace SettingsTest;
 
 namespace {
 
@@ -68,6 +70,10 @@ struct Fixture {
     std::map<std::string, TessaroExtensionResolvedMetadata> metadata;
     std::vector<TessaroExtensionBundleCandidate> onDisk;
     std::unique_ptr<TessaroExtensionsManager> manager;
+    QTemporaryDir dir;
+    RecordingDesktop desktop;
+    TessaroNoExtensionTrust noTrust;
+    std::unique_ptr<ExtensionHosting> hosting;
 
     Fixture()
     {
@@ -77,6 +83,12 @@ struct Fixture {
         services.background = [](std::function<void()> work) { work(); };
         services.log = [](const std::string&) {};
         manager = std::make_unique<TessaroExtensionsManager>(std::move(services));
+        hosting = std::make_unique<ExtensionHosting>(*manager, fs::path(dir.path().toStdString()) / "approvals.json");
+    }
+    // The page over the manager, with `trust` (none: nothing reported).
+    TessaroExtensionsSettingsViewModel::Services page(TessaroExtensionTrustSource* trust = nullptr)
+    {
+        return {*manager, trust ? *trust : noTrust, hosting->hosting, desktop, [] {}};
     }
     void discover(const std::vector<TessaroExtensionIdentity>& identities)
     {
@@ -107,9 +119,7 @@ TEST(ExtensionSettingsRows, OnlyApprovedExtensionsBecomeRowsWithTheirMetadataAnd
                 {"com.c.none", "C", "REG-C", "/x/C.appex"}});
     ASSERT_EQ(f.manager->discoveredExtensions().size(), 4u) << "three approved and one found only on disk";
 
-    TessaroSettingsServices services;
-    services.extensionsManager = f.manager.get();
-    TessaroExtensionsSettingsViewModel page(services);
+    TessaroExtensionsSettingsViewModel page(f.page());
     EXPECT_TRUE(page.hasDiscoveredExtensions());
     const auto items = page.items();
     ASSERT_EQ(items.size(), 3u);
@@ -141,10 +151,7 @@ TEST(ExtensionSettingsRows, TheVerifierStartsAfreshOnlyWhenTheApprovedSetChanges
     Fixture f;
     RecordingTrust trust;
     trust.statuses["com.a"] = {true, "Verified extension signed by Team ID ABCDE12345"};
-    TessaroSettingsServices services;
-    services.extensionsManager = f.manager.get();
-    services.extensionTrust = &trust;
-    TessaroExtensionsSettingsViewModel page(services);
+    TessaroExtensionsSettingsViewModel page(f.page(&trust));
 
     EXPECT_TRUE(page.items().empty());
     EXPECT_EQ(trust.clears, 0) << "nothing approved: the caches are left alone";
@@ -191,14 +198,8 @@ TEST(ExtensionSettingsRows, LinksFallBackToEachOther)
     supportOnly.supportURL = "mailto:help@a.example";
     f.metadata["com.a"] = {false, std::nullopt, supportOnly};
     f.discover({{"com.a", "A", "REG-A", "/x/A.appex"}});
-    std::vector<QUrl> opened;
-    TessaroSettingsServices services;
-    services.extensionsManager = f.manager.get();
-    services.openURL = [&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
-    TessaroExtensionsSettingsViewModel page(services);
+    const std::vector<QUrl>& opened = f.desktop.opened;
+    TessaroExtensionsSettingsViewModel page(f.page());
     page.openExtensionWebsite("com.a");
     page.openSupport("com.a");
     EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("mailto:help@a.example"), QUrl("mailto:help@a.example")}));
@@ -222,16 +223,12 @@ TEST(ExtensionSettingsLocation, TheRegistryEntryElseTheDiskElseTheBell)
     // Through the page: found → copied; missing → the bell, nothing copied.
     Fixture f;
     f.discover({{"com.approved", "Approved", "REG", approvedBundle.string()}, {"com.missing", "Missing", "REG-M", "/gone"}});
-    std::vector<QString> copied;
-    int beeps = 0;
-    TessaroSettingsServices services;
-    services.extensionsManager = f.manager.get();
-    services.copyText = [&](const QString& text) { copied.push_back(text); };
-    services.beep = [&] { ++beeps; };
-    services.locateExtension = [&](const std::string& bundle, const std::optional<std::string>& identity) {
-        return tessaroLocateExtensionBundle(store, roots, bundle, identity);
-    };
-    TessaroExtensionsSettingsViewModel page(services);
+    const std::vector<QString>& copied = f.desktop.copied;
+    const int& beeps = f.desktop.beeps;
+    // The hosting over the same store and folders.
+    TessaroBundleExtensionHosting hosting(*f.manager, std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string()),
+                                          roots, [] {});
+    TessaroExtensionsSettingsViewModel page({*f.manager, f.noTrust, hosting, f.desktop, [] {}});
     QSignalSpy finished(&page, &TessaroExtensionsSettingsViewModel::locateFinished);
     page.copyLocation("com.approved");
     ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
@@ -303,10 +300,10 @@ TEST(ExtensionBrowser, ApprovesABundleFoundOnlyOnDiskAndWithdrawsIt)
     const fs::path root = dir.path().toStdString();
     const fs::path bundle = makeBundle(root / "user", "Disk", "com.disk", "<key>HalvanaExtensionDeveloperName</key><string>Dev</string>");
     auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string());
-    TessaroSettingsServices services;
-    services.extensionApprovals = store;
-    services.extensionRoots = [&] { return std::vector<std::string>{(root / "user").string()}; };
-    TessaroExtensionBrowserModel browser(services);
+    auto extensions = quietExtensionsManager();
+    RecordingDesktop desktop;
+    TessaroBundleExtensionHosting hosting(*extensions, store, {(root / "user").string()}, [] {});
+    TessaroExtensionBrowserModel browser(hosting, desktop);
     QSignalSpy rows(&browser, &TessaroExtensionBrowserModel::rowsChanged);
     browser.refresh();
     ASSERT_TRUE(spinUntil([&] { return !browser.isScanning(); }));

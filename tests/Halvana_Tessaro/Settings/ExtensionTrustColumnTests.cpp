@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroVerifierExtensionTrust.h"
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
+#include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 
@@ -166,10 +167,10 @@ TEST(ExtensionTrustColumn, TheRowsRebuildWhenStatusesArriveChangeOnDiskOrAreForg
                                    {"com.example.later", "Later", "REG-L", f.folder("later").string()}});
     QCoreApplication::processEvents();
 
-    TessaroSettingsServices services;
-    services.extensionsManager = &manager;
-    services.extensionTrust = f.source.get();
-    auto page = std::make_unique<TessaroExtensionsSettingsViewModel>(services);
+    SettingsTest::RecordingDesktop desktop;
+    SettingsTest::ExtensionHosting hosting(manager, f.root / "approvals.json");
+    auto page = std::make_unique<TessaroExtensionsSettingsViewModel>(
+        TessaroExtensionsSettingsViewModel::Services{manager, *f.source, hosting.hosting, desktop, [] {}});
     QSignalSpy rebuilt(page.get(), &TessaroExtensionsSettingsViewModel::extensionsChanged);
     const auto row = [&](int i) { return page->extensionRows().at(i).toMap(); };
 

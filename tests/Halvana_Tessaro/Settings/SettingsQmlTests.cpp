@@ -2,6 +2,7 @@
 // answer only to a click, a menu cell with an unknown stored id selects
 // nothing, and a switch cell's function runs only for the user's flips.
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
+#include "tests/Halvana_Tessaro/Settings/SettingsWindowWorld.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
@@ -20,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 
 using namespace PackageTest;
+using namespace SettingsTest;
 
 namespace {
 
@@ -57,7 +59,6 @@ class Alerts : public ::testing::Test {
 protected:
     IsolatedEnvironment env;
     std::unique_ptr<TessaroSettingsAlerts> alerts = std::make_unique<TessaroSettingsAlerts>(engine());
-    int quits = 0;
 
     void SetUp() override { Platform::Sandbox::setBubblewrapUsableForTesting(false); }
     void TearDown() override { Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt); }
@@ -78,8 +79,8 @@ protected:
 TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
 {
     // Reset: the stored domain and the quit hook.
-    TessaroSettingsServices services;
-    services.quit = [&] { ++quits; };
+    RecordingDesktop desktop;
+    const int& quits = desktop.quits;
     Platform::DefaultsStore::standard().setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
     Platform::DefaultsStore::standard().synchronize();
 
@@ -89,24 +90,21 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
     packages->installPackage(makePackage(work));
     ASSERT_EQ(packages->installedPlugins().size(), 1u);
     const fs::path folder = packages->installedPlugins()[0].packagePath;
-    services.packageManager = packages.manager.get();
 
     std::unique_ptr<TessaroAboutSettingsViewModel> about;
     std::unique_ptr<TessaroPluginsSectionModel> plugins;
     const Destructive actions[] = {
         {"reset",
          [&](TessaroSettingsAlerts& a) {
-             auto s = services;
-             s.alerts = &a;
-             about = std::make_unique<TessaroAboutSettingsViewModel>(s, Platform::DefaultsStore::standard());
+             about = std::make_unique<TessaroAboutSettingsViewModel>(
+                 TessaroAboutSettingsViewModel::Services{desktop, a, *packages.manager, Platform::DefaultsStore::standard()});
              about->requestReset(nullptr);
          },
          [&] { return quits > 0 || !Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"); }},
         {"uninstall",
          [&](TessaroSettingsAlerts& a) {
-             auto s = services;
-             s.alerts = &a;
-             plugins = std::make_unique<TessaroPluginsSectionModel>(s);
+             plugins = std::make_unique<TessaroPluginsSectionModel>(TessaroPluginsSectionModel::Services{
+                 *packages.manager, notchTestRuntime().manager(), desktop, a, [](const std::string&) {}});
              plugins->requestUninstall("com.example.clock", nullptr);
          },
          [&] { return packages->installedPlugins().empty() || !fs::exists(folder); }},
@@ -147,8 +145,8 @@ TEST_F(Alerts, TheTextsAreShownAsPlainText)
 TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
 {
     IsolatedEnvironment env;
-    TessaroSettingsServices services; // pages without owners show their defaults
-    TessaroSettingsWindow settings(engine(), services, Platform::DefaultsStore::standard());
+    SettingsWindowWorld world(env.root.path);
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
     settings.show();
     QPointer<QQuickWindow> first = settings.window();
     ASSERT_TRUE(first);
@@ -171,8 +169,9 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
 TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
 {
     IsolatedEnvironment env;
-    TessaroSettingsServices services;
-    HalvanaJSONPluginSettingsWindow window(engine(), services);
+    SettingsWindowWorld world(env.root.path);
+    HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
+                                                      notchTestRuntime().permissions(), world.desktop});
     window.show("pid.1");
     QPointer<QQuickWindow> first = window.window();
     ASSERT_TRUE(first);

@@ -4,10 +4,13 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
+#include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
@@ -17,12 +20,14 @@
 #include "Platform/Sandbox/ProcessLauncher.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <set>
 
 using namespace PackageTest;
+using namespace SettingsTest;
 
 namespace {
 
@@ -34,33 +39,28 @@ void spinUntil(const std::function<bool()>& done)
 
 TEST(MusicSettingsPage, AKnownSourceIsHandedToTheOwnerOnce)
 {
-    QString stored = "appleMusicAndSpotify";
-    int writes = 0;
-    TessaroSettingsServices services;
-    services.musicSourcePreference = [&] { return stored; };
-    services.setMusicSourcePreference = [&](const QString& id) {
-        stored = id;
-        ++writes;
-    };
-    TessaroMusicSettingsViewModel page(services);
+    IsolatedEnvironment env;
+    TessaroNotchPreferences preferences(*env.defaults);
+    RecordingMusicSource source;
+    TessaroMusicSettingsViewModel page(preferences, source);
     page.setMusicSourceID("appleMusic");
-    EXPECT_EQ(stored, "appleMusic");
-    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(source.stored, "appleMusic");
+    EXPECT_EQ(source.writes, 1);
     page.setMusicSourceID("appleMusic");
     page.setMusicSourceID("Apple Music"); // a title, not an id
     page.setMusicSourceID("");
-    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(source.writes, 1);
 }
 
 TEST(ExtensionsSettingsPage, LinksOpenOnlyWebAndMailAddressesElseTheProductSite)
 {
-    std::vector<QUrl> opened;
-    TessaroSettingsServices services;
-    services.openURL = [&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
-    TessaroExtensionsSettingsViewModel page(services);
+    IsolatedEnvironment env;
+    RecordingDesktop desktop;
+    auto extensions = quietExtensionsManager();
+    ExtensionHosting hosting(*extensions, env.root.path / "approvals.json");
+    TessaroNoExtensionTrust trust;
+    TessaroExtensionsSettingsViewModel page({*extensions, trust, hosting.hosting, desktop, [] {}});
+    std::vector<QUrl>& opened = desktop.opened;
     const std::pair<std::optional<std::string>, QString> cases[] = {
         {"MAILTO:dev@example.com", "MAILTO:dev@example.com"},
         {"https://example.com/ext", "https://example.com/ext"},
@@ -76,7 +76,7 @@ TEST(ExtensionsSettingsPage, LinksOpenOnlyWebAndMailAddressesElseTheProductSite)
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0], QUrl(expected)) << link.value_or("(none)");
     }
-    EXPECT_FALSE(page.hasDiscoveredExtensions()) << "no extensions manager, no extensions";
+    EXPECT_FALSE(page.hasDiscoveredExtensions()) << "nothing discovered, no extensions";
 }
 
 TEST(SliderCommit, ADragCommitsOnceOnRelease)
@@ -146,14 +146,30 @@ protected:
         writeFile(folder / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
         return folder;
     }
-    TessaroSettingsServices settingsServices(RecordingManager& packages)
+    RecordingDesktop desktop;
+    HalvanaJSONPluginSettingsViewModel::Services settingsServices(RecordingManager& packages)
     {
-        TessaroSettingsServices s;
-        s.pluginManager = pluginManager;
-        s.packageManager = packages.manager.get();
-        s.beep = [] {};
-        return s;
+        return {*packages.manager, *pluginManager, runtime->permissions(), desktop};
     }
+    TessaroPluginsSectionModel::Services sectionServices(RecordingManager& packages)
+    {
+        return {*packages.manager, *pluginManager, desktop, alerts(), [](const std::string&) {}};
+    }
+    // The section and About page ask through alerts; these tests answer none.
+    TessaroSettingsAlerts& alerts()
+    {
+        if (!m_alerts) {
+            m_engine = std::make_unique<QQmlEngine>();
+            m_alerts = std::make_unique<TessaroSettingsAlerts>(*m_engine);
+        }
+        return *m_alerts;
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<TessaroSettingsAlerts> m_alerts;
+
+protected:
 };
 
 TEST_F(PluginSettings, AgentsSliderDragWritesOnceAndRestartsOnce)
@@ -209,9 +225,8 @@ TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
 
-    auto settings = settingsServices(packages);
-    TessaroPluginsSectionModel section(settings);
-    HalvanaJSONPluginSettingsViewModel page(settings, "plugin." + identifier);
+    TessaroPluginsSectionModel section(sectionServices(packages));
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
     const int revision = pluginManager->settingsRevision();
     page.setAllowsJSONPlugin(false);
     EXPECT_FALSE(page.isEnabled());
@@ -241,7 +256,7 @@ TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
     EXPECT_EQ(jsonPluginConfiguration(id), (HalvanaJSONPluginConfiguration{true, true, HalvanaJSONPluginSizeLimit::small, 30}));
 
     saveJSONPluginConfigurations({{id, {true, false, HalvanaJSONPluginSizeLimit::small, 0.5}}});
-    TessaroPluginsSectionModel section(settingsServices(packages));
+    TessaroPluginsSectionModel section(sectionServices(packages));
     EXPECT_TRUE(section.isClientEnabled(QString::fromStdString(id)));
     const int revision = pluginManager->settingsRevision();
     section.setClientEnabled(QString::fromStdString(id), false);
@@ -266,9 +281,7 @@ TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
             pids.insert(packages->runtimeStatus(identifier).pid);
     });
 
-    auto settings = settingsServices(packages);
-    settings.permissionManager = &permissions;
-    HalvanaJSONPluginSettingsViewModel page(settings, "plugin." + identifier);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
     ASSERT_TRUE(page.hasPermissions());
     EXPECT_EQ(page.permissionRows().at(0).toMap().value("statusText").toString(), "Not requested yet");
     page.setPermissionAllowed(0, false);
@@ -295,12 +308,9 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
     const auto record = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     ASSERT_TRUE(record);
 
-    int quits = 0;
-    auto settings = settingsServices(packages);
-    settings.quit = [&] { ++quits; };
-    TessaroAboutSettingsViewModel about(settings, Platform::DefaultsStore::standard());
+    TessaroAboutSettingsViewModel about({desktop, alerts(), *packages.manager, Platform::DefaultsStore::standard()});
     about.reset();
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(desktop.quits, 1);
     EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());
     EXPECT_FALSE(defaults.contains("HalvanaTessaro.notchGlassStyle"));
     EXPECT_TRUE(loadJSONPluginConfigurations().empty());
@@ -318,15 +328,9 @@ TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
     const fs::path folder = makePackage(work, "Buttons.halvanaplugin", manifestJSON(identifier, extra));
     packages->installPackage(folder);
     ASSERT_EQ(packages->installedPlugins().size(), 1u);
-    std::vector<QUrl> opened;
-    int beeps = 0;
-    auto settings = settingsServices(packages);
-    settings.openURL = [&](const QUrl& url) {
-        opened.push_back(url);
-        return true;
-    };
-    settings.beep = [&] { ++beeps; };
-    HalvanaJSONPluginSettingsViewModel page(settings, "plugin." + identifier);
+    std::vector<QUrl>& opened = desktop.opened;
+    const int& beeps = desktop.beeps;
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
     page.pressButton(0);
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/help")});
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// The stand-ins the settings tests hand the pages: a desktop and a music
+// source that record what they are asked, and the extension hosting over a
+// store and folders of the test's own.
+
+#include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionTrustSource.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
+
+#include <QCoreApplication>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SettingsTest {
+
+struct RecordingDesktop final : TessaroSettingsDesktop {
+    std::vector<QString> copied;
+    std::vector<QUrl> opened;
+    std::vector<std::filesystem::path> revealed;
+    int beeps = 0;
+    int quits = 0;
+
+    void copyText(const QString& text) override { copied.push_back(text); }
+    bool openURL(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    void reveal(const std::filesystem::path& path) override { revealed.push_back(path); }
+    void beep() override { ++beeps; }
+    void quit() override { ++quits; }
+};
+
+struct RecordingMusicSource final : TessaroMusicSourceSetting {
+    QString stored = "appleMusicAndSpotify";
+    int writes = 0;
+    QString value() const override { return stored; }
+    void setValue(const QString& id) override
+    {
+        stored = id;
+        ++writes;
+    }
+};
+
+// An extensions manager that looks nowhere: it lists only what a test hands it.
+inline std::unique_ptr<TessaroExtensionsManager> quietExtensionsManager()
+{
+    TessaroExtensionsManager::Services m;
+    m.resolveMetadata = [](const TessaroExtensionIdentity&) { return TessaroExtensionResolvedMetadata{}; };
+    m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
+    m.background = [](std::function<void()> work) { work(); };
+    m.log = [](const std::string&) {};
+    return std::make_unique<TessaroExtensionsManager>(std::move(m));
+}
+
+// The real hosting over `extensions`, an approvals store at `approvalsFile`
+// and `roots`; it counts the plug-in runtime starts.
+struct ExtensionHosting {
+    int runtimeStarts = 0;
+    std::shared_ptr<TessaroExtensionApprovalStore> store;
+    TessaroBundleExtensionHosting hosting;
+
+    ExtensionHosting(TessaroExtensionsManager& extensions, const std::filesystem::path& approvalsFile,
+                     std::vector<std::string> roots = {})
+        : store(std::make_shared<TessaroExtensionApprovalStore>(approvalsFile.string())),
+          hosting(extensions, store, std::move(roots), [this] { ++runtimeStarts; })
+    {
+    }
+};
+
+} // namespace SettingsTest
