@@ -43,10 +43,11 @@ SliderRange sliderRange(const HalvanaJSONPluginSettingDefinition& s)
 } // namespace
 
 HalvanaJSONPluginSettingsViewModel::HalvanaJSONPluginSettingsViewModel(const TessaroSettingsServices& services,
+                                                                       Platform::DefaultsStore& defaults,
                                                                        std::string stableID, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults()), m_stableID(std::move(stableID))
+    : QObject(parent), m_services(services.withPlatformDefaults()), m_defaults(defaults), m_stableID(std::move(stableID))
 {
-    m_configuration = jsonPluginConfiguration(m_stableID);
+    m_configuration = jsonPluginConfiguration(m_defaults, m_stableID);
     if (const auto* plugin = installedPlugin())
         m_values = m_services.packageManager->effectiveSettingValues(*plugin);
     reloadPage();
@@ -105,7 +106,7 @@ const HalvanaJSONPluginSettingDefinition* HalvanaJSONPluginSettingsViewModel::se
 
 void HalvanaJSONPluginSettingsViewModel::reloadConfiguration()
 {
-    const auto configuration = jsonPluginConfiguration(m_stableID);
+    const auto configuration = jsonPluginConfiguration(m_defaults, m_stableID);
     if (configuration == m_configuration)
         return;
     m_configuration = configuration;
@@ -169,7 +170,7 @@ void HalvanaJSONPluginSettingsViewModel::setAllowsActionCallbacks(bool enabled)
 
 void HalvanaJSONPluginSettingsViewModel::saveConfiguration()
 {
-    m_configuration = storeJSONPluginConfiguration(m_stableID, m_configuration);
+    m_configuration = storeJSONPluginConfiguration(m_defaults, m_stableID, m_configuration);
     emit configurationChanged();
     if (auto* manager = m_services.pluginManager) {
         manager->incrementSettingsRevision();

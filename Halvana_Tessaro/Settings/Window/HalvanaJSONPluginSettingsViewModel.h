@@ -47,7 +47,8 @@ class HalvanaJSONPluginSettingsViewModel : public QObject {
     Q_PROPERTY(QString pathText READ pathText NOTIFY pageChanged)
 
 public:
-    HalvanaJSONPluginSettingsViewModel(const TessaroSettingsServices& services, std::string stableID, QObject* parent = nullptr);
+    HalvanaJSONPluginSettingsViewModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                                       std::string stableID, QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsViewModel() override;
 
     QString stableID() const { return QString::fromStdString(m_stableID); }
@@ -127,6 +128,7 @@ private:
     void updateAIAgents(const std::function<void(HalvanaAIAgentsPluginConfiguration&)>& change);
 
     TessaroSettingsServices m_services;
+    Platform::DefaultsStore& m_defaults;
     std::string m_stableID;
     HalvanaJSONPluginConfiguration m_configuration;
     std::optional<HalvanaJSONPluginSettingsItem> m_item;

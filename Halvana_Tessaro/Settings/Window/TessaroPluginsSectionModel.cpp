@@ -23,8 +23,9 @@ QString symbol(const QString& name, const QColor& color)
 
 } // namespace
 
-TessaroPluginsSectionModel::TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent)
-    : QObject(parent), m_services(services.withPlatformDefaults())
+TessaroPluginsSectionModel::TessaroPluginsSectionModel(const TessaroSettingsServices& services,
+                                                       Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_services(services.withPlatformDefaults()), m_defaults(defaults)
 {
     if (auto* packages = m_services.packageManager) {
         connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this, &TessaroPluginsSectionModel::rebuild);
@@ -173,7 +174,7 @@ void TessaroPluginsSectionModel::installLocal(const QUrl& folder)
 
 bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
 {
-    const auto map = loadJSONPluginConfigurations();
+    const auto map = loadJSONPluginConfigurations(m_defaults);
     const auto it = map.find(stableID.toStdString());
     return it == map.end() || it->second.isEnabled;
 }
@@ -181,7 +182,7 @@ bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
 void TessaroPluginsSectionModel::setClientEnabled(const QString& stableID, bool enabled)
 {
     const std::string id = stableID.toStdString();
-    storeJSONPluginEnabled(id, enabled);
+    storeJSONPluginEnabled(m_defaults, id, enabled);
     if (auto* manager = m_services.pluginManager) {
         manager->incrementSettingsRevision();
         if (enabled)

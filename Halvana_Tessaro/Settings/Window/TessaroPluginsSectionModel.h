@@ -24,7 +24,8 @@ class TessaroPluginsSectionModel : public QObject {
     Q_PROPERTY(QUrl installStartFolder READ installStartFolder CONSTANT)
 
 public:
-    explicit TessaroPluginsSectionModel(const TessaroSettingsServices& services, QObject* parent = nullptr);
+    TessaroPluginsSectionModel(const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                               QObject* parent = nullptr);
 
     QVariantList installedRows() const { return m_installedRows; }
     QVariantList clientRows() const { return m_clientRows; }
@@ -65,6 +66,7 @@ private:
     const HalvanaInstalledJSONPlugin* installed(const QString& identifier) const;
 
     TessaroSettingsServices m_services;
+    Platform::DefaultsStore& m_defaults;
     QVariantList m_installedRows;
     QVariantList m_clientRows;
 };

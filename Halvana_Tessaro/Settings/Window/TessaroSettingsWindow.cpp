@@ -56,15 +56,15 @@ TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices
       m_music(new TessaroMusicSettingsViewModel(services, this)),
       m_about(new TessaroAboutSettingsViewModel(services, defaults, this)),
       m_extensions(new TessaroExtensionsSettingsViewModel(services, this)),
-      m_plugins(new TessaroPluginsSectionModel(services, this))
+      m_plugins(new TessaroPluginsSectionModel(services, defaults, this))
 {
 }
 
 // ---- Plug-in settings window -----------------------------------------------------------
 
 HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
-                                                                 QObject* parent)
-    : QObject(parent), m_engine(engine), m_services(services)
+                                                                 Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services), m_defaults(defaults)
 {
 }
 
@@ -81,7 +81,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     }
     close();
     m_stableID = stableID;
-    auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, stableID);
+    auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, m_defaults, stableID);
     QQuickWindow* window = makeWindow(m_engine, "HalvanaJSONPluginSettingsView.qml", {{QStringLiteral("page"), QVariant::fromValue(page)}});
     if (!window) {
         delete page;
@@ -192,7 +192,7 @@ TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSe
 {
     m_services = services.withPlatformDefaults();
     m_services.alerts = m_alerts.get();
-    m_pluginSettings = std::make_unique<HalvanaJSONPluginSettingsWindow>(engine, m_services);
+    m_pluginSettings = std::make_unique<HalvanaJSONPluginSettingsWindow>(engine, m_services, m_defaults);
     m_services.showPluginSettings = [this](const std::string& stableID) { m_pluginSettings->show(stableID); };
     m_extensionBrowser = std::make_unique<TessaroExtensionBrowserWindow>(engine, m_services);
     m_services.showExtensionBrowser = [this] { m_extensionBrowser->show(m_window); };

@@ -65,7 +65,8 @@ class HalvanaJSONPluginSettingsWindow : public QObject {
 public:
     static constexpr QSize windowSize{520, 620};
 
-    HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, QObject* parent = nullptr);
+    HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
+                                    QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsWindow() override;
 
     void show(const std::string& stableID);
@@ -79,6 +80,7 @@ private:
 
     QQmlEngine& m_engine;
     TessaroSettingsServices m_services;
+    Platform::DefaultsStore& m_defaults;
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginSettingsViewModel> m_page;
     std::string m_stableID;

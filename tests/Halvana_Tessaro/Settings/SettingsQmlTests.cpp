@@ -106,7 +106,7 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
          [&](TessaroSettingsAlerts& a) {
              auto s = services;
              s.alerts = &a;
-             plugins = std::make_unique<TessaroPluginsSectionModel>(s);
+             plugins = std::make_unique<TessaroPluginsSectionModel>(s, *env.defaults);
              plugins->requestUninstall("com.example.clock", nullptr);
          },
          [&] { return packages->installedPlugins().empty() || !fs::exists(folder); }},
@@ -172,7 +172,7 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
 {
     IsolatedEnvironment env;
     TessaroSettingsServices services;
-    HalvanaJSONPluginSettingsWindow window(engine(), services);
+    HalvanaJSONPluginSettingsWindow window(engine(), services, *env.defaults);
     window.show("pid.1");
     QPointer<QQuickWindow> first = window.window();
     ASSERT_TRUE(first);
