@@ -51,7 +51,9 @@ TessaroMusicModel& benchmarkMusic()
 }
 TessaroExtensionsManager& benchmarkExtensions()
 {
-    static auto* extensions = new TessaroExtensionsManager;
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
+    static auto* extensions = new TessaroExtensionsManager(*defaults);
     return *extensions;
 }
 TessaroNotchScrollHandler& benchmarkScrollHandler()

@@ -38,7 +38,9 @@ inline TessaroMusicModel& notchTestMusic()
 }
 inline TessaroExtensionsManager& notchTestExtensions()
 {
-    static auto* extensions = new TessaroExtensionsManager;
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
+    static auto* extensions = new TessaroExtensionsManager(*defaults);
     return *extensions;
 }
 inline TessaroNotchScrollHandler& notchTestScrollHandler()

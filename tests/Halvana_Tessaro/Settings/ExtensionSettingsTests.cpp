@@ -3,6 +3,7 @@
 // cleared), locating a bundle, the icon lookup kept by file identity, and
 // the browser's approvals.
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
@@ -67,6 +68,7 @@ struct RecordingTrust : TessaroExtensionTrustSource {
 struct Fixture {
     std::map<std::string, TessaroExtensionResolvedMetadata> metadata;
     std::vector<TessaroExtensionBundleCandidate> onDisk;
+    HalvanaTest::ScratchDefaults scratch;
     std::unique_ptr<TessaroExtensionsManager> manager;
 
     Fixture()
@@ -76,7 +78,7 @@ struct Fixture {
         services.scanBundles = [this](const std::function<bool()>&) { return onDisk; };
         services.background = [](std::function<void()> work) { work(); };
         services.log = [](const std::string&) {};
-        manager = std::make_unique<TessaroExtensionsManager>(std::move(services));
+        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
     }
     void discover(const std::vector<TessaroExtensionIdentity>& identities)
     {

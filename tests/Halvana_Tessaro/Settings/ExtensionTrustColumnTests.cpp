@@ -160,7 +160,7 @@ TEST(ExtensionTrustColumn, TheRowsRebuildWhenStatusesArriveChangeOnDiskOrAreForg
     m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
     m.background = [](std::function<void()> work) { work(); };
     m.log = [](const std::string&) {};
-    TessaroExtensionsManager manager(std::move(m));
+    TessaroExtensionsManager manager(f.defaults, std::move(m));
     manager.applyIdentitySnapshot({{"com.example.good", "Good", "REG-G", f.folder("good").string()},
                                    {"com.example.later", "Later", "REG-L", f.folder("later").string()}});
     QCoreApplication::processEvents();
