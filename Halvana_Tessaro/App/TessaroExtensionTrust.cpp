@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Extensions/TrustedExtensionRegistry.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroVerifierExtensionTrust.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Dispatch/SerialQueue.h"
 
 TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
@@ -14,15 +15,13 @@ TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
     registry.configuration = TrustedExtensionRegistryConfiguration::standard(settings);
     registry.builtIn = TrustedExtensionRegistryConfiguration::builtInTrustedExtensions(settings);
     registry.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
-    registry.defaults = &settings;
-    m_registry = std::make_unique<TrustedExtensionRegistry>(std::move(registry));
+    m_registry = std::make_unique<TrustedExtensionRegistry>(std::move(registry), settings, Platform::Scheduler::main());
 
     ExtensionTrustVerifier::Services verifier;
-    verifier.registry = m_registry.get();
     verifier.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
     verifier.reader = std::make_shared<ExtensionSealSignatureReader>();
     verifier.background = [queue = m_queue.get()](std::function<void()> work) { queue->async(std::move(work)); };
-    m_verifier = std::make_unique<ExtensionTrustVerifier>(std::move(verifier));
+    m_verifier = std::make_unique<ExtensionTrustVerifier>(*m_registry, Platform::Scheduler::main(), std::move(verifier));
     m_source = std::make_unique<TessaroVerifierExtensionTrust>(*m_verifier);
 }
 

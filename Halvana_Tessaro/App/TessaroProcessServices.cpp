@@ -27,11 +27,7 @@ HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPlugi
 HalvanaJSONPluginRuntime& tessaroProcessPluginRuntime(Platform::DefaultsStore& defaults)
 {
     static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    static auto* runtime = [&defaults] {
-        HalvanaJSONPluginRuntime::Options options;
-        options.defaults = &defaults;
-        return new HalvanaJSONPluginRuntime(*registry, options);
-    }();
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, defaults);
     return *runtime;
 }
 

@@ -225,17 +225,13 @@ std::map<std::string, std::vector<std::string>> groupByBundleIdentifier(const st
 
 // The verifier.
 
-ExtensionTrustVerifier::ExtensionTrustVerifier(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+ExtensionTrustVerifier::ExtensionTrustVerifier(TrustedExtensionRegistry& registry, Platform::Scheduler& scheduler,
+                                               Services services, QObject* parent)
+    : QObject(parent), m_registry(registry), m_scheduler(scheduler), m_services(std::move(services))
 {
 }
 
 ExtensionTrustVerifier::~ExtensionTrustVerifier() = default;
-
-Platform::Scheduler& ExtensionTrustVerifier::scheduler() const
-{
-    return m_services.scheduler ? *m_services.scheduler : Platform::Scheduler::main();
-}
 
 std::optional<ExtensionTrustStatus> ExtensionTrustVerifier::trustStatus(const ExtensionTrustVerifiable& item)
 {
@@ -361,7 +357,7 @@ ExtensionTrustStatus ExtensionTrustVerifier::decide(const std::string& bundleIde
     if (*details.signingIdentifier != bundleIdentifier)
         return ExtensionTrustStatus::unverified(
             ExtensionTrustReason::signingIdentifierMismatch(bundleIdentifier, *details.signingIdentifier, path));
-    if (m_services.registry && m_services.registry->isTrusted({bundleIdentifier, details.teamIdentifier}))
+    if (m_registry.isTrusted({bundleIdentifier, details.teamIdentifier}))
         return ExtensionTrustStatus::verified(details);
     return ExtensionTrustStatus::unverified(
         ExtensionTrustReason::untrustedDeveloper(details.teamIdentifier, details.signingIdentifier, path));
@@ -423,14 +419,8 @@ void ExtensionTrustVerifier::forgetStatuses() { forget(); }
 
 void ExtensionTrustVerifier::refreshTrustedRegistry(std::function<void(bool)> done)
 {
-    if (!m_services.registry) {
-        revalidate();
-        if (done)
-            done(false);
-        return;
-    }
     QPointer<ExtensionTrustVerifier> self(this);
-    m_services.registry->refreshIfNeeded([self, done](bool changed) {
+    m_registry.refreshIfNeeded([self, done](bool changed) {
         if (self) {
             if (changed) {
                 self->forget();

@@ -128,17 +128,17 @@ class ExtensionTrustVerifier : public QObject {
 
 public:
     struct Services {
-        TrustedExtensionRegistry* registry = nullptr;
         std::function<std::vector<std::string>()> roots;
         std::shared_ptr<ExtensionSignatureReader> reader;
         TessaroBackgroundRunner background; // none: a detached thread
-        Platform::Scheduler* scheduler = nullptr; // none: the main scheduler
     };
 
     // Cached statuses are checked against the disk again at most this often.
     static constexpr double revalidationInterval = 2.0;
 
-    explicit ExtensionTrustVerifier(Services services, QObject* parent = nullptr);
+    // The registry and the clock outlive the verifier.
+    ExtensionTrustVerifier(TrustedExtensionRegistry& registry, Platform::Scheduler& scheduler, Services services,
+                           QObject* parent = nullptr);
     ~ExtensionTrustVerifier() override;
 
     // The cached status, or none while it is being worked out
@@ -189,8 +189,10 @@ private:
     void flush();
     void run(std::set<std::string> bundleIdentifiers, std::map<std::string, Probe> known, bool isRevalidation);
     void apply(std::uint64_t generation, const ProbeMap& probes, bool isRevalidation);
-    Platform::Scheduler& scheduler() const;
+    Platform::Scheduler& scheduler() const { return m_scheduler; }
 
+    TrustedExtensionRegistry& m_registry;
+    Platform::Scheduler& m_scheduler;
     Services m_services;
     std::map<std::string, Entry> m_cache;
     std::map<std::string, ExtensionTrustVerifiable> m_pending; // asked for, not yet known

@@ -69,7 +69,6 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
     // the application is torn down, when its thread can no longer be joined.
     static auto* discoveryQueue = new Platform::SerialQueue("TessaroExtensions.discovery");
     Services services;
-    services.defaults = &defaults;
     services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
         monitor, Platform::Scheduler::main(), [](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
         tessaroExtensionsConsoleLog, discoveryWatch());
@@ -78,7 +77,7 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
         return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
     };
     services.observeSessionBus = true;
-    return std::make_unique<TessaroExtensionsManager>(std::move(services));
+    return std::make_unique<TessaroExtensionsManager>(defaults, std::move(services));
 }
 
 int tessaroListExtensions(int argc, char** argv)
@@ -91,25 +90,26 @@ int tessaroListExtensions(int argc, char** argv)
     return 0;
 }
 
-TessaroExtensionsManager::TessaroExtensionsManager(QObject* parent) : TessaroExtensionsManager(Services{}, parent) {}
-
-TessaroExtensionsManager::TessaroExtensionsManager(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, QObject* parent)
+    : TessaroExtensionsManager(defaults, Services{}, parent)
 {
-    if (m_services.defaults) {
-        // An array of texts; anything else reads as the empty set.
-        if (auto stored = m_services.defaults->dataValue(disabledExtensionsKey)) {
-            const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*stored));
-            if (document.isArray()) {
-                std::set<std::string> identifiers;
-                bool allTexts = true;
-                for (const auto& value : document.array()) {
-                    allTexts = allTexts && value.isString();
-                    identifiers.insert(value.toString().toStdString());
-                }
-                if (allTexts)
-                    m_disabledExtensionBundleIdentifiers = std::move(identifiers);
+}
+
+TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_services(std::move(services))
+{
+    // An array of texts; anything else reads as the empty set.
+    if (auto stored = m_defaults.dataValue(disabledExtensionsKey)) {
+        const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*stored));
+        if (document.isArray()) {
+            std::set<std::string> identifiers;
+            bool allTexts = true;
+            for (const auto& value : document.array()) {
+                allTexts = allTexts && value.isString();
+                identifiers.insert(value.toString().toStdString());
             }
+            if (allTexts)
+                m_disabledExtensionBundleIdentifiers = std::move(identifiers);
         }
     }
 }
@@ -269,13 +269,11 @@ void TessaroExtensionsManager::setExtensionEnabled(bool isEnabled, const std::st
 
 void TessaroExtensionsManager::storeDisabledSet()
 {
-    if (!m_services.defaults)
-        return;
     QJsonArray array;
     for (const auto& identifier : m_disabledExtensionBundleIdentifiers)
         array.append(QString::fromStdString(identifier));
-    m_services.defaults->setData(disabledExtensionsKey, QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
-    m_services.defaults->synchronize();
+    m_defaults.setData(disabledExtensionsKey, QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
+    m_defaults.synchronize();
 }
 
 std::vector<TessaroInstalledExtension> TessaroExtensionsManager::enabledExtensions() const

@@ -107,7 +107,6 @@ class TessaroExtensionsManager : public QObject {
 
 public:
     struct Services {
-        Platform::DefaultsStore* defaults = nullptr; // none: the disabled set is not persisted
         std::unique_ptr<TessaroExtensionDiscoveryStrategy> strategy; // none: discovery never starts
         std::function<TessaroExtensionResolvedMetadata(const TessaroExtensionIdentity&)> resolveMetadata;
         // The disk scan; runs in the background and looks at `cancelled`.
@@ -132,8 +131,9 @@ public:
     // store, activities from the session bus, the disabled set in `defaults`
     // (which outlives it). The start-up makes it.
     static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults);
-    explicit TessaroExtensionsManager(QObject* parent = nullptr);
-    explicit TessaroExtensionsManager(Services services, QObject* parent = nullptr);
+    // The disabled set is kept in `defaults`, which outlives the manager.
+    explicit TessaroExtensionsManager(Platform::DefaultsStore& defaults, QObject* parent = nullptr);
+    TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent = nullptr);
     ~TessaroExtensionsManager() override;
 
     // Installs the activity observer once and starts discovery unless one runs.
@@ -207,6 +207,7 @@ private:
     void logExtensionPointDiagnostics();
 
     bool m_observingSessionBus = false;
+    Platform::DefaultsStore& m_defaults;
     Services m_services;
     std::vector<TessaroDiscoveredExtension> m_discoveredExtensions;
     std::optional<TessaroExtensionDiscoveryError> m_loadingError;

@@ -308,15 +308,12 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
 
 // Registry.
 
-TrustedExtensionRegistry::TrustedExtensionRegistry(Services services) : m_services(std::move(services))
+TrustedExtensionRegistry::TrustedExtensionRegistry(Services services, Platform::DefaultsStore& defaults,
+                                                   Platform::Scheduler& scheduler)
+    : m_services(std::move(services)), m_defaults(defaults), m_scheduler(scheduler)
 {
     if (auto cached = loadCachedManifest())
         adopt(*cached);
-}
-
-Platform::Scheduler& TrustedExtensionRegistry::scheduler() const
-{
-    return m_services.scheduler ? *m_services.scheduler : Platform::Scheduler::main();
 }
 
 void TrustedExtensionRegistry::log(const std::string& line) const
@@ -361,10 +358,8 @@ std::set<ExtensionTrustKey> TrustedExtensionRegistry::revokedKeys(const TrustedE
 std::optional<std::int64_t> TrustedExtensionRegistry::highestVersion() const
 {
     std::optional<std::int64_t> highest = m_highestVersion;
-    if (m_services.defaults) {
-        if (auto stored = m_services.defaults->numberValue(highestVersionKey))
-            highest = std::max(highest.value_or(INT64_MIN), std::int64_t(*stored));
-    }
+    if (auto stored = m_defaults.numberValue(highestVersionKey))
+        highest = std::max(highest.value_or(INT64_MIN), std::int64_t(*stored));
     return highest;
 }
 
@@ -375,10 +370,8 @@ void TrustedExtensionRegistry::adopt(const TrustedExtensionRegistryManifest& man
     const auto highest = highestVersion();
     if (!highest || manifest.version > *highest) {
         m_highestVersion = manifest.version;
-        if (m_services.defaults) {
-            m_services.defaults->setNumber(highestVersionKey, double(manifest.version));
-            m_services.defaults->synchronize();
-        }
+        m_defaults.setNumber(highestVersionKey, double(manifest.version));
+        m_defaults.synchronize();
     }
 }
 

@@ -149,17 +149,16 @@ public:
         std::shared_ptr<TrustedExtensionRegistryFetcher> fetcher;
         // The cache folder; throws when it cannot be located. None: under Application Support.
         std::function<std::filesystem::path()> cacheDirectory;
-        // Keeps the highest manifest version accepted; none: kept in memory only.
-        Platform::DefaultsStore* defaults = nullptr;
         std::function<void(const std::string&)> log; // none: standard output
-        Platform::Scheduler* scheduler = nullptr;    // the clock; none: the main scheduler
     };
 
     static constexpr const char* highestVersionKey = "HalvanaTessaro.trustedExtensionsHighestManifestVersion";
     static constexpr const char* cacheFileName = "trusted-extensions-cache.json";
     static constexpr const char* cacheSignatureFileName = "trusted-extensions-cache.json.sig";
 
-    explicit TrustedExtensionRegistry(Services services);
+    // `defaults` keeps the highest manifest version accepted; `scheduler` is
+    // the clock. Both outlive the registry.
+    TrustedExtensionRegistry(Services services, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler);
 
     const TrustedExtensionRegistryConfiguration& configuration() const { return m_services.configuration; }
     const std::set<ExtensionTrustKey>& localTrustedExtensions() const { return m_services.builtIn; }
@@ -195,9 +194,11 @@ private:
     void adopt(const TrustedExtensionRegistryManifest& manifest);
     std::optional<std::int64_t> highestVersion() const;
     void log(const std::string& line) const;
-    Platform::Scheduler& scheduler() const;
+    Platform::Scheduler& scheduler() const { return m_scheduler; }
 
     Services m_services;
+    Platform::DefaultsStore& m_defaults;
+    Platform::Scheduler& m_scheduler;
     std::set<ExtensionTrustKey> m_remote;
     std::set<ExtensionTrustKey> m_revoked;
     std::optional<std::chrono::steady_clock::time_point> m_lastRefreshDate;

@@ -2,7 +2,6 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Platform/Defaults/DefaultsStore.h"
 
 namespace {
 HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot, HalvanaJSONPluginInbox& inbox,
@@ -13,9 +12,15 @@ HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot
 }
 } // namespace
 
-HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options)
-    : m_registry(registry), m_settings(options.defaults ? HalvanaJSONPluginSettingsStore(*options.defaults)
-                                                  : HalvanaJSONPluginSettingsStore::standardDomain()),
+HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
+                                                   Platform::DefaultsStore& defaults)
+    : HalvanaJSONPluginRuntime(registry, defaults, Options{})
+{
+}
+
+HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
+                                                   Platform::DefaultsStore& defaults, Options options)
+    : m_registry(registry), m_settings(defaults),
       m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, options), options.decisionsFile, options.privacy),
       m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings}),
       m_lakes(m_manager, *m_broker, m_installed, m_notch, m_settings)

@@ -27,10 +27,12 @@ public:
         HalvanaJSONPluginBroker::FallbackPath fallbackSocketPath = &HalvanaJSONPluginBroker::privateSocketPath;
         std::optional<std::filesystem::path> decisionsFile;
         Platform::Privacy::Backend* privacy = nullptr; // the system's when none
-        Platform::DefaultsStore* defaults = nullptr;   // none: the standard domain, as it is at each use
     };
 
-    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Options options);
+    // The settings live in `defaults`, which outlives the runtime.
+    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults);
+    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults,
+                             Options options);
     ~HalvanaJSONPluginRuntime();
     HalvanaJSONPluginRuntime(const HalvanaJSONPluginRuntime&) = delete;
     HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;
@@ -48,6 +50,7 @@ public:
     HalvanaJSONPluginPermissionManager& permissions() { return m_permissions; }
     HalvanaJSONPluginLaunchedPluginRegistry& registry() { return m_registry; }
     HalvanaJSONPluginSettingsStore& settings() { return m_settings; }
+    Platform::DefaultsStore& defaults() { return m_settings.defaults(); }
     // What the manager and lakes see of the installed plug-ins and the notch.
     const HalvanaJSONPluginInstalledPluginSource& installedPlugins() const { return m_installed; }
     HalvanaJSONPluginNotchHost& notch() { return m_notch; }

@@ -215,15 +215,9 @@ json encodeJSONPluginKnownClient(const HalvanaJSONPluginKnownClient& client)
     return object;
 }
 
-Platform::DefaultsStore& HalvanaJSONPluginSettingsStore::defaults() const
-{
-    return m_defaults ? *m_defaults : Platform::DefaultsStore::standard();
-}
-
 HalvanaJSONPluginConfigurationMap HalvanaJSONPluginSettingsStore::configurations() const
 {
-    return loadMap<HalvanaJSONPluginConfiguration>(defaults(), HalvanaJSONPluginDefaultsKey::configurations,
-                                                   decodeJSONPluginConfiguration);
+    return loadJSONPluginConfigurations(m_defaults);
 }
 
 void HalvanaJSONPluginSettingsStore::saveConfigurations(const HalvanaJSONPluginConfigurationMap& map)
@@ -238,8 +232,7 @@ void HalvanaJSONPluginSettingsStore::saveConfigurations(const HalvanaJSONPluginC
 
 HalvanaJSONPluginKnownClientMap HalvanaJSONPluginSettingsStore::knownClients() const
 {
-    return loadMap<HalvanaJSONPluginKnownClient>(defaults(), HalvanaJSONPluginDefaultsKey::knownClients,
-                                                 decodeJSONPluginKnownClient);
+    return loadJSONPluginKnownClients(m_defaults);
 }
 
 void HalvanaJSONPluginSettingsStore::saveKnownClients(const HalvanaJSONPluginKnownClientMap& map)
@@ -249,8 +242,7 @@ void HalvanaJSONPluginSettingsStore::saveKnownClients(const HalvanaJSONPluginKno
 
 HalvanaJSONPluginCustomSettingValueMap HalvanaJSONPluginSettingsStore::customSettingValues() const
 {
-    return loadMap<HalvanaJSONPluginSettingValueMap>(defaults(), HalvanaJSONPluginDefaultsKey::customSettingValues,
-                                                     decodeSettingValues);
+    return loadJSONPluginCustomSettingValues(m_defaults);
 }
 
 void HalvanaJSONPluginSettingsStore::saveCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map)
@@ -260,9 +252,7 @@ void HalvanaJSONPluginSettingsStore::saveCustomSettingValues(const HalvanaJSONPl
 
 HalvanaJSONPluginConfiguration HalvanaJSONPluginSettingsStore::configuration(const std::string& stableID) const
 {
-    auto map = configurations();
-    auto it = map.find(stableID);
-    return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+    return jsonPluginConfiguration(m_defaults, stableID);
 }
 
 void HalvanaJSONPluginSettingsStore::forgetClient(const std::string& stableID)
@@ -282,45 +272,62 @@ void HalvanaJSONPluginSettingsStore::forgetClient(const std::string& stableID)
             drop);
 }
 
-namespace {
-HalvanaJSONPluginSettingsStore standardStore() { return HalvanaJSONPluginSettingsStore::standardDomain(); }
-} // namespace
-
-HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations() { return standardStore().configurations(); }
-
-void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map) { standardStore().saveConfigurations(map); }
-
-HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients() { return standardStore().knownClients(); }
-
-void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map) { standardStore().saveKnownClients(map); }
-
-HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues() { return standardStore().customSettingValues(); }
-
-void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map)
+HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations(const Platform::DefaultsStore& defaults)
 {
-    standardStore().saveCustomSettingValues(map);
+    return loadMap<HalvanaJSONPluginConfiguration>(defaults, HalvanaJSONPluginDefaultsKey::configurations,
+                                                   decodeJSONPluginConfiguration);
 }
 
-HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID)
+void saveJSONPluginConfigurations(Platform::DefaultsStore& defaults, const HalvanaJSONPluginConfigurationMap& map)
 {
-    return standardStore().configuration(stableID);
+    HalvanaJSONPluginSettingsStore(defaults).saveConfigurations(map);
 }
 
-HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(const std::string& stableID,
+HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients(const Platform::DefaultsStore& defaults)
+{
+    return loadMap<HalvanaJSONPluginKnownClient>(defaults, HalvanaJSONPluginDefaultsKey::knownClients,
+                                                 decodeJSONPluginKnownClient);
+}
+
+void saveJSONPluginKnownClients(Platform::DefaultsStore& defaults, const HalvanaJSONPluginKnownClientMap& map)
+{
+    HalvanaJSONPluginSettingsStore(defaults).saveKnownClients(map);
+}
+
+HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues(const Platform::DefaultsStore& defaults)
+{
+    return loadMap<HalvanaJSONPluginSettingValueMap>(defaults, HalvanaJSONPluginDefaultsKey::customSettingValues,
+                                                     decodeSettingValues);
+}
+
+void saveJSONPluginCustomSettingValues(Platform::DefaultsStore& defaults, const HalvanaJSONPluginCustomSettingValueMap& map)
+{
+    HalvanaJSONPluginSettingsStore(defaults).saveCustomSettingValues(map);
+}
+
+HalvanaJSONPluginConfiguration jsonPluginConfiguration(const Platform::DefaultsStore& defaults, const std::string& stableID)
+{
+    auto map = loadJSONPluginConfigurations(defaults);
+    auto it = map.find(stableID);
+    return it == map.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+}
+
+HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(Platform::DefaultsStore& defaults, const std::string& stableID,
                                                             HalvanaJSONPluginConfiguration configuration)
 {
     configuration.updatesPerSecond = std::clamp(configuration.updatesPerSecond, 1.0, 30.0);
-    auto map = loadJSONPluginConfigurations();
+    auto map = loadJSONPluginConfigurations(defaults);
     map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
+    saveJSONPluginConfigurations(defaults, map);
     return configuration;
 }
 
-HalvanaJSONPluginConfiguration storeJSONPluginEnabled(const std::string& stableID, bool enabled)
+HalvanaJSONPluginConfiguration storeJSONPluginEnabled(Platform::DefaultsStore& defaults, const std::string& stableID,
+                                                      bool enabled)
 {
-    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(stableID);
+    HalvanaJSONPluginConfiguration configuration = jsonPluginConfiguration(defaults, stableID);
     configuration.isEnabled = enabled;
-    return storeJSONPluginConfiguration(stableID, configuration);
+    return storeJSONPluginConfiguration(defaults, stableID, configuration);
 }
 
 std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
@@ -335,19 +342,24 @@ std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSON
     return "JSON Plugin";
 }
 
-void forgetJSONPluginClient(const std::string& stableID) { standardStore().forgetClient(stableID); }
-
-std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID)
+void forgetJSONPluginClient(Platform::DefaultsStore& defaults, const std::string& stableID)
 {
-    auto values = loadJSONPluginCustomSettingValues();
+    HalvanaJSONPluginSettingsStore(defaults).forgetClient(stableID);
+}
+
+std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const Platform::DefaultsStore& defaults,
+                                                                                        const std::string& stableID)
+{
+    auto values = loadJSONPluginCustomSettingValues(defaults);
     auto it = values.find(stableID);
     return it == values.end() ? HalvanaJSONPluginSettingValueMap{} : it->second;
 }
 
-HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const std::string& identifier,
+HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const Platform::DefaultsStore& defaults,
+                                                                  const std::string& identifier,
                                                                   const std::vector<HalvanaJSONPluginSettingRule>& rules)
 {
-    const auto stored = customJSONPluginSettingValues("plugin." + identifier);
+    const auto stored = customJSONPluginSettingValues(defaults, "plugin." + identifier);
     HalvanaJSONPluginSettingValueMap result;
     for (const auto& rule : rules) {
         auto it = stored.find(rule.key);

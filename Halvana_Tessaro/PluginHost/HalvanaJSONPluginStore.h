@@ -62,9 +62,7 @@ inline constexpr const char* customSettingValues = "halvanaJSONPluginCustomSetti
 // and kept as it is stored when the map is saved again.
 class HalvanaJSONPluginSettingsStore {
 public:
-    explicit HalvanaJSONPluginSettingsStore(Platform::DefaultsStore& defaults) : m_defaults(&defaults) {}
-    // Over whatever the standard domain is at each use.
-    static HalvanaJSONPluginSettingsStore standardDomain() { return HalvanaJSONPluginSettingsStore(); }
+    explicit HalvanaJSONPluginSettingsStore(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
 
     HalvanaJSONPluginConfigurationMap configurations() const;
     void saveConfigurations(const HalvanaJSONPluginConfigurationMap& map);
@@ -77,40 +75,38 @@ public:
     // Removes the client from the known clients, configurations and custom values.
     void forgetClient(const std::string& stableID);
 
-private:
-    HalvanaJSONPluginSettingsStore() = default;
-    Platform::DefaultsStore& defaults() const;
+    Platform::DefaultsStore& defaults() const { return m_defaults; }
 
-    Platform::DefaultsStore* m_defaults = nullptr; // none: the standard domain
+private:
+    Platform::DefaultsStore& m_defaults;
 };
 
-// The same over the standard defaults, for code outside the plug-in runtime:
-// the three maps live in the standard defaults (any thread may read; the main
-// thread writes). Each load decodes entry by entry: an unreadable entry is
-// skipped, and kept as it is stored when the map is saved again.
-HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations();
-void saveJSONPluginConfigurations(const HalvanaJSONPluginConfigurationMap& map);
-HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients();
-void saveJSONPluginKnownClients(const HalvanaJSONPluginKnownClientMap& map);
-HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues();
-void saveJSONPluginCustomSettingValues(const HalvanaJSONPluginCustomSettingValueMap& map);
+// The same over a defaults domain the caller passes, for code outside the
+// plug-in runtime (the package manager, the settings window).
+HalvanaJSONPluginConfigurationMap loadJSONPluginConfigurations(const Platform::DefaultsStore& defaults);
+void saveJSONPluginConfigurations(Platform::DefaultsStore& defaults, const HalvanaJSONPluginConfigurationMap& map);
+HalvanaJSONPluginKnownClientMap loadJSONPluginKnownClients(const Platform::DefaultsStore& defaults);
+void saveJSONPluginKnownClients(Platform::DefaultsStore& defaults, const HalvanaJSONPluginKnownClientMap& map);
+HalvanaJSONPluginCustomSettingValueMap loadJSONPluginCustomSettingValues(const Platform::DefaultsStore& defaults);
+void saveJSONPluginCustomSettingValues(Platform::DefaultsStore& defaults, const HalvanaJSONPluginCustomSettingValueMap& map);
 
 // The stored configuration of a client, else the default one.
-HalvanaJSONPluginConfiguration jsonPluginConfiguration(const std::string& stableID);
+HalvanaJSONPluginConfiguration jsonPluginConfiguration(const Platform::DefaultsStore& defaults, const std::string& stableID);
 // Stores the client's configuration, its update rate kept within 1 to 30 a
 // second; what was stored.
-HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(const std::string& stableID,
+HalvanaJSONPluginConfiguration storeJSONPluginConfiguration(Platform::DefaultsStore& defaults, const std::string& stableID,
                                                             HalvanaJSONPluginConfiguration configuration);
 // The client's configuration turned on or off, stored; what was stored.
-HalvanaJSONPluginConfiguration storeJSONPluginEnabled(const std::string& stableID, bool enabled);
+HalvanaJSONPluginConfiguration storeJSONPluginEnabled(Platform::DefaultsStore& defaults, const std::string& stableID, bool enabled);
 // The installed plug-in's name, else the known client's name, else "JSON Plugin".
 class HalvanaJSONPluginInstalledPluginSource;
 class HalvanaJSONPluginManager;
 std::string jsonPluginDisplayName(const std::string& stableID, const HalvanaJSONPluginInstalledPluginSource& installed,
                                   const HalvanaJSONPluginManager& manager);
 // Removes the client from the known clients, configurations and custom values.
-void forgetJSONPluginClient(const std::string& stableID);
-std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const std::string& stableID);
+void forgetJSONPluginClient(Platform::DefaultsStore& defaults, const std::string& stableID);
+std::map<std::string, HalvanaJSONPluginStoredSettingValue> customJSONPluginSettingValues(const Platform::DefaultsStore& defaults,
+                                                                                        const std::string& stableID);
 
 // What the effective values need of one declared setting: its key and its
 // normalisation of a stored value and of its default.
@@ -121,7 +117,7 @@ struct HalvanaJSONPluginSettingRule {
 };
 // The effective values of the installed plug-in `identifier` whose settings
 // are `rules` (in manifest order): stored value normalised, else default.
-HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const std::string& identifier,
+HalvanaJSONPluginSettingValueMap effectiveJSONPluginSettingValues(const Platform::DefaultsStore& defaults, const std::string& identifier,
                                                                   const std::vector<HalvanaJSONPluginSettingRule>& rules);
 
 // Times in the stored form: seconds since 1 January 2001 UTC.

@@ -276,7 +276,7 @@ void HalvanaJSONPluginPackageManager::setStoppedStatus(const std::string& identi
 void HalvanaJSONPluginPackageManager::mirrorConfiguration(const std::string& identifier, bool enabled)
 {
     const std::string stableID = "plugin." + identifier;
-    storeJSONPluginEnabled(stableID, enabled);
+    storeJSONPluginEnabled(m_defaults, stableID, enabled);
     m_runtime.configurationDidChange(stableID, enabled);
 }
 
@@ -329,7 +329,7 @@ std::map<std::string, HalvanaJSONPluginSettingValue> HalvanaJSONPluginPackageMan
         rules.push_back(std::move(rule));
     }
     std::map<std::string, HalvanaJSONPluginSettingValue> out;
-    for (const auto& [key, json] : effectiveJSONPluginSettingValues(record.identifier, rules)) {
+    for (const auto& [key, json] : effectiveJSONPluginSettingValues(m_defaults, record.identifier, rules)) {
         if (auto value = HalvanaJSONPluginSettingValue::fromJSON(json))
             out.emplace(key, value.value());
     }
@@ -470,9 +470,9 @@ void HalvanaJSONPluginPackageManager::updateSettingValue(const HalvanaJSONPlugin
         return;
     }
     const std::string stableID = "plugin." + identifier;
-    auto map = loadJSONPluginCustomSettingValues();
+    auto map = loadJSONPluginCustomSettingValues(m_defaults);
     map[stableID][key] = value.toJSON();
-    saveJSONPluginCustomSettingValues(map);
+    saveJSONPluginCustomSettingValues(m_defaults, map);
     refreshRuntimeSettingsFile(identifier);
 }
 

@@ -6,9 +6,11 @@
 
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+#include "Platform/Defaults/DefaultsStore.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -53,7 +55,9 @@ void HostedSceneWhileItAnimates(benchmark::State& state)
     TessaroExtensionsManager::Services services;
     services.log = [](const std::string&) {};
     services.postPayload = [](const std::string&) {};
-    TessaroExtensionsManager manager(std::move(services));
+    QTemporaryDir directory;
+    Platform::DefaultsStore defaults(directory.filePath("defaults.conf"));
+    TessaroExtensionsManager manager(defaults, std::move(services));
     TessaroInstalledExtension sample;
     sample.bundleIdentifier = "com.halvana.samples.clock";
     sample.localizedName = "HalvanaClock";

@@ -3,9 +3,11 @@
 // payload text parse alone for scale.
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +16,9 @@ namespace {
 struct Full {
     Platform::ManualScheduler clock;
     Platform::ScopedMainScheduler scoped{clock};
-    TessaroExtensionsManager manager{services()};
+    QTemporaryDir directory;
+    Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
+    TessaroExtensionsManager manager{defaults, services()};
     static TessaroExtensionsManager::Services services()
     {
         TessaroExtensionsManager::Services s;

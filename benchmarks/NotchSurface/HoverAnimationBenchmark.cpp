@@ -57,7 +57,10 @@ namespace {
 HalvanaJSONPluginRuntime& benchmarkRuntime()
 {
     static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
+    // Its settings live as long as it, apart from the per-test defaults.
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
     return *runtime;
 }
 // Its music (following no player), extensions (discovering nothing) and
@@ -69,7 +72,9 @@ TessaroMusicModel& benchmarkMusic()
 }
 TessaroExtensionsManager& benchmarkExtensions()
 {
-    static auto* extensions = new TessaroExtensionsManager;
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
+    static auto* extensions = new TessaroExtensionsManager(*defaults);
     return *extensions;
 }
 TessaroNotchScrollHandler& benchmarkScrollHandler()

@@ -84,9 +84,8 @@ private:
         HalvanaJSONPluginRuntime::Options options;
         options.socketPath = socketPath;
         options.fallbackSocketPath = {};
-        options.defaults = defaults.get();
         options.decisionsFile = std::filesystem::path(directory.path().toStdString()) / "decisions.json";
-        return std::make_unique<HalvanaJSONPluginRuntime>(registry, std::move(options));
+        return std::make_unique<HalvanaJSONPluginRuntime>(registry, *defaults, std::move(options));
     }
 };
 

@@ -5,9 +5,11 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -56,7 +58,9 @@ HalvanaJSONPluginLakeSurface bigLake(const std::string& firstTitle)
 struct Runtime {
     Installed installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
-    HalvanaJSONPluginRuntime plugins{registry, {}};
+    QTemporaryDir directory;
+    Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
+    HalvanaJSONPluginRuntime plugins{registry, defaults};
     HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
     Runtime()

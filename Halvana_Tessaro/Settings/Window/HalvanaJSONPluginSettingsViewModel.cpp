@@ -42,11 +42,12 @@ SliderRange sliderRange(const HalvanaJSONPluginSettingDefinition& s)
 
 } // namespace
 
-HalvanaJSONPluginSettingsViewModel::HalvanaJSONPluginSettingsViewModel(const Services& services, std::string stableID,
-                                                                       QObject* parent)
-    : QObject(parent), m_services(services), m_stableID(std::move(stableID))
+HalvanaJSONPluginSettingsViewModel::HalvanaJSONPluginSettingsViewModel(const Services& services,
+                                                                       Platform::DefaultsStore& defaults,
+                                                                       std::string stableID, QObject* parent)
+    : QObject(parent), m_services(services), m_defaults(defaults), m_stableID(std::move(stableID))
 {
-    m_configuration = jsonPluginConfiguration(m_stableID);
+    m_configuration = jsonPluginConfiguration(m_defaults, m_stableID);
     if (const auto* plugin = installedPlugin())
         m_values = m_services.packages.effectiveSettingValues(*plugin);
     reloadPage();
@@ -100,7 +101,7 @@ const HalvanaJSONPluginSettingDefinition* HalvanaJSONPluginSettingsViewModel::se
 
 void HalvanaJSONPluginSettingsViewModel::reloadConfiguration()
 {
-    const auto configuration = jsonPluginConfiguration(m_stableID);
+    const auto configuration = jsonPluginConfiguration(m_defaults, m_stableID);
     if (configuration == m_configuration)
         return;
     m_configuration = configuration;
@@ -164,7 +165,7 @@ void HalvanaJSONPluginSettingsViewModel::setAllowsActionCallbacks(bool enabled)
 
 void HalvanaJSONPluginSettingsViewModel::saveConfiguration()
 {
-    m_configuration = storeJSONPluginConfiguration(m_stableID, m_configuration);
+    m_configuration = storeJSONPluginConfiguration(m_defaults, m_stableID, m_configuration);
     emit configurationChanged();
     m_services.plugins.incrementSettingsRevision();
     if (m_configuration.isEnabled)

@@ -54,7 +54,8 @@ public:
         HalvanaJSONPluginPermissionManager& permissions;
         TessaroSettingsDesktop& desktop;
     };
-    HalvanaJSONPluginSettingsViewModel(const Services& services, std::string stableID, QObject* parent = nullptr);
+    HalvanaJSONPluginSettingsViewModel(const Services& services, Platform::DefaultsStore& defaults, std::string stableID,
+                                       QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsViewModel() override;
 
     QString stableID() const { return QString::fromStdString(m_stableID); }
@@ -134,6 +135,7 @@ private:
     void updateAIAgents(const std::function<void(HalvanaAIAgentsPluginConfiguration&)>& change);
 
     Services m_services;
+    Platform::DefaultsStore& m_defaults;
     std::string m_stableID;
     HalvanaJSONPluginConfiguration m_configuration;
     std::optional<HalvanaJSONPluginSettingsItem> m_item;

@@ -23,8 +23,9 @@ QString symbol(const QString& name, const QColor& color)
 
 } // namespace
 
-TessaroPluginsSectionModel::TessaroPluginsSectionModel(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services))
+TessaroPluginsSectionModel::TessaroPluginsSectionModel(Services services, Platform::DefaultsStore& defaults,
+                                                       QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_defaults(defaults)
 {
     auto* packages = &m_services.packages;
     connect(packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this, &TessaroPluginsSectionModel::rebuild);
@@ -163,7 +164,7 @@ void TessaroPluginsSectionModel::installLocal(const QUrl& folder)
 
 bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
 {
-    const auto map = loadJSONPluginConfigurations();
+    const auto map = loadJSONPluginConfigurations(m_defaults);
     const auto it = map.find(stableID.toStdString());
     return it == map.end() || it->second.isEnabled;
 }
@@ -171,7 +172,7 @@ bool TessaroPluginsSectionModel::isClientEnabled(const QString& stableID) const
 void TessaroPluginsSectionModel::setClientEnabled(const QString& stableID, bool enabled)
 {
     const std::string id = stableID.toStdString();
-    storeJSONPluginEnabled(id, enabled);
+    storeJSONPluginEnabled(m_defaults, id, enabled);
     m_services.plugins.incrementSettingsRevision();
     if (enabled)
         m_services.plugins.applyConfiguration(id);

@@ -33,7 +33,7 @@ public:
         TessaroSettingsAlerts& alerts;
         std::function<void(const std::string& stableID)> showPluginSettings;
     };
-    explicit TessaroPluginsSectionModel(Services services, QObject* parent = nullptr);
+    TessaroPluginsSectionModel(Services services, Platform::DefaultsStore& defaults, QObject* parent = nullptr);
 
     QVariantList installedRows() const { return m_installedRows; }
     QVariantList clientRows() const { return m_clientRows; }
@@ -74,6 +74,7 @@ private:
     const HalvanaInstalledJSONPlugin* installed(const QString& identifier) const;
 
     Services m_services;
+    Platform::DefaultsStore& m_defaults;
     QVariantList m_installedRows;
     QVariantList m_clientRows;
 };

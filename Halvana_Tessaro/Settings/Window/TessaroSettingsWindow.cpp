@@ -63,7 +63,8 @@ TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices
                                                            std::move(showExtensionBrowser)},
                                                           this)),
       m_plugins(new TessaroPluginsSectionModel(
-          {services.packageManager, services.pluginManager, services.desktop, alerts, std::move(showPluginSettings)}, this))
+          {services.packageManager, services.pluginManager, services.desktop, alerts, std::move(showPluginSettings)},
+          defaults, this))
 {
 }
 
@@ -71,8 +72,8 @@ TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices
 
 HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine,
                                                                  const HalvanaJSONPluginSettingsViewModel::Services& services,
-                                                                 QObject* parent)
-    : QObject(parent), m_engine(engine), m_services(services)
+                                                                 Platform::DefaultsStore& defaults, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services), m_defaults(defaults)
 {
 }
 
@@ -89,7 +90,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     }
     close();
     m_stableID = stableID;
-    auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, stableID);
+    auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, m_defaults, stableID);
     QQuickWindow* window = makeWindow(m_engine, "HalvanaJSONPluginSettingsView.qml", {{QStringLiteral("page"), QVariant::fromValue(page)}});
     if (!window) {
         delete page;
@@ -201,7 +202,8 @@ TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSe
       m_alerts(std::make_unique<TessaroSettingsAlerts>(engine)),
       m_pluginSettings(std::make_unique<HalvanaJSONPluginSettingsWindow>(
           engine, HalvanaJSONPluginSettingsViewModel::Services{services.packageManager, services.pluginManager,
-                                                               services.permissionManager, services.desktop})),
+                                                               services.permissionManager, services.desktop},
+          defaults)),
       m_extensionBrowser(std::make_unique<TessaroExtensionBrowserWindow>(engine, services.extensionsManager,
                                                                          services.extensionHosting, services.desktop))
 {

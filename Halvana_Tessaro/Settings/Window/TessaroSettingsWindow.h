@@ -72,6 +72,7 @@ public:
     static constexpr QSize windowSize{520, 620};
 
     HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const HalvanaJSONPluginSettingsViewModel::Services& services,
+                                    Platform::DefaultsStore& defaults,
                                     QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsWindow() override;
 
@@ -86,6 +87,7 @@ private:
 
     QQmlEngine& m_engine;
     HalvanaJSONPluginSettingsViewModel::Services m_services;
+    Platform::DefaultsStore& m_defaults;
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginSettingsViewModel> m_page;
     std::string m_stableID;

@@ -2,6 +2,7 @@
 // state replay as it appears and on a glass-style switch, ready after
 // activation, and a blank view when the extension's channel ends.
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
 
@@ -17,6 +18,7 @@ class HostViewTest : public ::testing::Test {
 protected:
     Platform::ManualScheduler time;
     Platform::ScopedMainScheduler scoped{time};
+    HalvanaTest::ScratchDefaults scratch;
     std::unique_ptr<TessaroExtensionsManager> manager;
     std::unique_ptr<TessaroExtensionSceneHost> host;
     std::unique_ptr<Platform::SceneChannel::MemoryEndpoint> extensionEnd;
@@ -30,7 +32,7 @@ protected:
         TessaroExtensionsManager::Services services;
         services.log = [](const std::string&) {};
         services.postPayload = [](const std::string&) {};
-        manager = std::make_unique<TessaroExtensionsManager>(std::move(services));
+        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
         TessaroInstalledExtension clock;
         clock.bundleIdentifier = "com.a";
         clock.identityHash = 7;

@@ -88,22 +88,19 @@ struct Fixture {
     {
         TrustedExtensionRegistry::Services r;
         r.builtIn = std::move(builtIn);
-        r.scheduler = &clock;
         r.log = [](const std::string&) {};
         r.cacheDirectory = [this] { return root / "cache"; };
         if (configure)
             configure(r);
-        registry = std::make_unique<TrustedExtensionRegistry>(std::move(r));
+        registry = std::make_unique<TrustedExtensionRegistry>(std::move(r), defaults, clock);
         ExtensionTrustVerifier::Services s;
-        s.registry = registry.get();
         s.roots = [this] {
             ++searches;
             return roots;
         };
         s.reader = std::move(reader);
         s.background = [](std::function<void()> work) { work(); };
-        s.scheduler = &clock;
-        verifier = std::make_unique<ExtensionTrustVerifier>(std::move(s));
+        verifier = std::make_unique<ExtensionTrustVerifier>(*registry, clock, std::move(s));
         QObject::connect(verifier.get(), &ExtensionTrustVerifier::statusesChanged, [this] { ++changes; });
     }
     // The status once the background has answered.
@@ -127,6 +124,7 @@ struct Fixture {
     QTemporaryDir dir;
     fs::path root = dir.path().toStdString();
     std::vector<std::string> roots{(root / "data").string(), (root / "developer").string()};
+    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.conf"))};
     Platform::ManualScheduler clock;
     std::unique_ptr<TrustedExtensionRegistry> registry;
     std::unique_ptr<ExtensionTrustVerifier> verifier;
@@ -249,15 +247,13 @@ TEST(ExtensionTrustVerifier, ChecksRunInTheBackgroundAndOneSearchServesATurn)
     reader->results["B.appex"] = ExtensionSigningDetails{(f.root / "data/B.appex").string(), "com.example.b", "TEAMAAAAAA"};
     Platform::SerialQueue queue("test.trust");
     ExtensionTrustVerifier::Services s;
-    s.registry = f.registry.get();
     s.roots = [&] {
         ++f.searches;
         return f.roots;
     };
     s.reader = reader;
     s.background = [&](std::function<void()> work) { queue.async(std::move(work)); };
-    s.scheduler = &f.clock;
-    ExtensionTrustVerifier verifier(std::move(s));
+    ExtensionTrustVerifier verifier(*f.registry, f.clock, std::move(s));
     int changes = 0;
     QObject::connect(&verifier, &ExtensionTrustVerifier::statusesChanged, [&] { ++changes; });
 
@@ -439,18 +435,16 @@ TEST(ExtensionTrustVerifier, TheSampleTurnsVerifiedOnceTheConfiguredRegistryList
     r.builtIn = TrustedExtensionRegistryConfiguration::builtInTrustedExtensions(settings);
     r.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
     r.cacheDirectory = [&] { return fs::path(dir.path().toStdString()) / "Halvana" / "TrustedExtensions"; };
-    r.defaults = &settings;
     std::vector<std::string> lines;
     r.log = [&](const std::string& line) { lines.push_back(line); };
-    TrustedExtensionRegistry registry(std::move(r));
+    TrustedExtensionRegistry registry(std::move(r), settings, Platform::Scheduler::main());
 
     Platform::SerialQueue queue("test.trust.sample");
     ExtensionTrustVerifier::Services s;
-    s.registry = &registry;
     s.roots = [] { return std::vector<std::string>{fs::path(HALVANA_SAMPLE_EXTENSION_BUNDLE).parent_path().string()}; };
     s.reader = std::make_shared<ExtensionSealSignatureReader>();
     s.background = [&](std::function<void()> work) { queue.async(std::move(work)); };
-    ExtensionTrustVerifier verifier(std::move(s));
+    ExtensionTrustVerifier verifier(registry, Platform::Scheduler::main(), std::move(s));
     const QString id = QStringLiteral("com.halvana.samples.clock");
 
     ASSERT_TRUE(waitFor([&] { return !verifier.detailText(id, id).isEmpty(); }));

@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
@@ -83,7 +84,8 @@ struct IntakeFixture : ::testing::Test {
     Platform::ManualScheduler clock;
     Platform::ScopedMainScheduler scoped{clock};
     std::vector<std::string> posted;
-    TessaroExtensionsManager manager{services()};
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager{scratch.store, services()};
 
     TessaroExtensionsManager::Services services()
     {
@@ -168,7 +170,8 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
     TessaroExtensionsManager::Services s;
     s.log = [](const std::string&) {};
     s.observeSessionBus = true;
-    TessaroExtensionsManager manager(std::move(s));
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager(scratch.store, std::move(s));
     manager.startDiscovery();
     HalvanaActivityStateReader reader("com.example.clock", std::nullopt);
     QSignalSpy stateSpy(&reader, &HalvanaActivityStateReader::stateChanged);

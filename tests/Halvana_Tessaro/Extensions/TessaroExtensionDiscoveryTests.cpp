@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
@@ -61,6 +62,7 @@ struct ManagerFixture : ::testing::Test {
     HeldWork background;
     std::vector<std::string> lines;
     std::vector<TessaroExtensionBundleCandidate> onDisk;
+    HalvanaTest::ScratchDefaults scratch;
 
     TessaroExtensionsManager::Services services()
     {
@@ -75,7 +77,7 @@ struct ManagerFixture : ::testing::Test {
 
 TEST_F(ManagerFixture, SnapshotTable)
 {
-    TessaroExtensionsManager manager(services());
+    TessaroExtensionsManager manager(scratch.store, services());
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     const auto a = identity("com.a", "A");
     TessaroExtensionActivityRecordMap records;
@@ -106,7 +108,7 @@ TEST_F(ManagerFixture, SnapshotTable)
 
 TEST_F(ManagerFixture, DuplicatesAndOrdering)
 {
-    TessaroExtensionsManager manager(services());
+    TessaroExtensionsManager manager(scratch.store, services());
     manager.applyIdentitySnapshot({identity("com.b", "beta"), identity("com.z", "Alpha"), identity("com.b", "second"),
                                    identity("com.y", "Alpha")});
     EXPECT_EQ(bundles(manager.extensions()), (std::vector<std::string>{"com.y", "com.z", "com.b"}));
@@ -115,7 +117,7 @@ TEST_F(ManagerFixture, DuplicatesAndOrdering)
 
 TEST_F(ManagerFixture, FailureKeepsOrEmptiesAndForgetsTheSignature)
 {
-    TessaroExtensionsManager manager(services());
+    TessaroExtensionsManager manager(scratch.store, services());
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     manager.applyIdentitySnapshot({identity("com.a", "A")});
     manager.handleDiscoveryFailure({"D", 7, "{}"});
@@ -126,7 +128,7 @@ TEST_F(ManagerFixture, FailureKeepsOrEmptiesAndForgetsTheSignature)
     EXPECT_EQ(published.count(), 2);
     EXPECT_FALSE(manager.loadingError());
 
-    TessaroExtensionsManager empty(services());
+    TessaroExtensionsManager empty(scratch.store, services());
     TessaroExtensionActivityRecordMap records;
     records[{"com.a", "com.a"}] = {};
     empty.setActiveActivityRecords(records);
@@ -140,8 +142,7 @@ TEST_F(ManagerFixture, DisabledSetPersistsAndWritesOnlyOnChange)
     Platform::DefaultsStore defaults(dir.filePath("defaults.conf"));
     {
         auto s = services();
-        s.defaults = &defaults;
-        TessaroExtensionsManager manager(std::move(s));
+        TessaroExtensionsManager manager(defaults, std::move(s));
         TessaroExtensionActivityRecordMap records;
         records[{"com.a", "x"}] = {};
         records[{"com.b", "y"}] = {};
@@ -155,14 +156,12 @@ TEST_F(ManagerFixture, DisabledSetPersistsAndWritesOnlyOnChange)
         manager.setExtensionEnabled(false, "com.b");
     }
     auto s = services();
-    s.defaults = &defaults;
-    TessaroExtensionsManager restarted(std::move(s));
+    TessaroExtensionsManager restarted(defaults, std::move(s));
     EXPECT_EQ(restarted.disabledExtensionBundleIdentifiers(), (std::set<std::string>{"com.b"}));
 
     defaults.setData(TessaroExtensionsManager::disabledExtensionsKey, "[1, \"com.c\"]");
     auto t = services();
-    t.defaults = &defaults;
-    EXPECT_TRUE(TessaroExtensionsManager(std::move(t)).disabledExtensionBundleIdentifiers().empty());
+    EXPECT_TRUE(TessaroExtensionsManager(defaults, std::move(t)).disabledExtensionBundleIdentifiers().empty());
 }
 
 TessaroExtensionBundleCandidate candidate(const std::string& bundle, const std::string& name)
@@ -185,7 +184,7 @@ std::vector<std::string> rows(const TessaroExtensionsManager& manager)
 
 TEST_F(ManagerFixture, ManualScanGenerations)
 {
-    TessaroExtensionsManager manager(services());
+    TessaroExtensionsManager manager(scratch.store, services());
     onDisk = {candidate("com.a", "A"), candidate("com.disk", "OnDisk")};
     manager.applyIdentitySnapshot({identity("com.a", "A")});
     EXPECT_EQ(rows(manager), (std::vector<std::string>{"A+"})); // at once, before the scan
@@ -321,7 +320,7 @@ TEST_F(ManagerFixture, StartTwiceStartsOneTaskAndRestartForgetsTheSignature)
     auto s = services();
     s.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
         monitor, clock, [](std::function<void()> w) { w(); }, [](auto&) {});
-    TessaroExtensionsManager manager(std::move(s));
+    TessaroExtensionsManager manager(scratch.store, std::move(s));
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     manager.startDiscovery();
     manager.startDiscovery();

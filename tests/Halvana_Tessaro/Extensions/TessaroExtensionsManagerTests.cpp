@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 
 #include <QSignalSpy>
@@ -32,7 +33,8 @@ std::vector<std::string> ids(const std::vector<TessaroExtensionActivityRecord>& 
 
 TEST(TessaroExtensionsManager, VisibleRecordsAreInstalledEnabledAndOrdered)
 {
-    TessaroExtensionsManager manager;
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager(scratch.store);
     manager.setExtensions({{"com.a"}, {"com.b"}, {"com.off"}});
     manager.setDisabledExtensionBundleIdentifiers({"com.off"});
     TessaroExtensionActivityRecordMap map;
@@ -58,7 +60,8 @@ TEST(TessaroExtensionsManager, KeyTextsCompareComposed)
 
 TEST(TessaroExtensionsManager, InstalledExtensionFindsTheFirstExactMatch)
 {
-    TessaroExtensionsManager manager;
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager(scratch.store);
     manager.setExtensions({{"com.a"}, {"com.b"}});
     EXPECT_EQ(manager.installedExtension("com.b"), TessaroInstalledExtension{"com.b"});
     EXPECT_EQ(manager.installedExtension("COM.B"), std::nullopt);
@@ -66,7 +69,8 @@ TEST(TessaroExtensionsManager, InstalledExtensionFindsTheFirstExactMatch)
 
 TEST(TessaroExtensionsManager, EveryWriteOfTheRecordsNotifies)
 {
-    TessaroExtensionsManager manager;
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager(scratch.store);
     QSignalSpy spy(&manager, &TessaroExtensionsManager::activeActivityRecordsChanged);
     manager.setActiveActivityRecords({});
     manager.setActiveActivityRecords({});

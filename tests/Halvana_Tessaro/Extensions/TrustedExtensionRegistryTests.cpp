@@ -90,9 +90,7 @@ struct Fixture {
         s.configuration.signingPublicKeyBase64 = key;
         s.fetcher = fetcher;
         s.cacheDirectory = [this] { return cacheFolder; };
-        s.defaults = defaults.get();
         s.log = [this](const std::string& line) { lines.push_back(line); };
-        s.scheduler = &clock;
         return s;
     }
     bool refresh(TrustedExtensionRegistry& registry, bool ifNeeded = true)
@@ -167,7 +165,7 @@ TEST(TrustedExtensionRegistry, TrustedSetsAndRevocationsWin)
         Fixture f;
         auto services = f.services();
         services.builtIn = c.builtIn;
-        TrustedExtensionRegistry registry(std::move(services));
+        TrustedExtensionRegistry registry(std::move(services), *f.defaults, f.clock);
         f.fetcher->serve(c.manifest, sign(c.manifest));
         EXPECT_TRUE(f.refresh(registry)) << c.name;
         EXPECT_EQ(registry.isTrusted({"b", "T"}), c.trusted) << c.name;
@@ -180,7 +178,7 @@ TEST(TrustedExtensionRegistry, AnOlderManifestIsRefusedFromTheNetworkAndTheCache
     const std::string v5 = manifest(5, {{"b", "T", "revoked"}});
     const std::string v4 = manifest(4, {{"b", "T", "verified"}});
     {
-        TrustedExtensionRegistry registry(f.services());
+        TrustedExtensionRegistry registry(f.services(), *f.defaults, f.clock);
         f.fetcher->serve(v5, sign(v5));
         EXPECT_TRUE(f.refresh(registry));
         // Served stale (or replayed) later: validly signed, still refused.
@@ -195,7 +193,7 @@ TEST(TrustedExtensionRegistry, AnOlderManifestIsRefusedFromTheNetworkAndTheCache
     // The older manifest written into the cache does not bring the pair back after a restart.
     std::ofstream(f.cacheFolder / TrustedExtensionRegistry::cacheFileName, std::ios::binary) << v4;
     std::ofstream(f.cacheFolder / TrustedExtensionRegistry::cacheSignatureFileName, std::ios::binary) << sign(v4);
-    TrustedExtensionRegistry restarted(f.services());
+    TrustedExtensionRegistry restarted(f.services(), *f.defaults, f.clock);
     EXPECT_FALSE(restarted.isTrusted({"b", "T"}));
     EXPECT_EQ(f.lines.back(), "[TrustedExtensionRegistry] ignored invalid cache: staleManifest(4)");
 }
@@ -219,7 +217,7 @@ TEST(TrustedExtensionRegistry, SignatureBodiesAndBadSignatures)
     };
     for (const auto& c : cases) {
         Fixture f;
-        TrustedExtensionRegistry registry(f.services());
+        TrustedExtensionRegistry registry(f.services(), *f.defaults, f.clock);
         f.fetcher->serve(text, c.body);
         const bool changed = f.refresh(registry);
         EXPECT_EQ(changed, c.failure.empty()) << c.name;
@@ -241,7 +239,7 @@ TEST(TrustedExtensionRegistry, AFailureKeepsTheLastGoodListAndTheCacheReadsBackA
     Fixture f;
     const std::string good = manifest(2, {{"b", "T", "verified"}});
     {
-        TrustedExtensionRegistry registry(f.services());
+        TrustedExtensionRegistry registry(f.services(), *f.defaults, f.clock);
         f.fetcher->serve(good, sign(good));
         ASSERT_TRUE(f.refresh(registry));
         const std::string bad = manifest(3, {{"b", "T", "revoked"}});
@@ -252,11 +250,11 @@ TEST(TrustedExtensionRegistry, AFailureKeepsTheLastGoodListAndTheCacheReadsBackA
         EXPECT_FALSE(f.refresh(registry, false));
         EXPECT_EQ(f.lines.back(), "[TrustedExtensionRegistry] refresh failed: Host unreachable");
     }
-    TrustedExtensionRegistry restarted(f.services());
+    TrustedExtensionRegistry restarted(f.services(), *f.defaults, f.clock);
     EXPECT_TRUE(restarted.isTrusted({"b", "T"}));
     // A cache whose signature does not verify is ignored with a line.
     std::ofstream(f.cacheFolder / TrustedExtensionRegistry::cacheSignatureFileName, std::ios::binary) << sign(good, 'x');
-    TrustedExtensionRegistry tampered(f.services());
+    TrustedExtensionRegistry tampered(f.services(), *f.defaults, f.clock);
     EXPECT_FALSE(tampered.isTrusted({"b", "T"}));
     EXPECT_EQ(f.lines.back(), "[TrustedExtensionRegistry] ignored invalid cache: invalidSignature");
 }
@@ -264,7 +262,7 @@ TEST(TrustedExtensionRegistry, AFailureKeepsTheLastGoodListAndTheCacheReadsBackA
 TEST(TrustedExtensionRegistry, RefreshesAtMostEverySixHoursFailedOrNot)
 {
     Fixture f;
-    TrustedExtensionRegistry registry(f.services());
+    TrustedExtensionRegistry registry(f.services(), *f.defaults, f.clock);
     const std::string text = manifest(1, {{"b", "T", "verified"}});
     f.fetcher->serve(text, sign(text));
     EXPECT_TRUE(f.refresh(registry)); // the first request always refreshes
@@ -288,7 +286,7 @@ TEST(TrustedExtensionRegistry, ACacheWriteFailureStillReportsTheNewList)
 {
     Fixture f;
     std::ofstream((fs::path(f.dir.path().toStdString()) / "Halvana").string()) << "a file where the folder goes";
-    TrustedExtensionRegistry registry(f.services());
+    TrustedExtensionRegistry registry(f.services(), *f.defaults, f.clock);
     const std::string text = manifest(1, {{"b", "T", "verified"}});
     f.fetcher->serve(text, sign(text));
     EXPECT_TRUE(f.refresh(registry));
@@ -308,7 +306,7 @@ TEST(TrustedExtensionRegistry, AnUnusableKeyMeansNoRequestAndNoCacheRead)
         std::ofstream(f.cacheFolder / TrustedExtensionRegistry::cacheSignatureFileName, std::ios::binary) << sign(text);
         auto services = f.services(key);
         services.builtIn = {{"m", "M"}};
-        TrustedExtensionRegistry registry(std::move(services));
+        TrustedExtensionRegistry registry(std::move(services), *f.defaults, f.clock);
         f.fetcher->serve(text, sign(text));
         EXPECT_FALSE(f.refresh(registry)) << key;
         EXPECT_TRUE(f.fetcher->requests.empty()) << key;
@@ -388,7 +386,7 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
         services.configuration.maximumSignatureBytes = 256;
         services.configuration.requestDeadline = 0.6;
         services.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
-        TrustedExtensionRegistry registry(std::move(services));
+        TrustedExtensionRegistry registry(std::move(services), *f.defaults, f.clock);
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_EQ(refreshOverNetwork(registry), c.failure.empty()) << c.name;

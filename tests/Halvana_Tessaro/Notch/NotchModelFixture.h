@@ -131,7 +131,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Platform::DefaultsStore> store;
     TessaroMusicModel music{nullptr};
-    TessaroExtensionsManager extensions;
+    Platform::DefaultsStore extensionDefaults{dir.filePath("extensions.conf")};
+    TessaroExtensionsManager extensions{extensionDefaults};
     FakePluginRuntime plugins;
     TessaroAnimationClock clock;
     TessaroNotchScrollHandler scrollHandler{nullptr};

@@ -12,6 +12,8 @@
 
 #include "Platform/Defaults/DefaultsStore.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 
 // Made once per test program and kept, as the application keeps its runtime:
@@ -19,7 +21,10 @@
 inline HalvanaJSONPluginRuntime& notchTestRuntime()
 {
     static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, HalvanaJSONPluginRuntime::Options{});
+    // Its settings live as long as it, apart from the per-test defaults.
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
     return *runtime;
 }
 
@@ -33,7 +38,9 @@ inline TessaroMusicModel& notchTestMusic()
 }
 inline TessaroExtensionsManager& notchTestExtensions()
 {
-    static auto* extensions = new TessaroExtensionsManager;
+    static QTemporaryDir directory;
+    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
+    static auto* extensions = new TessaroExtensionsManager(*defaults);
     return *extensions;
 }
 inline TessaroNotchScrollHandler& notchTestScrollHandler()

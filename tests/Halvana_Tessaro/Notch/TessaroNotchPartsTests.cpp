@@ -92,7 +92,7 @@ TEST_F(NotchPartsTest, TheContentNotesTheAnimationOfEachChange)
 TEST_F(NotchPartsTest, TheSelectorRunsItsHookBetweenTheSourceAndTheExtra)
 {
     TessaroMusicModel music{nullptr};
-    TessaroExtensionsManager extensions;
+    TessaroExtensionsManager extensions{store};
     FakePluginRuntime plugins;
     std::vector<std::string> events;
     TessaroLiveActivitySourceSelector* selectorPtr = nullptr;

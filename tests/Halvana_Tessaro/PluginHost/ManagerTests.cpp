@@ -233,7 +233,7 @@ TEST_F(ManagerTest, KnownClientKeepsFirstSeenAndTakesNewNames)
     EXPECT_EQ(second.firstSeenAt, first.firstSeenAt);
     EXPECT_GT(second.lastSeenAt, first.lastSeenAt);
     EXPECT_EQ(second.displayName, "Renamed");
-    EXPECT_EQ(loadJSONPluginKnownClients().at(runtime.selfStableID()), second);
+    EXPECT_EQ(loadJSONPluginKnownClients(*runtime.defaults).at(runtime.selfStableID()), second);
     auto item = runtime.manager->settingsItem(runtime.selfStableID());
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isConnected);

@@ -280,8 +280,7 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
         options.fallbackSocketPath = [fallback] { return fallback; };
     options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
     options.privacy = &test.privacy;
-    options.defaults = test.defaults.get();
-    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, std::move(options));
+    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, *test.defaults, std::move(options));
     runtime->attachInstalledPlugins(&test.installed);
     runtime->attachNotch(&test.notch);
     return runtime;
@@ -336,9 +335,9 @@ void Runtime::launchSelfAs(const std::string& identifier, const std::string& nam
 
 void Runtime::setConfiguration(const std::string& stableID, const HalvanaJSONPluginConfiguration& configuration)
 {
-    auto map = loadJSONPluginConfigurations();
+    auto map = loadJSONPluginConfigurations(*defaults);
     map[stableID] = configuration;
-    saveJSONPluginConfigurations(map);
+    saveJSONPluginConfigurations(*defaults, map);
 }
 
 int Runtime::connectedCount(const std::string& stableID) const

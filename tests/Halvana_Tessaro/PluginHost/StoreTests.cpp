@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         store = std::make_unique<Platform::DefaultsStore>(dir.path() + "/defaults.conf");
-        Platform::DefaultsStore::setStandardForTesting(store.get());
     }
-    void TearDown() override { Platform::DefaultsStore::setStandardForTesting(nullptr); }
     void put(const char* key, const std::string& json) { store->setData(key, json); }
     nlohmann::json stored(const char* key) { return nlohmann::json::parse(*store->dataValue(key)); }
 
@@ -32,10 +30,10 @@ const char* goodConfiguration = R"({"isEnabled":false,"allowsActionCallbacks":tr
 
 TEST_F(StoreTest, DefaultsWithoutStoredData)
 {
-    EXPECT_TRUE(loadJSONPluginConfigurations().empty());
-    EXPECT_TRUE(loadJSONPluginKnownClients().empty());
-    EXPECT_TRUE(loadJSONPluginCustomSettingValues().empty());
-    const auto configuration = jsonPluginConfiguration("plugin.x");
+    EXPECT_TRUE(loadJSONPluginConfigurations(*store).empty());
+    EXPECT_TRUE(loadJSONPluginKnownClients(*store).empty());
+    EXPECT_TRUE(loadJSONPluginCustomSettingValues(*store).empty());
+    const auto configuration = jsonPluginConfiguration(*store, "plugin.x");
     EXPECT_TRUE(configuration.isEnabled);
     EXPECT_TRUE(configuration.allowsActionCallbacks);
     EXPECT_EQ(configuration.sizeLimit, HalvanaJSONPluginSizeLimit::pluginChoice);
@@ -45,8 +43,8 @@ TEST_F(StoreTest, DefaultsWithoutStoredData)
 TEST_F(StoreTest, RoundTripsEveryMap)
 {
     HalvanaJSONPluginConfiguration configuration{false, false, HalvanaJSONPluginSizeLimit::large, 22.5};
-    saveJSONPluginConfigurations({{"plugin.a", configuration}});
-    EXPECT_EQ(loadJSONPluginConfigurations().at("plugin.a"), configuration);
+    saveJSONPluginConfigurations(*store, {{"plugin.a", configuration}});
+    EXPECT_EQ(loadJSONPluginConfigurations(*store).at("plugin.a"), configuration);
     EXPECT_EQ(stored(HalvanaJSONPluginDefaultsKey::configurations)["plugin.a"]["sizeLimit"], "Large");
 
     HalvanaJSONPluginKnownClient client;
@@ -56,14 +54,14 @@ TEST_F(StoreTest, RoundTripsEveryMap)
     client.isCodeSignatureTrusted = true;
     client.firstSeenAt = halvanaTimeFromReferenceSeconds(100.25);
     client.lastSeenAt = halvanaTimeFromReferenceSeconds(200.5);
-    saveJSONPluginKnownClients({{"T.s", client}});
-    EXPECT_EQ(loadJSONPluginKnownClients().at("T.s"), client);
+    saveJSONPluginKnownClients(*store, {{"T.s", client}});
+    EXPECT_EQ(loadJSONPluginKnownClients(*store).at("T.s"), client);
     const auto json = stored(HalvanaJSONPluginDefaultsKey::knownClients)["T.s"];
     EXPECT_EQ(json["firstSeenAt"], 100.25);
     EXPECT_FALSE(json.contains("executablePath")); // absent optionals are left out
 
-    saveJSONPluginCustomSettingValues({{"plugin.a", {{"on", true}, {"level", 0.5}, {"name", "x"}}}});
-    EXPECT_EQ(customJSONPluginSettingValues("plugin.a").at("level"), 0.5);
+    saveJSONPluginCustomSettingValues(*store, {{"plugin.a", {{"on", true}, {"level", 0.5}, {"name", "x"}}}});
+    EXPECT_EQ(customJSONPluginSettingValues(*store, "plugin.a").at("level"), 0.5);
 }
 
 TEST_F(StoreTest, UnreadableEntriesAreSkippedOneByOne)
@@ -82,7 +80,7 @@ TEST_F(StoreTest, UnreadableEntriesAreSkippedOneByOne)
     for (const auto& c : bad) {
         put(HalvanaJSONPluginDefaultsKey::configurations,
             std::string(R"({"plugin.good":)") + goodConfiguration + R"(,"plugin.bad":)" + c.entry + "}");
-        const auto map = loadJSONPluginConfigurations();
+        const auto map = loadJSONPluginConfigurations(*store);
         EXPECT_EQ(map.size(), 1u) << c.name;
         EXPECT_FALSE(map.at("plugin.good").isEnabled) << c.name;
     }
@@ -104,14 +102,14 @@ TEST_F(StoreTest, AMapThatCannotBeEncodedWritesNothing)
     };
     const Case cases[] = {
         {"rate that is not a number", HalvanaJSONPluginDefaultsKey::configurations,
-         [] { saveJSONPluginConfigurations({{"plugin.a", {}}}); },
-         [] { saveJSONPluginConfigurations({{"plugin.a", {true, true, HalvanaJSONPluginSizeLimit::small, std::nan("")}}}); }},
+         [&] { saveJSONPluginConfigurations(*store, {{"plugin.a", {}}}); },
+         [&] { saveJSONPluginConfigurations(*store, {{"plugin.a", {true, true, HalvanaJSONPluginSizeLimit::small, std::nan("")}}}); }},
         {"setting text that is not UTF-8", HalvanaJSONPluginDefaultsKey::customSettingValues,
-         [] { saveJSONPluginCustomSettingValues({{"plugin.a", {{"k", "ok"}}}}); },
-         [&] { saveJSONPluginCustomSettingValues({{"plugin.a", {{"k", notUTF8}}}}); }},
+         [&] { saveJSONPluginCustomSettingValues(*store, {{"plugin.a", {{"k", "ok"}}}}); },
+         [&] { saveJSONPluginCustomSettingValues(*store, {{"plugin.a", {{"k", notUTF8}}}}); }},
         {"client name that is not UTF-8", HalvanaJSONPluginDefaultsKey::knownClients,
-         [&] { saveJSONPluginKnownClients({{"plugin.a", plain}}); },
-         [&] { saveJSONPluginKnownClients({{"plugin.a", named}}); }},
+         [&] { saveJSONPluginKnownClients(*store, {{"plugin.a", plain}}); },
+         [&] { saveJSONPluginKnownClients(*store, {{"plugin.a", named}}); }},
     };
     for (const auto& c : cases) {
         c.saveGood();
@@ -125,7 +123,7 @@ TEST_F(StoreTest, AMapThatCannotBeEncodedWritesNothing)
 TEST_F(StoreTest, MalformedDataReadsEmptyAndStaysUntilSaved)
 {
     put(HalvanaJSONPluginDefaultsKey::configurations, "{not json");
-    EXPECT_TRUE(loadJSONPluginConfigurations().empty());
+    EXPECT_TRUE(loadJSONPluginConfigurations(*store).empty());
     EXPECT_EQ(*store->dataValue(HalvanaJSONPluginDefaultsKey::configurations), "{not json");
 }
 
@@ -133,9 +131,9 @@ TEST_F(StoreTest, SavingKeepsAnUnreadableEntryAsStored)
 {
     put(HalvanaJSONPluginDefaultsKey::configurations,
         std::string(R"({"plugin.good":)") + goodConfiguration + R"(,"plugin.bad":{"isEnabled":"yes"}})");
-    auto map = loadJSONPluginConfigurations();
+    auto map = loadJSONPluginConfigurations(*store);
     map["plugin.new"] = HalvanaJSONPluginConfiguration{};
-    saveJSONPluginConfigurations(map);
+    saveJSONPluginConfigurations(*store, map);
     const auto json = stored(HalvanaJSONPluginDefaultsKey::configurations);
     EXPECT_EQ(json["plugin.bad"], nlohmann::json::parse(R"({"isEnabled":"yes"})"));
     EXPECT_TRUE(json.contains("plugin.good"));
@@ -148,7 +146,7 @@ TEST_F(StoreTest, KnownClientOptionalTexts)
         R"({"a":{"stableID":"a","displayName":"A","isCodeSignatureTrusted":false,"firstSeenAt":1,"lastSeenAt":2,"signingIdentifier":null},
             "b":{"stableID":"b","displayName":"B","isCodeSignatureTrusted":false,"firstSeenAt":1,"lastSeenAt":2,"executablePath":7},
             "c":{"stableID":"c","displayName":"C","isCodeSignatureTrusted":false,"firstSeenAt":1e300,"lastSeenAt":-1e300}})");
-    const auto map = loadJSONPluginKnownClients();
+    const auto map = loadJSONPluginKnownClients(*store);
     ASSERT_TRUE(map.count("a"));
     EXPECT_FALSE(map.at("a").signingIdentifier);
     EXPECT_FALSE(map.at("a").executablePath);
@@ -158,26 +156,26 @@ TEST_F(StoreTest, KnownClientOptionalTexts)
 
 TEST_F(StoreTest, ForgetRemovesTheClientFromAllThreeMaps)
 {
-    saveJSONPluginConfigurations({{"plugin.a", {}}, {"plugin.b", {}}});
+    saveJSONPluginConfigurations(*store, {{"plugin.a", {}}, {"plugin.b", {}}});
     HalvanaJSONPluginKnownClient client;
     client.stableID = "plugin.a";
-    saveJSONPluginKnownClients({{"plugin.a", client}});
-    saveJSONPluginCustomSettingValues({{"plugin.a", {{"k", 1}}}});
+    saveJSONPluginKnownClients(*store, {{"plugin.a", client}});
+    saveJSONPluginCustomSettingValues(*store, {{"plugin.a", {{"k", 1}}}});
     // An unreadable stored entry of the same client goes too.
     auto values = stored(HalvanaJSONPluginDefaultsKey::customSettingValues);
     values["plugin.a"] = "broken";
     put(HalvanaJSONPluginDefaultsKey::customSettingValues, values.dump());
 
-    forgetJSONPluginClient("plugin.a");
-    EXPECT_EQ(loadJSONPluginConfigurations().count("plugin.a"), 0u);
-    EXPECT_EQ(loadJSONPluginConfigurations().count("plugin.b"), 1u);
-    EXPECT_TRUE(loadJSONPluginKnownClients().empty());
+    forgetJSONPluginClient(*store, "plugin.a");
+    EXPECT_EQ(loadJSONPluginConfigurations(*store).count("plugin.a"), 0u);
+    EXPECT_EQ(loadJSONPluginConfigurations(*store).count("plugin.b"), 1u);
+    EXPECT_TRUE(loadJSONPluginKnownClients(*store).empty());
     EXPECT_FALSE(stored(HalvanaJSONPluginDefaultsKey::customSettingValues).contains("plugin.a"));
 }
 
 TEST_F(StoreTest, EffectiveValuesNormaliseStoredValuesAndFallBackToDefaults)
 {
-    saveJSONPluginCustomSettingValues({{"plugin.p", {{"toggle", "yes"}, {"level", "bad"}, {"gone", 3}}}});
+    saveJSONPluginCustomSettingValues(*store, {{"plugin.p", {{"toggle", "yes"}, {"level", "bad"}, {"gone", 3}}}});
     auto asBool = [](const nlohmann::json& v) -> std::optional<nlohmann::json> {
         if (v.is_boolean())
             return v;
@@ -195,10 +193,10 @@ TEST_F(StoreTest, EffectiveValuesNormaliseStoredValuesAndFallBackToDefaults)
         {"level", asNumber, 0.25},
         {"button", asNumber, std::nullopt},
     };
-    const auto values = effectiveJSONPluginSettingValues("p", rules);
+    const auto values = effectiveJSONPluginSettingValues(*store, "p", rules);
     EXPECT_EQ(values.size(), 2u);
     EXPECT_EQ(values.at("toggle"), true);
     EXPECT_EQ(values.at("level"), 0.25);
     EXPECT_FALSE(values.count("gone"));
-    EXPECT_TRUE(effectiveJSONPluginSettingValues("p", {}).empty());
+    EXPECT_TRUE(effectiveJSONPluginSettingValues(*store, "p", {}).empty());
 }

@@ -76,14 +76,14 @@ TEST_F(PackageManager, RetiredPluginIsRemovedWithItsTraces)
 {
     auto retired = record("com.halvana.plugins.codex-claude", "Agents");
     writeFile(fs::path(retired.packagePath) / "plugin.json", "{}");
-    auto configurations = loadJSONPluginConfigurations();
+    auto configurations = loadJSONPluginConfigurations(Platform::DefaultsStore::standard());
     configurations["plugin.com.halvana.plugins.codex-claude"] = HalvanaJSONPluginConfiguration{};
-    saveJSONPluginConfigurations(configurations);
+    saveJSONPluginConfigurations(Platform::DefaultsStore::standard(), configurations);
     store({retired});
     RecordingManager manager;
     EXPECT_TRUE(manager->installedPlugins().empty());
     EXPECT_FALSE(fs::exists(retired.packagePath));
-    EXPECT_FALSE(loadJSONPluginConfigurations().count("plugin.com.halvana.plugins.codex-claude"));
+    EXPECT_FALSE(loadJSONPluginConfigurations(Platform::DefaultsStore::standard()).count("plugin.com.halvana.plugins.codex-claude"));
     EXPECT_EQ(*Platform::DefaultsStore::standard().dataValue("halvanaInstalledJSONPlugins"), "[]");
 }
 
@@ -129,7 +129,7 @@ TEST_F(PackageManager, SlotAndRunGates)
     EXPECT_TRUE(log.contains("[HalvanaJSONPlugin] blocked plugin=nope: not installed"));
     manager->updateSettingValue(HalvanaJSONPluginSettingValue::boolean(true), "k", "nope");
     EXPECT_EQ(manager.beeps, 1);
-    EXPECT_TRUE(loadJSONPluginCustomSettingValues().empty());
+    EXPECT_TRUE(loadJSONPluginCustomSettingValues(Platform::DefaultsStore::standard()).empty());
     EXPECT_TRUE(HalvanaJSONPluginPackageManager::isAIAgentsPluginStableID("plugin.com.halvana.plugins.ai-agents"));
     EXPECT_FALSE(HalvanaJSONPluginPackageManager::isAIAgentsPluginStableID("com.halvana.plugins.ai-agents"));
 }
@@ -169,7 +169,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
     EXPECT_EQ(installed.lakeSize, HalvanaJSONPluginLakeSize::big);
     EXPECT_EQ(installed.lakeAllowsClick, false);
     EXPECT_EQ(installed.packageSHA256, HalvanaJSONPluginPackageManager::packageSHA256(source));
-    EXPECT_TRUE(jsonPluginConfiguration("plugin.com.example.clock").isEnabled);
+    EXPECT_TRUE(jsonPluginConfiguration(Platform::DefaultsStore::standard(), "plugin.com.example.clock").isEnabled);
     // A first install starts at once even with auto-start off; the process exits 0.
     EXPECT_TRUE(log.contains("[HalvanaJSONPlugin] installed plugin=com.example.clock version=1.0"));
     EXPECT_TRUE(log.contains("[HalvanaJSONPlugin] started plugin=com.example.clock pid="));
@@ -385,11 +385,11 @@ TEST_F(PackageManager, SettingValuesRewriteTheFileAndDisablingClampsTheRate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(env.plugins() / ".settings"), fs::directory_iterator()), 1);
 
-    auto configurations = loadJSONPluginConfigurations();
+    auto configurations = loadJSONPluginConfigurations(Platform::DefaultsStore::standard());
     configurations["plugin.a.b.c"] = HalvanaJSONPluginConfiguration{true, false, HalvanaJSONPluginSizeLimit::small, 50};
-    saveJSONPluginConfigurations(configurations);
+    saveJSONPluginConfigurations(Platform::DefaultsStore::standard(), configurations);
     manager->setPluginEnabled(false, "a.b.c");
-    EXPECT_EQ(jsonPluginConfiguration("plugin.a.b.c"),
+    EXPECT_EQ(jsonPluginConfiguration(Platform::DefaultsStore::standard(), "plugin.a.b.c"),
               (HalvanaJSONPluginConfiguration{false, false, HalvanaJSONPluginSizeLimit::small, 30}));
     EXPECT_FALSE(manager->installedPlugins()[0].isEnabled);
     manager->startPlugin("a.b.c");

@@ -106,7 +106,7 @@ struct DetachedRuntime final : HalvanaJSONPluginPackageRuntime {
     void configurationDidChange(const std::string&, bool) override {}
     void closeConnections(const std::string&) override {}
     void pluginDidUninstall(const std::string&) override {}
-    void forgetClient(const std::string& stableID) override { forgetJSONPluginClient(stableID); }
+    void forgetClient(const std::string& stableID) override { forgetJSONPluginClient(Platform::DefaultsStore::standard(), stableID); }
 };
 
 // A package manager over a runtime (none: DetachedRuntime) that records its

@@ -57,7 +57,7 @@ struct Runtime {
     HalvanaJSONPluginBroker* broker = &plugins.broker();
     HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
 
-    explicit Runtime(const fs::path& socket) : plugins(registry, runtimeOptions(socket))
+    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), runtimeOptions(socket))
     {
         broker->start();
         spinUntil([&] { return broker->isListening(); });
@@ -172,9 +172,9 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_FALSE(fs::exists(packageFolder));
     EXPECT_FALSE(fs::exists(HalvanaJSONPluginPackageManager::settingsFileURL(identifier)));
     EXPECT_FALSE(packages->runtimeStatuses().count(identifier));
-    EXPECT_FALSE(loadJSONPluginConfigurations().count(stableID));
-    EXPECT_FALSE(loadJSONPluginCustomSettingValues().count(stableID));
-    EXPECT_FALSE(loadJSONPluginKnownClients().count(stableID));
+    EXPECT_FALSE(loadJSONPluginConfigurations(Platform::DefaultsStore::standard()).count(stableID));
+    EXPECT_FALSE(loadJSONPluginCustomSettingValues(Platform::DefaultsStore::standard()).count(stableID));
+    EXPECT_FALSE(loadJSONPluginKnownClients(Platform::DefaultsStore::standard()).count(stableID));
     const auto decisions = json::parse(readFile(HalvanaJSONPluginPackageManager::decisionsDirectoryURL() / "decisions.json"));
     EXPECT_FALSE(decisions.contains(identifier));
     EXPECT_TRUE(decisions.contains("com.example.other"));

@@ -7,7 +7,9 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Platform/Defaults/DefaultsStore.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -57,7 +59,9 @@ public:
 struct Runtime {
     InstalledLakePlugin installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
-    HalvanaJSONPluginRuntime plugins{registry, {}};
+    QTemporaryDir directory;
+    Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
+    HalvanaJSONPluginRuntime plugins{registry, defaults};
     HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
 

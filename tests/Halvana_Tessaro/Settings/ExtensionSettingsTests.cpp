@@ -3,6 +3,7 @@
 // cleared), locating a bundle, the icon lookup kept by file identity, and
 // the browser's approvals.
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "tests/support/ScratchDefaults.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
@@ -69,6 +70,7 @@ struct RecordingTrust : TessaroExtensionTrustSource {
 struct Fixture {
     std::map<std::string, TessaroExtensionResolvedMetadata> metadata;
     std::vector<TessaroExtensionBundleCandidate> onDisk;
+    HalvanaTest::ScratchDefaults scratch;
     std::unique_ptr<TessaroExtensionsManager> manager;
     QTemporaryDir dir;
     RecordingDesktop desktop;
@@ -82,7 +84,7 @@ struct Fixture {
         services.scanBundles = [this](const std::function<bool()>&) { return onDisk; };
         services.background = [](std::function<void()> work) { work(); };
         services.log = [](const std::string&) {};
-        manager = std::make_unique<TessaroExtensionsManager>(std::move(services));
+        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
         hosting = std::make_unique<ExtensionHosting>(*manager, fs::path(dir.path().toStdString()) / "approvals.json");
     }
     // The page over the manager, with `trust` (none: nothing reported).

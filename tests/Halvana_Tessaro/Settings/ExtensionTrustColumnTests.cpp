@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroVerifierExtensionTrust.h"
 #include "HalvanaKit/ExtensionSeal/HalvanaExtensionSeal.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 
@@ -77,17 +78,14 @@ struct Fixture {
         r.configuration.signatureURL = "https://registry.test/trusted-extensions.json.sig";
         r.configuration.signingPublicKeyBase64 = Platform::Crypto::encodeBase64(registryKey().publicKey);
         r.fetcher = std::make_shared<ManifestFetcher>();
-        r.scheduler = &clock;
         r.log = [](const std::string&) {};
         r.cacheDirectory = [this] { return root / "cache"; };
-        registry = std::make_unique<TrustedExtensionRegistry>(std::move(r));
+        registry = std::make_unique<TrustedExtensionRegistry>(std::move(r), defaults, clock);
         ExtensionTrustVerifier::Services s;
-        s.registry = registry.get();
         s.roots = [this] { return std::vector<std::string>{(root / "extensions").string()}; };
         s.reader = reader;
         s.background = [](std::function<void()> work) { work(); };
-        s.scheduler = &clock;
-        verifier = std::make_unique<ExtensionTrustVerifier>(std::move(s));
+        verifier = std::make_unique<ExtensionTrustVerifier>(*registry, clock, std::move(s));
         source = std::make_unique<TessaroVerifierExtensionTrust>(*verifier);
     }
     fs::path folder(const std::string& name) const { return root / "extensions" / (name + ".appex"); }
@@ -98,6 +96,7 @@ struct Fixture {
 
     QTemporaryDir dir;
     fs::path root = dir.path().toStdString();
+    Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.conf"))};
     Platform::ManualScheduler clock;
     std::shared_ptr<TableReader> reader = std::make_shared<TableReader>();
     std::unique_ptr<TrustedExtensionRegistry> registry;
@@ -162,7 +161,7 @@ TEST(ExtensionTrustColumn, TheRowsRebuildWhenStatusesArriveChangeOnDiskOrAreForg
     m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
     m.background = [](std::function<void()> work) { work(); };
     m.log = [](const std::string&) {};
-    TessaroExtensionsManager manager(std::move(m));
+    TessaroExtensionsManager manager(f.defaults, std::move(m));
     manager.applyIdentitySnapshot({{"com.example.good", "Good", "REG-G", f.folder("good").string()},
                                    {"com.example.later", "Later", "REG-L", f.folder("later").string()}});
     QCoreApplication::processEvents();

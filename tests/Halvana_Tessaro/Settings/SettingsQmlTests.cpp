@@ -104,7 +104,8 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
         {"uninstall",
          [&](TessaroSettingsAlerts& a) {
              plugins = std::make_unique<TessaroPluginsSectionModel>(TessaroPluginsSectionModel::Services{
-                 *packages.manager, notchTestRuntime().manager(), desktop, a, [](const std::string&) {}});
+                 *packages.manager, notchTestRuntime().manager(), desktop, a, [](const std::string&) {}},
+                 *env.defaults);
              plugins->requestUninstall("com.example.clock", nullptr);
          },
          [&] { return packages->installedPlugins().empty() || !fs::exists(folder); }},
@@ -171,7 +172,8 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
     IsolatedEnvironment env;
     SettingsWindowWorld world(env.root.path);
     HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
-                                                      notchTestRuntime().permissions(), world.desktop});
+                                                      notchTestRuntime().permissions(), world.desktop},
+                                           *env.defaults);
     window.show("pid.1");
     QPointer<QQuickWindow> first = window.window();
     ASSERT_TRUE(first);

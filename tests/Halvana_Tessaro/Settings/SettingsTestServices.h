@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Defaults/DefaultsStore.h"
+
 // The stand-ins the settings tests hand the pages: a desktop and a music
 // source that record what they are asked, and the extension hosting over a
 // store and folders of the test's own.
@@ -48,14 +50,16 @@ struct RecordingMusicSource final : TessaroMusicSourceSetting {
 };
 
 // An extensions manager that looks nowhere: it lists only what a test hands it.
-inline std::unique_ptr<TessaroExtensionsManager> quietExtensionsManager()
+// `defaults`: where it keeps its choices (the test's isolated standard domain).
+inline std::unique_ptr<TessaroExtensionsManager>
+quietExtensionsManager(Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard())
 {
     TessaroExtensionsManager::Services m;
     m.resolveMetadata = [](const TessaroExtensionIdentity&) { return TessaroExtensionResolvedMetadata{}; };
     m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
     m.background = [](std::function<void()> work) { work(); };
     m.log = [](const std::string&) {};
-    return std::make_unique<TessaroExtensionsManager>(std::move(m));
+    return std::make_unique<TessaroExtensionsManager>(defaults, std::move(m));
 }
 
 // The real hosting over `extensions`, an approvals store at `approvalsFile`

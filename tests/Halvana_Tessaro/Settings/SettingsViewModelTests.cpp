@@ -126,7 +126,7 @@ protected:
         options.socketPath = (env.root.path / "plugins.sock").string();
         options.fallbackSocketPath = {};
         options.decisionsFile = env.root.path / "decisions.json";
-        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, options);
+        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, *env.defaults, options);
         pluginManager = &runtime->manager();
         // Plug-ins are launched only while the broker listens.
         runtime->broker().start();
@@ -186,7 +186,7 @@ TEST_F(PluginSettings, AgentsSliderDragWritesOnceAndRestartsOnce)
     });
     QSignalSpy writes(packages.manager.get(), &HalvanaJSONPluginPackageManager::aiAgentsConfigurationChanged);
 
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
     ASSERT_TRUE(page.showsAIAgents());
     for (int i = 0; i < 40; ++i)
         page.moveStaleSeconds(15 + 15 * (i % 40));
@@ -207,14 +207,14 @@ TEST_F(PluginSettings, AStoredStaleTimeoutOf700IsSavedAs600AfterAnyChange)
     stored.staleSeconds = 700;
     Platform::DefaultsStore::standard().setData(HalvanaJSONPluginPackageConstants::aiAgentsConfigurationKey, stored.toJSON().dump());
     RecordingManager packages(runtime.get());
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin.com.halvana.plugins.codex-claude");
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin.com.halvana.plugins.codex-claude");
     ASSERT_TRUE(page.showsAIAgents());
     page.setClaudeEnabled(false); // nothing runs: saved, nothing started
     EXPECT_EQ(page.staleSeconds(), 600);
     const auto saved = HalvanaJSONPluginPackageManager::loadAIAgentsConfiguration(Platform::DefaultsStore::standard());
     EXPECT_EQ(saved.staleSeconds, 600);
     EXPECT_FALSE(saved.isClaudeEnabled);
-    EXPECT_FALSE(HalvanaJSONPluginSettingsViewModel(settingsServices(packages), "plugin.com.example.other").showsAIAgents());
+    EXPECT_FALSE(HalvanaJSONPluginSettingsViewModel(settingsServices(packages), *env.defaults, "plugin.com.example.other").showsAIAgents());
 }
 
 TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
@@ -225,13 +225,13 @@ TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
 
-    TessaroPluginsSectionModel section(sectionServices(packages));
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
+    TessaroPluginsSectionModel section(sectionServices(packages), *env.defaults);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
     const int revision = pluginManager->settingsRevision();
     page.setAllowsJSONPlugin(false);
     EXPECT_FALSE(page.isEnabled());
     EXPECT_FALSE(packages->installedPlugins().at(0).isEnabled);
-    EXPECT_FALSE(jsonPluginConfiguration("plugin." + identifier).isEnabled);
+    EXPECT_FALSE(jsonPluginConfiguration(*env.defaults, "plugin." + identifier).isEnabled);
     EXPECT_GT(pluginManager->settingsRevision(), revision);
     spinUntil([&] { return !packages->runtimeStatus(identifier).isRunning(); });
     const auto row = section.installedRows().at(0).toMap();
@@ -249,18 +249,18 @@ TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
     RecordingManager packages(runtime.get());
     const std::string id = "TEAM.tool";
     HalvanaJSONPluginConfiguration stored{true, false, HalvanaJSONPluginSizeLimit::small, 50};
-    saveJSONPluginConfigurations({{id, stored}});
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), id);
-    EXPECT_EQ(jsonPluginConfiguration(id).updatesPerSecond, 50); // untouched until a switch changes
+    saveJSONPluginConfigurations(*env.defaults, {{id, stored}});
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, id);
+    EXPECT_EQ(jsonPluginConfiguration(*env.defaults, id).updatesPerSecond, 50); // untouched until a switch changes
     page.setAllowsActionCallbacks(true);
-    EXPECT_EQ(jsonPluginConfiguration(id), (HalvanaJSONPluginConfiguration{true, true, HalvanaJSONPluginSizeLimit::small, 30}));
+    EXPECT_EQ(jsonPluginConfiguration(*env.defaults, id), (HalvanaJSONPluginConfiguration{true, true, HalvanaJSONPluginSizeLimit::small, 30}));
 
-    saveJSONPluginConfigurations({{id, {true, false, HalvanaJSONPluginSizeLimit::small, 0.5}}});
-    TessaroPluginsSectionModel section(sectionServices(packages));
+    saveJSONPluginConfigurations(*env.defaults, {{id, {true, false, HalvanaJSONPluginSizeLimit::small, 0.5}}});
+    TessaroPluginsSectionModel section(sectionServices(packages), *env.defaults);
     EXPECT_TRUE(section.isClientEnabled(QString::fromStdString(id)));
     const int revision = pluginManager->settingsRevision();
     section.setClientEnabled(QString::fromStdString(id), false);
-    EXPECT_EQ(jsonPluginConfiguration(id), (HalvanaJSONPluginConfiguration{false, false, HalvanaJSONPluginSizeLimit::small, 1}));
+    EXPECT_EQ(jsonPluginConfiguration(*env.defaults, id), (HalvanaJSONPluginConfiguration{false, false, HalvanaJSONPluginSizeLimit::small, 1}));
     EXPECT_EQ(pluginManager->settingsRevision(), revision + 2); // the switch, then the removal
     EXPECT_TRUE(section.isClientEnabled("pid.1")); // nothing stored: on
 }
@@ -281,7 +281,7 @@ TEST_F(PluginSettings, PermissionSwitchesOffRestartARunningPluginOncePerBurst)
             pids.insert(packages->runtimeStatus(identifier).pid);
     });
 
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
     ASSERT_TRUE(page.hasPermissions());
     EXPECT_EQ(page.permissionRows().at(0).toMap().value("statusText").toString(), "Not requested yet");
     page.setPermissionAllowed(0, false);
@@ -304,7 +304,7 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
     auto& defaults = Platform::DefaultsStore::standard();
     defaults.setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
-    saveJSONPluginConfigurations({{"plugin." + identifier, {false, true, HalvanaJSONPluginSizeLimit::small, 5}}});
+    saveJSONPluginConfigurations(*env.defaults, {{"plugin." + identifier, {false, true, HalvanaJSONPluginSizeLimit::small, 5}}});
     const auto record = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     ASSERT_TRUE(record);
 
@@ -313,7 +313,7 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
     EXPECT_EQ(desktop.quits, 1);
     EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());
     EXPECT_FALSE(defaults.contains("HalvanaTessaro.notchGlassStyle"));
-    EXPECT_TRUE(loadJSONPluginConfigurations().empty());
+    EXPECT_TRUE(loadJSONPluginConfigurations(*env.defaults).empty());
     EXPECT_EQ(defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey), record) << "stays installed";
     // A fresh start finds it.
     RecordingManager again;
@@ -330,7 +330,7 @@ TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
     ASSERT_EQ(packages->installedPlugins().size(), 1u);
     std::vector<QUrl>& opened = desktop.opened;
     const int& beeps = desktop.beeps;
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), "plugin." + identifier);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
     page.pressButton(0);
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.com/help")});
 
