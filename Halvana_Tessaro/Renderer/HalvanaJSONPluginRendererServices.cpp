@@ -117,13 +117,22 @@ const HalvanaJSONPluginActivityRecord* HalvanaJSONPluginRendererServices::findRe
 {
     if (!m_records)
         return nullptr;
-    if (m_indexStale || m_indexedCount != m_records->size())
-        indexRecords();
-    const auto key = m_keysByIdentifier.find(identifier);
-    if (key == m_keysByIdentifier.end())
+    // The identifier is made from the key: a key still present is the record.
+    // Entries of dismissed records fail here and go at the next rebuild, which
+    // only a miss after a change brings, so a burst of updates rebuilds nothing.
+    const auto lookUp = [&]() -> const HalvanaJSONPluginActivityRecord* {
+        const auto key = m_keysByIdentifier.find(identifier);
+        if (key == m_keysByIdentifier.end())
+            return nullptr;
+        const auto found = m_records->find(key->second);
+        return found == m_records->end() ? nullptr : &found->second;
+    };
+    if (const auto* found = lookUp())
+        return found;
+    if (!m_indexStale && m_indexedCount == m_records->size())
         return nullptr;
-    const auto found = m_records->find(key->second);
-    return found == m_records->end() ? nullptr : &found->second;
+    indexRecords();
+    return lookUp();
 }
 
 std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const

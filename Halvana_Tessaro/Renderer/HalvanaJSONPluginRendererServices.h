@@ -108,8 +108,8 @@ private:
     void indexRecords() const;
 
     const Records* m_records = nullptr;
-    // Keys by identifier, made again once the records have changed (or a
-    // lookup misses while the record count moved).
+    // Keys by identifier, made again when a lookup misses after the records
+    // changed (or their count moved).
     mutable std::unordered_map<std::string, HalvanaJSONPluginActivityKey> m_keysByIdentifier;
     mutable bool m_indexStale = true;
     mutable std::size_t m_indexedCount = 0;
