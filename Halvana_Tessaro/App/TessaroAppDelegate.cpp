@@ -39,6 +39,9 @@
 #include <QQmlEngine>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <malloc.h>
 
 namespace {
 
@@ -161,6 +164,9 @@ void TessaroAppDelegate::applicationDidFinishLaunching()
             m_onboarding->show();
     });
     m_updates->checkSoonAfterLaunch();
+    // Start-up frees much (QML compilation, first frames) that the allocator
+    // would keep: hand it back once, when the first frames are out.
+    QTimer::singleShot(2000, this, [] { ::malloc_trim(0); });
 }
 
 void TessaroAppDelegate::followScreens()

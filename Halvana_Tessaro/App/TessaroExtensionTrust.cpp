@@ -9,7 +9,6 @@
 #include "Platform/Dispatch/SerialQueue.h"
 
 TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
-    : m_queue(std::make_unique<Platform::SerialQueue>("ExtensionTrust.verify"))
 {
     TrustedExtensionRegistry::Services registry;
     registry.configuration = TrustedExtensionRegistryConfiguration::standard(settings);
@@ -20,7 +19,12 @@ TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
     ExtensionTrustVerifier::Services verifier;
     verifier.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
     verifier.reader = std::make_shared<ExtensionSealSignatureReader>();
-    verifier.background = [queue = m_queue.get()](std::function<void()> work) { queue->async(std::move(work)); };
+    // The thread starts with the first check: without extensions there is none.
+    verifier.background = [this](std::function<void()> work) {
+        if (!m_queue)
+            m_queue = std::make_unique<Platform::SerialQueue>("ExtensionTrust.verify");
+        m_queue->async(std::move(work));
+    };
     m_verifier = std::make_unique<ExtensionTrustVerifier>(*m_registry, Platform::Scheduler::main(), std::move(verifier));
     m_source = std::make_unique<TessaroVerifierExtensionTrust>(*m_verifier);
 }

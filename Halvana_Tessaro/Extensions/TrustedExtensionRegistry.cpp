@@ -252,9 +252,8 @@ std::string trustedExtensionSignatureBytes(const std::string& body)
 // Fetcher.
 
 QtTrustedExtensionRegistryFetcher::QtTrustedExtensionRegistryFetcher(QObject* parent)
-    : QObject(parent), m_network(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent)
 {
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 QtTrustedExtensionRegistryFetcher::~QtTrustedExtensionRegistryFetcher() = default;
@@ -266,6 +265,11 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(int(deadlineSeconds * 1000));
+    // Made on the first fetch: most runs never load the registry.
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
     QNetworkReply* reply = m_network->get(request);
     auto finished = std::make_shared<bool>(false);
     auto complete = [this, reply, done, finished](Result result) {

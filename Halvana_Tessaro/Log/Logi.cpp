@@ -106,11 +106,16 @@ Logi::Logi(const std::filesystem::path& folder) : m_folder(folder), m_logFileURL
 std::string Logi::timeStamp(std::chrono::system_clock::time_point when, const char* localeName, const char* timeZone)
 {
     if (!localeName && !timeZone) {
-        // The user's locale and zone do not change while the process runs.
-        // ICU formatters are not safe to share between threads: one per thread.
-        thread_local std::unique_ptr<icu::DateFormat> userFormat = fullFormat(icu::Locale::getDefault());
-        if (userFormat)
+        // The user's locale and zone do not change while the process runs: one
+        // formatter for every thread, used in turn (an ICU formatter may not
+        // format on two threads at once). Kept to the end, for lines logged
+        // while the process exits.
+        static std::mutex inTurn;
+        static icu::DateFormat* const userFormat = fullFormat(icu::Locale::getDefault()).release();
+        if (userFormat) {
+            std::lock_guard lock(inTurn);
             return formatWith(*userFormat, when);
+        }
     } else {
         auto format = fullFormat(localeName ? icu::Locale(localeName) : icu::Locale::getDefault());
         if (format) {

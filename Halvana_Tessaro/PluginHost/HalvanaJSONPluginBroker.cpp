@@ -65,7 +65,8 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
                                                  const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
                                                  FallbackPath fallbackPath)
-    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
+    : m_inbox(inbox), m_registry(registry), m_settings(settings),
+      m_configurations(std::make_unique<HalvanaJSONPluginConfigurationCache>(settings)), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
       m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {
 }
@@ -249,7 +250,7 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         connection->startReading();
         Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
-                                  + (HalvanaJSONPluginManager::isTrusted(context->identity, m_settings) ? "true" : "false"));
+                                  + (HalvanaJSONPluginManager::isTrusted(context->identity, *m_configurations) ? "true" : "false"));
     }
 }
 
@@ -293,10 +294,8 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
 
 double HalvanaJSONPluginBroker::updatesPerSecond(const std::string& stableID)
 {
-    // Read afresh for every frame: a change in the settings applies at once.
-    const auto configurations = m_settings.configurations();
-    auto it = configurations.find(stableID);
-    return it == configurations.end() ? 10.0 : it->second.updatesPerSecond;
+    // Parsed again after any write to the defaults: a change in the settings applies at once.
+    return m_configurations->configuration(stableID).updatesPerSecond;
 }
 
 bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJSONPluginBrokerConnection& from)

@@ -22,6 +22,7 @@
 
 class HalvanaJSONPluginLaunchedPluginRegistry;
 class HalvanaJSONPluginSettingsStore;
+class HalvanaJSONPluginConfigurationCache;
 namespace Platform {
 class ReadSource;
 }
@@ -101,6 +102,7 @@ private:
     HalvanaJSONPluginInbox& m_inbox;
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
     const HalvanaJSONPluginSettingsStore& m_settings;
+    std::unique_ptr<HalvanaJSONPluginConfigurationCache> m_configurations;
     Platform::SerialQueue m_queue;
     const std::string m_preferredPath;
     const FallbackPath m_fallbackPath;

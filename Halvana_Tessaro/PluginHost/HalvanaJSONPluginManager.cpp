@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QHashFunctions>
@@ -254,6 +255,25 @@ void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientConte
     clientDidDisconnect(client);
 }
 
+HalvanaJSONPluginConfiguration HalvanaJSONPluginConfigurationCache::configuration(const std::string& stableID) const
+{
+    std::lock_guard lock(m_mutex);
+    // Read before the parse: a write during it leaves the copy marked old.
+    const std::uint64_t writes = Platform::DefaultsStore::writeCount();
+    if (m_parsedAt != writes) {
+        m_configurations = m_settings.configurations();
+        m_parsedAt = writes;
+    }
+    auto it = m_configurations.find(stableID);
+    return it == m_configurations.end() ? HalvanaJSONPluginConfiguration{} : it->second;
+}
+
+bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
+                                         const HalvanaJSONPluginConfigurationCache& configurations)
+{
+    return identity.isCodeSignatureTrusted && configurations.configuration(identity.stableID()).isEnabled;
+}
+
 bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
                                          const HalvanaJSONPluginSettingsStore& settings)
 {
@@ -347,7 +367,7 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
         dropConnection(client);
         return;
     }
-    if (!isTrusted(client.identity, m_links.settings)) {
+    if (!isTrusted(client.identity, m_configurations)) {
         reply(command, client, command.activityID, std::string("Client is not trusted."));
         return;
     }

@@ -11,7 +11,9 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,6 +62,25 @@ private:
     mutable std::string m_identityText;
 public:
     bool supportsSneakPeek() const;
+};
+
+// The client configurations of a settings store, parsed once per change of
+// the defaults instead of on every command or frame: a setting the user
+// changes still applies to the next one. Any thread.
+class HalvanaJSONPluginConfigurationCache {
+public:
+    explicit HalvanaJSONPluginConfigurationCache(const HalvanaJSONPluginSettingsStore& settings) : m_settings(settings) {}
+    HalvanaJSONPluginConfigurationCache(const HalvanaJSONPluginConfigurationCache&) = delete;
+    HalvanaJSONPluginConfigurationCache& operator=(const HalvanaJSONPluginConfigurationCache&) = delete;
+
+    // The stored configuration of the client, else the default one.
+    HalvanaJSONPluginConfiguration configuration(const std::string& stableID) const;
+
+private:
+    const HalvanaJSONPluginSettingsStore& m_settings;
+    mutable std::mutex m_mutex;
+    mutable std::optional<std::uint64_t> m_parsedAt; // the defaults' write count the copy was read at
+    mutable HalvanaJSONPluginConfigurationMap m_configurations;
 };
 
 // One row of the plug-in lists of the settings pages.
@@ -122,6 +143,7 @@ public:
     void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
     // Any thread (the broker asks it on its queue for its log line).
     static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginSettingsStore& settings);
+    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginConfigurationCache& configurations);
 
     // Settings pages and package manager.
     void removeActivities(const std::string& stableID);
@@ -168,6 +190,7 @@ private:
     std::size_t activityCount(const std::string& stableID) const;
 
     Links m_links;
+    HalvanaJSONPluginConfigurationCache m_configurations{m_links.settings};
     std::optional<HalvanaJSONPluginActivityKey> m_activeActivityKey;
     QUuid m_activeActivityPresentationID = QUuid::createUuid();
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;

@@ -22,7 +22,11 @@ QHash<QQmlEngine*, QPointer<HalvanaJSONPluginRendererServices>>& installed()
 }
 } // namespace
 
-HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent) {}
+HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent)
+{
+    // Connected first, so the index is marked old before any view refreshes.
+    connect(this, &HalvanaJSONPluginRendererServices::recordsChanged, this, [this] { m_indexStale = true; });
+}
 
 HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::create(QQmlEngine* engine, QJSEngine*)
 {
@@ -97,20 +101,44 @@ void HalvanaJSONPluginRendererServices::setLiquidGlass(bool liquidGlass)
     emit liquidGlassChanged();
 }
 
-std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const
+void HalvanaJSONPluginRendererServices::indexRecords() const
+{
+    m_keysByIdentifier.clear();
+    if (m_records) {
+        m_keysByIdentifier.reserve(m_records->size());
+        for (const auto& [key, record] : *m_records)
+            m_keysByIdentifier.emplace(record.identifier(), key);
+    }
+    m_indexedCount = m_records ? m_records->size() : 0;
+    m_indexStale = false;
+}
+
+const HalvanaJSONPluginActivityRecord* HalvanaJSONPluginRendererServices::findRecord(const std::string& identifier) const
 {
     if (!m_records)
-        return std::nullopt;
-    // The UUID text is only made for a record whose other two parts match.
-    const std::string_view wanted(identifier);
-    for (const auto& [key, record] : *m_records) {
-        const std::size_t head = key.clientIdentityID.size() + key.activityIdentifier.size() + 2;
-        if (wanted.size() <= head || wanted.substr(0, key.clientIdentityID.size()) != key.clientIdentityID
-            || wanted.substr(key.clientIdentityID.size() + 1, key.activityIdentifier.size()) != key.activityIdentifier)
-            continue;
-        if (record.identifier() == identifier)
-            return record;
-    }
+        return nullptr;
+    // The identifier is made from the key: a key still present is the record.
+    // Entries of dismissed records fail here and go at the next rebuild, which
+    // only a miss after a change brings, so a burst of updates rebuilds nothing.
+    const auto lookUp = [&]() -> const HalvanaJSONPluginActivityRecord* {
+        const auto key = m_keysByIdentifier.find(identifier);
+        if (key == m_keysByIdentifier.end())
+            return nullptr;
+        const auto found = m_records->find(key->second);
+        return found == m_records->end() ? nullptr : &found->second;
+    };
+    if (const auto* found = lookUp())
+        return found;
+    if (!m_indexStale && m_indexedCount == m_records->size())
+        return nullptr;
+    indexRecords();
+    return lookUp();
+}
+
+std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const
+{
+    if (const auto* found = findRecord(identifier))
+        return *found;
     return std::nullopt;
 }
 

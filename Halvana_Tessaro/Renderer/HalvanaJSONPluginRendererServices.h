@@ -88,6 +88,8 @@ public:
 
     // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
     std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& identifier) const;
+    // The same without a copy; valid until the records next change.
+    const HalvanaJSONPluginActivityRecord* findRecord(const std::string& identifier) const;
     HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
     // The decoded bitmaps the engine's "pluginimage" provider serves.
     HalvanaJSONPluginImageCache& images() { return m_images; }
@@ -103,7 +105,14 @@ signals:
     void liquidGlassChanged();
 
 private:
+    void indexRecords() const;
+
     const Records* m_records = nullptr;
+    // Keys by identifier, made again when a lookup misses after the records
+    // changed (or their count moved).
+    mutable std::unordered_map<std::string, HalvanaJSONPluginActivityKey> m_keysByIdentifier;
+    mutable bool m_indexStale = true;
+    mutable std::size_t m_indexedCount = 0;
     QPointer<HalvanaJSONPluginAssetStore> m_assets;
     QMetaObject::Connection m_assetConnection;
     ActionSink m_sink;

@@ -121,10 +121,11 @@ void HalvanaJSONPluginActivity::scheduleRefresh()
 void HalvanaJSONPluginActivity::refresh()
 {
     m_refreshPending = false;
-    auto found = m_services ? m_services->record(m_identifier.toStdString()) : std::nullopt;
-    if (found == m_record)
+    const auto* found = m_services ? m_services->findRecord(m_identifier.toStdString()) : nullptr;
+    // Compared in place: an activity the change did not touch copies nothing.
+    if (found ? (m_record && *m_record == *found) : !m_record)
         return;
-    m_record = std::move(found);
+    m_record = found ? std::optional<HalvanaJSONPluginActivityRecord>(*found) : std::nullopt;
     emit recordChanged();
 }
 

@@ -165,7 +165,20 @@ DefaultsStore& DefaultsStore::standard()
     return real;
 }
 
-void DefaultsStore::setStandardForTesting(DefaultsStore* store) { overrideStore.store(store); }
+void DefaultsStore::setStandardForTesting(DefaultsStore* store)
+{
+    overrideStore.store(store);
+    noteWrite();
+}
+
+namespace {
+std::atomic<std::uint64_t> writes{0};
+} // namespace
+
+std::uint64_t DefaultsStore::writeCount() { return writes.load(std::memory_order_acquire); }
+
+// After the value is in place: a reader that saw the old count re-reads.
+void DefaultsStore::noteWrite() { writes.fetch_add(1, std::memory_order_release); }
 
 DefaultsStore::DefaultsStore(const QString& filePath) : m_settings(openSettings(filePath))
 {
@@ -239,6 +252,7 @@ void DefaultsStore::set(const std::string& key, char kind, const QByteArray& pay
     }
     m_bytes = after;
     m_settings->setValue(k, value);
+    noteWrite();
 }
 
 void DefaultsStore::setBool(const std::string& key, bool value) { set(key, KindBool, value ? "1" : "0"); }
@@ -262,6 +276,7 @@ void DefaultsStore::remove(const std::string& key)
     if (m_settings->contains(k))
         m_bytes -= std::min(m_bytes, storedSize(k, m_settings->value(k)));
     m_settings->remove(k);
+    noteWrite();
 }
 
 void DefaultsStore::removeDomain()
@@ -270,6 +285,7 @@ void DefaultsStore::removeDomain()
     m_settings->clear();
     m_settings->sync();
     m_bytes = 0;
+    noteWrite();
 }
 
 void DefaultsStore::synchronize()

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,13 @@ public:
     // Writes pending changes to disk.
     void synchronize();
 
+    // Grows with every write to any domain (and with a change of the standard
+    // one): a copy parsed from a stored value is current while this stays the
+    // same. Any thread.
+    static std::uint64_t writeCount();
+
 private:
+    static void noteWrite();
     void set(const std::string& key, char kind, const QByteArray& payload);
 
     mutable std::mutex m_mutex;

@@ -48,10 +48,8 @@ std::optional<QString> remoteConfigurationResourcePath()
 }
 
 HttpRemoteConfiguration::HttpRemoteConfiguration(Limits limits, QObject* parent)
-    : QObject(parent), m_limits(limits), m_network(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent), m_limits(limits)
 {
-    // A redirect may not leave https for http.
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 HttpRemoteConfiguration::~HttpRemoteConfiguration() = default;
@@ -100,6 +98,13 @@ void HttpRemoteConfiguration::fetchAndActivate(std::function<void(std::optional<
     QNetworkRequest request{QUrl(m_endpoint)};
     request.setTransferTimeout(int(m_limits.deadlineSeconds * 1000));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Made on the first fetch: without an endpoint the application never
+    // loads the network stack.
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        // A redirect may not leave https for http.
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
     QNetworkReply* reply = m_network->get(request);
     auto finished = std::make_shared<bool>(false);
     auto complete = [this, reply, done, finished](std::optional<std::string> error) {

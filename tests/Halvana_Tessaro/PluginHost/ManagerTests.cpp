@@ -2,6 +2,11 @@
 // socket with in-process clients (the test process is the launched plug-in).
 #include "RuntimeHarness.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -415,4 +420,54 @@ TEST(ManagerGate, DefaultGateReadsTheSlot)
     EXPECT_EQ(halvanaJSONPluginClientRejectionReason(identity, {b}), "Plugin is disabled.");
     identity.installedPluginIdentifier = "com.a";
     EXPECT_EQ(halvanaJSONPluginClientRejectionReason(identity, {b, a}), std::nullopt);
+}
+
+// The parsed configurations follow every kind of write to the defaults, made
+// after the cache has read them once.
+TEST(ConfigurationCache, EveryWriteToTheDefaultsIsSeenByTheNextRead)
+{
+    using Configuration = HalvanaJSONPluginConfiguration;
+    const Configuration stored{true, true, HalvanaJSONPluginSizeLimit::pluginChoice, 20};
+    struct Case {
+        const char* name;
+        std::function<void(Platform::DefaultsStore& defaults, HalvanaJSONPluginSettingsStore& settings)> write;
+        Configuration expected;
+    };
+    const Case cases[] = {
+        {"client turned off",
+         [](auto&, auto& settings) {
+             settings.saveConfigurations({{"plugin.a", {false, true, HalvanaJSONPluginSizeLimit::pluginChoice, 20}}});
+         },
+         {false, true, HalvanaJSONPluginSizeLimit::pluginChoice, 20}},
+        {"rate changed",
+         [](auto&, auto& settings) {
+             settings.saveConfigurations({{"plugin.a", {true, true, HalvanaJSONPluginSizeLimit::pluginChoice, 3}}});
+         },
+         {true, true, HalvanaJSONPluginSizeLimit::pluginChoice, 3}},
+        {"client forgotten", [](auto&, auto& settings) { settings.forgetClient("plugin.a"); }, Configuration{}},
+        {"key removed", [](auto& defaults, auto&) { defaults.remove(HalvanaJSONPluginDefaultsKey::configurations); },
+         Configuration{}},
+        {"domain removed", [](auto& defaults, auto&) { defaults.removeDomain(); }, Configuration{}},
+        {"raw bytes written",
+         [](auto& defaults, auto&) {
+             defaults.setData(HalvanaJSONPluginDefaultsKey::configurations,
+                              R"({"plugin.a":{"isEnabled":true,"allowsActionCallbacks":false,"sizeLimit":"Large","updatesPerSecond":7}})");
+         },
+         {true, false, HalvanaJSONPluginSizeLimit::large, 7}},
+        {"unreadable bytes written",
+         [](auto& defaults, auto&) { defaults.setData(HalvanaJSONPluginDefaultsKey::configurations, "{not json"); },
+         Configuration{}},
+        {"another key written", [](auto& defaults, auto&) { defaults.setBool("somethingElse", true); }, stored},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        Platform::DefaultsStore defaults(dir.filePath(QStringLiteral("defaults.conf")));
+        HalvanaJSONPluginSettingsStore settings(defaults);
+        settings.saveConfigurations({{"plugin.a", stored}});
+        const HalvanaJSONPluginConfigurationCache cache(settings);
+        ASSERT_EQ(cache.configuration("plugin.a"), stored) << c.name;
+        EXPECT_EQ(cache.configuration("plugin.b"), Configuration{}) << c.name;
+        c.write(defaults, settings);
+        EXPECT_EQ(cache.configuration("plugin.a"), c.expected) << c.name;
+    }
 }

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using PluginViewFixtures::record;
@@ -275,3 +277,48 @@ TEST(ComponentModel, ATapGoesToItsServicesOnce)
 }
 
 } // namespace
+
+// The lookup by identifier follows every change to the records it indexes.
+TEST(RendererServices, FindsTheCurrentRecordAfterEachKindOfChange)
+{
+    auto first = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "1"}}})");
+    auto second = first;
+    second.key.activityIdentifier = "activity-2";
+    struct Case {
+        const char* name;
+        std::function<void(HalvanaJSONPluginRendererServices::Records& records, HalvanaJSONPluginRendererServices& services)> change;
+        bool firstFound, secondFound;
+        const char* firstText;
+    };
+    const Case cases[] = {
+        {"a record added", [&](auto& records, auto& services) { records[second.key] = second; services.recordsDidChange(); }, true, true, "1"},
+        {"added, signal not yet out", [&](auto& records, auto&) { records[second.key] = second; }, true, true, "1"},
+        {"a record dismissed", [&](auto& records, auto& services) { records.erase(first.key); services.recordsDidChange(); }, false, false, nullptr},
+        {"dismissed, signal not yet out", [&](auto& records, auto&) { records.erase(first.key); }, false, false, nullptr},
+        {"one record for another", [&](auto& records, auto& services) { records.erase(first.key); records[second.key] = second; services.recordsDidChange(); }, false, true, nullptr},
+        {"a record updated in place",
+         [&](auto& records, auto&) { records[first.key].surfaces.compactLiveActivity->leftSlot->text = "2"; }, true, false, "2"},
+        {"other records given",
+         [&](auto&, auto& services) {
+             static HalvanaJSONPluginRendererServices::Records others;
+             others = {{second.key, second}};
+             services.setRecords(&others);
+         },
+         false, true, nullptr},
+        {"no records", [&](auto&, auto& services) { services.setRecords(nullptr); }, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        HalvanaJSONPluginRendererServices::Records records{{first.key, first}};
+        HalvanaJSONPluginRendererServices services;
+        services.setRecords(&records);
+        ASSERT_NE(services.findRecord(first.identifier()), nullptr) << c.name;
+        ASSERT_EQ(services.findRecord(second.identifier()), nullptr) << c.name;
+        c.change(records, services);
+        const auto* found = services.findRecord(first.identifier());
+        EXPECT_EQ(found != nullptr, c.firstFound) << c.name;
+        if (found && c.firstText)
+            EXPECT_EQ(found->surfaces.compactLiveActivity->leftSlot->text, std::optional<std::string>(c.firstText)) << c.name;
+        EXPECT_EQ(services.findRecord(second.identifier()) != nullptr, c.secondFound) << c.name;
+        EXPECT_EQ(services.record(second.identifier()).has_value(), c.secondFound) << c.name;
+    }
+}
