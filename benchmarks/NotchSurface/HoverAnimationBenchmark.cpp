@@ -22,6 +22,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -330,6 +331,8 @@ int main(int argc, char** argv)
     // Every run starts with cold shader caches, as a fresh start does.
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    // The rasterizer threads the application keeps (LP_NUM_THREADS=N overrides).
+    TessaroNotchPanel::prepareSoftwareRendering();
     QGuiApplication app(argc, argv);
     // HALVANA_HOVERS=N measures N hovers instead of a hundred (a quick look).
     const int hovers = qEnvironmentVariableIsSet("HALVANA_HOVERS") ? qEnvironmentVariableIntValue("HALVANA_HOVERS") : 100;
