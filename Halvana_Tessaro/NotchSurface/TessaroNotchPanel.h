@@ -43,9 +43,10 @@ public:
     // splits every render pass over one rasterizer thread per core, and each
     // pass wakes them all: for a panel this small that wake-up is the frame's
     // cost (frames of 100 ms and more of processor time on a busy machine).
-    // One thread draws it faster. A count the user set stays; hardware
+    // Two threads draw it with a tenth of the processor time; one made the
+    // frames under plug-in load slower. A count the user set stays; hardware
     // drivers ignore the variable.
-    static constexpr int softwareRasterizerThreads = 1;
+    static constexpr int softwareRasterizerThreads = 2;
     static void prepareSoftwareRendering();
 
     TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
