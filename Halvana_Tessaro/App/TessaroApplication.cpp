@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -91,6 +92,7 @@ int runTessaroApplication(int argc, char** argv)
     // The notch panel is an X11 window; on Wayland it runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    TessaroNotchPanel::prepareSoftwareRendering();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvana Tessaro"));
     QApplication::setOrganizationName(QStringLiteral("Halvana"));

@@ -21,6 +21,12 @@
 
 #include <cmath>
 
+void TessaroNotchPanel::prepareSoftwareRendering()
+{
+    if (!qEnvironmentVariableIsSet("LP_NUM_THREADS"))
+        qputenv("LP_NUM_THREADS", QByteArray::number(softwareRasterizerThreads));
+}
+
 TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                                      Actions actions)
     : m_model(services.surface.model), m_scroll(services.surface.scrollHandler),

@@ -39,6 +39,16 @@ public:
         HalvanaJSONPluginAppearance& appearance;
     };
 
+    // Called before the application's first window. Software GL (llvmpipe)
+    // splits every render pass over one rasterizer thread per core, and each
+    // pass wakes them all: for a panel this small that wake-up is the frame's
+    // cost (frames of 100 ms and more of processor time on a busy machine).
+    // Two threads draw it with a tenth of the processor time; one made the
+    // frames under plug-in load slower. A count the user set stays; hardware
+    // drivers ignore the variable.
+    static constexpr int softwareRasterizerThreads = 2;
+    static void prepareSoftwareRendering();
+
     TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                       Actions actions);
     ~TessaroNotchPanel() override;

@@ -13,6 +13,8 @@
 #include "AppHarness.h"
 #include "ScreenWatcher.h"
 
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -350,6 +352,9 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The application's rasterizer threads under software GL (LP_NUM_THREADS=N overrides).
+    if (std::string(argv[1]) == "app")
+        TessaroNotchPanel::prepareSoftwareRendering();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -22,6 +22,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -307,6 +308,8 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
         state.counters["cpu_p50_ms"] = cpu[cpu.size() / 2];
         state.counters["cpu_p99_ms"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
         state.counters["cpu_max_ms"] = cpu.back();
+        // Frames whose processor time (all threads) passed 20 ms: work, not waiting.
+        state.counters["cpu_over_20ms"] = double(std::count_if(cpu.begin(), cpu.end(), [](double t) { return t > 20; }));
     }
     state.counters["rss_growth_MB"] = double(after - before) / 1024.0;
     state.counters["rss_per_hover_MB"] = double(after - before) / 1024.0 / double(state.iterations());
@@ -316,11 +319,6 @@ void hover(benchmark::State& state, const char* document, int warmUpHovers)
 void BM_HoverSurface(benchmark::State& state) { hover(state, kSurface, 30); }
 void BM_HoverBoundShadowRadius(benchmark::State& state) { hover(state, kBoundShadowRadius, 1); }
 void BM_HoverBareWindow(benchmark::State& state) { hover(state, kBareWindow, 30); }
-
-BENCHMARK(BM_HoverSurface)->Iterations(100)->Unit(benchmark::kMillisecond);
-// Each of its frames recompiles the blur: a few hovers tell.
-BENCHMARK(BM_HoverBoundShadowRadius)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverBareWindow)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -332,7 +330,17 @@ int main(int argc, char** argv)
     // Every run starts with cold shader caches, as a fresh start does.
     qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    // The rasterizer threads the application keeps (LP_NUM_THREADS=N overrides).
+    TessaroNotchPanel::prepareSoftwareRendering();
     QGuiApplication app(argc, argv);
+    // HALVANA_HOVERS=N measures N hovers instead of a hundred (a quick look).
+    const int hovers = qEnvironmentVariableIsSet("HALVANA_HOVERS") ? qEnvironmentVariableIntValue("HALVANA_HOVERS") : 100;
+    benchmark::RegisterBenchmark("BM_HoverSurface", BM_HoverSurface)->Iterations(hovers)->Unit(benchmark::kMillisecond);
+    // Each of its frames recompiles the blur: a few hovers tell.
+    benchmark::RegisterBenchmark("BM_HoverBoundShadowRadius", BM_HoverBoundShadowRadius)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_HoverBareWindow", BM_HoverBareWindow)->Iterations(hovers)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
