@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "benchmarks/support/BenchmarkNotchServices.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Paths/Paths.h"
 #include "benchmarks/support/BenchInstalledPlugin.h"
@@ -31,37 +32,6 @@
 #include <iostream>
 #include <memory>
 
-namespace {
-// The benchmark's own plug-in runtime, kept for the life of the program.
-HalvanaJSONPluginRuntime& benchmarkRuntime()
-{
-    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    // Its settings live as long as it, apart from the per-test defaults.
-    static QTemporaryDir directory;
-    static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
-    return *runtime;
-}
-// Its music (following no player), extensions (discovering nothing) and
-// scroll handler, one each as the application has.
-TessaroMusicModel& benchmarkMusic()
-{
-    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
-    return *music;
-}
-TessaroExtensionsManager& benchmarkExtensions()
-{
-    static QTemporaryDir directory;
-    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
-    static auto* extensions = new TessaroExtensionsManager(*defaults);
-    return *extensions;
-}
-TessaroNotchScrollHandler& benchmarkScrollHandler()
-{
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
-    return *handler;
-}
-} // namespace
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "benchmarks/support/BenchmarkNotchServices.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "tests/support/SurfaceQmlModules.h"
 
@@ -53,37 +54,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-// The benchmark's own plug-in runtime, kept for the life of the program.
-HalvanaJSONPluginRuntime& benchmarkRuntime()
-{
-    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    // Its settings live as long as it, apart from the per-test defaults.
-    static QTemporaryDir directory;
-    static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
-    return *runtime;
-}
-// Its music (following no player), extensions (discovering nothing) and
-// scroll handler, one each as the application has.
-TessaroMusicModel& benchmarkMusic()
-{
-    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
-    return *music;
-}
-TessaroExtensionsManager& benchmarkExtensions()
-{
-    static QTemporaryDir directory;
-    static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
-    static auto* extensions = new TessaroExtensionsManager(*defaults);
-    return *extensions;
-}
-TessaroNotchScrollHandler& benchmarkScrollHandler()
-{
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
-    return *handler;
-}
-} // namespace
 
 namespace {
 
