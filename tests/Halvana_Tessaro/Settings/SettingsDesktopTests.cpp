@@ -369,7 +369,8 @@ TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnver
     const QColor verifiedGreen(52, 199, 89);
     const QColor unverifiedGrey(142, 142, 147);
     const QRect switches(settings.x() + 520, settings.y() + 300, 95, 400);
-    const QRect trustColumn(settings.x() + 300, settings.y() + 300, 120, 400);
+    // The Verified column alone: the Settings column's grey gear starts at about x + 405.
+    const QRect trustColumn(settings.x() + 300, settings.y() + 300, 90, 400);
 
     std::optional<QPoint> toggle;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -387,9 +388,11 @@ TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnver
 
     // Its text, in the badge's tooltip.
     const QImage quiet = grab(row.adjusted(-190, -40, 0, 40));
-    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        grab(settings).save(QString::fromUtf8(folder) + QStringLiteral("/settings-extensions-rows.png"));
         grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings))
             .save(QString::fromUtf8(folder) + QStringLiteral("/settings-extension-rows-trust.png"));
+    }
     xdotool({QStringLiteral("mousemove"), QString::number(seal->x()), QString::number(seal->y())});
     QTest::qWait(1200);
     const QImage verifiedShot = grab(QRect(settings.x(), row.y() - 110, settings.width(), 200).intersected(settings));
