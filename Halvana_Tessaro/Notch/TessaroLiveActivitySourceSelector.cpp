@@ -1,7 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
-#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 
@@ -80,10 +79,9 @@ void TessaroLiveActivitySourceSelector::subscribe()
         self->extraInputsDidChange();
         self->publishExtraLiveActivity();
     };
-    auto& music_ = m_inputs.music;
     auto& extensions = m_inputs.extensions;
-    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::hasUsableTrackChanged, this, musicChanged));
-    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::isPlayingChanged, this, musicChanged));
+    for (auto& connection : m_inputs.music.subscribe(this, musicChanged))
+        m_cancellables.push_back(connection);
     m_cancellables.push_back(
         connect(&extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, extensionsChanged));
     m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::extensionsChanged, this, visibilityChanged));

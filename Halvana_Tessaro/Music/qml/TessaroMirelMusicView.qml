@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Tessaro.Settings
+import Tessaro.Motion
 import Tessaro.Music
 
 // The expanded music player of the lake: cover, title, waveform and artist;

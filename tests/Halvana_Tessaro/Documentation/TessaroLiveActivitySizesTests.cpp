@@ -15,7 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 

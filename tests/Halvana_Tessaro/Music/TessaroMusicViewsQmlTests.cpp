@@ -25,7 +25,7 @@
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 
 namespace {
 

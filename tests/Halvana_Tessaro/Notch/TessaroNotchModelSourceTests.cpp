@@ -1,6 +1,6 @@
 #include "NotchModelFixture.h"
 
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 
 using Kind = TessaroLiveActivitySource::Kind;
 using P = LiveActivityPriority;

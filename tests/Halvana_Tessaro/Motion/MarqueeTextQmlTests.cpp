@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Settings/MarqueeTextController.h"
+#include "Halvana_Tessaro/Motion/MarqueeTextController.h"
 
 #include "tests/support/QmlTestSupport.h"
 
@@ -10,7 +10,7 @@ namespace {
 
 std::unique_ptr<HalvanaTest::TestWindow> showMarquee(const char* text, bool centres)
 {
-    const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Settings\n"
+    const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Motion\n"
                                       "Item { width: 200; height: 20\n"
                                       "  MarqueeTextAppKit { objectName: \"marquee\"; width: 120; height: 14; text: \"")
         + text + "\"; font.pixelSize: 11; centersWhenFits: " + (centres ? "true" : "false") + " }\n}\n";

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Qt5Compat.GraphicalEffects
-import Tessaro.Settings
+import Tessaro.Motion
 
 // One line that scrolls sideways in one seamless pass when it does not fit.
 // MarqueeTextController decides when and how far; this item draws and slides.
