@@ -168,8 +168,13 @@ void TessaroLiveActivitySourceSelector::select()
     m_lastSelection = Platform::Scheduler::main().now();
     std::optional<TessaroLiveActivitySource> best = candidatesWinner();
     if (best != m_source) {
-        tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source="
-                            + TessaroLiveActivitySourceSelection::description(best));
+        // A record that only changed its content (a plug-in updating several
+        // times a second) is the same source: the line comes when another
+        // activity takes over or what the line says changes.
+        const std::string text = TessaroLiveActivitySourceSelection::description(best);
+        if (!TessaroLiveActivitySourceSelection::isSameActivity(best, m_source) ||
+            text != TessaroLiveActivitySourceSelection::description(m_source))
+            tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + text);
         setSource(std::move(best));
     }
     if (m_inputs.selectionDidRun)
