@@ -158,6 +158,7 @@ Item {
         objectName: "marqueeVibrancy"
         anchors.fill: parent
         active: root.useVibrancy
+        // qmllint disable unqualified
         sourceComponent: Component {
             Item {
                 Rectangle {
@@ -180,6 +181,7 @@ Item {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     NumberAnimation {

@@ -23,7 +23,7 @@ Item {
             NumberAnimation { target: symbol; property: "scale"; to: 0.4; duration: 100; easing.type: Easing.InQuad }
             NumberAnimation { target: symbol; property: "opacity"; to: 0; duration: 100; easing.type: Easing.InQuad }
         }
-        ScriptAction { script: tile.shownSymbolUrl = tile.symbolUrl }
+        PropertyAction { target: tile; property: "shownSymbolUrl"; value: tile.symbolUrl }
         ParallelAnimation {
             NumberAnimation { target: symbol; property: "scale"; to: 1; duration: 130; easing.type: Easing.OutBack }
             NumberAnimation { target: symbol; property: "opacity"; to: 1; duration: 100; easing.type: Easing.OutQuad }
