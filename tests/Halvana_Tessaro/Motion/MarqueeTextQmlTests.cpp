@@ -52,4 +52,59 @@ TEST(MarqueeItem, AFittingLineIsCentredAndStill)
     EXPECT_FALSE(controller->geometry().secondCopyVisible);
 }
 
+// A short line in red on black, drawn with vibrancy (and a brightness) or without.
+std::unique_ptr<HalvanaTest::TestWindow> showRedLine(const char* vibrancy)
+{
+    const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Settings\n"
+                                      "Rectangle { width: 200; height: 40; color: 'black'\n"
+                                      "  MarqueeTextAppKit { objectName: 'marquee'; x: 10; y: 8; width: 180; height: 24;"
+                                      " text: 'MMMM'; font.pixelSize: 20; font.bold: true; color: 'red'; ")
+        + vibrancy + " }\n}\n";
+    auto w = HalvanaTest::show(qml, QSize(200, 40));
+    if (w)
+        w->renderFrame();
+    return w;
+}
+
+struct Ink {
+    int red = 0;      // pixels clearly red
+    int lit = 0;      // pixels the text lights
+    double light = 0; // the grey levels of all pixels added up
+};
+
+Ink inkOf(const QImage& image)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > qGreen(p) + 60)
+                ++ink.red;
+            if (qGray(p) > 40)
+                ++ink.lit;
+            ink.light += qGray(p);
+        }
+    }
+    return ink;
+}
+
+TEST(MarqueeItem, VibrancyDrawsTheTextsShapeInTheMaterialIgnoringItsColourAndTakesTheBrightness)
+{
+    auto plain = showRedLine("");
+    ASSERT_TRUE(plain);
+    EXPECT_GT(inkOf(plain->grab()).red, 40) << "without vibrancy the colour shows";
+
+    auto vibrant = showRedLine("useVibrancy: true; brightness: 0");
+    ASSERT_TRUE(vibrant);
+    const Ink flat = inkOf(vibrant->grab());
+    EXPECT_EQ(flat.red, 0) << "the colour is ignored";
+    EXPECT_GT(flat.lit, 40) << "the text's shape shows";
+
+    auto darker = showRedLine("useVibrancy: true; brightness: -0.5");
+    ASSERT_TRUE(darker);
+    const Ink dimmed = inkOf(darker->grab());
+    EXPECT_EQ(dimmed.red, 0);
+    EXPECT_LT(dimmed.light, flat.light * 0.8) << "the brightness does not reach the cut-out";
+}
+
 } // namespace

@@ -11,6 +11,8 @@ Window {
     required property HalvanaJSONPluginSettingsViewModel page
     width: 520
     height: 620
+    // Floats above ordinary windows, as the settings window does.
+    flags: Qt.Window | Qt.WindowStaysOnTopHint
     color: palette.window
 
     Shortcut {
@@ -135,6 +137,7 @@ Window {
                             onReleased: window.page.releaseSlider(row.modelData.index)
                         }
                         SettingsMenuWithImagesCell {
+                            objectName: "menuCell"
                             visible: row.modelData.kind === "select"
                             title: row.modelData.title
                             symbolUrl: row.modelData.symbolUrl
