@@ -68,21 +68,6 @@ Command parse(QString line)
 
 bool greenish(QRgb c) { return qGreen(c) > 140 && qRed(c) < 130 && qBlue(c) < 150; }
 
-std::optional<QPoint> centreOf(const QImage& image, bool (*matches)(QRgb))
-{
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (matches(image.pixel(x, y))) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n < 6)
-        return std::nullopt;
-    return QPoint(int(sx / n), int(sy / n));
-}
-
 class Readme : public ::testing::Test {
 protected:
     QTemporaryDir home;
