@@ -66,7 +66,8 @@ Command parse(QString line)
     return command;
 }
 
-bool greenish(QRgb c) { return qGreen(c) > 140 && qRed(c) < 130 && qBlue(c) < 150; }
+// The sample's green tint, also where a thin symbol's edges soften it.
+bool greenish(QRgb c) { return qGreen(c) > 100 && qGreen(c) > qRed(c) + 50 && qGreen(c) > qBlue(c) + 30; }
 
 class Readme : public ::testing::Test {
 protected:
@@ -135,19 +136,40 @@ TEST_F(Readme, TheSamplePluginInstallsShowsItsViewsAndAnswersItsButtons)
     key(QStringLiteral("Return"), 0);
     movePointerAway();
 
-    // The sneak peek shows at once, its Lap button green on the right.
-    std::optional<QPoint> lap;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    // The sneak peek shows at once, for a few seconds, its Lap button green on the right.
+    auto sneakPeekLap = [&]() -> std::optional<QPoint> {
         const QImage image = top();
-        lap = centreOf(image.copy(300, 0, 300, 120), greenish);
-        return lap.has_value() && qRed(image.pixel(300, 38)) < 60; // the panel reaches down: the sneak peek is open
-    }, 20000)) << "no sneak peek: " << output.toStdString();
-    QTest::qWait(400);
-    lap = centreOf(top().copy(300, 0, 300, 120), greenish);
-    ASSERT_TRUE(lap);
-    click(QPoint(screenWidth() / 2 + lap->x(), lap->y()), 1, 300);
-    // Its callback reached the plug-in, which keeps the lap in its data folder.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("focus-timer: lap 1 at ")); }, 5000)) << output.toStdString();
+        if (qRed(image.pixel(300, 38)) >= 60) // the panel does not reach down: no sneak peek
+            return std::nullopt;
+        return centreOf(image.copy(300, 0, 300, 120), greenish);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sneakPeekLap().has_value(); }, 20000)) << "no sneak peek: " << output.toStdString();
+    // Clicked once it stands still (the same place in two grabs): first when
+    // it has grown, again once the pointer's hover has grown the panel.
+    auto settledLap = [&] {
+        std::optional<QPoint> lap, settled;
+        QTest::qWaitFor([&] {
+            lap = settled;
+            settled = sneakPeekLap();
+            QTest::qWait(150);
+            return lap && settled && (*lap - *settled).manhattanLength() <= 1;
+        }, 3000);
+        return lap && settled ? std::optional<QPoint>(QPoint(screenWidth() / 2 + settled->x(), settled->y())) : std::nullopt;
+    };
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+        auto at = settledLap();
+        if (!at)
+            break;
+        movePointer(*at);
+        QTest::qWait(400);
+        if (!(at = settledLap()))
+            break;
+        click(*at, 1, 300);
+        // Its callback reached the plug-in, which keeps the lap in its data folder.
+        answered = QTest::qWaitFor([&] { return printed(QStringLiteral("focus-timer: lap 1 at ")); }, 1500);
+    }
+    ASSERT_TRUE(answered) << output.toStdString();
     QDirIterator laps(home.path(), {QStringLiteral("laps.json")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     ASSERT_TRUE(laps.hasNext());
     EXPECT_TRUE(laps.next().contains(QStringLiteral("com.example.focus-timer")));
@@ -164,8 +186,8 @@ TEST_F(Readme, TheSamplePluginInstallsShowsItsViewsAndAnswersItsButtons)
     EXPECT_TRUE(QTest::qWaitFor([&] { return grab(right) != before; }, 3000)) << "the timer does not count";
 
     // A click on the activity opens its lake, which the plug-in hears of.
-    const auto symbol = centreOf(top().copy(0, 0, 300, 36), greenish);
-    ASSERT_TRUE(symbol);
+    std::optional<QPoint> symbol;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (symbol = centreOf(top().copy(0, 0, 300, 36), greenish)).has_value(); }, 3000));
     click(QPoint(screenWidth() / 2 - 300 + symbol->x(), symbol->y()), 1, 300);
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("focus-timer: lakeOpened (liveActivity)")); }, 5000))
         << output.toStdString();
