@@ -10,7 +10,7 @@ status=0
 for output in qml/HalvanaKit/SlotViews/libHalvanaKitSlotViewsplugin.so qml/HalvanaKit/Simulators/libHalvanaKitSimulatorsplugin.so \
               qml/HalvanaKit/libHalvanaKitViewsplugin.so qml/HalvanaKit/Extensions/libHalvanaExtensionKitScenesplugin.so \
               extensions/HalvanaClock.appex/Contents/bin/halvana-clock-extension tools/halvana-simulator/halvana-simulator \
-              Halvana_Tessaro/halvana-tessaro docs/symbol-names.md; do
+              tools/halvana-extension-seal/halvana-extension-seal Halvana_Tessaro/halvana-tessaro docs/symbol-names.md; do
   if ! grep -qF -- "$output" <<<"$commands"; then
     echo "halvana-run does not build $output"
     status=1
