@@ -191,22 +191,25 @@ std::variant<fs::path, std::string> bundleExecutable(const std::string& bundlePa
     if (!name || !name->string() || name->string()->empty())
         return std::string("the bundle names no executable");
     const fs::path relative = *name->string();
+    // The author sees the path tried: CFBundleExecutable is read relative to Contents.
+    const fs::path tried = bundle / "Contents" / relative;
+    const std::string named = " (CFBundleExecutable \"" + relative.string() + "\", relative to Contents)";
     if (relative.is_absolute())
-        return std::string("the executable's path is not inside the bundle");
+        return "the executable's path is not inside the bundle: " + relative.string() + named;
     for (const auto& part : relative) {
         if (part == "..")
-            return std::string("the executable's path is not inside the bundle");
+            return "the executable's path is not inside the bundle: " + tried.string() + named;
     }
     std::error_code ec;
     const fs::path contents = fs::canonical(bundle / "Contents", ec);
-    const fs::path executable = fs::canonical(bundle / "Contents" / relative, ec);
+    const fs::path executable = fs::canonical(tried, ec);
     if (ec)
-        return std::string("the executable was not found");
+        return "the executable was not found at " + tried.string() + named;
     auto [c, e] = std::mismatch(contents.begin(), contents.end(), executable.begin(), executable.end());
     if (c != contents.end())
-        return std::string("the executable's path is not inside the bundle");
+        return "the executable's path is not inside the bundle: " + tried.string() + named;
     if (!fs::is_regular_file(executable, ec) || ::access(executable.c_str(), X_OK) != 0)
-        return std::string("the executable is not a runnable file");
+        return "the executable is not a runnable file: " + tried.string() + named;
     return executable;
 }
 

@@ -215,22 +215,6 @@ TEST_F(Desktop, WithoutACompositorOnlyTheDrawnNotchCoversTheDesktop)
     EXPECT_EQ(top.pixel(black.center().x(), black.bottom() + 2), qRgb(255, 255, 255));
 }
 
-// Where the pixels of one button colour are, in a grab of the top of the screen.
-std::optional<QPoint> centreOf(const QImage& image, const std::function<bool(QRgb)>& matches)
-{
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (matches(image.pixel(x, y))) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n < 6)
-        return std::nullopt;
-    return QPoint(int(sx / n), int(sy / n));
-}
-
 bool greenish(QRgb c) { return qGreen(c) > 140 && qRed(c) < 120 && qBlue(c) < 140; }
 bool blueish(QRgb c) { return qBlue(c) > 170 && qRed(c) < 90 && qGreen(c) < 170; }
 bool orangeish(QRgb c) { return qRed(c) > 200 && qGreen(c) > 90 && qGreen(c) < 190 && qBlue(c) < 80; }
