@@ -53,6 +53,7 @@ public:
     }
 
     std::shared_ptr<Platform::detail::TaskState> state() const { return m_state; }
+    void setEmptyRepeats(int repeats) { m_emptyRepeats = repeats; }
 
     void poll()
     {
@@ -212,9 +213,6 @@ private:
     int m_emptyRepeats = 1;
     int m_emptyRun = 0;    // empty deliveries in a row since something was listed
     bool m_listed = false; // the last non-empty delivery has not been followed by accepted empties
-
-public:
-    void setEmptyRepeats(int repeats) { m_emptyRepeats = repeats; }
 };
 
 } // namespace

@@ -170,6 +170,8 @@ TEST_F(ExtensionDesktop, ARemovedExtensionLeavesWithinFiveSeconds)
     ASSERT_TRUE(extension.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idle + 40; }, 5000)) << "now " << notchWidth();
 
+    QTest::qWait(500);
+    printed(QString()); // what the program printed so far is read, then set aside
     output.clear();
     fs::remove_all(developerFolder() / "HalvanaClock.appex");
     QElapsedTimer gone;
