@@ -32,10 +32,11 @@ QString windowGeometry(const QString& title)
     return found.isEmpty() ? QString() : found.first();
 }
 
-// Serves one JSON document to every request.
+// Serves one JSON document to every request; counts the answers.
 class ConfigurationServer {
 public:
     QByteArray body;
+    int answered = 0;
     explicit ConfigurationServer(QByteArray json) : body(std::move(json))
     {
         m_server.listen(QHostAddress::LocalHost);
@@ -47,6 +48,7 @@ public:
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     socket->disconnectFromHost();
+                    ++answered;
                 });
             }
         });
@@ -131,7 +133,10 @@ TEST_F(Startup, TheRunningVersionAnnouncesNothing)
     markOnboardingDone();
     ConfigurationServer server(R"({"tessaro_latest_version": "1.0"})");
     start(server.url());
-    QTest::qWait(4000);
+    // The check ran (and was answered): only then does no alert mean something.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.answered > 0; }, 8000)) << "no update check reached the service";
+    QTest::qWait(1500); // what the answer would bring up
+    EXPECT_EQ(server.answered, 1);
     EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro Update Available")).isEmpty());
     EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty()); // nor the welcome
 }
