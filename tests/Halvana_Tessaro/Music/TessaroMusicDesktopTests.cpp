@@ -79,6 +79,9 @@ bool isPlaceholder(QRgb p)
 
 class MusicDesktop : public ::testing::Test {
 protected:
+    // In the settings window: the sidebar's "Music" entry and the page's Music Source menu.
+    static constexpr int musicEntryY = 117;
+    static constexpr QPoint sourceMenu{470, 124};
     QTemporaryDir home;
     QProcess app;
     QProcess mpv;
@@ -281,6 +284,42 @@ TEST_F(MusicDesktop, TheSneakPeekPlayButtonTakesItsClick)
     click(button->x(), button->y());
     EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Playing"); }, 3000))
         << "the button did not play again";
+}
+
+// Music Source in the settings takes effect in the running program: with
+// "Spotify" chosen mpv's track leaves the notch (after the grace) and its
+// changes no longer reach it; choosing "Apple Music and Spotify" again
+// brings it back.
+TEST_F(MusicDesktop, ChoosingAMusicSourceTakesEffectAtOnce)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    // Right-click the notch, then its "Settings" line.
+    xdotool({"mousemove", "100", "900"});
+    QTest::qWait(300);
+    DesktopTest::click(QPoint(centre, 8), 3);
+    ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
+    QTest::qWait(300);
+    const QRect menu = DesktopTest::windows(QStringLiteral("Halvana Tessaro Menu")).first();
+    DesktopTest::click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
+    ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Settings")));
+    QTest::qWait(800);
+    const QRect settings = DesktopTest::window(QStringLiteral("Halvana Tessaro Settings"));
+    DesktopTest::click(settings.topLeft() + QPoint(60, musicEntryY));
+    QTest::qWait(600);
+    // The Music Source menu: open it, two down to "Spotify", Return.
+    const auto choose = [&](int steps) {
+        DesktopTest::click(settings.topLeft() + sourceMenu);
+        QTest::qWait(400);
+        for (int i = 0; i < std::abs(steps); ++i)
+            DesktopTest::key(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up"));
+        DesktopTest::key(QStringLiteral("Return"));
+        QTest::qWait(300);
+    };
+    choose(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() == 0; }, 6000))
+        << "mpv's track stays in the notch with Spotify chosen";
+    choose(-2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 6000)) << "mpv's track does not come back";
 }
 
 // No player runs and none is set in the settings: the lake's play button
