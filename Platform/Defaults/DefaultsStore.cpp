@@ -151,9 +151,13 @@ bool isWholeFile(const QString& path)
         return true; // an emptied domain; a truncation the merge check catches
     if (!bytes.endsWith('\n'))
         return false;
-    for (const QByteArray& line : bytes.split('\n'))
+    for (const QByteArray& line : bytes.split('\n')) {
         if (!isWholeLine(line))
             return false;
+        // Every value of ours is a byte array: one cut inside reads as text.
+        if (line.contains("=@ByteArray(") && !line.trimmed().endsWith(')'))
+            return false;
+    }
     return true;
 }
 
@@ -164,6 +168,17 @@ void waitUntilWhole(const QString& path)
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (!isWholeFile(path) && std::chrono::steady_clock::now() < giveUp)
         QThread::msleep(5);
+}
+
+// A value of ours (a tagged byte array) that now reads as anything else: a
+// line cut inside its value, which QSettings takes as text.
+bool isCut(const QVariant& held, const QVariant& now)
+{
+    const auto tagged = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QByteArray && !v.toByteArray().isEmpty()
+            && QByteArray("bnsd").contains(v.toByteArray().at(0));
+    };
+    return tagged(held) && !tagged(now);
 }
 
 // What tells one version of the file from another.
@@ -289,20 +304,22 @@ void DefaultsStore::guardedSync()
     // What the merge lost that this process neither removed nor let go: a
     // read of a file cut short. Its values go back, and to disk at once; the
     // writer may cut that read short too, so until a merge keeps them all.
+    // After the last try they stay in memory, for the next write.
     QStringList kept;
-    for (int round = 0; round < 10 && !m_clearedSinceSync; ++round) {
+    for (int round = 0; !m_clearedSinceSync; ++round) {
         QStringList lost;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (!m_removedSinceSync.count(it.key()) && !m_settings->contains(it.key())) {
+            const bool gone = !m_settings->contains(it.key()) || isCut(it.value(), m_settings->value(it.key()));
+            if (gone && !m_removedSinceSync.count(it.key())) {
                 m_settings->setValue(it.key(), it.value());
                 lost << it.key();
             }
         }
-        if (lost.isEmpty())
-            break;
         for (const QString& key : lost)
             if (!kept.contains(key))
                 kept << key;
+        if (lost.isEmpty() || round == 10)
+            break;
         waitUntilWhole(m_filePath);
         m_settings->sync();
     }

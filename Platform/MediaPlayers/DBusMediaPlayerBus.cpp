@@ -105,13 +105,6 @@ double secondsOf(const QVariant& value)
 DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, QObject* parent)
     : MediaPlayerBus(parent), m_connection(std::move(connection))
 {
-    m_flush.setSingleShot(true);
-    m_flush.setInterval(int(CoalescedLines::interval.count()));
-    connect(&m_flush, &QTimer::timeout, this, &DBusMediaPlayerBus::flushLines);
-    // After the answers still on their way have landed and been dropped.
-    m_trim.setSingleShot(true);
-    m_trim.setInterval(1500);
-    connect(&m_trim, &QTimer::timeout, this, [] { ::malloc_trim(0); });
     if (!m_connection.isConnected()) {
         logLine(QStringLiteral("no session bus: no player is followed"));
         return;
@@ -176,8 +169,9 @@ void DBusMediaPlayerBus::ownerChanged(const QString& name, const QString&, const
             return; // one that was never followed
         m_identities.remove(name);
         m_raisable.remove(name);
-        // What its answers took (a player may send tens of megabytes) goes back to the system.
-        m_trim.start();
+        // What its answers took (a player may send tens of megabytes) goes back to the
+        // system, once the answers still on their way have landed and been dropped.
+        m_trim.start(seconds(1.5), [] { ::malloc_trim(0); });
     } else {
         if (!m_owners.contains(name) && m_owners.size() >= MediaPlayerLimits::followedPlayers) {
             logCoalesced(QStringLiteral("ignored"),
@@ -195,7 +189,7 @@ void DBusMediaPlayerBus::logCoalesced(const QString& subject, const QString& lin
     if (const auto now = m_lines.take(subject, line, CoalescedLines::Clock::now()))
         logLine(*now);
     else if (!m_flush.isActive())
-        m_flush.start();
+        m_flush.start(CoalescedLines::interval, [this] { flushLines(); });
 }
 
 void DBusMediaPlayerBus::flushLines()
@@ -203,7 +197,7 @@ void DBusMediaPlayerBus::flushLines()
     for (const QString& line : m_lines.flush(CoalescedLines::Clock::now()))
         logLine(line);
     if (m_lines.hasHeldBack())
-        m_flush.start();
+        m_flush.start(CoalescedLines::interval, [this] { flushLines(); });
 }
 
 void DBusMediaPlayerBus::learnIdentity(const QString& name)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Platform/Dispatch/OwnedTask.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
 
 #include <QDBusConnection>
 #include <QHash>
 #include <QSet>
-#include <QTimer>
 #include <QVariantMap>
 
 class QDBusMessage;
@@ -56,8 +56,8 @@ private:
     QHash<QString, QString> m_identities; // well-known name -> Identity
     QSet<QString> m_raisable;             // names whose CanRaise is true
     CoalescedLines m_lines;
-    QTimer m_flush;
-    QTimer m_trim;
+    OwnedTask m_flush;
+    OwnedTask m_trim;
 };
 
 } // namespace Platform

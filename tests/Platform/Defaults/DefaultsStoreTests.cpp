@@ -194,7 +194,7 @@ TEST_F(DefaultsStoreTest, ATornReadLosesNoKey)
                 ::usleep(50);
             }
             ::close(fd);
-            ::usleep(200);
+            ::usleep(10'000); // whole for a while, as between the saves of another program
         }
     });
     int added = 0;
