@@ -71,12 +71,29 @@ QIcon trayIcon()
     return QIcon(pixmap);
 }
 
+// The About page's check: the application's update service with its alerts.
+class ServiceUpdateChecking final : public TessaroUpdateChecking {
+public:
+    explicit ServiceUpdateChecking(TessaroUpdateService& service) : m_service(service) {}
+    void checkShowingTheAlert(std::function<void(Outcome)> done) override
+    {
+        m_service.checkShowingTheAlert([done = std::move(done)](const TessaroUpdateResult& result) {
+            done(std::holds_alternative<TessaroUpdateResult::Available>(result.value) ? Outcome::available
+                 : std::holds_alternative<TessaroUpdateResult::UpToDate>(result.value) ? Outcome::upToDate
+                                                                                       : Outcome::failed);
+        });
+    }
+
+private:
+    TessaroUpdateService& m_service;
+};
+
 } // namespace
 
 struct TessaroAppDelegate::SettingsParts {
     TessaroPlatformSettingsDesktop desktop;
-    TessaroStoredMusicSourceSetting musicSource;
     TessaroBundleExtensionHosting extensionHosting;
+    ServiceUpdateChecking updates;
 };
 
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
@@ -212,12 +229,12 @@ void TessaroAppDelegate::openSettings()
     if (!m_settingsWindow) {
         m_settingsParts.reset(new SettingsParts{
             {},
-            TessaroStoredMusicSourceSetting(m_services.defaults),
             TessaroBundleExtensionHosting(
                 m_services.extensions,
                 std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath()),
                 TessaroExtensionMetadataResolver::extensionRoots(),
                 [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); }),
+            ServiceUpdateChecking(*m_updates),
         });
         const TessaroSettingsServices services{*m_model,
                                                *m_controller,
@@ -226,7 +243,8 @@ void TessaroAppDelegate::openSettings()
                                                m_services.packages(),
                                                m_services.plugins.permissions(),
                                                m_settingsParts->desktop,
-                                               m_settingsParts->musicSource,
+                                               m_services.music,
+                                               m_settingsParts->updates,
                                                m_settingsParts->extensionHosting,
                                                m_extensionTrust->source()};
         m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services, m_services.defaults);

@@ -22,7 +22,12 @@
 #include <QDir>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,31 +64,52 @@ std::optional<QString> firstPluginPackage(const QStringList& paths)
 }
 
 namespace {
-
 int terminationSignalWriteFd = -1;
+int terminationWatchdogWriteFd = -1;
+} // namespace
 
-// SIGTERM and SIGINT end the event loop like the menu's quit, so that what
-// runs at quit (ending the plug-ins) runs for them too.
-void quitOnTerminationSignals(QCoreApplication& app)
+// The quit itself runs on the main thread, which may be busy for a long time
+// (a hostile peer, a stall): a thread of its own ends the process if it has
+// not ended by the deadline.
+void tessaroQuitOnTerminationSignals(QCoreApplication& app, std::chrono::milliseconds deadline)
 {
     int fds[2];
+    int watchdog[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return;
+    if (::pipe2(watchdog, O_CLOEXEC) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
     terminationSignalWriteFd = fds[1];
+    terminationWatchdogWriteFd = watchdog[1];
     auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    std::thread([fd = watchdog[0], deadline] {
+        unsigned char sig = 0;
+        ssize_t n;
+        while ((n = ::read(fd, &sig, 1)) < 0 && errno == EINTR) {
+        }
+        if (n != 1)
+            return;
+        std::this_thread::sleep_for(deadline);
+        std::fprintf(stdout, "[Halvana Tessaro] still running %lld ms after signal %d: ending now\n",
+                     static_cast<long long>(deadline.count()), int(sig));
+        std::fflush(stdout);
+        ::_exit(128 + sig);
+    }).detach();
     struct sigaction action {};
-    action.sa_handler = [](int) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(terminationSignalWriteFd, &byte, 1);
+    action.sa_handler = [](int sig) {
+        const unsigned char byte = static_cast<unsigned char>(sig);
+        [[maybe_unused]] ssize_t n = ::write(terminationSignalWriteFd, &byte, 1);
+        n = ::write(terminationWatchdogWriteFd, &byte, 1);
     };
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
 }
-
-} // namespace
 
 int runTessaroApplication(int argc, char** argv)
 {
@@ -98,7 +124,7 @@ int runTessaroApplication(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Halvana"));
     QApplication::setApplicationVersion(QStringLiteral(HALVANA_APP_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
-    quitOnTerminationSignals(app);
+    tessaroQuitOnTerminationSignals(app, tessaroTerminationDeadline);
 
     // The one sink of the process's log lines: the console and the log file.
     TessaroLogSinkInstallation log(std::make_shared<TessaroStandardLogSink>(Logi::standardFolder()));

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
+
+class QCoreApplication;
 
 // Runs the application: creates the Qt application object, performs the
 // start-up order and enters the event loop. Returns the exit code.
@@ -12,3 +15,9 @@ int runTessaroApplication(int argc, char** argv);
 // Of the files opened with the application, the first whose extension is
 // "halvanaplugin" (any case); the rest are ignored.
 std::optional<QString> firstPluginPackage(const QStringList& paths);
+
+// SIGTERM and SIGINT end `app`'s event loop like the menu's quit; when the
+// process still runs `deadline` later (the main thread busy, or the quit
+// stuck), it ends at once with 128 + the signal.
+void tessaroQuitOnTerminationSignals(QCoreApplication& app, std::chrono::milliseconds deadline);
+inline constexpr std::chrono::milliseconds tessaroTerminationDeadline{1500};

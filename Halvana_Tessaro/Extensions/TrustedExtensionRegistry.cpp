@@ -266,10 +266,8 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(int(deadlineSeconds * 1000));
     // Made on the first fetch: most runs never load the registry.
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
+    if (!m_network)
+        m_network = Platform::makeRedirectCheckingNetworkManager();
     QNetworkReply* reply = m_network->get(request);
     auto finished = std::make_shared<bool>(false);
     auto complete = [this, reply, done, finished](Result result) {
@@ -286,6 +284,10 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
     deadline->setSingleShot(true);
     connect(deadline, &QTimer::timeout, this, [complete] { complete({std::nullopt, Error{Error::Kind::timedOut}}); });
     deadline->start(int(deadlineSeconds * 1000));
+    Platform::followAcceptableRedirects(reply, [complete](const QUrl& target) {
+        complete({std::nullopt, Error{Error::Kind::transport, 0,
+                                      "redirect refused to " + target.toDisplayString().left(200).toStdString()}});
+    });
     auto tooLarge = [maximumBytes] { return Result{std::nullopt, Error{Error::Kind::bodyTooLarge, std::int64_t(maximumBytes)}}; };
     connect(reply, &QNetworkReply::downloadProgress, this, [complete, maximumBytes, tooLarge](qint64 received, qint64 total) {
         if (received > qint64(maximumBytes) || total > qint64(maximumBytes))

@@ -58,14 +58,24 @@ void TessaroMprisMusicModel::openApp()
         logLine(QStringLiteral("player is still starting, not launched again"));
         return;
     }
-    const QString entry = m_env.desktopEntry ? m_env.desktopEntry() : QString();
+    QString entry = m_env.desktopEntry ? m_env.desktopEntry() : QString();
+    // The built-in role with no player of its own set: the desktop's player for audio.
+    const bool desktopDefault = entry.isEmpty() && m_source == TessaroMusicSource::appleMusic && m_env.launcher;
+    if (desktopDefault)
+        entry = m_env.launcher->defaultAudioPlayer();
     if (entry.isEmpty() || !m_env.launcher) {
-        logLine(QStringLiteral("cannot open player: no desktop entry is set"));
+        logLine(QStringLiteral("cannot open player: no desktop entry is set and the desktop has no default audio player"));
+        if (m_env.bell)
+            m_env.bell();
         return;
     }
-    logLine(QStringLiteral("opening player entry=") + entry);
+    logLine((desktopDefault ? QStringLiteral("opening the desktop's default audio player entry=")
+                            : QStringLiteral("opening player entry="))
+            + entry);
     if (m_env.launcher->launch(entry))
         m_launchedAt = now;
+    else if (m_env.bell)
+        m_env.bell();
 }
 
 bool TessaroMprisMusicModel::ensureRunning(const QString& busName)

@@ -38,6 +38,8 @@ public:
         // The bus name the built-in role prefers, and the desktop entry that starts it.
         std::function<QString()> configuredBusName;
         std::function<QString()> desktopEntry;
+        // Rings when no player can be opened.
+        std::function<void()> bell;
     };
     // A launched player that has not appeared yet is not launched again for this long.
     static constexpr double launchPatienceSeconds = 10.0;

@@ -82,6 +82,7 @@ TessaroMusicModel::TessaroMusicModel(Environment environment, QObject* parent) :
     };
     backend.configuredBusName = [text] { return text(playerBusNameKey); };
     backend.desktopEntry = [text] { return text(playerDesktopEntryKey); };
+    backend.bell = m_env.bell;
     m_builtIn = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::appleMusic, backend);
     backend.desktopEntry = [] { return streamingDesktopEntry; };
     m_streaming = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::spotify, backend);
@@ -143,9 +144,31 @@ void TessaroMusicModel::handlePlayerChange(TessaroMusicSource source, const QStr
     const auto followed = tessaroSources(m_sourcePreference);
     if (std::find(followed.begin(), followed.end(), source) == followed.end())
         return;
-    log((source == TessaroMusicSource::spotify ? QStringLiteral("Spotify") : QStringLiteral("Music"))
-        + QStringLiteral(" changed reason=") + reason);
+    logChange(source, reason);
     scheduleRefresh(source == TessaroMusicSource::spotify ? 0.02 : 0.22);
+}
+
+void TessaroMusicModel::logChange(TessaroMusicSource source, const QString& reason)
+{
+    // A player may signal thousands of times a second: one line a second per
+    // player (the reason ends with its bus name), with the count held back.
+    const QString line = (source == TessaroMusicSource::spotify ? QStringLiteral("Spotify") : QStringLiteral("Music"))
+        + QStringLiteral(" changed reason=") + reason;
+    const QString subject = reason.section(QLatin1Char(' '), -1);
+    if (const auto now = m_changeLines.take(subject, line, Platform::CoalescedLines::Clock::now())) {
+        log(*now);
+        return;
+    }
+    if (!m_changeLinesFlush.isActive())
+        m_changeLinesFlush.start(Platform::seconds(1.0), [this] { flushChangeLines(); });
+}
+
+void TessaroMusicModel::flushChangeLines()
+{
+    for (const QString& line : m_changeLines.flush(Platform::CoalescedLines::Clock::now()))
+        log(line);
+    if (m_changeLines.hasHeldBack())
+        m_changeLinesFlush.start(Platform::seconds(1.0), [this] { flushChangeLines(); });
 }
 
 void TessaroMusicModel::scheduleRefresh(double delay)

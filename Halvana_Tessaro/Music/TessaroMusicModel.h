@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Music/TessaroMusicSnapshot.h"
 #include "Platform/Dispatch/OwnedTask.h"
+#include "Platform/MediaPlayers/MediaPlayerBus.h"
 
 #include <QImage>
 #include <QObject>
@@ -61,6 +62,8 @@ public:
         TessaroMusicArtworkFetcher* artwork = nullptr;
         // Asked at each use; none: nothing is stored.
         std::function<Platform::DefaultsStore*()> defaults;
+        // Rings when a command finds no player to open.
+        std::function<void()> bell = {};
     };
     struct OptimisticPlaybackState {
         TessaroMusicSource source = TessaroMusicSource::none;
@@ -193,6 +196,8 @@ private:
     TessaroMusicSourceModel* backend(TessaroMusicSource source) const;
     TessaroMusicSource roleOfPlayer(const QString& busName) const;
     void log(const QString& line) const;
+    void logChange(TessaroMusicSource source, const QString& reason);
+    void flushChangeLines();
 
     Environment m_env;
     std::unique_ptr<TessaroMusicSourceModel> m_builtIn;
@@ -219,6 +224,8 @@ private:
     Platform::OwnedTask m_playbackReconcile;
     Platform::OwnedTask m_seekSettle;
     Platform::OwnedTask m_openDefault;
+    Platform::CoalescedLines m_changeLines;
+    Platform::OwnedTask m_changeLinesFlush;
     bool m_isRefreshing = false;
     bool m_refreshAgain = false;
     bool m_isSeeking = false;

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/DesktopLauncher.h"
+#include "Platform/Workspace/Workspace.h"
 
 #include <QDBusConnection>
 
@@ -19,6 +20,7 @@ TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults)
     environment.launcher = m_launcher.get();
     environment.artwork = m_artwork.get();
     environment.defaults = [&defaults] { return &defaults; };
+    environment.bell = [] { Platform::Workspace::beep(); };
     m_model = std::make_unique<TessaroMusicModel>(environment);
 }
 

@@ -148,3 +148,17 @@ void TessaroUpdateService::checkSoonAfterLaunch()
         });
     });
 }
+
+void TessaroUpdateService::checkShowingTheAlert(std::function<void(const TessaroUpdateResult&)> done)
+{
+    m_manager.check([done = std::move(done)](TessaroUpdateResult result) {
+        if (const auto* available = std::get_if<TessaroUpdateResult::Available>(&result.value))
+            showUpdateAvailableAlert(available->info, runTessaroMessageBox,
+                                     [](const QUrl& url) { Platform::Workspace::openURL(url); });
+        else if (const auto* current = std::get_if<TessaroUpdateResult::UpToDate>(&result.value))
+            showUpToDateAlert(current->currentVersion, runTessaroMessageBox);
+        else if (const auto* failed = std::get_if<TessaroUpdateResult::Failed>(&result.value))
+            showCheckFailedAlert(failed->message, runTessaroMessageBox);
+        done(result);
+    });
+}

@@ -82,6 +82,9 @@ public:
     TessaroUpdateManager& manager() { return m_manager; }
     // Start-up: a check 2 s from now that tells the user only of an update.
     void checkSoonAfterLaunch();
+    // A check the user asked for: its alert whatever the result, then
+    // `done` with that result once the alert is dismissed.
+    void checkShowingTheAlert(std::function<void(const TessaroUpdateResult&)> done);
 
 private:
     std::unique_ptr<Platform::HttpRemoteConfiguration> m_client;

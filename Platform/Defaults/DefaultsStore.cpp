@@ -1,13 +1,19 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFile>
+#include <QMap>
+#include <QThread>
 #include <QSaveFile>
 #include <QSettings>
 #include <QVariant>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace Platform {
 namespace {
@@ -131,18 +137,92 @@ void repairBeforeReading(const QString& path)
     }
 }
 
+// Whether the file on disk is as its writer meant it: every line whole and
+// the last one ended (QSettings ends every line it writes), or no file.
+bool isWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // QSettings cannot read it either
+    const QByteArray bytes = file.read(qint64(DefaultsStore::maximumFileBytes) + 1);
+    if (bytes.isEmpty())
+        return true; // an emptied domain; a truncation the merge check catches
+    if (!bytes.endsWith('\n'))
+        return false;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!isWholeLine(line))
+            return false;
+        // Every value of ours is a byte array: one cut inside reads as text.
+        if (line.contains("=@ByteArray(") && !line.trimmed().endsWith(')'))
+            return false;
+    }
+    return true;
+}
+
+// Another process writing the file in place: wait (a little) until it is
+// whole, so that neither the repair nor QSettings reads half of it.
+void waitUntilWhole(const QString& path)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!isWholeFile(path) && std::chrono::steady_clock::now() < giveUp)
+        QThread::msleep(5);
+}
+
+// A value of ours (a tagged byte array) that now reads as anything else: a
+// line cut inside its value, which QSettings takes as text.
+bool isCut(const QVariant& held, const QVariant& now)
+{
+    const auto tagged = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QByteArray && !v.toByteArray().isEmpty()
+            && QByteArray("bnsd").contains(v.toByteArray().at(0));
+    };
+    return tagged(held) && !tagged(now);
+}
+
+// What tells one version of the file from another.
+struct FileMark {
+    bool exists = false;
+    off_t size = 0;
+    std::int64_t modifiedNs = 0;
+    ino_t inode = 0;
+    bool operator==(const FileMark&) const = default;
+};
+
+FileMark markOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_ino};
+}
+
+// QSettings reads the file when it is made: made again until the file it
+// read was whole and unchanged while it read.
+std::unique_ptr<QSettings> readWhole(const QString& path, const std::function<std::unique_ptr<QSettings>()>& make)
+{
+    for (int attempt = 0;; ++attempt) {
+        waitUntilWhole(path);
+        repairBeforeReading(path);
+        const FileMark mark = markOf(path);
+        auto settings = make();
+        if ((markOf(path) == mark && isWholeFile(path)) || attempt == 20)
+            return settings;
+    }
+}
+
 std::unique_ptr<QSettings> openSettings(const QString& filePath)
 {
-    if (!filePath.isEmpty()) {
-        repairBeforeReading(filePath);
-        return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-    }
+    if (!filePath.isEmpty())
+        return readWhole(filePath, [&] { return std::make_unique<QSettings>(filePath, QSettings::IniFormat); });
     const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvana"),
                                    QStringLiteral("Halvana Tessaro"))
                              .fileName();
-    repairBeforeReading(path);
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvana"),
-                                       QStringLiteral("Halvana Tessaro"));
+    return readWhole(path, [] {
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvana"),
+                                           QStringLiteral("Halvana Tessaro"));
+    });
 }
 
 std::size_t storedSize(const QString& key, const QVariant& value)
@@ -180,16 +260,77 @@ std::uint64_t DefaultsStore::writeCount() { return writes.load(std::memory_order
 // After the value is in place: a reader that saw the old count re-reads.
 void DefaultsStore::noteWrite() { writes.fetch_add(1, std::memory_order_release); }
 
+// QSettings writes on its own a moment after a change: those writes go
+// through the guarded sync as well.
+class DefaultsStore::SyncGuard final : public QObject {
+public:
+    explicit SyncGuard(DefaultsStore& store) : m_store(store) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        m_store.synchronize();
+        return true;
+    }
+
+private:
+    DefaultsStore& m_store;
+};
+
 DefaultsStore::DefaultsStore(const QString& filePath) : m_settings(openSettings(filePath))
 {
+    m_filePath = m_settings->fileName();
     for (const QString& key : m_settings->allKeys())
         m_bytes += storedSize(key, m_settings->value(key));
+    m_syncGuard = std::make_unique<SyncGuard>(*this);
+    m_syncGuard->moveToThread(m_settings->thread());
+    m_settings->installEventFilter(m_syncGuard.get());
 }
 
 DefaultsStore::~DefaultsStore()
 {
     std::lock_guard lock(m_mutex);
+    m_settings->removeEventFilter(m_syncGuard.get());
+    guardedSync();
+}
+
+void DefaultsStore::guardedSync()
+{
+    waitUntilWhole(m_filePath);
+    QMap<QString, QVariant> before;
+    for (const QString& key : m_settings->allKeys())
+        before.insert(key, m_settings->value(key));
     m_settings->sync();
+    // What the merge lost that this process neither removed nor let go: a
+    // read of a file cut short. Its values go back, and to disk at once; the
+    // writer may cut that read short too, so until a merge keeps them all.
+    // After the last try they stay in memory, for the next write.
+    QStringList kept;
+    for (int round = 0; !m_clearedSinceSync; ++round) {
+        QStringList lost;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const bool gone = !m_settings->contains(it.key()) || isCut(it.value(), m_settings->value(it.key()));
+            if (gone && !m_removedSinceSync.count(it.key())) {
+                m_settings->setValue(it.key(), it.value());
+                lost << it.key();
+            }
+        }
+        for (const QString& key : lost)
+            if (!kept.contains(key))
+                kept << key;
+        if (lost.isEmpty() || round == 10)
+            break;
+        waitUntilWhole(m_filePath);
+        m_settings->sync();
+    }
+    m_removedSinceSync.clear();
+    m_clearedSinceSync = false;
+    if (kept.isEmpty())
+        return;
+    report("[Defaults] a read of " + m_filePath.toStdString() + " was cut short or missed " + std::to_string(kept.size())
+           + " key(s) this process holds (another process rewrote the file meanwhile); kept them: "
+           + kept.join(QStringLiteral(", ")).left(400).toStdString());
+    noteWrite();
 }
 
 bool DefaultsStore::contains(const std::string& key) const
@@ -252,6 +393,7 @@ void DefaultsStore::set(const std::string& key, char kind, const QByteArray& pay
     }
     m_bytes = after;
     m_settings->setValue(k, value);
+    m_removedSinceSync.erase(k);
     noteWrite();
 }
 
@@ -276,6 +418,7 @@ void DefaultsStore::remove(const std::string& key)
     if (m_settings->contains(k))
         m_bytes -= std::min(m_bytes, storedSize(k, m_settings->value(k)));
     m_settings->remove(k);
+    m_removedSinceSync.insert(k);
     noteWrite();
 }
 
@@ -283,7 +426,8 @@ void DefaultsStore::removeDomain()
 {
     std::lock_guard lock(m_mutex);
     m_settings->clear();
-    m_settings->sync();
+    m_clearedSinceSync = true;
+    guardedSync();
     m_bytes = 0;
     noteWrite();
 }
@@ -291,7 +435,7 @@ void DefaultsStore::removeDomain()
 void DefaultsStore::synchronize()
 {
     std::lock_guard lock(m_mutex);
-    m_settings->sync();
+    guardedSync();
 }
 
 } // namespace Platform

@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
+class QObject;
 class QSettings;
 
 namespace Platform {
@@ -54,7 +56,11 @@ public:
     void remove(const std::string& key);
     // Removes every key of the domain.
     void removeDomain();
-    // Writes pending changes to disk.
+    // Writes pending changes to disk (QSettings' own writes, after a change,
+    // come here too). Another process may be rewriting the file in place
+    // meanwhile: the file is read once it is whole (waiting a little), and a
+    // key this process held that the merge lost without this process
+    // removing it is written back with its value, with a log line.
     void synchronize();
 
     // Grows with every write to any domain (and with a change of the standard
@@ -63,11 +69,19 @@ public:
     static std::uint64_t writeCount();
 
 private:
+    class SyncGuard;
     static void noteWrite();
     void set(const std::string& key, char kind, const QByteArray& payload);
+    // Under m_mutex.
+    void guardedSync();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QObject> m_syncGuard;
+    QString m_filePath;
+    // Keys this process removed since the last sync (all of them after a clear).
+    std::set<QString> m_removedSinceSync;
+    bool m_clearedSinceSync = false;
     std::size_t m_bytes = 0; // keys and values, about what the file takes
 };
 

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 
 #include <cmath>
+#include <malloc.h>
 #include <cstdio>
 #include <memory>
 
@@ -42,19 +43,37 @@ QVariantMap asMap(const QVariant& value)
     return v.toMap();
 }
 
-QString asText(const QVariant& value)
+// A text or a list of texts (joined with ", "), cut to `maximumLength`; a
+// list gives at most `maximumItems` of its items.
+QString asText(const QVariant& value, int maximumLength = MediaPlayerLimits::shortTextLength,
+               int maximumItems = MediaPlayerLimits::artists)
 {
     const QVariant v = unwrap(value);
+    QStringList items;
     if (v.userType() == QMetaType::QString)
-        return v.toString();
+        return v.toString().left(maximumLength);
     if (v.userType() == QMetaType::QStringList)
-        return v.toStringList().join(QStringLiteral(", "));
-    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+        items = v.toStringList();
+    else if (v.userType() == qMetaTypeId<QDBusArgument>()) {
         const auto arg = v.value<QDBusArgument>();
-        if (arg.currentSignature() == QLatin1String("as"))
-            return qdbus_cast<QStringList>(arg).join(QStringLiteral(", "));
+        if (arg.currentSignature() != QLatin1String("as"))
+            return {};
+        arg.beginArray();
+        while (!arg.atEnd() && items.size() < maximumItems) {
+            QString item;
+            arg >> item;
+            items << item.left(maximumLength);
+        }
+    } else {
+        return {};
     }
-    return {};
+    QString joined;
+    for (qsizetype i = 0; i < items.size() && i < maximumItems && joined.size() < maximumLength; ++i) {
+        if (i > 0)
+            joined += QStringLiteral(", ");
+        joined += QStringView(items.at(i)).left(maximumLength);
+    }
+    return joined.left(maximumLength);
 }
 
 // Microseconds as the players send them (x, t, i, u or d); none when absent,
@@ -108,9 +127,12 @@ DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, QObject* pare
         QDBusPendingReply<QStringList> reply = *w;
         if (reply.isError())
             return;
+        int asked = 0;
         for (const QString& name : reply.value()) {
             if (!isPlayerName(name) || m_owners.contains(name))
                 continue;
+            if (++asked > MediaPlayerLimits::followedPlayers)
+                break; // no more could be followed
             const auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                             QStringLiteral("/org/freedesktop/DBus"),
                                                             QStringLiteral("org.freedesktop.DBus"),
@@ -143,14 +165,39 @@ void DBusMediaPlayerBus::ownerChanged(const QString& name, const QString&, const
     if (!isPlayerName(name))
         return;
     if (newOwner.isEmpty()) {
-        m_owners.remove(name);
+        if (!m_owners.remove(name))
+            return; // one that was never followed
         m_identities.remove(name);
         m_raisable.remove(name);
+        // What its answers took (a player may send tens of megabytes) goes back to the
+        // system, once the answers still on their way have landed and been dropped.
+        m_trim.start(seconds(1.5), [] { ::malloc_trim(0); });
     } else {
+        if (!m_owners.contains(name) && m_owners.size() >= MediaPlayerLimits::followedPlayers) {
+            logCoalesced(QStringLiteral("ignored"),
+                         QStringLiteral("too many players, not followed: ") + name.left(MediaPlayerLimits::shortTextLength));
+            return;
+        }
         m_owners.insert(name, newOwner);
         learnIdentity(name);
     }
     emit playerPresenceChanged(name);
+}
+
+void DBusMediaPlayerBus::logCoalesced(const QString& subject, const QString& line)
+{
+    if (const auto now = m_lines.take(subject, line, CoalescedLines::Clock::now()))
+        logLine(*now);
+    else if (!m_flush.isActive())
+        m_flush.start(CoalescedLines::interval, [this] { flushLines(); });
+}
+
+void DBusMediaPlayerBus::flushLines()
+{
+    for (const QString& line : m_lines.flush(CoalescedLines::Clock::now()))
+        logLine(line);
+    if (m_lines.hasHeldBack())
+        m_flush.start(CoalescedLines::interval, [this] { flushLines(); });
 }
 
 void DBusMediaPlayerBus::learnIdentity(const QString& name)
@@ -168,7 +215,7 @@ void DBusMediaPlayerBus::learnIdentity(const QString& name)
             m_raisable.insert(name);
         else
             m_raisable.remove(name);
-        const QString identity = asText(root.value(QStringLiteral("Identity"))).left(256);
+        const QString identity = asText(root.value(QStringLiteral("Identity")));
         if (m_identities.value(name) == identity)
             return;
         m_identities.insert(name, identity);
@@ -217,17 +264,21 @@ MediaPlayerReading DBusMediaPlayerBus::readingFromProperties(const QString& busN
     r.busName = busName;
     r.playbackStatus = asText(properties.value(QStringLiteral("PlaybackStatus")));
     const QVariantMap metadata = asMap(properties.value(QStringLiteral("Metadata")));
-    r.title = asText(metadata.value(QStringLiteral("xesam:title")));
-    r.artist = asText(metadata.value(QStringLiteral("xesam:artist")));
-    r.album = asText(metadata.value(QStringLiteral("xesam:album")));
+    r.title = asText(metadata.value(QStringLiteral("xesam:title")), MediaPlayerLimits::textLength);
+    r.artist = asText(metadata.value(QStringLiteral("xesam:artist")), MediaPlayerLimits::textLength);
+    r.album = asText(metadata.value(QStringLiteral("xesam:album")), MediaPlayerLimits::textLength);
     r.lengthSeconds = secondsOf(metadata.value(QStringLiteral("mpris:length")));
     r.positionSeconds = secondsOf(properties.value(QStringLiteral("Position")));
-    r.artUrl = asText(metadata.value(QStringLiteral("mpris:artUrl")));
+    const QVariant art = unwrap(metadata.value(QStringLiteral("mpris:artUrl")));
+    if (art.userType() == QMetaType::QString && art.toString().size() <= MediaPlayerLimits::artUrlLength)
+        r.artUrl = art.toString();
     const QVariant track = unwrap(metadata.value(QStringLiteral("mpris:trackid")));
     if (track.userType() == qMetaTypeId<QDBusObjectPath>())
         r.trackId = track.value<QDBusObjectPath>().path();
     else if (track.userType() == QMetaType::QString)
         r.trackId = track.toString();
+    if (r.trackId.size() > MediaPlayerLimits::shortTextLength)
+        r.trackId.clear(); // a cut id names no track: seeks go by offset
     r.shuffle = unwrap(properties.value(QStringLiteral("Shuffle"))).toBool();
     r.loopStatus = asText(properties.value(QStringLiteral("LoopStatus")));
     r.canSeek = unwrap(properties.value(QStringLiteral("CanSeek"))).toBool();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Dispatch/OwnedTask.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,8 @@ namespace Platform {
 
 // The MPRIS players of a D-Bus connection (the session bus in the
 // application). Owners are kept from NameOwnerChanged, so a signal's sender
-// maps back to the well-known name it speaks for.
+// maps back to the well-known name it speaks for. What a player sends is
+// held within MediaPlayerLimits.
 class DBusMediaPlayerBus final : public MediaPlayerBus {
     Q_OBJECT
 public:
@@ -45,12 +47,17 @@ private:
     void callPlayer(const QString& busName, const QString& interface, const QString& method,
                     const QVariantList& arguments);
     QStringList namesOwnedBy(const QString& uniqueName) const;
+    void logCoalesced(const QString& subject, const QString& line);
+    void flushLines();
 
     QDBusConnection m_connection;
     QDBusServiceWatcher* m_watcher = nullptr;
     QHash<QString, QString> m_owners;     // well-known name -> unique name
     QHash<QString, QString> m_identities; // well-known name -> Identity
     QSet<QString> m_raisable;             // names whose CanRaise is true
+    CoalescedLines m_lines;
+    OwnedTask m_flush;
+    OwnedTask m_trim;
 };
 
 } // namespace Platform

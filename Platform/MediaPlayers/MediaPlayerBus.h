@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,5 +78,49 @@ inline constexpr int mediaPlayerCallTimeoutMs = 1000;
 
 // Whether a changed property is one a reading shows.
 bool isShownPlayerProperty(const QString& name);
+
+// What a player may make the application hold: any player on the bus can
+// send texts of any length and take any number of names.
+namespace MediaPlayerLimits {
+// Title, artist (joined) and album; longer texts are cut.
+inline constexpr int textLength = 1024;
+// Artists joined into the artist text; the rest are left out.
+inline constexpr int artists = 16;
+// Status, loop status, track id and the player's own name.
+inline constexpr int shortTextLength = 256;
+// A cover address (a `data:` cover of the largest accepted image fits);
+// a longer one is dropped, not cut.
+inline constexpr int artUrlLength = 12 * 1024 * 1024;
+// Names followed at once; names beyond them are ignored until one leaves.
+inline constexpr int followedPlayers = 32;
+} // namespace MediaPlayerLimits
+
+// Lines about one subject at most once a second: the lines in between are
+// counted, and the next line (or a flush once the second is over) says how many.
+class CoalescedLines {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds interval{1000};
+    // Subjects kept apart at once; lines about any further ones share one
+    // subject of their own, so names that come and go cannot flood either.
+    static constexpr int subjects = 8;
+
+    // The line to print now, or none while the subject's second runs.
+    std::optional<QString> take(const QString& subject, const QString& line, Clock::time_point now);
+    // The held-back lines whose second is over, each with its count;
+    // subjects quiet for a second are forgotten.
+    QStringList flush(Clock::time_point now);
+    // Whether a later flush has something to print.
+    bool hasHeldBack() const;
+
+private:
+    struct Entry {
+        Clock::time_point printedAt;
+        int heldBack = 0;
+        QString lastLine;
+    };
+    static QString withCount(const QString& line, int heldBack);
+    QHash<QString, Entry> m_entries;
+};
 
 } // namespace Platform

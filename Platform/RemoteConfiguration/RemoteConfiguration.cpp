@@ -69,6 +69,32 @@ bool HttpRemoteConfiguration::isAcceptableEndpoint(const QString& text)
     return !address.isNull() && address.isLoopback();
 }
 
+bool HttpRemoteConfiguration::isAcceptableRedirect(const QUrl& from, const QUrl& to)
+{
+    if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
+        return false;
+    return isAcceptableEndpoint(to.toString(QUrl::FullyEncoded));
+}
+
+std::unique_ptr<QNetworkAccessManager> makeRedirectCheckingNetworkManager()
+{
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    return manager;
+}
+
+void followAcceptableRedirects(QNetworkReply* reply, std::function<void(const QUrl& target)> refused)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused = std::move(refused)](const QUrl& target) {
+        // Each hop is checked against the address it comes from.
+        const QUrl resolved = reply->url().resolved(target);
+        if (HttpRemoteConfiguration::isAcceptableRedirect(reply->url(), resolved))
+            emit reply->redirectAllowed();
+        else
+            refused(resolved);
+    });
+}
+
 bool HttpRemoteConfiguration::configure(const QString& resourcePath)
 {
     QFile file(resourcePath);
@@ -100,11 +126,8 @@ void HttpRemoteConfiguration::fetchAndActivate(std::function<void(std::optional<
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // Made on the first fetch: without an endpoint the application never
     // loads the network stack.
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
-        // A redirect may not leave https for http.
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
+    if (!m_network)
+        m_network = makeRedirectCheckingNetworkManager();
     QNetworkReply* reply = m_network->get(request);
     auto finished = std::make_shared<bool>(false);
     auto complete = [this, reply, done, finished](std::optional<std::string> error) {
@@ -123,6 +146,10 @@ void HttpRemoteConfiguration::fetchAndActivate(std::function<void(std::optional<
     connect(reply, &QNetworkReply::downloadProgress, this, [this, complete](qint64 received, qint64 total) {
         if (received > m_limits.maximumBodyBytes || total > m_limits.maximumBodyBytes)
             complete(std::string("The remote configuration service sent too much data."));
+    });
+    followAcceptableRedirects(reply, [complete](const QUrl& target) {
+        complete("The remote configuration service redirected to an address that is not allowed: "
+                 + target.toDisplayString().left(200).toStdString());
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, complete] {
         if (reply->error() != QNetworkReply::NoError) {

@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 namespace Platform {
 
@@ -64,6 +65,9 @@ public:
 
     // Whether an endpoint may be used: https with a host, or http on loopback.
     static bool isAcceptableEndpoint(const QString& url);
+    // Whether a redirect from `from` may be followed to `to`: the target is an
+    // acceptable endpoint, and https never leads to http.
+    static bool isAcceptableRedirect(const QUrl& from, const QUrl& to);
 
 private:
     void finish(QNetworkReply* reply, std::optional<std::string> error);
@@ -76,5 +80,13 @@ private:
     std::map<std::string, std::string> m_active;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
+
+// A manager whose replies follow a redirect only when the target passes
+// HttpRemoteConfiguration::isAcceptableRedirect (see followAcceptableRedirects).
+std::unique_ptr<QNetworkAccessManager> makeRedirectCheckingNetworkManager();
+// Lets `reply` (of such a manager) follow the redirects the rule allows;
+// at the first other one `refused` runs with its target, and the reply is
+// then the caller's to end.
+void followAcceptableRedirects(QNetworkReply* reply, std::function<void(const QUrl& target)> refused);
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
 
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
@@ -109,11 +110,13 @@ void TessaroGeneralSettingsViewModel::setSelectedScreenID(const QString& id) { m
 // ---- Music ---------------------------------------------------------------------------
 
 TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences,
-                                                             TessaroMusicSourceSetting& musicSource, QObject* parent)
-    : QObject(parent), m_preferences(preferences), m_musicSource(musicSource)
+                                                             TessaroMusicModel& music, QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_music(music)
 {
     connect(&m_preferences, &TessaroNotchPreferences::isMusicLiveActivityEnabledChanged, this,
             &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
+    connect(&m_music, &TessaroMusicModel::sourcePreferenceChanged, this,
+            &TessaroMusicSettingsViewModel::musicSourceIDChanged);
 }
 
 bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const { return m_preferences.isMusicLiveActivityEnabled(); }
@@ -123,17 +126,19 @@ void TessaroMusicSettingsViewModel::setIsMusicLiveActivityEnabled(bool value)
     m_preferences.setIsMusicLiveActivityEnabled(value);
 }
 
-QString TessaroMusicSettingsViewModel::musicSourceID() const { return m_musicSource.value(); }
+QString TessaroMusicSettingsViewModel::musicSourceID() const
+{
+    return QString::fromLatin1(tessaroText(m_music.sourcePreference()).data());
+}
 
 void TessaroMusicSettingsViewModel::setMusicSourceID(const QString& id)
 {
     bool known = false;
     for (const QVariant& o : musicSourceOptions())
         known = known || o.toMap().value(QStringLiteral("id")).toString() == id;
-    if (!known || id == musicSourceID())
+    if (!known)
         return;
-    m_musicSource.setValue(id);
-    emit musicSourceIDChanged();
+    m_music.setSourcePreference(tessaroMusicSourcePreferenceFromText(id.toStdString()));
 }
 
 QVariantList TessaroMusicSettingsViewModel::musicSourceOptions() const
@@ -182,6 +187,34 @@ QUrl TessaroAboutSettingsViewModel::feedbackMailURL() const
     query.addQueryItem(QStringLiteral("body"), body);
     url.setQuery(query);
     return url;
+}
+
+void TessaroAboutSettingsViewModel::checkForUpdates()
+{
+    if (m_isCheckingForUpdates)
+        return;
+    m_isCheckingForUpdates = true;
+    ++m_updateChecksStarted;
+    m_updateStatusText = QStringLiteral("Checking...");
+    m_updateStatusReset.cancel();
+    emit updateStatusChanged();
+    QPointer<TessaroAboutSettingsViewModel> self(this);
+    // A check outlives a closed page: its alert still shows, the row is gone.
+    m_services.updates.checkShowingTheAlert([self](TessaroUpdateChecking::Outcome outcome) {
+        if (!self)
+            return;
+        self->m_isCheckingForUpdates = false;
+        switch (outcome) {
+        case TessaroUpdateChecking::Outcome::available: self->m_updateStatusText = QStringLiteral("Update Available"); break;
+        case TessaroUpdateChecking::Outcome::upToDate: self->m_updateStatusText = QStringLiteral("Up To Date"); break;
+        case TessaroUpdateChecking::Outcome::failed: self->m_updateStatusText = QStringLiteral("Check Failed"); break;
+        }
+        emit self->updateStatusChanged();
+        self->m_updateStatusReset.start(Platform::seconds(updateOutcomeSeconds), [self] {
+            self->m_updateStatusText = QStringLiteral("Check For Updates");
+            emit self->updateStatusChanged();
+        });
+    });
 }
 
 void TessaroAboutSettingsViewModel::sendFeedback()

@@ -4,6 +4,7 @@
 // of their own: every value is the owner's, and every write goes to it.
 
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
+#include "Platform/Dispatch/OwnedTask.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class TessaroNotchPreferences;
+class TessaroMusicModel;
 class TessaroSettingsAlerts;
 namespace Platform {
 class DefaultsStore;
@@ -79,13 +81,15 @@ class TessaroMusicSettingsViewModel : public QObject {
 
 public:
     // Both outlive the page.
-    TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicSourceSetting& musicSource,
+    TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicModel& music,
                                   QObject* parent = nullptr);
 
     bool isMusicLiveActivityEnabled() const;
     void setIsMusicLiveActivityEnabled(bool value);
     QString musicSourceID() const;
-    // A known id is handed to the owner once; any other id changes nothing.
+    // A known id is handed to the music model once, also when it is the
+    // current one (the model stores it and reads the players again); any
+    // other id changes nothing.
     void setMusicSourceID(const QString& id);
     QVariantList musicSourceOptions() const;
 
@@ -95,7 +99,7 @@ signals:
 
 private:
     TessaroNotchPreferences& m_preferences;
-    TessaroMusicSourceSetting& m_musicSource;
+    TessaroMusicModel& m_music;
 };
 
 class TessaroAboutSettingsViewModel : public QObject {
@@ -103,7 +107,10 @@ class TessaroAboutSettingsViewModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings window")
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
-    Q_PROPERTY(QString updateStatusText READ updateStatusText CONSTANT)
+    Q_PROPERTY(QString updateStatusText READ updateStatusText NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool isCheckingForUpdates READ isCheckingForUpdates NOTIFY updateStatusChanged)
+    // Grows with each check started: the gear turns once for each.
+    Q_PROPERTY(int updateChecksStarted READ updateChecksStarted NOTIFY updateStatusChanged)
     Q_PROPERTY(bool hasFeedbackAddress READ hasFeedbackAddress CONSTANT)
     Q_PROPERTY(bool hasXProfile READ hasXProfile CONSTANT)
     Q_PROPERTY(bool hasChatInvite READ hasChatInvite CONSTANT)
@@ -121,14 +128,20 @@ public:
         TessaroSettingsAlerts& alerts;
         HalvanaJSONPluginPackageManager& packages;
         Platform::DefaultsStore& defaults;
+        TessaroUpdateChecking& updates;
     };
+    // How long a check's outcome stays in the row before "Check For Updates" returns.
+    static constexpr double updateOutcomeSeconds = 1.5;
     explicit TessaroAboutSettingsViewModel(const Services& services, QObject* parent = nullptr);
 
     // The application version, "1.0" when it has none.
     QString versionText() const;
-    // No update check exists in this build: the row says so, and never
-    // claims the version is current.
-    QString updateStatusText() const { return QStringLiteral("Updates are not checked in this build"); }
+    // "Check For Updates", "Checking...", then the outcome for a while.
+    QString updateStatusText() const { return m_updateStatusText; }
+    bool isCheckingForUpdates() const { return m_isCheckingForUpdates; }
+    int updateChecksStarted() const { return m_updateChecksStarted; }
+    // A tap on the Updates row: one check at a time (a tap while one runs is ignored).
+    Q_INVOKABLE void checkForUpdates();
     static constexpr const char* defaultFeedbackAddress = "feedback@halvana.app";
     bool hasFeedbackAddress() const { return !feedbackAddress().isEmpty(); }
     QString feedbackAddress() const;
@@ -148,10 +161,17 @@ public:
     Q_INVOKABLE void requestReset(QWindow* window);
     void reset();
 
+signals:
+    void updateStatusChanged();
+
 private:
     QString setting(const char* key) const;
     void openSetting(const char* key);
 
     Services m_services;
     Platform::DefaultsStore& m_defaults;
+    QString m_updateStatusText = QStringLiteral("Check For Updates");
+    bool m_isCheckingForUpdates = false;
+    int m_updateChecksStarted = 0;
+    Platform::OwnedTask m_updateStatusReset;
 };

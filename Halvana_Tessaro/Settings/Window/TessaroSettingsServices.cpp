@@ -25,13 +25,6 @@ void TessaroPlatformSettingsDesktop::beep() { Platform::Workspace::beep(); }
 
 void TessaroPlatformSettingsDesktop::quit() { QCoreApplication::quit(); }
 
-QString TessaroStoredMusicSourceSetting::value() const
-{
-    return QString::fromStdString(m_defaults.stringValue(key).value_or("appleMusicAndSpotify"));
-}
-
-void TessaroStoredMusicSourceSetting::setValue(const QString& id) { m_defaults.setString(key, id.toStdString()); }
-
 TessaroBundleExtensionHosting::TessaroBundleExtensionHosting(TessaroExtensionsManager& extensions,
                                                              std::shared_ptr<TessaroExtensionApprovalStore> approvals,
                                                              std::vector<std::string> roots,

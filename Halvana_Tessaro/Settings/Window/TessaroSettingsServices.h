@@ -18,6 +18,7 @@ class HalvanaJSONPluginPackageManager;
 class HalvanaJSONPluginPermissionManager;
 class TessaroExtensionTrustSource;
 class TessaroSettingsAlerts;
+class TessaroMusicModel;
 class TessaroExtensionApprovalStore;
 namespace Platform {
 class DefaultsStore;
@@ -45,25 +46,13 @@ public:
     void quit() override;
 };
 
-// The music source preference, as a raw value ("appleMusicAndSpotify", ...).
-class TessaroMusicSourceSetting {
+// The update check the About page starts: the application's one check,
+// followed by its alert; `done` runs once the alert is dismissed.
+class TessaroUpdateChecking {
 public:
-    virtual ~TessaroMusicSourceSetting() = default;
-    virtual QString value() const = 0;
-    virtual void setValue(const QString& id) = 0;
-};
-
-// Kept under the music model's key until the model carries the preference.
-class TessaroStoredMusicSourceSetting final : public TessaroMusicSourceSetting {
-public:
-    static constexpr const char* key = "HalvanaTessaro.musicSourcePreference";
-    // `defaults` outlives this.
-    explicit TessaroStoredMusicSourceSetting(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
-    QString value() const override;
-    void setValue(const QString& id) override;
-
-private:
-    Platform::DefaultsStore& m_defaults;
+    enum class Outcome { available, upToDate, failed };
+    virtual ~TessaroUpdateChecking() = default;
+    virtual void checkShowingTheAlert(std::function<void(Outcome)> done) = 0;
 };
 
 // What the extension pages do with bundles beyond the manager's list: the
@@ -118,7 +107,9 @@ struct TessaroSettingsServices {
     HalvanaJSONPluginPackageManager& packageManager;
     HalvanaJSONPluginPermissionManager& permissionManager;
     TessaroSettingsDesktop& desktop;
-    TessaroMusicSourceSetting& musicSource;
+    // The music model whose source preference the Music page sets.
+    TessaroMusicModel& music;
+    TessaroUpdateChecking& updates;
     TessaroExtensionHosting& extensionHosting;
     // The signature statuses of the extension rows.
     TessaroExtensionTrustSource& extensionTrust;

@@ -1,7 +1,16 @@
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +36,53 @@ TEST(TessaroNotchPanel, ContextMenuTitleCarriesTheVersionWhenThereIsOne)
 {
     EXPECT_EQ(TessaroNotchPanel::contextMenuTitle(QString()), QStringLiteral("Halvana Tessaro"));
     EXPECT_EQ(TessaroNotchPanel::contextMenuTitle(QStringLiteral("1.0.0")), QStringLiteral("Halvana Tessaro 1.0.0"));
+}
+
+// SIGTERM to a child that runs the application's signal handling, with its
+// main thread in the event loop or busy for good: the first quits cleanly,
+// the second is ended by the deadline.
+TEST(TessaroApplication, ATerminationSignalEndsTheProcessWithinTwoSecondsEvenWhileBusy)
+{
+    using namespace std::chrono;
+    for (const bool busy : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            int argc = 1;
+            char name[] = "tessaro-signal-test";
+            char* argv[] = {name, nullptr};
+            QCoreApplication app(argc, argv);
+            tessaroQuitOnTerminationSignals(app, tessaroTerminationDeadline);
+            QTimer::singleShot(0, &app, [&] {
+                [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
+                for (volatile bool spin = busy; spin;) {
+                }
+            });
+            ::_exit(app.exec());
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        const auto sent = steady_clock::now();
+        ::kill(child, SIGTERM);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && steady_clock::now() - sent < seconds(5))
+            ::usleep(10'000);
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - sent);
+        if (done == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_EQ(done, child) << "busy=" << busy << ": still running 5 s after SIGTERM";
+        EXPECT_LT(took, milliseconds(2000)) << "busy=" << busy;
+        ASSERT_TRUE(WIFEXITED(status)) << "busy=" << busy;
+        EXPECT_EQ(WEXITSTATUS(status), busy ? 128 + SIGTERM : 0) << "busy=" << busy;
+    }
 }
 
 } // namespace

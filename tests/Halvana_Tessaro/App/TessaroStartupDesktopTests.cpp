@@ -1,6 +1,7 @@
 // What a launch shows besides the notch: the welcome window on a first
 // launch, and the update alert about 2 s after launch when the remote
-// configuration announces a newer version. Runs the program under the test's
+// configuration announces a newer version, and the same check from the About
+// page's Updates row. Runs the program under the test's
 // X display, with the remote configuration served from this process.
 #include "tests/support/DesktopTestSupport.h"
 
@@ -32,10 +33,11 @@ QString windowGeometry(const QString& title)
     return found.isEmpty() ? QString() : found.first();
 }
 
-// Serves one JSON document to every request.
+// Serves one JSON document to every request; counts the answers.
 class ConfigurationServer {
 public:
     QByteArray body;
+    int answered = 0;
     explicit ConfigurationServer(QByteArray json) : body(std::move(json))
     {
         m_server.listen(QHostAddress::LocalHost);
@@ -47,6 +49,7 @@ public:
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
                                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     socket->disconnectFromHost();
+                    ++answered;
                 });
             }
         });
@@ -131,7 +134,38 @@ TEST_F(Startup, TheRunningVersionAnnouncesNothing)
     markOnboardingDone();
     ConfigurationServer server(R"({"tessaro_latest_version": "1.0"})");
     start(server.url());
-    QTest::qWait(4000);
+    // The check ran (and was answered): only then does no alert mean something.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.answered > 0; }, 8000)) << "no update check reached the service";
+    QTest::qWait(1500); // what the answer would bring up
+    EXPECT_EQ(server.answered, 1);
     EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro Update Available")).isEmpty());
     EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty()); // nor the welcome
+}
+
+// The About page's Updates row runs the same check: a click asks the
+// service again and brings up the up-to-date alert.
+TEST_F(Startup, TheAboutPagesUpdatesRowChecksAndTellsTheOutcome)
+{
+    markOnboardingDone();
+    ConfigurationServer server(R"({"tessaro_latest_version": "1.0"})");
+    start(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.answered == 1; }, 8000)) << "the launch check never ran";
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    click(QPoint(centre, 8), 3);
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
+    QTest::qWait(300);
+    const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
+    click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
+    ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Settings")));
+    QTest::qWait(800);
+    const QRect settings = window(QStringLiteral("Halvana Tessaro Settings"));
+    click(settings.topLeft() + QPoint(60, 214)); // the "About" entry
+    QTest::qWait(600);
+    click(settings.topLeft() + QPoint(360, 66)); // the Updates row
+    const QString alert = QStringLiteral("You're Up To Date");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windowGeometry(alert).isEmpty(); }, 8000)) << "no outcome alert";
+    EXPECT_EQ(server.answered, 2) << "the row's check asks the service";
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowGeometry(alert).isEmpty(); }, 3000));
+    QTest::qWait(300);
 }

@@ -12,10 +12,10 @@
 // A registry on this machine: each path answers as the test says.
 class LocalRegistryServer {
 public:
-    enum class Behaviour { serve, notModified, drip };
+    enum class Behaviour { serve, notModified, drip, redirect };
     struct Route {
         Behaviour behaviour = Behaviour::serve;
-        std::string body;
+        std::string body; // for a redirect: where to (the Location)
     };
 
     LocalRegistryServer()
@@ -41,6 +41,11 @@ private:
         const Route route = it == routes.end() ? Route{Behaviour::serve, "missing"} : it->second;
         if (route.behaviour == Behaviour::notModified) {
             socket->write("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        if (route.behaviour == Behaviour::redirect) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + QByteArray::fromStdString(route.body)
+                          + "\r\nContent-Length: 0\r\n\r\n");
             return;
         }
         if (route.behaviour == Behaviour::drip) {

@@ -373,12 +373,20 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
         {"oversized manifest", {LocalRegistryServer::Behaviour::serve, text + std::string(2000, ' ')}, {}, "bodyTooLarge(1024)"},
         {"oversized signature", {LocalRegistryServer::Behaviour::serve, text}, {LocalRegistryServer::Behaviour::serve, std::string(300, 'A')}, "bodyTooLarge(256)"},
         {"dripping body", {LocalRegistryServer::Behaviour::drip, ""}, {}, "timedOut"},
+        // Every hop of a redirect is held to the rule of the configured address.
+        {"redirect on this machine", {LocalRegistryServer::Behaviour::redirect, "/moved.json"},
+         {LocalRegistryServer::Behaviour::serve, Platform::Crypto::encodeBase64(sign(text)) + "\n"}, ""},
+        {"redirect to another host", {LocalRegistryServer::Behaviour::redirect, "http://192.0.2.7:9/m.json"}, {},
+         "redirect refused to http://192.0.2.7:9/m.json"},
+        {"redirect to a file", {LocalRegistryServer::Behaviour::redirect, "file:///etc/passwd"}, {},
+         "invalidHTTPStatus(302)"}, // not followed: Qt itself never goes there
     };
     for (const auto& c : cases) {
         Fixture f;
         LocalRegistryServer server;
         server.routes["/trusted-extensions.json"] = c.manifest;
         server.routes["/trusted-extensions.json.sig"] = c.signature;
+        server.routes["/moved.json"] = {LocalRegistryServer::Behaviour::serve, text};
         auto services = f.services();
         services.configuration.manifestURL = server.endpoint() + "/trusted-extensions.json";
         services.configuration.signatureURL = server.endpoint() + "/trusted-extensions.json.sig";

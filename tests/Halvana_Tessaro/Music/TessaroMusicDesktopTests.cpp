@@ -6,6 +6,8 @@
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 
 namespace {
 
@@ -76,6 +79,9 @@ bool isPlaceholder(QRgb p)
 
 class MusicDesktop : public ::testing::Test {
 protected:
+    // In the settings window: the sidebar's "Music" entry and the page's Music Source menu.
+    static constexpr int musicEntryY = 117;
+    static constexpr QPoint sourceMenu{470, 124};
     QTemporaryDir home;
     QProcess app;
     QProcess mpv;
@@ -278,6 +284,107 @@ TEST_F(MusicDesktop, TheSneakPeekPlayButtonTakesItsClick)
     click(button->x(), button->y());
     EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Playing"); }, 3000))
         << "the button did not play again";
+}
+
+// Music Source in the settings takes effect in the running program: with
+// "Spotify" chosen mpv's track leaves the notch (after the grace) and its
+// changes no longer reach it; choosing "Apple Music and Spotify" again
+// brings it back.
+TEST_F(MusicDesktop, ChoosingAMusicSourceTakesEffectAtOnce)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    // Right-click the notch, then its "Settings" line.
+    xdotool({"mousemove", "100", "900"});
+    QTest::qWait(300);
+    DesktopTest::click(QPoint(centre, 8), 3);
+    ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
+    QTest::qWait(300);
+    const QRect menu = DesktopTest::windows(QStringLiteral("Halvana Tessaro Menu")).first();
+    DesktopTest::click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
+    ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Settings")));
+    QTest::qWait(800);
+    const QRect settings = DesktopTest::window(QStringLiteral("Halvana Tessaro Settings"));
+    DesktopTest::click(settings.topLeft() + QPoint(60, musicEntryY));
+    QTest::qWait(600);
+    // The Music Source menu: open it, two down to "Spotify", Return.
+    const auto choose = [&](int steps) {
+        DesktopTest::click(settings.topLeft() + sourceMenu);
+        QTest::qWait(400);
+        for (int i = 0; i < std::abs(steps); ++i)
+            DesktopTest::key(steps > 0 ? QStringLiteral("Down") : QStringLiteral("Up"));
+        DesktopTest::key(QStringLiteral("Return"));
+        QTest::qWait(300);
+    };
+    choose(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() == 0; }, 6000))
+        << "mpv's track stays in the notch with Spotify chosen";
+    choose(-2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 6000)) << "mpv's track does not come back";
+}
+
+// No player runs and none is set in the settings: the lake's play button
+// starts the desktop's default audio player (mpv, made the default for
+// audio/mpeg in the test's own mimeapps.list), whose window appears and
+// which then takes the notch's commands.
+class NoPlayerDesktop : public MusicDesktop {
+protected:
+    void SetUp() override
+    {
+        if (const auto why = DesktopTest::unavailable(true))
+            GTEST_SKIP() << why->toStdString();
+        for (const char* tool : {"mpv", "playerctl", "xdotool", "gio"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+        if (!QFile::exists(QStringLiteral("/etc/mpv/scripts/mpris.so")))
+            GTEST_SKIP() << "mpv-mpris is not installed (scripts/bootstrap installs it)";
+        ASSERT_TRUE(playerPids().isEmpty()) << "an mpv already runs on this bus";
+        centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        QDir().mkpath(home.filePath(QStringLiteral("config")));
+        QFile list(home.filePath(QStringLiteral("config/mimeapps.list")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\naudio/mpeg=mpv.desktop\n");
+        list.close();
+        startApp();
+    }
+    void TearDown() override
+    {
+        // The player the program started (through gio, so no child of ours): ended by its pid.
+        for (const uint pid : playerPids())
+            ::kill(pid_t(pid), SIGTERM);
+        MusicDesktop::TearDown();
+    }
+    // The processes owning an mpv MPRIS name on the test's bus.
+    static QList<uint> playerPids()
+    {
+        QList<uint> pids;
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        for (const QString& name : bus->registeredServiceNames().value())
+            if (name.startsWith(QLatin1String("org.mpris.MediaPlayer2.mpv")))
+                pids << bus->servicePid(name).value();
+        return pids;
+    }
+};
+
+TEST_F(NoPlayerDesktop, PlayStartsTheDesktopsDefaultAudioPlayer)
+{
+    QTest::qWait(2000);
+    const QString before = DesktopTest::windowTree();
+    // A click on the idle notch opens the music lake, with the placeholder and its controls.
+    click(centre, 12);
+    std::optional<QPoint> play;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (play = lightRow(120, 260, 8)).has_value(); }, 5000)) << "no lake controls";
+    QTest::qWait(600);
+    play = lightRow(120, 260, 8);
+    ASSERT_TRUE(play);
+    click(play->x(), play->y() + 8);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !playerPids().isEmpty(); }, 15000)) << "no player started";
+    // The user sees it start: its window comes up.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QString tree = DesktopTest::windowTree();
+        return tree.contains(QStringLiteral("mpv")) && !before.contains(QStringLiteral("mpv"));
+    }, 10000)) << "no player window";
+    // It is a player on the bus: playerctl reaches it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !playerctl({"status"}).isEmpty(); }, 5000));
 }
 
 } // namespace

@@ -35,11 +35,13 @@ const QString playerGetAll = QStringLiteral("GetAll org.mpris.MediaPlayer2.Playe
 class CountingLauncher : public DesktopLauncher {
 public:
     QStringList launched;
+    QString desktopDefault; // the desktop's default audio player
     bool launch(const QString& entry) override
     {
         launched << entry;
         return true;
     }
+    QString defaultAudioPlayer() const override { return desktopDefault; }
 };
 
 class Following : public ::testing::Test {
@@ -408,6 +410,45 @@ TEST_F(Following, APlayerIsLaunchedOnceWhileItStarts)
     advance(TessaroMprisMusicModel::launchPatienceSeconds);
     model->openPlayerApp(); // it never came: try again
     EXPECT_EQ(launcher.launched.size(), 2);
+}
+
+// No player of its own set: play, shuffle and repeat open the desktop's
+// default audio player; with none, the bell rings and nothing starts.
+TEST_F(Following, WithNoEntrySetTheDesktopsDefaultAudioPlayerIsOpened)
+{
+    defaults->remove(TessaroMusicModel::playerDesktopEntryKey);
+    const std::function<void(TessaroMusicModel&)> commands[] = {
+        [](TessaroMusicModel& m) { m.togglePlayPause(); },
+        [](TessaroMusicModel& m) { m.toggleShuffle(); },
+        [](TessaroMusicModel& m) { m.toggleRepeatMode(); },
+    };
+    for (const auto& command : commands) {
+        for (const QString& desktopDefault : {QStringLiteral("mpv.desktop"), QString()}) {
+            launcher.launched.clear();
+            launcher.desktopDefault = desktopDefault;
+            int bells = 0;
+            TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), [this] { return defaults.get(); },
+                                               [&] { ++bells; }};
+            model = std::make_unique<TessaroMusicModel>(env);
+            settle();
+            ASSERT_EQ(model->source(), TessaroMusicSource::none);
+            command(*model);
+            if (desktopDefault.isEmpty()) {
+                EXPECT_TRUE(launcher.launched.isEmpty());
+                EXPECT_EQ(bells, 1);
+            } else {
+                EXPECT_EQ(launcher.launched, QStringList{desktopDefault});
+                EXPECT_EQ(bells, 0);
+            }
+            model.reset();
+        }
+    }
+    // The streaming role never takes the desktop's player for its own.
+    launcher.launched.clear();
+    launcher.desktopDefault = QStringLiteral("mpv.desktop");
+    startModel(TessaroMusicSourcePreference::spotify);
+    model->togglePlayPause();
+    EXPECT_EQ(launcher.launched, QStringList{QStringLiteral("spotify.desktop")});
 }
 
 TEST_F(Following, APlayerThatNeverAnswersLeavesTheNotchResponsive)

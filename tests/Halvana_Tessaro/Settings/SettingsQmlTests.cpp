@@ -91,13 +91,14 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
     ASSERT_EQ(packages->installedPlugins().size(), 1u);
     const fs::path folder = packages->installedPlugins()[0].packagePath;
 
+    PendingUpdateChecking updates;
     std::unique_ptr<TessaroAboutSettingsViewModel> about;
     std::unique_ptr<TessaroPluginsSectionModel> plugins;
     const Destructive actions[] = {
         {"reset",
          [&](TessaroSettingsAlerts& a) {
              about = std::make_unique<TessaroAboutSettingsViewModel>(
-                 TessaroAboutSettingsViewModel::Services{desktop, a, *packages.manager, Platform::DefaultsStore::standard()});
+                 TessaroAboutSettingsViewModel::Services{desktop, a, *packages.manager, Platform::DefaultsStore::standard(), updates});
              about->requestReset(nullptr);
          },
          [&] { return quits > 0 || !Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"); }},

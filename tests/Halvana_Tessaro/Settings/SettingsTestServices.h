@@ -2,9 +2,9 @@
 
 #include "Platform/Defaults/DefaultsStore.h"
 
-// The stand-ins the settings tests hand the pages: a desktop and a music
-// source that record what they are asked, and the extension hosting over a
-// store and folders of the test's own.
+// The stand-ins the settings tests hand the pages: a desktop that records
+// what it is asked, an update check that answers when told, and the
+// extension hosting over a store and folders of the test's own.
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
@@ -38,14 +38,22 @@ struct RecordingDesktop final : TessaroSettingsDesktop {
     void quit() override { ++quits; }
 };
 
-struct RecordingMusicSource final : TessaroMusicSourceSetting {
-    QString stored = "appleMusicAndSpotify";
-    int writes = 0;
-    QString value() const override { return stored; }
-    void setValue(const QString& id) override
+// An update check that answers when the test says: it counts the checks
+// started and holds the last one's answer.
+struct PendingUpdateChecking final : TessaroUpdateChecking {
+    int started = 0;
+    std::function<void(Outcome)> pending;
+    void checkShowingTheAlert(std::function<void(Outcome)> done) override
     {
-        stored = id;
-        ++writes;
+        ++started;
+        pending = std::move(done);
+    }
+    void answer(Outcome outcome)
+    {
+        auto done = std::move(pending);
+        pending = {};
+        if (done)
+            done(outcome);
     }
 };
 

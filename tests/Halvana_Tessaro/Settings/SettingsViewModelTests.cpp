@@ -1,4 +1,5 @@
-// The settings view models against real owners: the music source choice,
+// The settings view models against real owners: the music source choice
+// through the music model,
 // the slider commit, the agents options with a running agents plug-in, the
 // "Allow JSON Plugin" switch of the installed plug-in, and client switches.
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
@@ -11,7 +12,10 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
+#include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
@@ -22,6 +26,7 @@
 #include "Platform/Sandbox/ProcessLauncher.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -39,19 +44,101 @@ void spinUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Through the real music model following two players on the test's bus: a
+// choice takes effect at once (the player it drops is no longer read), the
+// current choice again reads the players again, anything else does nothing.
 TEST(MusicSettingsPage, AKnownSourceIsHandedToTheOwnerOnce)
 {
     IsolatedEnvironment env;
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    const QString playerGetAll = QStringLiteral("GetAll org.mpris.MediaPlayer2.Player");
+    Platform::FakeMprisPlayer builtIn(QStringLiteral("org.mpris.MediaPlayer2.fakeplayer"));
+    builtIn.status = QStringLiteral("Playing");
+    Platform::FakeMprisPlayer streaming(QStringLiteral("org.mpris.MediaPlayer2.spotify"));
+    streaming.title = QStringLiteral("Streamed");
+    Platform::DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.playerNames().size() == 2; }));
+    TessaroMusicModel music(TessaroMusicModel::Environment{&bus, nullptr, nullptr, [&] { return env.defaults.get(); }});
+    const auto settled = [&] {
+        return QTest::qWaitFor([&] { return !music.isRefreshing(); }) && (QTest::qWait(50), !music.isRefreshing());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return music.source() == TessaroMusicSource::appleMusic; }));
+
     TessaroNotchPreferences preferences(*env.defaults);
-    RecordingMusicSource source;
-    TessaroMusicSettingsViewModel page(preferences, source);
-    page.setMusicSourceID("appleMusic");
-    EXPECT_EQ(source.stored, "appleMusic");
-    EXPECT_EQ(source.writes, 1);
-    page.setMusicSourceID("appleMusic");
-    page.setMusicSourceID("Apple Music"); // a title, not an id
-    page.setMusicSourceID("");
-    EXPECT_EQ(source.writes, 1);
+    TessaroMusicSettingsViewModel page(preferences, music);
+    QSignalSpy changed(&page, &TessaroMusicSettingsViewModel::musicSourceIDChanged);
+    page.setMusicSourceID("spotify");
+    EXPECT_EQ(page.musicSourceID(), "spotify");
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(env.defaults->stringValue(TessaroMusicModel::sourcePreferenceKey), std::optional<std::string>("spotify"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return music.source() == TessaroMusicSource::spotify; }))
+        << "the running model follows the choice at once";
+    EXPECT_EQ(music.songName(), QStringLiteral("Streamed"));
+    ASSERT_TRUE(settled());
+    const int builtInReadings = builtIn.callCount(playerGetAll);
+    builtIn.announce();
+    QTest::qWait(400);
+    EXPECT_EQ(builtIn.callCount(playerGetAll), builtInReadings) << "the dropped player is no longer followed";
+
+    // The current value again: stored and read again, no change announced.
+    const int streamingReadings = streaming.callCount(playerGetAll);
+    page.setMusicSourceID("spotify");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streaming.callCount(playerGetAll) > streamingReadings; }));
+    EXPECT_EQ(changed.size(), 1);
+
+    ASSERT_TRUE(settled());
+    const int readings = streaming.callCount(playerGetAll);
+    for (const char* id : {"Apple Music", "", "Spotify"}) // titles and nothing, not ids
+        page.setMusicSourceID(id);
+    QTest::qWait(100);
+    EXPECT_EQ(streaming.callCount(playerGetAll), readings);
+    EXPECT_EQ(page.musicSourceID(), "spotify");
+    EXPECT_EQ(changed.size(), 1);
+}
+
+// The Updates row over the application's check: "Checking..." while it
+// runs (a second tap starts nothing), the outcome once its alert is
+// dismissed, "Check For Updates" again 1.5 s later.
+TEST(AboutSettingsPage, TheUpdatesRowRunsOneCheckAtATimeAndShowsItsOutcome)
+{
+    IsolatedEnvironment env;
+    Platform::ManualScheduler scheduler;
+    Platform::ScopedMainScheduler useScheduler(scheduler);
+    RecordingDesktop desktop;
+    QQmlEngine engine;
+    TessaroSettingsAlerts alerts(engine);
+    PackageTest::RecordingManager packages;
+    PendingUpdateChecking updates;
+    TessaroAboutSettingsViewModel about({desktop, alerts, *packages.manager, *env.defaults, updates});
+    EXPECT_EQ(about.updateStatusText(), "Check For Updates");
+    using Outcome = TessaroUpdateChecking::Outcome;
+    const std::pair<Outcome, QString> outcomes[] = {
+        {Outcome::upToDate, "Up To Date"}, {Outcome::available, "Update Available"}, {Outcome::failed, "Check Failed"}};
+    int started = 0;
+    for (const auto& [outcome, text] : outcomes) {
+        about.checkForUpdates();
+        about.checkForUpdates(); // a second tap while it runs
+        EXPECT_EQ(updates.started, ++started) << text.toStdString();
+        EXPECT_EQ(about.updateChecksStarted(), started);
+        EXPECT_TRUE(about.isCheckingForUpdates());
+        EXPECT_EQ(about.updateStatusText(), "Checking...");
+        scheduler.advanceSeconds(30); // a check takes as long as it takes
+        EXPECT_EQ(about.updateStatusText(), "Checking...");
+        updates.answer(outcome);
+        EXPECT_FALSE(about.isCheckingForUpdates());
+        EXPECT_EQ(about.updateStatusText(), text);
+        scheduler.advanceSeconds(1.4);
+        EXPECT_EQ(about.updateStatusText(), text);
+        scheduler.advanceSeconds(0.1);
+        EXPECT_EQ(about.updateStatusText(), "Check For Updates");
+    }
+    // A check that outlives the page answers into nothing.
+    {
+        TessaroAboutSettingsViewModel closing({desktop, alerts, *packages.manager, *env.defaults, updates});
+        closing.checkForUpdates();
+    }
+    updates.answer(Outcome::upToDate);
+    scheduler.advanceSeconds(2);
 }
 
 TEST(ExtensionsSettingsPage, LinksOpenOnlyWebAndMailAddressesElseTheProductSite)
@@ -332,7 +419,8 @@ TEST_F(PluginSettings, ResetStopsThePluginClearsEverySettingButItsRecordAndQuits
     const auto record = defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     ASSERT_TRUE(record);
 
-    TessaroAboutSettingsViewModel about({desktop, alerts(), *packages.manager, Platform::DefaultsStore::standard()});
+    PendingUpdateChecking updates;
+    TessaroAboutSettingsViewModel about({desktop, alerts(), *packages.manager, Platform::DefaultsStore::standard(), updates});
     about.reset();
     EXPECT_EQ(desktop.quits, 1);
     EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());

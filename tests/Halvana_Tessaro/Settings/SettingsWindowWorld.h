@@ -9,6 +9,7 @@
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
 
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
@@ -23,7 +24,9 @@ struct SettingsWindowWorld {
     std::unique_ptr<TessaroExtensionsManager> extensions = quietExtensionsManager();
     PackageTest::RecordingManager packages;
     RecordingDesktop desktop;
-    RecordingMusicSource musicSource;
+    // Follows no player: the page only sets its preference.
+    TessaroMusicModel music{nullptr};
+    PendingUpdateChecking updates;
     TessaroNoExtensionTrust trust;
     ExtensionHosting hosting;
 
@@ -36,7 +39,8 @@ struct SettingsWindowWorld {
                 *packages.manager,
                 notchTestRuntime().permissions(),
                 desktop,
-                musicSource,
+                music,
+                updates,
                 hosting.hosting,
                 trust};
     }

@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -155,6 +160,72 @@ TEST_F(DefaultsStoreTest, ConcurrentReadersAndAWriterNeverSeeATornValue)
     stop = true;
     reader.join();
     EXPECT_EQ(torn.load(), 0);
+}
+
+// Another process rewrites the file in place (truncate, then refill it a
+// few bytes at a time) over and over, with the keys it had at the start,
+// while this process adds keys and writes: no key is lost, neither the
+// file's nor this process's, in memory or on disk; the kept keys are logged.
+TEST_F(DefaultsStoreTest, ATornReadLosesNoKey)
+{
+    const int stored = 40;
+    {
+        DefaultsStore store(file());
+        for (int i = 0; i < stored; ++i)
+            store.setString("stored." + std::to_string(i), std::string(40, char('a' + i % 26)));
+        store.setBool("tessaroOnboardingCompletedKey", true);
+    }
+    QFile original(file());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray content = original.readAll();
+    original.close();
+
+    std::vector<std::string> lines;
+    DefaultsStore::setReporter([&](const std::string& line) { lines.push_back(line); });
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const std::string path = file().toStdString();
+        while (!stop) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            for (qsizetype at = 0; at < content.size(); at += 97) {
+                [[maybe_unused]] const ssize_t n = ::write(fd, content.constData() + at, size_t(std::min<qsizetype>(97, content.size() - at)));
+                ::usleep(50);
+            }
+            ::close(fd);
+            ::usleep(10'000); // whole for a while, as between the saves of another program
+        }
+    });
+    int added = 0;
+    {
+        DefaultsStore store(file());
+        // Long enough for the writer to cut many reads short.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        for (; added < 60 || std::chrono::steady_clock::now() < until; ++added) {
+            store.setNumber("added." + std::to_string(added), added);
+            store.synchronize();
+            for (int j = 0; j < stored; j += 7)
+                EXPECT_TRUE(store.stringValue("stored." + std::to_string(j))) << "in memory, after write " << added;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stop = true;
+        writer.join();
+        store.synchronize();
+        for (int i = 0; i < added; ++i)
+            EXPECT_EQ(store.numberValue("added." + std::to_string(i)), std::optional<double>(i)) << i;
+    }
+    DefaultsStore::setReporter({});
+    DefaultsStore reopened(file());
+    for (int i = 0; i < stored; ++i)
+        EXPECT_TRUE(reopened.stringValue("stored." + std::to_string(i))) << "stored." << i;
+    EXPECT_EQ(reopened.boolValue("tessaroOnboardingCompletedKey"), std::optional<bool>(true));
+    int lost = 0;
+    for (int i = 0; i < added; ++i)
+        lost += reopened.numberValue("added." + std::to_string(i)) ? 0 : 1;
+    EXPECT_EQ(lost, 0) << "keys this process wrote are gone from the file";
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.find("kept them") != std::string::npos; });
+    EXPECT_TRUE(logged) << "the writer never cut a read short: the test shows nothing";
 }
 
 TEST_F(DefaultsStoreTest, TheStandardStoreCanBeReplacedForTests)

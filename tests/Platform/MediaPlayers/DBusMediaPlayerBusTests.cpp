@@ -1,13 +1,19 @@
 // The bus layer against a fake player on a private session bus: what a
-// reading says, which signals count, presence, commands, and a player that
-// never answers.
+// reading says, which signals count, presence, commands, a player that
+// never answers, and what a hostile one can make it hold; how the desktop's
+// default audio player is found.
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
+#include "Platform/MediaPlayers/DesktopLauncher.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/PrivateBusEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -167,6 +173,169 @@ TEST_F(MediaBus, APlayerThatNeverAnswersHoldsNothing)
     EXPECT_FALSE(result);
     EXPECT_LT(clock.elapsed(), 2500);
     EXPECT_GT(ticks, 20);
+}
+
+} // namespace
+
+namespace {
+
+// A hostile player's texts: each field is held within its limit whatever
+// the player sends (texts of millions of characters, a thousand artists, an
+// oversized cover address and track id). Answers far larger than these do
+// not arrive within the call's time-out at all.
+TEST_F(MediaBus, WhatAPlayerSendsIsHeldWithinTheLimits)
+{
+    FakeMprisPlayer player(fakeName);
+    ASSERT_TRUE(player.isRegistered());
+    const QString huge(4 * 1024 * 1024, QLatin1Char('x'));
+    player.title = huge;
+    player.album = huge;
+    player.artists.clear();
+    for (int i = 0; i < 1000; ++i)
+        player.artists << QStringLiteral("Artist %1").arg(i);
+    player.artUrl = QStringLiteral("data:image/png;base64,") + QString(MediaPlayerLimits::artUrlLength, QLatin1Char('A'));
+    player.album = huge.left(MediaPlayerLimits::textLength + 1);
+    player.trackId = QStringLiteral("/t/") + QString(4096, QLatin1Char('a'));
+    player.loopStatus = huge.left(100'000);
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    waitForPlayer(bus, fakeName);
+    const auto r = readNow(bus, fakeName);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->title, huge.left(MediaPlayerLimits::textLength));
+    EXPECT_EQ(r->album, huge.left(MediaPlayerLimits::textLength));
+    EXPECT_LE(r->artist.size(), MediaPlayerLimits::textLength);
+    EXPECT_TRUE(r->artist.startsWith(QStringLiteral("Artist 0, Artist 1, ")));
+    EXPECT_FALSE(r->artist.contains(QStringLiteral("Artist 16"))) << "at most the first 16 artists";
+    EXPECT_TRUE(r->artUrl.isEmpty()) << "an oversized cover address is dropped, not cut";
+    EXPECT_TRUE(r->trackId.isEmpty()) << "a cut id would name another track";
+    EXPECT_EQ(r->loopStatus.size(), MediaPlayerLimits::shortTextLength);
+
+    // Within the limits nothing is cut.
+    player.artists = QStringList(16, QStringLiteral("A"));
+    player.artUrl = QStringLiteral("data:image/png;base64,AAAA");
+    const auto whole = readNow(bus, fakeName);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->artist, QStringList(16, QStringLiteral("A")).join(QStringLiteral(", ")));
+    EXPECT_EQ(whole->artUrl, player.artUrl);
+}
+
+// Names beyond the followed limit are ignored (no presence signal, no
+// reading) until a followed one leaves; their leaving says nothing.
+TEST_F(MediaBus, AtMostTheLimitOfPlayersIsFollowed)
+{
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    QSignalSpy presence(&bus, &MediaPlayerBus::playerPresenceChanged);
+    std::vector<std::unique_ptr<FakeMprisPlayer>> players;
+    const int extra = 5;
+    for (int i = 0; i < MediaPlayerLimits::followedPlayers + extra; ++i) {
+        players.push_back(std::make_unique<FakeMprisPlayer>(QStringLiteral("org.mpris.MediaPlayer2.p%1").arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(players.back()->isRegistered());
+        if (i < MediaPlayerLimits::followedPlayers)
+            waitForPlayer(bus, players.back()->busName());
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(bus.playerNames().size(), MediaPlayerLimits::followedPlayers);
+    EXPECT_FALSE(bus.playerNames().contains(players.back()->busName()));
+    const auto last = readNow(bus, players.back()->busName());
+    EXPECT_FALSE(last) << "a name that is not followed is never read";
+    EXPECT_EQ(players.back()->callCount(QStringLiteral("GetAll")), 0);
+
+    presence.clear();
+    players.back()->quit();
+    QTest::qWait(200);
+    EXPECT_EQ(presence.size(), 0) << "an ignored name's leaving is no change";
+
+    // A followed one leaves: room for the next name that appears.
+    players.front()->quit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.playerNames().size() == MediaPlayerLimits::followedPlayers - 1; }));
+    FakeMprisPlayer late(QStringLiteral("org.mpris.MediaPlayer2.late"));
+    waitForPlayer(bus, late.busName());
+}
+
+// One line a second per subject, the lines held back counted; a flush once
+// the second is over prints the last of them; new subjects beyond the limit
+// share one.
+TEST(CoalescedLines, OneLineASecondPerSubjectWithACount)
+{
+    using namespace std::chrono;
+    CoalescedLines lines;
+    const auto t0 = CoalescedLines::Clock::time_point{} + hours(1);
+    EXPECT_EQ(lines.take("a", "a 1", t0), std::optional<QString>("a 1"));
+    for (int i = 2; i <= 10'000; ++i)
+        EXPECT_FALSE(lines.take("a", QStringLiteral("a %1").arg(i), t0 + microseconds(i * 90)));
+    EXPECT_EQ(lines.take("b", "b 1", t0 + milliseconds(500)), std::optional<QString>("b 1"));
+    EXPECT_TRUE(lines.flush(t0 + milliseconds(999)).isEmpty());
+    EXPECT_TRUE(lines.hasHeldBack());
+    EXPECT_EQ(lines.flush(t0 + milliseconds(1000)), QStringList{"a 10000 (9998 more in the last second)"});
+    EXPECT_FALSE(lines.hasHeldBack());
+    // The next line after a quiet second says nothing held back.
+    EXPECT_EQ(lines.take("a", "a again", t0 + milliseconds(2100)), std::optional<QString>("a again"));
+    EXPECT_FALSE(lines.take("a", "a held", t0 + milliseconds(2200)));
+    EXPECT_EQ(lines.take("a", "a later", t0 + milliseconds(3100)),
+              std::optional<QString>("a later (1 more in the last second)"));
+
+    // Ever new subjects: at most the limit plus one print within a second.
+    CoalescedLines names;
+    int printed = 0;
+    for (int i = 0; i < 1000; ++i)
+        printed += names.take(QStringLiteral("name%1").arg(i), "x", t0 + microseconds(i)) ? 1 : 0;
+    EXPECT_EQ(printed, CoalescedLines::subjects + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's default audio player under private XDG folders: the
+// mimeapps.list default when it is installed, else the first audio player
+// entry by id, else none.
+TEST(DesktopDefaultAudioPlayer, TheMimeDefaultThenAnAudioPlayerEntryThenNone)
+{
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    const QByteArray player = "[Desktop Entry]\nType=Application\nName=P\nExec=true\nCategories=AudioVideo;Audio;Player;\n"
+                              "MimeType=audio/ogg;audio/mpeg;\n";
+    const QByteArray editor = "[Desktop Entry]\nType=Application\nName=E\nExec=true\nCategories=Utility;\nMimeType=audio/mpeg;\n";
+    const QByteArray videoOnly = "[Desktop Entry]\nType=Application\nName=V\nExec=true\nCategories=Video;Player;\nMimeType=video/mp4;\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, QByteArray>> files; // relative to the test's root
+        QString expected;
+    } cases[] = {
+        {"the user's default", {{"data/applications/b-player.desktop", player}, {"data/applications/a-player.desktop", player},
+                                {"config/mimeapps.list", "[Default Applications]\naudio/mpeg=b-player.desktop\n"}}, "b-player.desktop"},
+        {"a default that is not installed is passed over",
+         {{"data/applications/b-player.desktop", player},
+          {"config/mimeapps.list", "[Added Associations]\naudio/mpeg=x.desktop\n[Default Applications]\naudio/mpeg=gone.desktop;b-player.desktop;\n"}},
+         "b-player.desktop"},
+        {"the desktop's own list first", {{"data/applications/b-player.desktop", player}, {"data/applications/c.desktop", editor},
+                                          {"config/mimeapps.list", "[Default Applications]\naudio/mpeg=b-player.desktop\n"},
+                                          {"config/test-mimeapps.list", "[Default Applications]\naudio/mpeg=c.desktop\n"}}, "c.desktop"},
+        {"a list in the applications folder", {{"data/applications/c.desktop", editor},
+                                               {"data/applications/mimeapps.list", "[Default Applications]\naudio/mpeg=c.desktop\n"}}, "c.desktop"},
+        {"no default: the first audio player", {{"data/applications/c.desktop", editor}, {"data/applications/v.desktop", videoOnly},
+                                                {"data/applications/m-player.desktop", player}, {"data/applications/z-player.desktop", player}},
+         "m-player.desktop"},
+        {"a hidden one is none", {{"data/applications/h.desktop", player + "Hidden=true\n"}}, ""},
+        {"nothing at all", {{"data/applications/c.desktop", editor}}, ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        for (const auto& [path, text] : c.files)
+            write(root.filePath(QString::fromLatin1(path)), text);
+        qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", root.filePath(QStringLiteral("etc")).toUtf8());
+        qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_DATA_DIRS", root.filePath(QStringLiteral("share")).toUtf8());
+        qputenv("XDG_CURRENT_DESKTOP", "Test");
+        EXPECT_EQ(DesktopLauncher::desktopDefaultAudioPlayer(), c.expected) << c.name;
+    }
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"})
+        qunsetenv(name);
 }
 
 } // namespace

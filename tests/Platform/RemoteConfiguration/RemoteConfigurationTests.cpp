@@ -1,5 +1,5 @@
 // The HTTP client of the remote configuration against a server on loopback:
-// values and defaults, status and size checks, the total deadline.
+// values and defaults, status and size checks, redirects, the total deadline.
 #include "Platform/RemoteConfiguration/RemoteConfiguration.h"
 
 #include <QTcpServer>
@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,65 @@ TEST(RemoteConfiguration, EndpointsMustBeHttpsOrLoopback)
     EXPECT_FALSE(client.configure(dir.filePath(QStringLiteral("absent.json"))));
     EXPECT_FALSE(client.configure(resource(dir, QStringLiteral("ftp://example.org/x"))));
     EXPECT_FALSE(client.isConfigured());
+}
+
+TEST(RemoteConfiguration, ARedirectIsFollowedOnlyWhereTheEndpointRuleAllows)
+{
+    using Platform::HttpRemoteConfiguration;
+    const struct {
+        const char* from;
+        const char* to;
+        bool followed;
+    } table[] = {
+        {"https://example.org/c.json", "https://cdn.example.net/c.json", true},
+        {"https://example.org/c.json", "http://example.net/c.json", false},
+        {"https://example.org/c.json", "http://127.0.0.1/c.json", false}, // never down from https
+        {"http://127.0.0.1:8080/c.json", "http://127.0.0.1:9090/c.json", true},
+        {"http://127.0.0.1:8080/c.json", "http://localhost/c.json", true},
+        {"http://127.0.0.1:8080/c.json", "http://example.net/c.json", false},
+        {"http://127.0.0.1:8080/c.json", "http://10.0.0.2/c.json", false},
+        {"http://127.0.0.1:8080/c.json", "file:///etc/passwd", false},
+        {"https://example.org/c.json", "file:///etc/passwd", false},
+        {"https://example.org/c.json", "ftp://example.org/c.json", false},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(HttpRemoteConfiguration::isAcceptableRedirect(QUrl(row.from), QUrl(row.to)), row.followed)
+            << row.from << " -> " << row.to;
+
+    // Against servers on this machine: a hop to loopback is followed, one
+    // elsewhere or to a file ends the fetch with the refusal.
+    Server target;
+    target.response = Server::ok(R"({"k": "moved"})");
+    const struct {
+        QString location;
+        bool followed;
+        const char* refused; // the refusal's address, when ours
+    } hops[] = {
+        {target.url(), true, nullptr},
+        {QStringLiteral("http://192.0.2.7:9/c.json"), false, "http://192.0.2.7:9/c.json"},
+        {QStringLiteral("file:///etc/passwd"), false, nullptr}, // Qt itself never goes there
+    };
+    for (const auto& hop : hops) {
+        Server server;
+        server.response = "HTTP/1.1 302 Found\r\nLocation: " + hop.location.toUtf8() + "\r\nContent-Length: 0\r\n\r\n";
+        QTemporaryDir dir;
+        HttpRemoteConfiguration client;
+        ASSERT_TRUE(client.configure(resource(dir, server.url())));
+        const int before = target.requests;
+        const auto outcome = fetch(client);
+        ASSERT_TRUE(outcome) << hop.location.toStdString();
+        if (hop.followed) {
+            EXPECT_FALSE(*outcome) << **outcome;
+            EXPECT_EQ(client.value("k"), "moved");
+            EXPECT_EQ(target.requests, before + 1);
+        } else {
+            ASSERT_TRUE(*outcome) << hop.location.toStdString();
+            if (hop.refused)
+                EXPECT_EQ(**outcome, std::string("The remote configuration service redirected to an address that is "
+                                                 "not allowed: ") + hop.refused);
+            EXPECT_EQ(client.value("k"), "");
+        }
+    }
 }
 
 TEST(RemoteConfiguration, FetchedTextsReplaceTheDefaults)

@@ -27,11 +27,32 @@ Item {
                         color: page.palette.window
                         border.color: page.palette.mid
                         Image {
+                            id: gear
                             anchors.centerIn: parent
                             width: 16
                             height: 16
                             sourceSize.width: 32; sourceSize.height: 32
                             source: TessaroSettingsSymbols.tinted("gear", "#8e8e93")
+                            // One turn for each check started.
+                            RotationAnimation on rotation {
+                                id: turn
+                                running: false
+                                from: 0
+                                to: 360
+                                duration: 600
+                                easing.type: Easing.InOutQuad
+                            }
+                            Connections {
+                                target: page.model
+                                property int started: 0
+                                Component.onCompleted: started = page.model.updateChecksStarted
+                                function onUpdateStatusChanged() {
+                                    if (page.model.updateChecksStarted !== started) {
+                                        started = page.model.updateChecksStarted
+                                        turn.restart()
+                                    }
+                                }
+                            }
                         }
                     }
                     Text {
@@ -50,6 +71,17 @@ Item {
                         font.pixelSize: 13
                         color: page.palette.windowText
                         opacity: 0.7
+                    }
+                    // The whole row starts a check; it darkens a little under the pointer.
+                    HoverHandler {
+                        id: updateHover
+                    }
+                    TapHandler {
+                        onTapped: page.model.checkForUpdates()
+                    }
+                    opacity: updateHover.hovered ? 0.85 : 1
+                    Behavior on opacity {
+                        NumberAnimation { duration: 200 }
                     }
                 }
             }
