@@ -2,7 +2,8 @@
 
 // What the extension desktop tests share: the program under a private home on
 // a white desktop, with the sample extension in a developer folder there
-// (approved on first sight), and what the program printed.
+// (approved on first sight), and what the program printed, which must hold
+// no warning of the program's own QML.
 
 #include "tests/support/DesktopTestSupport.h"
 
@@ -33,6 +34,12 @@ protected:
     void TearDown() override
     {
         DesktopTest::stop(app);
+        // All the program wrote up to its quit: not one warning of its own QML.
+        printed(QString());
+        if (app.processChannelMode() == QProcess::SeparateChannels)
+            output += QString::fromUtf8(app.readAllStandardError());
+        const QStringList warnings = DesktopTest::ownQmlWarnings(output);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         // The desktop is shared with the later desktop tests: give it back as it was.
         DesktopTest::run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
     }

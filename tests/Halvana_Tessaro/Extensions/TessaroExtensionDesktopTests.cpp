@@ -62,7 +62,8 @@ protected:
     {
         markOnboardingDone(home.path());
         app.setProcessEnvironment(environment());
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Warnings too: the fixture looks for those of the program's QML.
+        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
     }
