@@ -7,7 +7,10 @@
 
 #include "tests/support/DesktopTestSupport.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +58,19 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
         env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
         return env;
+    }
+    // The dark run of the notch along a row near the top of the screen,
+    // above the hosted scene's content.
+    static int notchWidth()
+    {
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        const QImage row = DesktopTest::grab(QRect(0, 4, width, 1));
+        int left = width / 2, right = width / 2;
+        while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
+            --left;
+        while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
+            ++right;
+        return right - left + 1;
     }
     bool printed(const QString& line)
     {

@@ -127,19 +127,6 @@ protected:
         }
         return ink;
     }
-    // The width of the notch's dark run along a row near the top of the
-    // screen, above the hosted scene's content.
-    int notchWidth()
-    {
-        const int width = QGuiApplication::primaryScreen()->geometry().width();
-        const QImage row = grab(QRect(0, 4, width, 1));
-        int left = width / 2, right = width / 2;
-        while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
-            --left;
-        while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
-            ++right;
-        return right - left + 1;
-    }
     qsizetype count(const QString& line)
     {
         printed(QString());
@@ -210,31 +197,17 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     ASSERT_EQ(hostedSamplePids().size(), 1);
 
     // The settings window of the extension, fixed at 420 x 520.
-    QProcess open;
-    open.setProcessEnvironment(environment());
-    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
-    ASSERT_TRUE(open.waitForFinished(10000));
-    QString window;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            window = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Clock Settings")});
-            return window.contains(QStringLiteral("Width: 420")) && window.contains(QStringLiteral("Height: 520"));
-        },
-        10000))
-        << window.toStdString();
+    const QPoint corner = openExtensionSettings();
+    ASSERT_FALSE(HasFailure()) << output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000)) << output.toStdString();
     // Asked again, the same window comes to the front: still one.
-    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
-    ASSERT_TRUE(open.waitForFinished(10000));
+    openExtensionSettings();
     QTest::qWait(500);
     EXPECT_EQ(windowTree().count(QStringLiteral("\"Clock Settings\"")),
               1);
     // The settings scene takes clicks: its toggle, below the window's centre.
-    static const QRegularExpression corner(QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
-    const auto at = corner.match(window);
-    ASSERT_TRUE(at.hasMatch()) << window.toStdString();
-    const int x = at.captured(1).toInt() + 210, y = at.captured(2).toInt() + 293;
+    const int x = corner.x() + 210, y = corner.y() + 293;
     click(QPoint(x, y), 1, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
         << output.toStdString();
