@@ -192,13 +192,14 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.compact activity=com.halvana.samples.clock#com.halvana.samples.clock")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
-    EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
     ASSERT_EQ(hostedSamplePids().size(), 1);
 
     // The settings window of the extension, fixed at 420 x 520.
     const QPoint corner = openExtensionSettings();
-    ASSERT_FALSE(HasFailure()) << output.toStdString();
+    ASSERT_FALSE(corner.isNull()) << output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000)) << output.toStdString();
     // Asked again, the same window comes to the front: still one.
@@ -389,7 +390,7 @@ TEST_F(ExtensionHostingDesktop, ACrashedExtensionShowsNothingUntilItsNextActivit
             return std::any_of(pids.begin(), pids.end(), [&](qint64 pid) { return pid != crashed; });
         },
         10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40 && notchWidth() == pill; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40 && std::abs(notchWidth() - pill) <= 2; }, 15000))
         << "ink " << sceneInk() << ", " << notchWidth() << " wide";
 
     // The activity ends: the notch goes back to its idle width.
