@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::pair<Type, std::string_view>, 13> typeNames = {{
+constexpr std::array<std::pair<Type, std::string_view>, 14> typeNames = {{
     {Type::open, "open"},
     {Type::resize, "resize"},
     {Type::close, "close"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<Type, std::string_view>, 13> typeNames = {{
     {Type::activity, "activity"},
     {Type::ack, "ack"},
     {Type::ping, "ping"},
+    {Type::focus, "focus"},
     {Type::activated, "activated"},
     {Type::frame, "frame"},
     {Type::failed, "failed"},
@@ -163,6 +164,10 @@ std::string encode(const Message& m)
         break;
     case Type::activity:
     case Type::post: j["payload"] = m.payload; break;
+    case Type::focus:
+        j["scene"] = m.scene;
+        j["focused"] = m.focused;
+        break;
     case Type::ping:
     case Type::pong: j["serial"] = m.serial; break;
     case Type::frame:
@@ -243,6 +248,10 @@ std::optional<Message> decode(std::string_view bytes)
             break;
         case Type::activity:
         case Type::post: m.payload = text(j, "payload", maximumMessageBytes); break;
+        case Type::focus:
+            m.scene = whole<std::uint32_t>(j, "scene", 0, maxScene);
+            m.focused = boolean(j, "focused");
+            break;
         case Type::ping:
         case Type::pong: m.serial = whole<std::uint64_t>(j, "serial", 0, std::numeric_limits<std::uint64_t>::max()); break;
         case Type::frame: {

@@ -32,6 +32,7 @@ enum class Type {
     activity, // payload: one activity-channel payload text for the extension's readers
     ack,      // scene: the last frame is on screen, send the next
     ping,     // serial
+    focus,    // scene, focused: the scene's window gains or loses the keyboard focus
     // extension -> application
     activated, // scene
     frame,     // scene, pixelWidth, pixelHeight, stride, renderedAt; one descriptor
@@ -58,6 +59,7 @@ struct Message {
     double wheelX = 0;
     double wheelY = 0;
     bool pressed = false;
+    bool focused = false;
     int keyCode = 0;
     int modifiers = 0;
     std::string text;

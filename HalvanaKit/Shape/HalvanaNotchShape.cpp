@@ -87,6 +87,14 @@ HalvanaNotchShape::NotchMetrics HalvanaNotchShape::notchMetrics(const HalvanaPat
     return m;
 }
 
+HalvanaPathRect HalvanaNotchShape::bodyRect(const HalvanaPathRect& rect) const
+{
+    if (isPill)
+        return pillMetrics(rect).rect;
+    const double ear = notchMetrics(rect).ear;
+    return {rect.x + ear, rect.y, std::max(1.0, rect.width - 2 * ear), std::max(1.0, rect.height)};
+}
+
 HalvanaNotchShape::PillMetrics HalvanaNotchShape::pillMetrics(const HalvanaPathRect& rect) const
 {
     const double w = std::isnan(rect.width) ? 1 : std::max(1.0, rect.width);

@@ -56,6 +56,11 @@ struct HALVANAKIT_EXPORT HalvanaNotchShape {
         double bottomRadius = 0;
     };
     NotchMetrics notchMetrics(const HalvanaPathRect& rect) const;
+
+    // The body of the outline drawn in `rect`: between the ears of the
+    // notch, or the pill's own rectangle; full height. What a view laid out
+    // edge to edge keeps of its margins inside the outline.
+    HalvanaPathRect bodyRect(const HalvanaPathRect& rect) const;
 };
 
 // A rectangle with continuous (curvature-smooth) corners, the same radius on

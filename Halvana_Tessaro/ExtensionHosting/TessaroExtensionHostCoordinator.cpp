@@ -58,6 +58,12 @@ void TessaroExtensionHostCoordinator::update(const TessaroExtensionHostInputs& i
     configure(target);
 }
 
+void TessaroExtensionHostCoordinator::rehost(TessaroExtensionHostTarget& target)
+{
+    if (m_signature)
+        configure(target);
+}
+
 void TessaroExtensionHostCoordinator::scheduleReady()
 {
     m_readyWork.cancel();

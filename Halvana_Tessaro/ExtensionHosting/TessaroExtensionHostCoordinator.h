@@ -62,6 +62,9 @@ public:
     // Stores the inputs; true when the signature differs from the last one (or there was none).
     bool recordConfiguration(const TessaroExtensionHostInputs& inputs);
     void scheduleReady();
+    // The last configuration again, as after a reconfiguration: the hosted
+    // scene went with its extension's process, which runs again.
+    void rehost(TessaroExtensionHostTarget& target);
 
     // The hosted scene's two callbacks: a line each; activation also schedules ready.
     void hostDidActivate();

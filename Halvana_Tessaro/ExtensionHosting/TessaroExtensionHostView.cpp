@@ -48,11 +48,15 @@ void TessaroExtensionHostView::setHost(TessaroExtensionSceneHost* host)
     if (m_host == host)
         return;
     QObject::disconnect(m_extensionsConnection);
+    QObject::disconnect(m_restartConnection);
     m_host = host;
     // A bundle removed or changed on disk (a fixed Info.plist) is hosted anew.
-    if (host)
+    if (host) {
         m_extensionsConnection = connect(&host->extensions(), &TessaroExtensionsManager::extensionsChanged, this,
                                          &TessaroExtensionHostView::apply);
+        m_restartConnection = connect(m_host, &TessaroExtensionSceneHost::extensionRestarted, this,
+                                      &TessaroExtensionHostView::extensionRestarted);
+    }
     emit inputsChanged();
     apply();
 }
@@ -192,13 +196,23 @@ void TessaroExtensionHostView::closeScene()
     }
 }
 
+void TessaroExtensionHostView::extensionRestarted(const QString& bundleIdentifier)
+{
+    // Left blank when the process went down: the scene again, in the new one.
+    if (bundleIdentifier == m_bundle && m_coordinator && !m_sceneId && !m_configuring)
+        m_coordinator->rehost(*this);
+}
+
 void TessaroExtensionHostView::configure(const TessaroInstalledExtension& extension, std::string_view sceneID,
                                          const std::optional<TessaroExtensionActivityKey>& key)
 {
     closeScene();
     if (!m_host)
         return;
+    // Starting the process may tell every view of it that it runs again.
+    m_configuring = true;
     TessaroExtensionSession* session = m_host->session(extension.bundleIdentifier);
+    m_configuring = false;
     if (!session)
         return;
     const double ratio = devicePixelRatio();
@@ -211,6 +225,8 @@ void TessaroExtensionHostView::configure(const TessaroInstalledExtension& extens
     m_sceneId = id;
     m_sceneBundle = extension.bundleIdentifier;
     m_host->sceneOpened(m_sceneBundle);
+    if (m_interactive && hasActiveFocus())
+        m_session->sendFocus(m_sceneId, true);
 }
 
 void TessaroExtensionHostView::sceneDidActivate()
@@ -270,6 +286,10 @@ void TessaroExtensionHostView::itemChange(ItemChange change, const ItemChangeDat
 {
     if (change == ItemSceneChange)
         followWindow(value.window);
+    // The scene's window is focused as this view is: with its window
+    // active and this view its focus item.
+    if (change == ItemActiveFocusHasChanged && m_interactive && m_session && m_sceneId)
+        m_session->sendFocus(m_sceneId, value.boolValue);
     QQuickItem::itemChange(change, value);
 }
 

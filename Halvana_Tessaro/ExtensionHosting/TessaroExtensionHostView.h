@@ -94,6 +94,7 @@ private:
     void replayState();
     void frameSwapped();
     void followWindow(QQuickWindow* window);
+    void extensionRestarted(const QString& bundleIdentifier);
     void sendPointer(int kind, QPointF at, int button, int buttons, QPoint wheel = {});
     std::optional<TessaroExtensionActivityKey> activityKey() const;
     double devicePixelRatio() const;
@@ -117,4 +118,6 @@ private:
     std::int64_t m_renderedAt = 0;
     QMetaObject::Connection m_swapConnection;
     QMetaObject::Connection m_extensionsConnection;
+    QMetaObject::Connection m_restartConnection;
+    bool m_configuring = false;
 };

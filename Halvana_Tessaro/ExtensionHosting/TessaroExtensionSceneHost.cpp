@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -53,6 +55,19 @@ void TessaroExtensionSceneHost::log(const std::string& line) const
     std::fflush(stdout);
 }
 
+bool TessaroExtensionSceneHost::isDown(const std::string& bundleIdentifier) const
+{
+    auto it = m_health.find(bundleIdentifier);
+    return it != m_health.end() && it->second.down;
+}
+
+double TessaroExtensionSceneHost::restartWait(int failures)
+{
+    if (failures <= 1)
+        return 0;
+    return std::min(restartDelayLimit, restartDelay * std::pow(2.0, failures - 2));
+}
+
 TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& bundleIdentifier)
 {
     if (auto it = m_sessions.find(bundleIdentifier); it != m_sessions.end())
@@ -60,9 +75,16 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
     const auto extension = m_extensions.installedExtension(bundleIdentifier);
     if (!extension || m_extensions.disabledExtensionBundleIdentifiers().count(bundleIdentifier))
         return nullptr;
+    Health& health = m_health[bundleIdentifier];
+    if (health.down && m_scheduler.now() < health.earliestStart) {
+        // Asked for while it waits: it starts when the wait is over.
+        scheduleRetry(bundleIdentifier);
+        return nullptr;
+    }
     auto launched = m_launcher(*extension);
     if (auto* why = std::get_if<std::string>(&launched)) {
         log("[TessaroExtensions] could not start extension " + bundleIdentifier + ": " + *why);
+        failed(bundleIdentifier, false);
         return nullptr;
     }
     auto& parts = std::get<Launched>(launched);
@@ -73,7 +95,8 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
     raw->onActivityPost = [this, bundleIdentifier](const std::string& payload) {
         m_extensions.handleHostedActivityPayload(bundleIdentifier, payload);
     };
-    raw->onEnded = [this, bundleIdentifier, raw] {
+    const auto startedAt = m_scheduler.now();
+    raw->onEnded = [this, bundleIdentifier, raw, startedAt] {
         // Destroyed later: the session may be in the middle of a call.
         auto it = m_sessions.find(bundleIdentifier);
         if (it == m_sessions.end() || it->second.get() != raw)
@@ -81,8 +104,13 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
         auto owned = std::make_shared<std::unique_ptr<TessaroExtensionSession>>(std::move(it->second));
         m_sessions.erase(it);
         m_scheduler.post([owned] { owned->reset(); });
+        // Only a crash, a hang or a misbehaving peer ends a session this way.
+        failed(bundleIdentifier, m_scheduler.now() - startedAt >= Platform::seconds(steadyRun));
     };
     m_sessions[bundleIdentifier] = std::move(session);
+    const bool wasDown = health.down;
+    health.down = false;
+    health.retry.cancel();
     log("[TessaroExtensions] started extension " + bundleIdentifier);
     // Its readers start empty: send what the records hold now.
     for (const auto& record : m_extensions.visibleActivityRecords()) {
@@ -90,7 +118,73 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
             m_forwardedStates.erase(record.key);
     }
     forwardStates();
+    // Started for an activity change, it may have no scene yet: it goes if none comes.
+    if (!m_openScenes.count(bundleIdentifier))
+        scheduleIdleStop(bundleIdentifier);
+    if (wasDown) {
+        // Shown again; what was hosted when it went down is hosted anew.
+        m_extensions.setExtensionDown(bundleIdentifier, false);
+        emit extensionRestarted(QString::fromStdString(bundleIdentifier));
+    }
     return raw;
+}
+
+void TessaroExtensionSceneHost::failed(const std::string& bundleIdentifier, bool ranSteadily)
+{
+    Health& health = m_health[bundleIdentifier];
+    health.failures = ranSteadily ? 1 : health.failures + 1;
+    health.down = true;
+    const double wait = restartWait(health.failures);
+    health.earliestStart = m_scheduler.now() + Platform::seconds(wait);
+    health.records = recordsOf(bundleIdentifier);
+    health.retry.cancel();
+    std::string line = "[TessaroExtensions] extension " + bundleIdentifier + " is down (" + std::to_string(health.failures) +
+                       " failure(s) in a row): started again on its next activity change or settings open";
+    if (wait > 0)
+        line += ", not before " + std::to_string(int(wait)) + " s";
+    log(line);
+    m_extensions.setExtensionDown(bundleIdentifier, true);
+}
+
+std::vector<TessaroExtensionActivityRecord> TessaroExtensionSceneHost::recordsOf(const std::string& bundleIdentifier) const
+{
+    std::vector<TessaroExtensionActivityRecord> records;
+    for (const auto& [key, record] : m_extensions.activeActivityRecords()) {
+        if (key.bundleIdentifier == bundleIdentifier)
+            records.push_back(record);
+    }
+    return records;
+}
+
+void TessaroExtensionSceneHost::restartOnActivityChange()
+{
+    std::vector<std::string> changed;
+    for (auto& [bundle, health] : m_health) {
+        if (!health.down)
+            continue;
+        auto records = recordsOf(bundle);
+        if (records == health.records)
+            continue;
+        health.records = std::move(records);
+        // An activity that ended has nothing to show.
+        if (!health.records.empty())
+            changed.push_back(bundle);
+    }
+    for (const auto& bundle : changed)
+        session(bundle);
+}
+
+void TessaroExtensionSceneHost::scheduleRetry(const std::string& bundleIdentifier)
+{
+    Health& health = m_health[bundleIdentifier];
+    if (health.retry.isPending())
+        return;
+    QPointer<TessaroExtensionSceneHost> self(this);
+    const auto wait = std::max(Platform::MonotonicClock::duration::zero(), health.earliestStart - m_scheduler.now());
+    health.retry = m_scheduler.schedule(wait, [self, bundleIdentifier] {
+        if (self && self->isDown(bundleIdentifier))
+            self->session(bundleIdentifier);
+    });
 }
 
 void TessaroExtensionSceneHost::sceneOpened(const std::string& bundleIdentifier)
@@ -110,6 +204,13 @@ void TessaroExtensionSceneHost::sceneClosed(const std::string& bundleIdentifier)
     if (--it->second > 0)
         return;
     m_openScenes.erase(it);
+    scheduleIdleStop(bundleIdentifier);
+}
+
+void TessaroExtensionSceneHost::scheduleIdleStop(const std::string& bundleIdentifier)
+{
+    if (auto it = m_idleStops.find(bundleIdentifier); it != m_idleStops.end())
+        it->second.cancel();
     // Scenes come and go as the notch changes: keep the process a while.
     QPointer<TessaroExtensionSceneHost> self(this);
     m_idleStops[bundleIdentifier] = m_scheduler.schedule(Platform::seconds(idleStopDelay), [self, bundleIdentifier] {
@@ -143,6 +244,8 @@ void TessaroExtensionSceneHost::stop(const std::string& bundleIdentifier)
 
 void TessaroExtensionSceneHost::stopAll()
 {
+    for (auto& [bundle, health] : m_health)
+        health.retry.cancel();
     std::vector<std::string> bundles;
     for (const auto& [bundle, session] : m_sessions)
         bundles.push_back(bundle);
@@ -157,17 +260,31 @@ void TessaroExtensionSceneHost::stopAll()
 
 void TessaroExtensionSceneHost::followExtensions()
 {
+    auto hostable = [this](const std::string& bundle) {
+        return m_extensions.installedExtension(bundle) && !m_extensions.disabledExtensionBundleIdentifiers().count(bundle);
+    };
     std::vector<std::string> gone;
     for (const auto& [bundle, session] : m_sessions) {
-        if (!m_extensions.installedExtension(bundle) || m_extensions.disabledExtensionBundleIdentifiers().count(bundle))
+        if (!hostable(bundle))
             gone.push_back(bundle);
     }
     for (const auto& bundle : gone)
         stop(bundle);
+    // Its failures go with it: enabled or installed again, it starts afresh.
+    std::vector<std::string> forgotten;
+    for (const auto& [bundle, health] : m_health) {
+        if (!hostable(bundle))
+            forgotten.push_back(bundle);
+    }
+    for (const auto& bundle : forgotten) {
+        m_health.erase(bundle);
+        m_extensions.setExtensionDown(bundle, false);
+    }
 }
 
 void TessaroExtensionSceneHost::forwardStates()
 {
+    restartOnActivityChange();
     const auto& records = m_extensions.activeActivityRecords();
     // Closed records are forgotten, so a record that comes back is sent again.
     for (auto it = m_forwardedStates.begin(); it != m_forwardedStates.end();)

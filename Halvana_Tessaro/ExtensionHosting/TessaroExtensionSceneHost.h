@@ -17,7 +17,10 @@
 // hosted: it is stopped a while after its last scene closes, when the
 // extension is disabled or goes away, and when the application quits. The
 // records' state reaches the processes through their channels, since a
-// sandboxed extension has no session bus. Main thread only.
+// sandboxed extension has no session bus. An extension that crashed, hung or
+// could not start is down: its records are not shown, and it is started
+// again on its next activity change or settings open, at once after one
+// failure and after a growing wait after more in a row. Main thread only.
 class TessaroExtensionSceneHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +35,11 @@ public:
     };
     using Launcher = std::function<std::variant<Launched, std::string>(const TessaroInstalledExtension&)>;
     static constexpr double idleStopDelay = 5.0;
+    // The wait before a restart after the second failure in a row, doubled
+    // for each further one up to the limit; a run this long forgets them.
+    static constexpr double restartDelay = 2.0;
+    static constexpr double restartDelayLimit = 60.0;
+    static constexpr double steadyRun = 30.0;
 
     TessaroExtensionSceneHost(TessaroExtensionsManager& extensions, Launcher launcher, Platform::Scheduler& scheduler,
                               TessaroExtensionSession::Log log = {}, QObject* parent = nullptr);
@@ -40,8 +48,12 @@ public:
     TessaroExtensionsManager& extensions() const { return m_extensions; }
     Platform::Scheduler& scheduler() const { return m_scheduler; }
     // The running session of an enabled, installed extension, started when
-    // needed; null when it cannot run (the reason was logged).
+    // needed; null when it cannot run (the reason was logged) or is down and
+    // waits before its next start (it is started then).
     TessaroExtensionSession* session(const std::string& bundleIdentifier);
+    bool isDown(const std::string& bundleIdentifier) const;
+    // The wait after `failures` failures in a row before the next start.
+    static double restartWait(int failures);
     // A host view tells when its scene opens and closes, to keep the process.
     void sceneOpened(const std::string& bundleIdentifier);
     void sceneClosed(const std::string& bundleIdentifier);
@@ -59,10 +71,29 @@ public:
     // reverse-DNS or the folder is not a real folder of the user right there.
     static std::variant<std::filesystem::path, std::string> dataFolder(const std::string& bundleIdentifier);
 
+signals:
+    // A down extension runs again: views left blank host their scenes anew.
+    void extensionRestarted(const QString& bundleIdentifier);
+
 private:
+    // What the host knows of an extension's failures.
+    struct Health {
+        int failures = 0; // in a row
+        bool down = false;
+        Platform::MonotonicClock::time_point startedAt{};
+        Platform::MonotonicClock::time_point earliestStart{};
+        // Its records when last looked at while down: a change is an activity change.
+        std::vector<TessaroExtensionActivityRecord> records;
+        Platform::TaskHandle retry;
+    };
     void stop(const std::string& bundleIdentifier);
     void followExtensions();
     void forwardStates();
+    void failed(const std::string& bundleIdentifier, bool ranSteadily);
+    void restartOnActivityChange();
+    void scheduleRetry(const std::string& bundleIdentifier);
+    void scheduleIdleStop(const std::string& bundleIdentifier);
+    std::vector<TessaroExtensionActivityRecord> recordsOf(const std::string& bundleIdentifier) const;
 
     TessaroExtensionsManager& m_extensions;
     Launcher m_launcher;
@@ -72,4 +103,5 @@ private:
     std::map<std::string, int> m_openScenes;
     std::map<std::string, Platform::TaskHandle> m_idleStops;
     std::map<TessaroExtensionActivityKey, std::optional<HalvanaActivityBytes>> m_forwardedStates;
+    std::map<std::string, Health> m_health;
 };

@@ -75,6 +75,7 @@ void TessaroExtensionSession::resizeScene(std::uint32_t scene, double width, dou
     it->second.width = width;
     it->second.height = height;
     it->second.ratio = ratio;
+    it->second.resizedSinceFrame = true;
     P::Message resize;
     resize.type = P::Type::resize;
     resize.scene = scene;
@@ -100,6 +101,17 @@ void TessaroExtensionSession::sendPointer(std::uint32_t scene, P::Message pointe
         return;
     pointer.scene = scene;
     send(pointer);
+}
+
+void TessaroExtensionSession::sendFocus(std::uint32_t scene, bool focused)
+{
+    if (!m_scenes.count(scene))
+        return;
+    P::Message focus;
+    focus.type = P::Type::focus;
+    focus.scene = scene;
+    focus.focused = focused;
+    send(focus);
 }
 
 void TessaroExtensionSession::acknowledgeFrame(std::uint32_t scene)
@@ -203,6 +215,8 @@ void TessaroExtensionSession::handleFrame(const P::Message& message, Platform::S
     auto it = m_scenes.find(message.scene);
     if (packet.descriptors.size() != 1) {
         violation("dropped a frame with " + std::to_string(packet.descriptors.size()) + " descriptors");
+        if (it != m_scenes.end() && m_open)
+            redrawAfterDrop(message.scene, it->second);
         return;
     }
     if (it == m_scenes.end())
@@ -212,9 +226,14 @@ void TessaroExtensionSession::handleFrame(const P::Message& message, Platform::S
         violation("dropped a frame sent before the last was shown");
         return;
     }
+    const bool resized = std::exchange(scene.resizedSinceFrame, false);
     if (message.pixelWidth > P::pixelExtent(scene.width, scene.ratio) ||
         message.pixelHeight > P::pixelExtent(scene.height, scene.ratio)) {
-        violation("dropped a frame larger than its scene");
+        // One frame drawn before the extension read a shrink is no fault.
+        if (!resized)
+            violation("dropped a frame larger than its scene");
+        if (m_open)
+            redrawAfterDrop(message.scene, scene);
         return;
     }
     auto mapped = Platform::FrameBuffer::mapSealed(packet.descriptors.front().get(), message.pixelWidth, message.pixelHeight,
@@ -222,6 +241,8 @@ void TessaroExtensionSession::handleFrame(const P::Message& message, Platform::S
     packet.descriptors.clear();
     if (auto* why = std::get_if<std::string>(&mapped)) {
         violation("dropped a frame: " + *why);
+        if (m_open)
+            redrawAfterDrop(message.scene, scene);
         return;
     }
     const auto& memory = std::get<Platform::FrameBuffer::Mapped>(mapped);
@@ -232,6 +253,25 @@ void TessaroExtensionSession::handleFrame(const P::Message& message, Platform::S
     frame.setDevicePixelRatio(scene.ratio);
     scene.frameInFlight = true;
     scene.client->sceneDidReceiveFrame(frame, message.renderedAt);
+}
+
+void TessaroExtensionSession::redrawAfterDrop(std::uint32_t id, const Scene& scene)
+{
+    // The extension waits for this frame's acknowledgement before it draws
+    // the next: it gets one, after the scene's size again, so the next frame
+    // is drawn whole at the size the scene has. A peer that keeps sending
+    // bad frames meets the violation limit.
+    P::Message resize;
+    resize.type = P::Type::resize;
+    resize.scene = id;
+    resize.width = scene.width;
+    resize.height = scene.height;
+    resize.devicePixelRatio = scene.ratio;
+    send(resize);
+    P::Message ack;
+    ack.type = P::Type::ack;
+    ack.scene = id;
+    send(ack);
 }
 
 void TessaroExtensionSession::end(const std::string& reason, int code)

@@ -27,7 +27,8 @@ public:
 // The application's side of one extension process: its channel and the
 // scenes it draws. Frames are taken only in sealed memory files that cover
 // the stated rows and are no larger than the scene at its pixel ratio, one
-// frame in flight per scene; anything else is dropped and counted, stray
+// frame in flight per scene; anything else is dropped, counted and
+// acknowledged (with the scene's size again, so the next is drawn), stray
 // descriptors are closed, and a peer that keeps misbehaving, stops answering
 // or breaks the channel is cut off: its scenes go blank. Main thread only.
 class TessaroExtensionSession {
@@ -54,6 +55,8 @@ public:
     void resizeScene(std::uint32_t scene, double width, double height, double ratio);
     void closeScene(std::uint32_t scene);
     void sendPointer(std::uint32_t scene, HalvanaExtensionHostProtocol::Message pointer);
+    // The scene's host view took or lost the keyboard focus.
+    void sendFocus(std::uint32_t scene, bool focused);
     // The client has shown the last frame: the extension may send the next.
     void acknowledgeFrame(std::uint32_t scene);
     void sendActivityPayload(const std::string& payloadText);
@@ -75,9 +78,11 @@ private:
         double height = 1;
         double ratio = 1;
         bool frameInFlight = false;
+        bool resizedSinceFrame = false;
     };
     void handle(Platform::SceneChannel::Packet packet);
     void handleFrame(const HalvanaExtensionHostProtocol::Message& message, Platform::SceneChannel::Packet& packet);
+    void redrawAfterDrop(std::uint32_t id, const Scene& scene);
     void violation(const std::string& what);
     void send(const HalvanaExtensionHostProtocol::Message& message);
     void ping();

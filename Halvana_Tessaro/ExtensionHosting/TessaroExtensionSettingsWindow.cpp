@@ -39,6 +39,9 @@ QQuickWindow* TessaroExtensionSettingsWindow::window(const std::string& bundleId
 void TessaroExtensionSettingsWindow::show(const TessaroInstalledExtension& extension)
 {
     if (QQuickWindow* open = window(extension.bundleIdentifier)) {
+        // Blank since its extension went down: opening it starts that again.
+        if (m_host.isDown(extension.bundleIdentifier))
+            m_host.session(extension.bundleIdentifier);
         open->show();
         open->raise();
         open->requestActivate();

@@ -465,13 +465,20 @@ void TessaroExtensionsManager::setActiveActivityRecords(TessaroExtensionActivity
     emit activeActivityRecordsChanged();
 }
 
+void TessaroExtensionsManager::setExtensionDown(const std::string& bundleIdentifier, bool isDown)
+{
+    const bool changed = isDown ? m_downExtensions.insert(bundleIdentifier).second : m_downExtensions.erase(bundleIdentifier) > 0;
+    if (changed)
+        emit activeActivityRecordsChanged();
+}
+
 std::vector<TessaroExtensionActivityRecord> TessaroExtensionsManager::visibleActivityRecords() const
 {
     std::vector<TessaroExtensionActivityRecord> visible;
     for (const auto& [key, record] : m_activeActivityRecords) {
         if (m_disabledExtensionBundleIdentifiers.count(key.bundleIdentifier))
             continue;
-        if (!installedExtension(key.bundleIdentifier))
+        if (!installedExtension(key.bundleIdentifier) || m_downExtensions.count(key.bundleIdentifier))
             continue;
         visible.push_back(record);
     }

@@ -170,8 +170,15 @@ public:
     const TessaroExtensionActivityRecordMap& activeActivityRecords() const { return m_activeActivityRecords; }
     void setActiveActivityRecords(TessaroExtensionActivityRecordMap records);
 
-    // The active records of installed, enabled extensions, in the record order.
+    // The active records of installed, enabled extensions whose scenes can
+    // be shown, in the record order.
     std::vector<TessaroExtensionActivityRecord> visibleActivityRecords() const;
+    // The hosting marks an extension whose process is down (crashed, hung,
+    // could not start) until it runs again: its records are kept but not
+    // shown, so the notch shows nothing rather than an empty scene. A change
+    // publishes the records again.
+    void setExtensionDown(const std::string& bundleIdentifier, bool isDown);
+    bool isExtensionDown(const std::string& bundleIdentifier) const { return m_downExtensions.count(bundleIdentifier) > 0; }
     // The first installed extension with that bundle identifier.
     std::optional<TessaroInstalledExtension> installedExtension(const std::string& bundleIdentifier) const;
     // Opens the extension's settings window through the presenter, or refuses
@@ -239,6 +246,7 @@ private:
     std::vector<TessaroInstalledExtension> m_extensions;
     std::set<std::string> m_disabledExtensionBundleIdentifiers;
     TessaroExtensionActivityRecordMap m_activeActivityRecords;
+    std::set<std::string> m_downExtensions;
     std::function<void(const TessaroInstalledExtension&)> m_settingsWindowPresenter;
 };
 

@@ -30,22 +30,35 @@ TessaroBlurLayer {
             id: compactExtension
             required property string modelData
             readonly property string identity: modelData
+            // Held here: when the layer goes (a source change, the quit) its
+            // names are gone before this delegate's last handlers run.
+            readonly property TessaroNotchSurfaceState surface: root.surface
+            readonly property TessaroNotchSurfaceContent content: surface ? surface.content : null
             objectName: "compactExtension"
-            width: root.width
+            // The outline's body, not the whole panel: what the author
+            // lays out edge to edge stays inside the notch.
+            x: content ? content.extensionSceneX : 0
+            width: content ? content.extensionSceneWidth : root.width
             height: root.height
             source: "TessaroExtensionScenePresentation.qml"
             onLoaded: {
-                root.surface.content.extensionCompactAppeared()
+                compactExtension.content.extensionCompactAppeared()
                 item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
                 item.reportsReady = true
-                item.bundleIdentifier = Qt.binding(() => root.surface.content.sourceExtensionBundle)
-                item.activityIdentifier = Qt.binding(() => root.surface.content.sourceExtensionActivity)
-                item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
-                item.ready.connect(() => root.surface.content.extensionCompactReported(compactExtension.identity))
+                item.bundleIdentifier = Qt.binding(() => compactExtension.content ? compactExtension.content.sourceExtensionBundle : "")
+                item.activityIdentifier = Qt.binding(() => compactExtension.content ? compactExtension.content.sourceExtensionActivity : "")
+                item.liquidGlass = Qt.binding(() => compactExtension.surface ? compactExtension.surface.appearance.isLiquidGlass : false)
+                item.ready.connect(() => {
+                    if (compactExtension.content)
+                        compactExtension.content.extensionCompactReported(compactExtension.identity)
+                })
                 // Last: hosting starts once the other inputs are set.
-                item.host = root.surface.extensionHost
+                item.host = compactExtension.surface.extensionHost
             }
-            Component.onDestruction: root.surface.content.extensionCompactDisappeared(identity)
+            Component.onDestruction: {
+                if (content)
+                    content.extensionCompactDisappeared(identity)
+            }
         }
     }
 }

@@ -322,6 +322,7 @@ Item {
                                         height: root.surface.sneakPeek.compactHeight
                                     }
                                     Item {
+                                        id: sneakPeekBand
                                         objectName: "sneakPeekBand"
                                         width: root.surface.sneakPeek.outerWidth
                                         height: root.surface.sneakPeek.contentHeight
@@ -363,7 +364,8 @@ Item {
                                                    ? [root.sneakPeekIdentity] : []
                                             delegate: Loader {
                                                 objectName: "sneakPeekExtension"
-                                                x: (parent.width - width) / 2
+                                                // Made before the Repeater gives it a parent.
+                                                x: (sneakPeekBand.width - width) / 2
                                                 width: root.surface.sneakPeek.rowWidth
                                                 height: root.surface.sneakPeek.contentHeight
                                                 scale: root.surface.appearance.sneakPeekPillScale

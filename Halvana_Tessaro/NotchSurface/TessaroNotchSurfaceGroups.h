@@ -190,6 +190,10 @@ class TessaroNotchSurfaceContent : public QObject {
     Q_PROPERTY(QString sourceExtensionActivity READ sourceExtensionActivity NOTIFY changed)
     Q_PROPERTY(double compactWidth READ compactWidth NOTIFY changed)
     Q_PROPERTY(double compactHeight READ compactHeight NOTIFY changed)
+    // Where an extension's compact scene lies in the compact panel: the
+    // outline's body, full height, so the author's margins stay inside it.
+    Q_PROPERTY(double extensionSceneX READ extensionSceneX NOTIFY changed)
+    Q_PROPERTY(double extensionSceneWidth READ extensionSceneWidth NOTIFY changed)
     // The plug-in lake's fixed size (its bottom section grows the notch below it).
     Q_PROPERTY(double pluginLakeWidth READ pluginLakeWidth NOTIFY changed)
     Q_PROPERTY(double pluginLakeHeight READ pluginLakeHeight NOTIFY changed)
@@ -215,6 +219,8 @@ public:
         QString sourceExtensionBundle;
         QString sourceExtensionActivity;
         Halvana::Size compactPanel{1, 1};
+        double extensionSceneX = 0;
+        double extensionSceneWidth = 1;
         Halvana::Size pluginLake{0, 0};
         Layer layer = Layer::none;
         bool operator==(const Values&) const = default;
@@ -237,6 +243,8 @@ public:
     Halvana::Size compactPanelSize() const { return m_values.compactPanel; }
     double compactWidth() const { return m_values.compactPanel.width; }
     double compactHeight() const { return m_values.compactPanel.height; }
+    double extensionSceneX() const { return m_values.extensionSceneX; }
+    double extensionSceneWidth() const { return m_values.extensionSceneWidth; }
     double pluginLakeWidth() const { return m_values.pluginLake.width; }
     double pluginLakeHeight() const { return m_values.pluginLake.height; }
     Layer layer() const { return m_values.layer; }

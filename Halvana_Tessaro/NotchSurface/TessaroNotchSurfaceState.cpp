@@ -289,6 +289,13 @@ TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() co
         m_model->hasLiveActivitySource());
     c.isClosingBySwipeUp = m_scroll.isClosingBySwipeUp();
     c.compactPanel = computeCompactPanelSize();
+    if (c.sourceKind == Kind::extensionActivity) {
+        const HalvanaPathRect body = TessaroScreen::compactBody(c.compactPanel, m_model->geometry().compactTopRadius(),
+                                                                m_model->sourceGeometry().compactBottomRadius,
+                                                                m_appearance.usesExternalPill());
+        c.extensionSceneX = body.x;
+        c.extensionSceneWidth = body.width;
+    }
     c.pluginLake = toSize(m_model->content().pluginLakeSize());
     using Layer = TessaroNotchSurfaceContent::Layer;
     switch (c.rendered) {

@@ -265,4 +265,10 @@ double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slo
 
 void forgetSneakPeekRowPaddings() { rowPaddings.clear(); }
 
+HalvanaPathRect compactBody(Halvana::Size panel, double topRadius, double bottomRadius, bool pill)
+{
+    const HalvanaNotchShape shape(topRadius, bottomRadius, 0, pill, 48);
+    return shape.bodyRect({0, 0, std::max(1.0, panel.width), std::max(1.0, panel.height)});
+}
+
 } // namespace TessaroScreen

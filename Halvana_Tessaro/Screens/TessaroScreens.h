@@ -3,6 +3,7 @@
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
+#include "HalvanaKit/Shape/HalvanaPath.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
 #include <cstdint>
@@ -87,5 +88,10 @@ double sneakPeekRowPadding(Halvana::Size panel, double compactHeight, double slo
                            double bottomRadius, bool pill, double rowScale, double padding);
 // Answers are kept per set of inputs; tests start from none.
 void forgetSneakPeekRowPaddings();
+
+// The body of the compact outline drawn round `panel` (between the notch's
+// ears, or the pill's own rectangle), in the panel's coordinates: where a
+// view drawn edge to edge keeps its margins inside the outline.
+HalvanaPathRect compactBody(Halvana::Size panel, double topRadius, double bottomRadius, bool pill);
 
 } // namespace TessaroScreen

@@ -164,4 +164,18 @@ void WhiteWindow::paintEvent(QPaintEvent*) { QPainter(this).fillRect(QRect(0, 0,
 
 void WhiteWindow::mousePressEvent(QMouseEvent*) { ++presses; }
 
+QStringList ownQmlWarnings(const QString& output)
+{
+    // The file's URL, then its line (and column) or a colon: how the QML
+    // engine and the console name a place in a document.
+    static const QRegularExpression own(
+        QStringLiteral(R"(qrc:/qt/qml/(Tessaro|HalvanaKit)(/[^\s:]+)?/[^\s/:]+\.qml(:\d+)*:)"));
+    QStringList lines;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (own.match(line).hasMatch())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
 } // namespace DesktopTest

@@ -58,6 +58,12 @@ void markOnboardingDone(const QString& home);
 // Ends a process a test started: terminated, killed after 5 s.
 void stop(QProcess& process);
 
+// The lines of a program's output that are warnings of the application's
+// own QML files (its Tessaro and HalvanaKit modules), such as
+// "qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml:366: TypeError: ...".
+// A desktop test expects none of them.
+QStringList ownQmlWarnings(const QString& output);
+
 // A white window under the panel, so that the notch's shape shows against
 // it; counts the presses that reach it.
 class WhiteWindow : public QRasterWindow {

@@ -162,6 +162,10 @@ void HalvanaExtensionSceneServer::handle(Platform::SceneChannel::Packet packet)
         if (auto it = m_scenes.find(message->scene); it != m_scenes.end())
             deliverKey(*it->second, *message);
         break;
+    case P::Type::focus:
+        if (auto it = m_scenes.find(message->scene); it != m_scenes.end())
+            deliverFocus(*it->second, message->focused);
+        break;
     case P::Type::activity: HalvanaActivityStateReader::deliverToAll(QString::fromStdString(message->payload)); break;
     case P::Type::ping: {
         P::Message pong;
@@ -325,5 +329,14 @@ void HalvanaExtensionSceneServer::deliverKey(Scene& scene, const P::Message& m)
 {
     QKeyEvent event(m.pressed ? QEvent::KeyPress : QEvent::KeyRelease, m.keyCode, Qt::KeyboardModifiers(m.modifiers),
                     QString::fromStdString(m.text));
+    QCoreApplication::sendEvent(scene.window.get(), &event);
+}
+
+void HalvanaExtensionSceneServer::deliverFocus(Scene& scene, bool focused)
+{
+    // What a window gets when it is activated or left: its content takes the
+    // active focus (and gives it to the item that asked for focus), so keys
+    // reach the scene's items.
+    QFocusEvent event(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(scene.window.get(), &event);
 }

@@ -52,6 +52,7 @@ private:
     void render(std::uint32_t id);
     void deliverPointer(Scene& scene, const HalvanaExtensionHostProtocol::Message& message);
     void deliverKey(Scene& scene, const HalvanaExtensionHostProtocol::Message& message);
+    void deliverFocus(Scene& scene, bool focused);
     void send(const HalvanaExtensionHostProtocol::Message& message, int descriptor = -1);
 
     QQmlEngine& m_engine;

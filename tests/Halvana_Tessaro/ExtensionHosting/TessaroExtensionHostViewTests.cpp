@@ -267,6 +267,13 @@ TEST_F(HostViewTest, KeysTypedInTheSettingsWindowReachItsSceneAndNotTheNotchScen
     EXPECT_FALSE(stray.isAccepted());
     pump();
 
+    // The settings scene's window was given the focus as its window took it; the notch's scene none.
+    const auto focus = take(P::Type::focus);
+    ASSERT_FALSE(focus.empty());
+    for (const auto& m : focus)
+        EXPECT_EQ(m.scene, settingsScene);
+    EXPECT_TRUE(focus.back().focused);
+
     const auto keys = take(P::Type::key);
     ASSERT_EQ(keys.size(), rows.size() * 2);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -281,4 +288,63 @@ TEST_F(HostViewTest, KeysTypedInTheSettingsWindowReachItsSceneAndNotTheNotchScen
     }
 }
 
+// A crashed extension is down: its records are not shown and it is not
+// started until its next activity change, when its view hosts its scene
+// again. After more failures in a row the wait before a start doubles; a
+// steady run forgets them.
+TEST_F(HostViewTest, ACrashedExtensionStartsAgainOnItsNextActivityChangeAfterAGrowingWait)
+{
+    auto view = makeView("x");
+    pump();
+    ASSERT_EQ(launches, 1);
+    auto crash = [&] {
+        extensionEnd->close();
+        hostEnd->deliver();
+        time.runReady();
+    };
+    char state = '0';
+    auto activityChange = [&] {
+        TessaroExtensionActivityRecord record = manager->activeActivityRecords().begin()->second;
+        record.encodedState = HalvanaActivityBytes{'"', ++state, '"'};
+        manager->setActiveActivityRecords({{record.key, record}});
+        time.runReady();
+    };
+    const auto opens = [&] { return take(P::Type::open).size(); };
+
+    crash();
+    EXPECT_TRUE(host->isDown("com.a"));
+    EXPECT_TRUE(manager->visibleActivityRecords().empty()) << "a down extension's activity is shown";
+    EXPECT_FALSE(view->hasFrame());
+    time.advanceSeconds(10);
+    EXPECT_EQ(launches, 1) << "started again without an activity change";
+    activityChange();
+    EXPECT_EQ(launches, 2);
+    EXPECT_FALSE(host->isDown("com.a"));
+    EXPECT_EQ(manager->visibleActivityRecords().size(), 1u);
+    pump();
+    EXPECT_EQ(opens(), 2u) << "the view did not host its scene again";
+
+    // Failures in a row: each change waits for 2 s, then 4 s, then 8 s.
+    for (const double wait : {2.0, 4.0, 8.0}) {
+        const int before = launches;
+        crash();
+        activityChange();
+        EXPECT_EQ(launches, before) << wait;
+        time.advanceSeconds(wait - 0.1);
+        EXPECT_EQ(launches, before) << wait;
+        time.advanceSeconds(0.2);
+        EXPECT_EQ(launches, before + 1) << wait << " s";
+        pump();
+    }
+    EXPECT_EQ(TessaroExtensionSceneHost::restartWait(20), TessaroExtensionSceneHost::restartDelayLimit);
+
+    // After a steady run the next crash is the first again.
+    time.advanceSeconds(TessaroExtensionSceneHost::steadyRun + 1);
+    const int before = launches;
+    crash();
+    activityChange();
+    EXPECT_EQ(launches, before + 1);
+}
+
 } // namespace
+

@@ -296,6 +296,21 @@ protected:
         return fd;
     }
     void settle() { QTest::qWait(50); }
+    // What the application sent the extension since the last look.
+    std::vector<P::Message> sentToExtension()
+    {
+        std::vector<P::Message> messages;
+        std::vector<char> buffer;
+        for (;;) {
+            Platform::SceneChannel::Packet packet;
+            bool wouldBlock = false;
+            std::string detail;
+            if (Platform::SceneChannel::receivePacket(peer.get(), buffer, packet, wouldBlock, detail) || wouldBlock)
+                return messages;
+            if (auto m = P::decode(packet.bytes))
+                messages.push_back(*m);
+        }
+    }
     bool logged(const std::string& part) const
     {
         for (const auto& line : log) {
@@ -325,6 +340,7 @@ TEST_F(HostileExtension, FramesOutsideSealedMemoryOrLargerThanTheirBufferOrScene
     };
     for (const auto& row : rows) {
         restart();
+        sentToExtension();
         const int fd = memoryFile(row.bytes, row.sealed);
         sendRaw(frame(row.w, row.h, row.stride), {fd});
         if (row.shrinkAfterSending) {
@@ -335,6 +351,15 @@ TEST_F(HostileExtension, FramesOutsideSealedMemoryOrLargerThanTheirBufferOrScene
         EXPECT_TRUE(logged(row.logs)) << row.name;
         EXPECT_TRUE(client.frames.empty()) << row.name;
         EXPECT_TRUE(session->isOpen()) << row.name;
+        // The extension waits for no acknowledgement that never comes: it
+        // gets the scene's size again and one, and draws the next frame.
+        const auto sent = sentToExtension();
+        ASSERT_EQ(sent.size(), 2u) << row.name;
+        EXPECT_EQ(sent[0].type, P::Type::resize) << row.name;
+        EXPECT_EQ(sent[0].width, 20) << row.name;
+        EXPECT_EQ(sent[0].height, 10) << row.name;
+        EXPECT_EQ(sent[1].type, P::Type::ack) << row.name;
+        EXPECT_EQ(sent[1].scene, scene) << row.name;
     }
     // A good frame still comes through afterwards.
     const int fd = memoryFile(800, true);
@@ -343,6 +368,19 @@ TEST_F(HostileExtension, FramesOutsideSealedMemoryOrLargerThanTheirBufferOrScene
     settle();
     EXPECT_EQ(client.frames.size(), 1u);
     EXPECT_TRUE(session->isOpen());
+    // A frame drawn before the extension read a shrink is dropped the same
+    // way, and is no fault of the extension's.
+    restart();
+    session->resizeScene(scene, 10, 10, 1);
+    log.clear();
+    {
+        const int fd = memoryFile(800, true);
+        sendRaw(frame(20, 10, 80), {fd});
+        ::close(fd);
+    }
+    settle();
+    EXPECT_FALSE(logged("larger than its scene"));
+    EXPECT_TRUE(client.frames.empty());
 }
 
 TEST_F(HostileExtension, StrayDescriptorsAreClosedAndAFloodIsCutOff)

@@ -2,11 +2,15 @@
 
 // What the extension desktop tests share: the program under a private home on
 // a white desktop, with the sample extension in a developer folder there
-// (approved on first sight), and what the program printed.
+// (approved on first sight), and what the program printed, which must hold
+// no warning of the program's own QML.
 
 #include "tests/support/DesktopTestSupport.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,6 +37,12 @@ protected:
     void TearDown() override
     {
         DesktopTest::stop(app);
+        // All the program wrote up to its quit: not one warning of its own QML.
+        printed(QString());
+        if (app.processChannelMode() == QProcess::SeparateChannels)
+            output += QString::fromUtf8(app.readAllStandardError());
+        const QStringList warnings = DesktopTest::ownQmlWarnings(output);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         // The desktop is shared with the later desktop tests: give it back as it was.
         DesktopTest::run(QStringLiteral("xsetroot"), {QStringLiteral("-def")});
     }
@@ -48,6 +58,19 @@ protected:
         env.insert(QStringLiteral("XDG_DATA_DIRS"), home.filePath(QStringLiteral("none")));
         env.insert(QStringLiteral("HALVANA_TESSARO_EXTENSION_DIRS"), QString::fromStdString(developerFolder().string()));
         return env;
+    }
+    // The dark run of the notch along a row near the top of the screen,
+    // above the hosted scene's content.
+    static int notchWidth()
+    {
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        const QImage row = DesktopTest::grab(QRect(0, 4, width, 1));
+        int left = width / 2, right = width / 2;
+        while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
+            --left;
+        while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
+            ++right;
+        return right - left + 1;
     }
     bool printed(const QString& line)
     {

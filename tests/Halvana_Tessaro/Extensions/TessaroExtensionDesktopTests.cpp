@@ -63,22 +63,10 @@ protected:
     {
         markOnboardingDone(home.path());
         app.setProcessEnvironment(environment());
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Warnings too: the fixture looks for those of the program's QML.
+        app.setProcessChannelMode(QProcess::MergedChannels);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-    }
-    // The dark run of the notch along a row near the top of the screen,
-    // above the hosted scene's content.
-    int notchWidth()
-    {
-        const int width = QGuiApplication::primaryScreen()->geometry().width();
-        const QImage row = grab(QRect(0, 4, width, 1));
-        int left = width / 2, right = width / 2;
-        while (left > 0 && qRed(row.pixel(left - 1, 0)) < 60)
-            --left;
-        while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
-            ++right;
-        return right - left + 1;
     }
     bool menuOpens()
     {

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include <csignal>
 
@@ -125,6 +127,33 @@ protected:
         }
         return ink;
     }
+    qsizetype count(const QString& line)
+    {
+        printed(QString());
+        return output.count(line);
+    }
+    // The extension's settings window, opened as the settings page opens it: its top left corner.
+    QPoint openExtensionSettings()
+    {
+        QProcess open;
+        open.setProcessEnvironment(environment());
+        open.start(QStringLiteral(HALVANA_APP_PATH),
+                   {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
+        EXPECT_TRUE(open.waitForFinished(10000));
+        QString window;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                window = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Clock Settings")});
+                return window.contains(QStringLiteral("Width: 420")) && window.contains(QStringLiteral("Height: 520"));
+            },
+            10000))
+            << window.toStdString();
+        static const QRegularExpression corner(
+            QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
+        const auto at = corner.match(window);
+        EXPECT_TRUE(at.hasMatch()) << window.toStdString();
+        return QPoint(at.captured(1).toInt(), at.captured(2).toInt());
+    }
     // The orange of the sample's dot right of the notch: the extra capsule's scene.
     int capsuleDot()
     {
@@ -163,36 +192,23 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.compact activity=com.halvana.samples.clock#com.halvana.samples.clock")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
-    EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
     ASSERT_EQ(hostedSamplePids().size(), 1);
 
     // The settings window of the extension, fixed at 420 x 520.
-    QProcess open;
-    open.setProcessEnvironment(environment());
-    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
-    ASSERT_TRUE(open.waitForFinished(10000));
-    QString window;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            window = run(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Clock Settings")});
-            return window.contains(QStringLiteral("Width: 420")) && window.contains(QStringLiteral("Height: 520"));
-        },
-        10000))
-        << window.toStdString();
+    const QPoint corner = openExtensionSettings();
+    ASSERT_FALSE(corner.isNull()) << output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000)) << output.toStdString();
     // Asked again, the same window comes to the front: still one.
-    open.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral("--open-extension-settings"), QStringLiteral("com.halvana.samples.clock")});
-    ASSERT_TRUE(open.waitForFinished(10000));
+    openExtensionSettings();
     QTest::qWait(500);
     EXPECT_EQ(windowTree().count(QStringLiteral("\"Clock Settings\"")),
               1);
     // The settings scene takes clicks: its toggle, below the window's centre.
-    static const QRegularExpression corner(QStringLiteral("Absolute upper-left X:\\s+(\\d+)\\s+Absolute upper-left Y:\\s+(\\d+)"));
-    const auto at = corner.match(window);
-    ASSERT_TRUE(at.hasMatch()) << window.toStdString();
-    const int x = at.captured(1).toInt() + 210, y = at.captured(2).toInt() + 293;
+    const int x = corner.x() + 210, y = corner.y() + 293;
     click(QPoint(x, y), 1, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
         << output.toStdString();
@@ -306,6 +322,162 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
     chooseNotchStyle(QStringLiteral("Up"));
     EXPECT_TRUE(QTest::qWaitFor([&] { printed(QString()); return output.mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
         << output.toStdString();
+}
+
+// The settings scene takes the keys as a window's content does: the page,
+// which asked for the focus, gets them as soon as the window is active, and
+// its text field takes what is typed after a click into it.
+TEST_F(ExtensionHostingDesktop, KeysTypedInTheSettingsWindowReachTheScenesPageAndItsTextField)
+{
+    fs::copy_file(HALVANA_TYPING_FIXTURE, developerFolder() / "HalvanaClock.appex/Contents/Resources/ClockExtension.qml",
+                  fs::copy_options::overwrite_existing);
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    const QPoint corner = openExtensionSettings();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("scene=halvana.settings activity=nil")); }, 10000))
+        << output.toStdString();
+    // The pointer rests in the window, clear of the field.
+    movePointer(corner + QPoint(210, 100));
+    QTest::qWait(500);
+    key(QStringLiteral("q"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TypingFixture] page key 81")); }, 5000))
+        << output.toStdString();
+
+    click(corner + QPoint(210, 260));
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("hello")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TypingFixture] field text hello")); }, 5000))
+        << output.toStdString();
+}
+
+// A crashed extension shows nothing while it is down, not an empty pill;
+// its next activity change starts it again and its scene comes back. Its
+// activity's end then leaves the notch as it was.
+TEST_F(ExtensionHostingDesktop, ACrashedExtensionShowsNothingUntilItsNextActivityChangeStartsItAgain)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    QTest::qWait(500);
+    const int idle = notchWidth();
+    poster.setProcessEnvironment(environment());
+    poster.start(sampleExecutable(), {});
+    ASSERT_TRUE(poster.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 5000));
+    const int pill = notchWidth();
+    ASSERT_GT(pill, idle + 20) << "idle " << idle;
+
+    // The activity holds still while the extension is down.
+    ::kill(pid_t(poster.processId()), SIGSTOP);
+    const qint64 crashed = hostedSamplePids().front();
+    ::kill(pid_t(crashed), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("com.halvana.samples.clock is down (1 failure(s) in a row)")); },
+                                10000))
+        << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notchWidth() <= idle + 2; }, 5000))
+        << "an empty pill stays: " << notchWidth() << " wide, idle " << idle;
+    EXPECT_EQ(count(QStringLiteral("[TessaroExtensions] started extension com.halvana.samples.clock")), 1);
+
+    // Its next update starts it again.
+    ::kill(pid_t(poster.processId()), SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return count(QStringLiteral("[TessaroExtensions] started extension com.halvana.samples.clock")) == 2; }, 10000))
+        << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto pids = hostedSamplePids();
+            return std::any_of(pids.begin(), pids.end(), [&](qint64 pid) { return pid != crashed; });
+        },
+        10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40 && std::abs(notchWidth() - pill) <= 2; }, 15000))
+        << "ink " << sceneInk() << ", " << notchWidth() << " wide";
+
+    // The activity ends: the notch goes back to its idle width.
+    stop(poster);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notchWidth() <= idle + 2; }, 10000)) << notchWidth();
+}
+
+// In a grab of the notch, the least gaps, along rows `top` to `bottom`,
+// between the ink drawn inside its dark run and the run's ends: the orange of the sample's dot when `dot` is set, white
+// text otherwise. -1 where there is no such ink.
+struct Gaps {
+    int left = -1;
+    int right = -1;
+};
+Gaps inkGaps(const QImage& area, int top, int bottom, bool dot)
+{
+    auto brightness = [](QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); };
+    auto isInk = [&](QRgb p) {
+        const bool orange = qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 200 && qBlue(p) < 100;
+        return dot ? orange : (!orange && qBlue(p) > 120 && brightness(p) > 120);
+    };
+    auto least = [](int& kept, int gap) { kept = kept < 0 ? gap : std::min(kept, gap); };
+    Gaps gaps;
+    for (int y = top; y <= bottom; ++y) {
+        // The run's ends: the first and last dark pixels of the row (the
+        // grab holds the notch alone); the ink between them.
+        int left = -1, right = -1;
+        for (int x = 0; x < area.width(); ++x) {
+            if (brightness(area.pixel(x, y)) < 60) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        int first = -1, last = -1;
+        for (int x = std::max(0, left); x <= right; ++x) {
+            if (isInk(area.pixel(x, y))) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (first < 0)
+            continue;
+        least(gaps.left, first - left);
+        least(gaps.right, right - last);
+    }
+    return gaps;
+}
+
+// The sample's scenes are laid out in the body they are shown in: the
+// author's margins (16 points left of the dot, 14 right of the time) stay
+// inside the outline, in the compact view and with the sneak peek open.
+TEST_F(ExtensionHostingDesktop, TheScenesAreLaidOutInTheBodyTheyAreShownIn)
+{
+    start();
+    ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
+    QTest::qWait(800);
+    const QByteArray shots = qgetenv("HALVANA_SHOT_DIR");
+    const QImage compact = notchArea();
+    if (!shots.isEmpty())
+        compact.save(QString::fromLocal8Bit(shots) + QStringLiteral("/extension-compact.png"));
+    // At the pill's scale of 0.94 the margins are 15 and 13 points; the
+    // time's last glyph sits a little inside its box.
+    const Gaps dot = inkGaps(compact, 2, 40, true);
+    const Gaps time = inkGaps(compact, 2, 40, false);
+    EXPECT_GE(dot.left, 13) << "the dot's margin is cut";
+    EXPECT_GE(time.right, 10) << "the time's margin is cut";
+
+    const int x = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QStringLiteral("8")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("scene=halvana.liveActivity.sneakPeek")); }, 5000))
+        << output.toStdString();
+    QTest::qWait(1500);
+    const QImage peek = grab(QRect(x - 200, 0, 400, 100));
+    if (!shots.isEmpty())
+        peek.save(QString::fromLocal8Bit(shots) + QStringLiteral("/extension-sneak-peek.png"));
+    // The compact strip above the separator, the band below it.
+    const Gaps peekDot = inkGaps(peek, 2, 27, true);
+    const Gaps peekTime = inkGaps(peek, 2, 27, false);
+    EXPECT_GE(peekDot.left, 13) << "the dot's margin is cut in the sneak peek";
+    EXPECT_GE(peekTime.right, 10) << "the time's margin is cut in the sneak peek";
+    // The sneak peek's own scene, its caption centred in the band below.
+    const Gaps caption = inkGaps(peek, 36, 70, false);
+    EXPECT_GE(caption.left, 8);
+    EXPECT_GE(caption.right, 8);
+    EXPECT_LE(std::abs(caption.left - caption.right), 6) << caption.left << " " << caption.right;
+    movePointerAway();
 }
 
 } // namespace

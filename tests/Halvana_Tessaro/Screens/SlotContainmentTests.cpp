@@ -1,5 +1,5 @@
-// Every compact and sneak-peek slot of a plug-in's activity lies inside the
-// notch outline drawn round it, on the screens Linux users have: a declared
+// Every compact and sneak-peek slot of a plug-in's activity, and the scenes
+// of an extension's, lie inside the notch outline drawn round them, on the screens Linux users have: a declared
 // notch (with and without a width), no notch at all (the pill), and a
 // 1512-point built-in panel.
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
@@ -164,6 +164,18 @@ TEST_P(Containment, EverySlotLiesInsideTheOutline)
     for (const auto& [slot, box] : compact)
         EXPECT_EQ(outside(compactOutline, box), std::nullopt) << "compact " << slot;
 
+    // An extension's compact scene, laid out in the outline's body and drawn
+    // at the compact scale about the panel's centre: its edges at its
+    // middle, where authors put their content at their margins.
+    {
+        const double scale = pill ? 0.94 : 1;
+        const HalvanaPathRect body = TessaroScreen::compactBody(panel, metrics.topCornerRadius, bottom, pill);
+        const double band = 2;
+        const Box scene{panel.width / 2 + (body.x + 0.5 - panel.width / 2) * scale,
+                        panel.height / 2 - band / 2 * scale, (body.width - 1) * scale, band * scale};
+        EXPECT_EQ(outside(compactOutline, scene), std::nullopt) << "extension compact scene";
+    }
+
     // The sneak peek: the compact strip over a 30-point band, wider on the
     // pill, its row inset by the horizontal padding and shrunk on the pill.
     const double peekWidth = pill ? std::max(1.0, std::round(1.5 * W)) : W;
@@ -193,6 +205,13 @@ TEST_P(Containment, EverySlotLiesInsideTheOutline)
     auto toPanel = [&](double x, double y) {
         return HalvanaPathPoint{peekWidth / 2 + (x - rowWidth / 2) * rowScale, H + band / 2 + (y - band / 2) * rowScale};
     };
+    // An extension's sneak-peek scene fills the row: its edges at the band's middle.
+    {
+        const double band = 2;
+        const auto topLeft = toPanel(0.5, peek.height() / 2 - band / 2);
+        const Box scene{topLeft.x, topLeft.y, (rowWidth - 1) * rowScale, band * rowScale};
+        EXPECT_EQ(outside(peekOutline, scene), std::nullopt) << "extension sneak-peek scene, row padding " << padding;
+    }
     for (const auto& kind : kinds) {
         const auto layout = peek.layout(SneakPeekSlotSizing::fixed(kind.width), SneakPeekSlotSizing::fixed(kind.width), 8);
         for (const auto& [side, frame] : {std::pair{"left", layout.left.frame}, std::pair{"right", layout.right.frame}}) {
