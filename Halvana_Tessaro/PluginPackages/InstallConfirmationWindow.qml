@@ -115,6 +115,19 @@ Window {
                     font.pixelSize: 15
                     color: palette.placeholderText
                 }
+                // The name and the developer each on a line of their own,
+                // apart from the question and the warning.
+                Text {
+                    objectName: "nameLine"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: panel.view.pluginName
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: palette.windowText
+                }
                 Text {
                     objectName: "developerLine"
                     width: parent.width
