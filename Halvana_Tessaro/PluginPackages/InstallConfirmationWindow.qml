@@ -132,6 +132,10 @@ Window {
                     objectName: "developerLine"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
+                    // Room for the whole capped developer name and the version,
+                    // however it is written: padding can no longer hide the end.
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: panel.view.developerLine

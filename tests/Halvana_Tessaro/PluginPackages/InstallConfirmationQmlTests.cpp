@@ -216,6 +216,8 @@ TEST(InstallConfirmation, NamesCannotSpoofTheQuestionOrHideTheAuthor)
     const double nameBottom = nameTop + item(window, "nameLine")->height();
     EXPECT_GE(nameTop, promptBottom);
     EXPECT_GE(item(window, "developerLine")->mapToScene({0, 0}).y(), nameBottom);
+    // The capped name and the version fit: nothing of the line is elided.
+    EXPECT_FALSE(item(window, "developerLine")->property("truncated").toBool());
     std::filesystem::create_directories(HALVANA_SHOTS_DIR);
     EXPECT_TRUE(window->grabWindow().save(QString(HALVANA_SHOTS_DIR) + "/install-confirmation-spoof.png"));
     confirmation().cancel();

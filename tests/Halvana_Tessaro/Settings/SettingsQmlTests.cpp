@@ -187,6 +187,30 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "one window at a time";
 }
 
+TEST(PluginSettingsWindow, TheWindowTitleShowsThePluginsNameAsTheInstallWindowDid)
+{
+    IsolatedEnvironment env;
+    SettingsWindowWorld world(env.root.path);
+    HalvanaInstalledJSONPlugin record;
+    record.identifier = "com.example.hostile";
+    record.name = "Hostile \u202eeman\u202c\u0007";
+    record.version = "1";
+    record.packagePath = (HalvanaJSONPluginPackageManager::pluginsDirectoryURL() / "com.example.hostile.halvanaplugin").string();
+    record.executableRelativePath = "bin/run";
+    record.executableSHA256 = std::string(64, '0');
+    world.packages.manager->upsertInstalledPlugin(record);
+    HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
+                                                      notchTestRuntime().permissions(), world.desktop},
+                                           *env.defaults);
+    window.show("plugin.com.example.hostile");
+    ASSERT_TRUE(window.window());
+    EXPECT_EQ(window.window()->title(), "Hostile eman Settings");
+    auto* heading = window.window()->findChild<QQuickItem*>("displayName");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->property("text").toString(), "Hostile eman");
+    window.window()->close();
+}
+
 TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
 {
     engine();
