@@ -386,13 +386,30 @@ TEST_F(PackageManager, ProcessEnvironment)
               "/opt/homebrew/bin:/opt/homebrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin:/usr/sbin:/sbin:" + home + "/.local/bin");
 }
 
-TEST_F(PackageManager, WithoutTheSandboxTheFirstStartOfAnExecutableWaitsForTheUser)
+// Bubblewrap cannot run here, and nobody answers the question for the user.
+class UnsandboxedStart : public PackageManager {
+protected:
+    void SetUp() override
+    {
+        PackageManager::SetUp();
+        Platform::Sandbox::setBubblewrapUsableForTesting(false);
+        manager.emplace();
+        (*manager).allowsUnsandboxedStarts = false;
+        pkg = makePackage(work);
+        writeFile(pkg / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    }
+    void TearDown() override
+    {
+        (*manager)->stopPlugin("com.example.clock");
+        Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+    }
+    std::optional<RecordingManager> manager;
+    fs::path pkg;
+};
+
+TEST_F(UnsandboxedStart, TheFirstStartOfAnExecutableWaitsForTheUser)
 {
-    Platform::Sandbox::setBubblewrapUsableForTesting(false);
-    RecordingManager manager;
-    manager.allowsUnsandboxedStarts = false;
-    const fs::path pkg = makePackage(work);
-    writeFile(pkg / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    auto& manager = *this->manager;
     manager->installPackage(pkg); // not through the install window: nobody was told
     ASSERT_EQ(manager.unsandboxedAsks.size(), 1u);
     EXPECT_FALSE(manager->runtimeStatus("com.example.clock").isRunning());
@@ -409,22 +426,16 @@ TEST_F(PackageManager, WithoutTheSandboxTheFirstStartOfAnExecutableWaitsForTheUs
     manager->startPlugin("com.example.clock");
     EXPECT_TRUE(manager->runtimeStatus("com.example.clock").isRunning());
     EXPECT_EQ(manager.unsandboxedAsks.size(), 1u);
-    manager->stopPlugin("com.example.clock");
 
     // Another executable is asked about again.
     auto changed = manager->installedPlugins().at(0);
     changed.executableSHA256 = std::string(64, 'f');
     EXPECT_FALSE(manager->isUnsandboxedStartApproved(changed));
-    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
 }
 
-TEST_F(PackageManager, AnInstallConfirmedWhileUnsandboxedAllowsItsStart)
+TEST_F(UnsandboxedStart, AnInstallConfirmedWhileUnsandboxedAllowsItsStart)
 {
-    Platform::Sandbox::setBubblewrapUsableForTesting(false);
-    RecordingManager manager;
-    manager.allowsUnsandboxedStarts = false;
-    const fs::path pkg = makePackage(work);
-    writeFile(pkg / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    auto& manager = *this->manager;
     manager->installSelectedPackage(pkg);
     manager.settle();
     ASSERT_EQ(manager.confirmations.size(), 1u);
@@ -434,8 +445,6 @@ TEST_F(PackageManager, AnInstallConfirmedWhileUnsandboxedAllowsItsStart)
     spinUntil([&] { return !manager->installedPlugins().empty(); });
     EXPECT_TRUE(manager.unsandboxedAsks.empty());
     EXPECT_TRUE(manager->isUnsandboxedStartApproved(manager->installedPlugins().at(0)));
-    manager->stopPlugin("com.example.clock");
-    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
 }
 
 TEST_F(PackageManager, StopSendsTerminateThenKillAfterTwoSecondsOnVirtualTime)
