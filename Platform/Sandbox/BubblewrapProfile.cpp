@@ -157,9 +157,16 @@ Profile buildProfile(const ProfilePaths& paths)
     // cover there would only make a stand-in appear.
     std::vector<std::filesystem::path> gone = profile.hiddenFolders;
     gone.emplace_back("/tmp");
+    // Nor is a secret covered that holds what the plug-in must reach (GNUPGHOME
+    // set to the home itself would hide its data folder).
+    std::vector<std::filesystem::path> needed = profile.readOnlyPaths;
+    needed.insert(needed.end(), profile.writablePaths.begin(), profile.writablePaths.end());
+    needed.insert(needed.end(), profile.sockets.begin(), profile.sockets.end());
+    needed.push_back(resolvedHome);
     for (const auto& path : paths.secrets) {
         const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-        if (!ec && !isInsideAny(resolved, gone) &&
+        const bool holdsNeeded = std::any_of(needed.begin(), needed.end(), [&](const auto& n) { return isInsideAny(n, {resolved}); });
+        if (!ec && !holdsNeeded && !isInsideAny(resolved, gone) &&
             std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), resolved) == profile.hiddenPaths.end())
             profile.hiddenPaths.push_back(resolved);
     }

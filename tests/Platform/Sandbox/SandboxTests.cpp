@@ -211,13 +211,18 @@ TEST(BubblewrapProfile, CoversTheAgentsTheUsersConfigurationNames)
     fs::create_directories(dir.path / "run");
     std::ofstream(dir.path / "run/agent") << "";
     ProfilePaths profilePaths{home, {}, {}, {}, {dir.path / "run"}};
-    profilePaths.secrets = {home / ".agents/a.sock", dir.path / "run/agent", home / "missing.sock"};
+    fs::create_directories(dir.path / "data");
+    profilePaths.writable = {dir.path / "data"};
+    // The last two hold the home or the data folder: never covered.
+    profilePaths.secrets = {home / ".agents/a.sock", dir.path / "run/agent", home / "missing.sock", home, dir.path};
     const Profile profile = buildProfile(profilePaths);
     const fs::path root = fs::canonical(dir.path);
     EXPECT_NE(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home/.agents/a.sock"),
               profile.hiddenPaths.end());
     EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "run/agent"),
               profile.hiddenPaths.end());
+    EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home"), profile.hiddenPaths.end());
+    EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root), profile.hiddenPaths.end());
 }
 
 TEST(BubblewrapProfile, EnvironmentLosesAgentsBusesAndDisplay)
