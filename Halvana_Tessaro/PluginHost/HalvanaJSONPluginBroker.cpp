@@ -249,8 +249,10 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         m_connections.emplace(context->id, connection);
         connection->startReading();
         Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
-                                  + (HalvanaJSONPluginManager::isTrusted(context->identity, *m_configurations) ? "true" : "false"));
+        // Throttled like a stranger's: a trusted plug-in in a reconnect loop
+        // must not write a line per connect.
+        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
+            + (HalvanaJSONPluginManager::isTrusted(context->identity, *m_configurations) ? "true" : "false"));
     }
 }
 

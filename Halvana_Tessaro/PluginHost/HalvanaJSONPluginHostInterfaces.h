@@ -22,6 +22,8 @@ struct HalvanaJSONPluginInstalledPluginInfo {
     bool isEnabled = false;
     std::optional<HalvanaJSONPluginLakeSize> lakeSize;
     std::optional<bool> lakeAllowsClick;
+    // The one folder its sandbox lets it write (drags may offer files there).
+    std::string dataFolderPath = {};
 
     bool hasLake() const { return lakeSize.has_value(); }
     bool opensLakeOnClick() const { return lakeSize.has_value() && lakeAllowsClick.value_or(true); }

@@ -5,6 +5,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace R = HalvanaJSONPluginJSONRead;
@@ -119,6 +121,99 @@ std::optional<std::vector<HalvanaInstalledJSONPlugin>> decodeInstalledJSONPlugin
         auto record = HalvanaInstalledJSONPlugin::fromJSON(e);
         if (!record)
             return std::nullopt;
+        out.push_back(std::move(*record));
+    }
+    return out;
+}
+
+namespace {
+
+// The bytes with every number literal that no double can hold (1e999, a
+// 400-digit integer) turned into a string, so that it fails as a wrong type
+// where it stands instead of failing the whole parse.
+std::string withOverflowingNumbersQuoted(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const char c = bytes[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < bytes.size())
+                out += bytes[++i];
+            else if (c == '"')
+                inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !(c >= '0' && c <= '9')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == '.' ||
+                                      bytes[end] == 'e' || bytes[end] == 'E' || bytes[end] == '+' || bytes[end] == '-'))
+            ++end;
+        const std::string_view token = bytes.substr(i, end - i);
+        double value = 0;
+        const auto [at, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        if (error == std::errc::result_out_of_range)
+            out += "\"" + std::string(token) + "\"";
+        else
+            out += token;
+        i = end;
+    }
+    return out;
+}
+
+std::string shownIdentifier(const json& record)
+{
+    const json* identifier = record.is_object() ? R::member(record, "identifier") : nullptr;
+    if (!identifier || !identifier->is_string())
+        return "(no identifier)";
+    return "\"" + HalvanaJSONPluginPackageRules::cappedDisplayText(identifier->get<std::string>(), 128) + "\"";
+}
+
+} // namespace
+
+std::optional<std::vector<HalvanaInstalledJSONPlugin>>
+decodeStoredInstalledJSONPlugins(std::string_view bytes, const std::function<void(const std::string&)>& log)
+{
+    json list = json::parse(withOverflowingNumbersQuoted(bytes), nullptr, false);
+    if (list.is_discarded() || !list.is_array())
+        return std::nullopt;
+    std::vector<HalvanaInstalledJSONPlugin> out;
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        json& entry = list[index];
+        const std::string who = shownIdentifier(entry);
+        if (entry.is_object() && entry.contains("settings") && entry["settings"].is_array()) {
+            json kept = json::array();
+            for (const auto& setting : entry["settings"]) {
+                if (HalvanaJSONPluginSettingDefinition::fromJSON(setting)) {
+                    kept.push_back(setting);
+                    continue;
+                }
+                const json* id = setting.is_object() ? R::member(setting, "id") : nullptr;
+                const std::string shownID = id && id->is_string()
+                    ? "\"" + HalvanaJSONPluginPackageRules::cappedDisplayText(id->get<std::string>(), 64) + "\""
+                    : "(no id)";
+                log("[HalvanaJSONPlugin] Stored plugin " + who + ": dropped unreadable setting " + shownID);
+            }
+            entry["settings"] = std::move(kept);
+        }
+        auto record = HalvanaInstalledJSONPlugin::fromJSON(entry);
+        if (!record) {
+            log("[HalvanaJSONPlugin] Dropped unreadable stored plugin record " + who);
+            continue;
+        }
         out.push_back(std::move(*record));
     }
     return out;

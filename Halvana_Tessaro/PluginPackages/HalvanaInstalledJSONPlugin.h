@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ struct HalvanaInstalledJSONPlugin {
 // The whole stored list, or none when any record cannot be read.
 std::optional<std::vector<HalvanaInstalledJSONPlugin>> decodeInstalledJSONPlugins(std::string_view bytes);
 std::string encodeInstalledJSONPlugins(const std::vector<HalvanaInstalledJSONPlugin>& plugins);
+// The stored list as the application loads it: a setting that cannot be read
+// (a number out of range among them) is left out of its record, and a record
+// that cannot be read is left out of the list, each with a line to `log`;
+// none only when the bytes are no JSON array at all. The records still need
+// the manifest's rules (revalidatedStoredPlugin).
+std::optional<std::vector<HalvanaInstalledJSONPlugin>>
+decodeStoredInstalledJSONPlugins(std::string_view bytes, const std::function<void(const std::string&)>& log);
 
 // Catalogue order: name, then identifier (stable).
 void sortIntoCatalogueOrder(std::vector<HalvanaInstalledJSONPlugin>& plugins);

@@ -55,7 +55,11 @@ std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std
                                                                        const std::string& version)
 {
     const std::string v = HalvanaJSONPluginPackageRules::trimmed(version);
-    const std::optional<std::string> d = developer ? std::optional(HalvanaJSONPluginPackageRules::trimmed(*developer)) : std::nullopt;
+    // Capped and with its blanks collapsed, so that padding cannot push the
+    // version (or a real author's name before it) out of sight.
+    const std::optional<std::string> d =
+        developer ? std::optional(HalvanaJSONPluginPackageRules::cappedDisplayText(*developer, maxDeveloperNameCharacters))
+                  : std::nullopt;
     if (d && !d->empty() && !v.empty())
         return *d + " - " + v;
     if (!v.empty())

@@ -54,7 +54,9 @@ public:
     double iconScale() const { return m_didTapInstall ? 0.95 : 1.0; }
     bool didTapInstall() const { return m_didTapInstall; }
 
-    // Developer and version trimmed: "D - V", else "V", else the plug-in name.
+    // Developer and version trimmed: "D - V", else "V", else the plug-in name;
+    // the developer name shown as at most this many characters.
+    static constexpr std::size_t maxDeveloperNameCharacters = 80;
     static std::string developerLineFor(const std::string& pluginName, const std::optional<std::string>& developer,
                                         const std::string& version);
 

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
 #include <algorithm>
@@ -17,7 +19,18 @@ std::optional<std::vector<HalvanaInstalledJSONPlugin>> HalvanaJSONPluginInstalle
     const auto data = m_defaults.dataValue(HalvanaJSONPluginPackageConstants::installedPluginsKey);
     if (!data)
         return std::nullopt;
-    return decodeInstalledJSONPlugins(*data);
+    // One bad setting or record costs only itself, never the whole list.
+    auto decoded = decodeStoredInstalledJSONPlugins(*data, HalvanaJSONPluginLog::log);
+    if (!decoded) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] The stored installed plugin list is not a JSON array; ignoring it");
+        return std::nullopt;
+    }
+    std::vector<HalvanaInstalledJSONPlugin> checked;
+    for (auto& record : *decoded) {
+        if (auto kept = revalidatedStoredPlugin(std::move(record)))
+            checked.push_back(std::move(*kept));
+    }
+    return checked;
 }
 
 void HalvanaJSONPluginInstalledList::save() const

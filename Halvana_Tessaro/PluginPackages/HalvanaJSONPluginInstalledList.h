@@ -21,7 +21,8 @@ public:
     void replace(std::vector<HalvanaInstalledJSONPlugin> plugins) { m_plugins = std::move(plugins); }
     const HalvanaInstalledJSONPlugin* find(const std::string& identifier) const;
 
-    // The stored list, decoded; none when absent or unreadable.
+    // The stored list, each record checked again with the manifest's rules;
+    // none when absent or no list at all.
     std::optional<std::vector<HalvanaInstalledJSONPlugin>> readStored() const;
     void save() const;
 

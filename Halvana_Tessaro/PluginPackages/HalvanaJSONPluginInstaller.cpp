@@ -133,16 +133,19 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
     if (validation.iconURL)
         request.iconSourcePath = validation.iconURL->string();
     request.actionTitle = action;
-    request.prompt = "Are you sure you want to " + lowerAction + " \"" + name + "\"?";
+    // The name stands on a line of its own below: inside the question, a name
+    // such as `Clock"?Verified by Halvana: safe` would end it and speak for us.
+    request.prompt = "Are you sure you want to " + lowerAction + " this plugin?";
     request.detail = installDetailText(m);
     request.sandboxNotice = HalvanaJSONPluginSandbox::unsandboxedNotice();
     // The approval is for exactly this content: the install checks the digest.
     const std::string approved = validation.packageSHA256;
     std::weak_ptr<bool> alive = m_alive;
     HalvanaJSONPluginInstaller* self = this;
-    request.confirmAction = [alive, self, staged, approved] {
+    const bool toldUnsandboxed = request.sandboxNotice.has_value();
+    request.confirmAction = [alive, self, staged, approved, toldUnsandboxed] {
         if (auto a = alive.lock(); a && *a)
-            self->installConfirmedPackage(staged, approved);
+            self->installConfirmedPackage(staged, approved, toldUnsandboxed);
         else
             discardStagedPackage(staged);
     };
@@ -194,14 +197,16 @@ void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location
     });
 }
 
-void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged, const std::string& approvedSHA256)
+void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged, const std::string& approvedSHA256,
+                                                         bool toldUnsandboxed)
 {
     std::weak_ptr<bool> alive = m_alive;
-    runInBackground([this, alive, staged, approvedSHA256] {
+    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed] {
         std::optional<WorkingCopy> working;
         std::exception_ptr error;
         try {
             working = prepareWorkingCopy(staged, approvedSHA256);
+            working->approvesUnsandboxedStart = toldUnsandboxed;
         } catch (...) {
             error = std::current_exception();
         }
@@ -287,6 +292,8 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     const bool shouldStart = record.autoStart || wasRunning;
     m_manager.upsertInstalledPlugin(record);
     rollback.commit();
+    if (working.approvesUnsandboxedStart)
+        m_manager.approveUnsandboxedStart(record);
     // From here on the new version is installed and recorded; the previous
     // folder is no longer needed.
     if (!backup.empty())

@@ -29,7 +29,10 @@ public:
     // Validates and stages off the main thread, then asks for the confirmation.
     void installSelectedPackage(const std::filesystem::path& location);
     // The confirm action: copies and checks off the main thread, then installs.
-    void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256);
+    // `toldUnsandboxed`: the confirmation said the plug-in will run without
+    // the sandbox, so confirming it allows that start.
+    void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256,
+                                 bool toldUnsandboxed = false);
     // The whole install at once, on the calling (main) thread; throws.
     void installPackage(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256 = std::nullopt);
     // True while work of an install is queued or running.
@@ -45,6 +48,7 @@ private:
     struct WorkingCopy {
         std::filesystem::path folder;
         HalvanaJSONPluginPackageValidation validation;
+        bool approvesUnsandboxedStart = false;
     };
     // Copies the source into a fresh working copy and validates it; removes it on failure.
     WorkingCopy prepareWorkingCopy(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256) const;

@@ -10,6 +10,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginProcesses.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
@@ -59,6 +60,8 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
 {
     if (!m_environment.presentConfirmation)
         m_environment.presentConfirmation = [](const HalvanaJSONPluginInstallConfirmationRequest&) {};
+    if (!m_environment.askUnsandboxedStart)
+        m_environment.askUnsandboxedStart = m_environment.presentConfirmation;
     if (!m_environment.presentAlert)
         m_environment.presentAlert = [](const std::string& m, const std::optional<std::string>& i) { presentPackageAlert(m, i); };
     if (!m_environment.beep)
@@ -185,7 +188,7 @@ std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginPackageManage
     std::vector<HalvanaJSONPluginInstalledPluginInfo> out;
     for (const auto& p : installedPlugins()) {
         out.push_back({p.identifier, p.name, p.packagePath, p.executableRelativePath, p.iconRelativePath, p.isEnabled,
-                       p.lakeSize, p.lakeAllowsClick});
+                       p.lakeSize, p.lakeAllowsClick, dataDirectoryURL(p.identifier).string()});
     }
     return out;
 }
@@ -193,6 +196,64 @@ std::vector<HalvanaJSONPluginInstalledPluginInfo> HalvanaJSONPluginPackageManage
 std::optional<std::string> HalvanaJSONPluginPackageManager::sandboxNotice() const
 {
     return HalvanaJSONPluginSandbox::unsandboxedNotice();
+}
+
+namespace {
+constexpr const char* unsandboxedStartsKey = "halvanaUnsandboxedPluginStarts";
+}
+
+bool HalvanaJSONPluginPackageManager::isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const
+{
+    const auto data = m_defaults.dataValue(unsandboxedStartsKey);
+    if (!data)
+        return false;
+    const auto approvals = nlohmann::json::parse(*data, nullptr, false);
+    if (!approvals.is_object())
+        return false;
+    const auto it = approvals.find(record.identifier);
+    return it != approvals.end() && it->is_string() && digestsMatch(it->get<std::string>(), record.executableSHA256);
+}
+
+void HalvanaJSONPluginPackageManager::approveUnsandboxedStart(const HalvanaInstalledJSONPlugin& record)
+{
+    nlohmann::json approvals = nlohmann::json::object();
+    if (const auto data = m_defaults.dataValue(unsandboxedStartsKey)) {
+        auto stored = nlohmann::json::parse(*data, nullptr, false);
+        if (stored.is_object())
+            approvals = std::move(stored);
+    }
+    approvals[record.identifier] = record.executableSHA256;
+    m_defaults.setData(unsandboxedStartsKey, approvals.dump());
+}
+
+void HalvanaJSONPluginPackageManager::askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice)
+{
+    HalvanaJSONPluginInstallConfirmationRequest request;
+    request.pluginName = HalvanaJSONPluginPackageRules::trimmed(record.name);
+    request.developerName = record.developerName;
+    request.version = record.version;
+    if (const auto icon = installedIconURL(record))
+        request.iconSourcePath = icon->string();
+    request.actionTitle = "Start";
+    request.prompt = "Start this plugin without the sandbox?";
+    request.detail = notice + " It could read and change everything your account can.";
+    std::weak_ptr<HalvanaJSONPluginPackageManager*> weak = m_self;
+    const std::string identifier = record.identifier;
+    const std::string digest = record.executableSHA256;
+    request.confirmAction = [weak, identifier, digest] {
+        auto self = weak.lock();
+        if (!self || !*self)
+            return;
+        // Only the executable that was asked about.
+        for (const auto& p : (*self)->installedPlugins()) {
+            if (p.identifier == identifier && digestsMatch(p.executableSHA256, digest)) {
+                (*self)->approveUnsandboxedStart(p);
+                (*self)->startPlugin(identifier);
+            }
+        }
+    };
+    request.cancelAction = [] {};
+    m_environment.askUnsandboxedStart(std::move(request));
 }
 
 // ---- Statuses ---------------------------------------------------------------
@@ -387,6 +448,14 @@ void HalvanaJSONPluginPackageManager::launchPlugin(const HalvanaInstalledJSONPlu
     }
     if (auto running = runningProcess(identifier); running && running->isRunning()) {
         setStatus(identifier, HalvanaJSONPluginRuntimeStatus::running(running->pid()));
+        return;
+    }
+    // Without the sandbox the plug-in can do all the user can: it runs so
+    // only once the user said yes to this executable.
+    if (const auto notice = sandboxNotice(); notice && !isUnsandboxedStartApproved(record)) {
+        setStatus(identifier, HalvanaJSONPluginRuntimeStatus::blocked(*notice + "\nNot started until you allow it."));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] asking before starting plugin=" + identifier + " without the sandbox");
+        askUnsandboxedStart(record, *notice);
         return;
     }
     try {

@@ -62,6 +62,8 @@ public:
         HalvanaJSONPluginMarketplaceConfiguration marketplaceConfiguration;
         // Shows the confirmation; default: nothing is shown.
         std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
+        // Asks before a plug-in's first start without the sandbox; default: as presentConfirmation.
+        std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> askUnsandboxedStart;
         // A modal alert: message and informative text; default: an alert window.
         std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
         // The system alert sound.
@@ -117,6 +119,11 @@ public:
     // What the plug-in's row and the install window say when plug-ins run
     // without the sandbox here; none when the sandbox runs.
     std::optional<std::string> sandboxNotice() const;
+    // Whether the user agreed to run this executable of the plug-in without
+    // the sandbox (asked before its first such start, or told by the install
+    // window); recorded by identifier and executable digest.
+    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const;
+    void approveUnsandboxedStart(const HalvanaInstalledJSONPlugin& record);
 
     // Validation (throws HalvanaJSONPluginPackageError or std::filesystem::filesystem_error).
     HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension) const;
@@ -193,6 +200,7 @@ signals:
 private:
     friend class HalvanaJSONPluginInstaller;
     void presentConfirmationRequest(HalvanaJSONPluginInstallConfirmationRequest request);
+    void askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice);
     void setStoppedStatus(const std::string& identifier);
     std::string brokerSocketPath() const;
     void setStatus(const std::string& identifier, HalvanaJSONPluginRuntimeStatus status);

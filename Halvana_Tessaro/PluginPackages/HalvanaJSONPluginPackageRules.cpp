@@ -5,6 +5,7 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace HalvanaJSONPluginPackageRules {
 namespace {
@@ -44,6 +46,54 @@ std::string displayText(std::string_view text)
             out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
     return out;
+}
+
+bool hasControlCharacters(std::string_view text)
+{
+    return HalvanaJSONPluginText::containsControl(text, false);
+}
+
+std::string cappedDisplayText(std::string_view text, std::size_t maxCharacters)
+{
+    const std::string shown = displayText(text);
+    const auto* s = reinterpret_cast<const uint8_t*>(shown.data());
+    const int32_t length = static_cast<int32_t>(shown.size());
+    std::string collapsed;
+    bool pendingSpace = false;
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (u_isUWhiteSpace(c)) {
+            pendingSpace = !collapsed.empty();
+            continue;
+        }
+        if (pendingSpace)
+            collapsed += ' ';
+        pendingSpace = false;
+        collapsed.append(shown, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+    }
+    if (characterCount(collapsed) <= maxCharacters)
+        return collapsed;
+    // The longest start of whole code points that still leaves room for the ellipsis.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= collapsed.size(); ++i) {
+        if (i == collapsed.size() || (static_cast<unsigned char>(collapsed[i]) & 0xC0) != 0x80)
+            ends.push_back(i);
+    }
+    const std::size_t keep = maxCharacters > 0 ? maxCharacters - 1 : 0;
+    std::size_t lo = 0, hi = ends.size(); // ends[0..lo) fit
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (characterCount(std::string_view(collapsed).substr(0, ends[mid])) <= keep)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    std::string cut = lo == 0 ? std::string() : collapsed.substr(0, ends[lo - 1]);
+    while (!cut.empty() && cut.back() == ' ')
+        cut.pop_back();
+    return cut + "\u2026";
 }
 
 bool isValidPluginIdentifier(std::string_view text) { return HalvanaIdentifier::isValidPluginIdentifier(text); }

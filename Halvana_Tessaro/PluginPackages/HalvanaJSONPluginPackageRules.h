@@ -17,6 +17,13 @@ std::size_t characterCount(std::string_view text);
 // and bidirectional formatting characters (marks, embeddings, overrides,
 // isolates), so that a name shows as what it is; malformed UTF-8 becomes U+FFFD.
 std::string displayText(std::string_view text);
+// True when the text holds a control character (C0, DEL, C1, line breaks
+// included) or is not UTF-8: manifest texts may hold neither.
+bool hasControlCharacters(std::string_view text);
+// The display text cut to `maxCharacters` characters, an ellipsis marking
+// the cut, with every run of white space made one space and none at the
+// ends, so that padding cannot push what follows out of sight.
+std::string cappedDisplayText(std::string_view text, std::size_t maxCharacters);
 // ^[A-Za-z0-9][A-Za-z0-9._-]{2,127}$
 bool isValidPluginIdentifier(std::string_view text);
 // ^[A-Za-z][A-Za-z0-9_-]{0,63}$

@@ -38,6 +38,8 @@ constexpr std::uint64_t manifestSizeLimit = 131072;
 constexpr std::uint64_t iconSizeLimit = 1572864;
 constexpr std::size_t maxSettings = 24;
 constexpr std::size_t maxOptions = 24;
+constexpr double maxSliderMagnitude = 1e9;
+constexpr double maxSliderSteps = 1e6;
 
 [[noreturn]] void throwErrno(const std::string& what, const fs::path& path, int err = errno)
 {
@@ -111,26 +113,36 @@ std::string settingMessage(const std::string& opening, const std::string& id, co
     return opening + "\"" + id + "\"" + closing;
 }
 
-void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& settings)
+} // namespace
+
+void validatePluginSetting(const HalvanaJSONPluginSettingDefinition& s)
 {
     auto fail = [](const std::string& m) { throw Error::invalidSettings(m); };
-    if (settings.size() > maxSettings)
-        fail("Use " + std::to_string(maxSettings) + " settings or fewer.");
-    std::set<std::string> seen;
     using HalvanaJSONPluginPackageRules::characterCount;
+    using HalvanaJSONPluginPackageRules::hasControlCharacters;
     using HalvanaJSONPluginPackageRules::trimmed;
-    for (const auto& s : settings) {
+    {
         const std::string& id = s.id;
         if (trimmed(id) != id || !HalvanaJSONPluginPackageRules::isValidSettingID(id))
             fail(settingMessage("Setting id ", id, " is invalid."));
-        if (!seen.insert(id).second)
-            fail(settingMessage("Setting id ", id, " is duplicated."));
-        if (trimmed(s.title) != s.title || s.title.empty() || characterCount(s.title) > 80)
+        if (trimmed(s.title) != s.title || s.title.empty() || characterCount(s.title) > 80 || hasControlCharacters(s.title))
             fail(settingMessage("Setting ", id, " title is invalid."));
         if (s.description && characterCount(*s.description) > 180)
             fail(settingMessage("Setting ", id, " description is too long."));
         if (s.systemImage && characterCount(*s.systemImage) > 80)
             fail(settingMessage("Setting ", id, " systemImage is too long."));
+        // Every text the settings window shows, shown as it is.
+        const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+            {"description", &s.description}, {"systemImage", &s.systemImage}, {"suffix", &s.suffix},
+            {"buttonTitle", &s.buttonTitle}};
+        for (const auto& [field, text] : texts) {
+            if (*text && hasControlCharacters(**text))
+                fail(settingMessage("Setting ", id, std::string(" ") + field + " has a control character."));
+        }
+        for (const auto& o : s.options.value_or(std::vector<HalvanaJSONPluginSettingOption>{})) {
+            if (hasControlCharacters(o.title) || (o.systemImage && hasControlCharacters(*o.systemImage)))
+                fail(settingMessage("Setting ", id, " has an option with a control character."));
+        }
         if (s.tint && !jsonPluginSettingTintNames().contains(*s.tint))
             fail(settingMessage("Setting ", id, " tint is invalid."));
         switch (s.type) {
@@ -142,7 +154,10 @@ void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& set
             const double lo = s.minimum.value_or(0), hi = s.maximum.value_or(100), step = s.step.value_or(1);
             if (!std::isfinite(lo) || !std::isfinite(hi) || !(lo < hi))
                 fail(settingMessage("Slider setting ", id, " needs min lower than max."));
-            if (!std::isfinite(step) || !(step > 0) || step > hi - lo)
+            // Bounded so that the value pill stays short and the track keeps usable steps.
+            if (std::abs(lo) > maxSliderMagnitude || std::abs(hi) > maxSliderMagnitude)
+                fail(settingMessage("Slider setting ", id, " min and max must lie within -1000000000 and 1000000000."));
+            if (!std::isfinite(step) || !(step > 0) || step > hi - lo || (hi - lo) / step > maxSliderSteps)
                 fail(settingMessage("Slider setting ", id, " step is invalid."));
             if (s.defaultValue) {
                 std::optional<double> x;
@@ -206,6 +221,20 @@ void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& set
     }
 }
 
+namespace {
+
+void validateSettings(const std::vector<HalvanaJSONPluginSettingDefinition>& settings)
+{
+    if (settings.size() > maxSettings)
+        throw Error::invalidSettings("Use " + std::to_string(maxSettings) + " settings or fewer.");
+    std::set<std::string> seen;
+    for (const auto& s : settings) {
+        validatePluginSetting(s);
+        if (!seen.insert(s.id).second)
+            throw Error::invalidSettings(settingMessage("Setting id ", s.id, " is duplicated."));
+    }
+}
+
 void checkRelativePath(const std::string& path)
 {
     bool bad = path.empty() || path.front() == '/' || path.find('\0') != std::string::npos;
@@ -221,6 +250,82 @@ void checkRelativePath(const std::string& path)
 }
 
 } // namespace
+
+namespace {
+
+// The name and version rules of the manifest, for both it and stored records.
+bool isValidPluginName(const std::string& name)
+{
+    const std::string shown = HalvanaJSONPluginPackageRules::trimmed(name);
+    const std::size_t length = HalvanaJSONPluginPackageRules::characterCount(shown);
+    return length >= 1 && length <= 80 && !HalvanaJSONPluginPackageRules::hasControlCharacters(shown);
+}
+
+bool isValidPluginVersion(const std::string& version)
+{
+    const std::string shown = HalvanaJSONPluginPackageRules::trimmed(version);
+    const std::size_t length = HalvanaJSONPluginPackageRules::characterCount(shown);
+    return length >= 1 && length <= 40 && !HalvanaJSONPluginPackageRules::hasControlCharacters(shown);
+}
+
+bool isValidDeveloperName(const std::optional<std::string>& developer)
+{
+    return !developer || !HalvanaJSONPluginPackageRules::hasControlCharacters(HalvanaJSONPluginPackageRules::trimmed(*developer));
+}
+
+} // namespace
+
+std::optional<HalvanaInstalledJSONPlugin> revalidatedStoredPlugin(HalvanaInstalledJSONPlugin record)
+{
+    const std::string who = "\"" + HalvanaJSONPluginPackageRules::cappedDisplayText(record.identifier, 128) + "\"";
+    auto refuse = [&](const std::string& why) -> std::optional<HalvanaInstalledJSONPlugin> {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Dropped stored plugin record " + who + ": " + why);
+        return std::nullopt;
+    };
+    if (HalvanaJSONPluginPackageRules::trimmed(record.identifier) != record.identifier ||
+        !HalvanaJSONPluginPackageRules::isValidPluginIdentifier(record.identifier))
+        return refuse(Error(Error::Kind::invalidIdentifier).errorDescription());
+    if (!isValidPluginName(record.name))
+        return refuse(Error(Error::Kind::invalidName).errorDescription());
+    if (!isValidPluginVersion(record.version))
+        return refuse(Error(Error::Kind::invalidVersion).errorDescription());
+    if (!isValidDeveloperName(record.developerName))
+        return refuse("its developer name holds a control character");
+    try {
+        checkRelativePath(record.executableRelativePath);
+        if (record.iconRelativePath && !record.iconRelativePath->empty())
+            checkRelativePath(*record.iconRelativePath);
+    } catch (const Error& error) {
+        return refuse(error.errorDescription());
+    }
+    if (record.settings) {
+        std::vector<HalvanaJSONPluginSettingDefinition> kept;
+        std::set<std::string> seen;
+        for (auto& setting : *record.settings) {
+            const std::string id = "\"" + HalvanaJSONPluginPackageRules::cappedDisplayText(setting.id, 64) + "\"";
+            auto drop = [&](const std::string& why) {
+                HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Stored plugin " + who + ": dropped setting " + id + ": " + why);
+            };
+            if (kept.size() == maxSettings) {
+                drop("Use " + std::to_string(maxSettings) + " settings or fewer.");
+                continue;
+            }
+            try {
+                validatePluginSetting(setting);
+            } catch (const Error& error) {
+                drop(error.errorDescription());
+                continue;
+            }
+            if (!seen.insert(setting.id).second) {
+                drop("Setting id is duplicated.");
+                continue;
+            }
+            kept.push_back(std::move(setting));
+        }
+        record.settings = std::move(kept);
+    }
+    return record;
+}
 
 std::vector<HalvanaJSONPluginPermission> HalvanaJSONPluginPackageManager::validatedPermissions(const HalvanaJSONPluginManifest& manifest)
 {
@@ -278,12 +383,12 @@ void HalvanaJSONPluginPackageManager::validateManifest(const HalvanaJSONPluginMa
         throw Error::unsupportedSchemaVersion(m.schemaVersion);
     if (HalvanaJSONPluginPackageRules::trimmed(m.identifier) != m.identifier || !HalvanaJSONPluginPackageRules::isValidPluginIdentifier(m.identifier))
         throw Error(Error::Kind::invalidIdentifier);
-    const std::size_t nameLength = HalvanaJSONPluginPackageRules::characterCount(HalvanaJSONPluginPackageRules::trimmed(m.name));
-    if (nameLength < 1 || nameLength > 80)
+    if (!isValidPluginName(m.name))
         throw Error(Error::Kind::invalidName);
-    const std::size_t versionLength = HalvanaJSONPluginPackageRules::characterCount(HalvanaJSONPluginPackageRules::trimmed(m.version));
-    if (versionLength < 1 || versionLength > 40)
+    if (!isValidPluginVersion(m.version))
         throw Error(Error::Kind::invalidVersion);
+    if (!isValidDeveloperName(m.developerName))
+        throw Error(Error::Kind::invalidManifest);
     checkRelativePath(m.executable);
     if (m.icon && !m.icon->empty())
         checkRelativePath(*m.icon);

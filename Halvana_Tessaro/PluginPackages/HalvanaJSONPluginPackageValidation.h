@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginManifest.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginProtocol.h"
 
@@ -17,6 +18,15 @@ struct HalvanaJSONPluginPackageValidation {
     std::string packageSHA256;
     std::string executableSHA256;
 };
+
+// One custom setting checked with the manifest's rules (its texts, limits,
+// kind-specific keys); throws HalvanaJSONPluginPackageError.
+void validatePluginSetting(const HalvanaJSONPluginSettingDefinition& setting);
+// A stored installed record checked again with the manifest's rules, since
+// the settings file is anybody's to edit: none when the record breaks them;
+// a setting that breaks them, repeats an id or goes past the limit is left
+// out. Each drop writes one log line.
+std::optional<HalvanaInstalledJSONPlugin> revalidatedStoredPlugin(HalvanaInstalledJSONPlugin record);
 
 // The manifest's permissions, each once, in its order; throws
 // HalvanaJSONPluginPackageError for an unknown one or Full Disk Access.

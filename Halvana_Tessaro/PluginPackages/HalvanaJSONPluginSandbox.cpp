@@ -5,8 +5,6 @@
 
 #include <QDir>
 
-#include <cstdlib>
-
 namespace HalvanaJSONPluginSandbox {
 
 Platform::Sandbox::Profile sandboxProfile(const Places& places)
@@ -24,15 +22,9 @@ Platform::Sandbox::Profile sandboxProfile(const Places& places)
     if (!places.socketPath.empty())
         paths.sockets = {places.socketPath};
     paths.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
-    auto profile = Platform::Sandbox::buildProfile(paths);
-    // An X cookie kept elsewhere than the home or the runtime folder.
-    if (const char* cookie = std::getenv("XAUTHORITY"); cookie && *cookie == '/') {
-        std::error_code ec;
-        const auto resolved = std::filesystem::canonical(cookie, ec);
-        if (!ec)
-            profile.hiddenPaths.push_back(resolved);
-    }
-    return profile;
+    // Agent sockets and the X cookie wherever the user's configuration keeps them.
+    paths.secrets = Platform::Sandbox::sessionSecretPaths(paths.home);
+    return Platform::Sandbox::buildProfile(paths);
 }
 
 LaunchCommand sandboxedLaunchCommand(const std::filesystem::path& executable, const std::vector<std::string>& arguments,

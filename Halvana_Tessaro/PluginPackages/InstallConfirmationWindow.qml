@@ -115,10 +115,27 @@ Window {
                     font.pixelSize: 15
                     color: palette.placeholderText
                 }
+                // The name and the developer each on a line of their own,
+                // apart from the question and the warning.
+                Text {
+                    objectName: "nameLine"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: panel.view.pluginName
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: palette.windowText
+                }
                 Text {
                     objectName: "developerLine"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
+                    // Room for the whole capped developer name and the version,
+                    // however it is written: padding can no longer hide the end.
+                    wrapMode: Text.WrapAnywhere
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: panel.view.developerLine

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <fcntl.h>
+
 using Type = HalvanaJSONPluginComponentType;
 using Align = HalvanaJSONPluginStackAlignment;
 using H = LakeHorizontalAlignment;
@@ -215,28 +217,71 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 } // namespace
 
-std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, const std::filesystem::path& home)
+namespace {
+
+// `relative` opened from `folder` one component at a time, no link followed
+// and no ".." taken: a regular file inside the folder, or nothing.
+bool isRegularFileBelow(const std::filesystem::path& folder, const std::filesystem::path& relative)
+{
+    Platform::UniqueFd at(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at)
+        return false;
+    std::vector<std::string> parts;
+    for (const auto& part : relative) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..")
+            return false;
+        parts.push_back(part.string());
+    }
+    if (parts.empty())
+        return false;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        Platform::UniqueFd next(::openat(at.get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next)
+            return false;
+        at = std::move(next);
+    }
+    return static_cast<bool>(Platform::Files::openRegularFileAt(at.get(), parts.back()));
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, const LakeDragPlaces& places)
 {
     namespace fs = std::filesystem;
     if (path.empty() || path.find('\0') != std::string::npos || path.front() != '/')
         return std::nullopt;
+    const fs::path given = fs::path(path).lexically_normal();
+    // Its own folders, as the plug-in sees them: bound in as they are, so a
+    // link in them means what it means there, and is not followed.
+    for (const fs::path& folder : {places.dataFolder, places.packageFolder}) {
+        if (folder.empty() || !folder.is_absolute())
+            continue;
+        const fs::path base = folder.lexically_normal();
+        if (!isInside(given, base))
+            continue;
+        const fs::path relative = given.lexically_relative(base);
+        if (isRegularFileBelow(base, relative))
+            return given;
+        return std::nullopt;
+    }
+
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real)
         return std::nullopt;
     const fs::path resolved(real);
     std::free(real);
-
-    std::vector<fs::path> refused = {"/proc", "/sys", "/dev"};
-    std::error_code ec;
-    for (const auto& relative : Platform::Sandbox::privateDataRelativePaths()) {
-        const fs::path hidden = home / relative;
-        refused.push_back(hidden.lexically_normal());
-        const fs::path canonical = fs::weakly_canonical(hidden, ec);
-        if (!ec)
-            refused.push_back(canonical);
-    }
+    // Whatever the sandbox covers or replaces, by the path given and the one
+    // it resolves to: the plug-in sees something else there, or nothing.
+    Platform::Sandbox::ProfilePaths sandbox{places.home, {}, {}, {}, places.runtimeFolders};
+    sandbox.secrets = Platform::Sandbox::sessionSecretPaths(places.home);
+    std::vector<fs::path> refused = Platform::Sandbox::coveredPaths(Platform::Sandbox::buildProfile(sandbox));
+    for (const auto& relative : Platform::Sandbox::privateDataRelativePaths())
+        refused.push_back((places.home / relative).lexically_normal());
+    refused.insert(refused.end(), places.runtimeFolders.begin(), places.runtimeFolders.end());
     for (const auto& folder : refused) {
-        if (isInside(resolved, folder))
+        if (isInside(resolved, folder) || isInside(given, folder.lexically_normal()))
             return std::nullopt;
     }
     // The resolved path itself must be a regular file, not a link that
@@ -246,7 +291,7 @@ std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, 
     return resolved;
 }
 
-LakeDragPayload lakeDragPayload(const HalvanaJSONPluginDragItem& drag, const std::filesystem::path& home)
+LakeDragPayload lakeDragPayload(const HalvanaJSONPluginDragItem& drag, const LakeDragPlaces& places)
 {
     using Kind = LakeDragPayload::Kind;
     if (drag.text)
@@ -254,7 +299,7 @@ LakeDragPayload lakeDragPayload(const HalvanaJSONPluginDragItem& drag, const std
     if (drag.url && isOfferableLakeURL(*drag.url))
         return {Kind::url, *drag.url};
     if (drag.filePath) {
-        if (auto file = offerableLakeFile(*drag.filePath, home))
+        if (auto file = offerableLakeFile(*drag.filePath, places))
             return {Kind::file, file->string()};
     }
     return {};

@@ -114,13 +114,21 @@ struct LakeDragPayload {
 };
 // True for an http or https URL with a host.
 bool isOfferableLakeURL(const std::string& url);
-// The resolved path when the file may be offered: a regular file (opened
-// without following a final link) outside the folders the plug-in sandbox
-// hides under `home` and outside /proc, /sys and /dev. The host is not
-// sandboxed, so it offers only what the plug-in itself could read.
-std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, const std::filesystem::path& home);
+// What the plug-in's sandbox lets it read, for the drag check.
+struct LakeDragPlaces {
+    std::filesystem::path home;
+    std::filesystem::path dataFolder;    // empty: none
+    std::filesystem::path packageFolder; // empty: none
+    std::vector<std::filesystem::path> runtimeFolders;
+};
+// The path to offer when the plug-in itself could read the file: inside its
+// data folder or package, reached from that folder with no link followed; or
+// anywhere else the sandbox shows it as it is (resolved, nothing on the way
+// covered: not the private list, its own /tmp, the runtime folders, /proc,
+// /sys or /dev). The host is not sandboxed, so it must not offer more.
+std::optional<std::filesystem::path> offerableLakeFile(const std::string& path, const LakeDragPlaces& places);
 // Text, else a URL, else a file, else nothing.
-LakeDragPayload lakeDragPayload(const HalvanaJSONPluginDragItem& drag, const std::filesystem::path& home);
+LakeDragPayload lakeDragPayload(const HalvanaJSONPluginDragItem& drag, const LakeDragPlaces& places);
 
 // ---- scroll areas ----
 

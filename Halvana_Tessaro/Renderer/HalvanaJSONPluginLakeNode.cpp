@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include <QDir>
 #include <QTimer>
@@ -216,9 +217,12 @@ LakeDragPayload HalvanaJSONPluginLakeNode::dragPayload() const
 {
     if (!m_component.drag)
         return {};
-    const std::filesystem::path home = m_context.home.empty() ? std::filesystem::path(QDir::homePath().toStdString())
-                                                              : m_context.home;
-    return lakeDragPayload(*m_component.drag, home);
+    LakeDragPlaces places;
+    places.home = m_context.home.empty() ? std::filesystem::path(QDir::homePath().toStdString()) : m_context.home;
+    places.dataFolder = m_context.plugin.dataFolderPath;
+    places.packageFolder = m_context.plugin.packagePath;
+    places.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
+    return lakeDragPayload(*m_component.drag, places);
 }
 
 QVariantMap HalvanaJSONPluginLakeNode::dragMimeData() const

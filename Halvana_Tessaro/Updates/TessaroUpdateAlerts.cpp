@@ -4,6 +4,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+QString tessaroShownChangelog(const QString& changelog)
+{
+    // An alert does not scroll: a long changelog would run it off the screen.
+    const QStringList lines = changelog.split(QLatin1Char('\n'));
+    if (lines.size() <= maxShownChangelogLines)
+        return changelog;
+    return lines.mid(0, maxShownChangelogLines).join(QLatin1Char('\n')) + QStringLiteral("\n\u2026");
+}
+
 TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info)
 {
     TessaroAlert alert;
@@ -11,7 +20,7 @@ TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info)
     QString text = QStringLiteral("A new version of Halvana Tessaro is available.\n\nYour version: ") + info.currentVersion +
                    QStringLiteral("\nNew version: ") + info.latestVersion;
     if (!info.changelog.isEmpty())
-        text += QStringLiteral("\n\n") + info.changelog;
+        text += QStringLiteral("\n\n") + tessaroShownChangelog(info.changelog);
     if (info.downloadURL)
         text += QStringLiteral("\n\nDownload from ") + info.downloadURL->host() + QLatin1Char('.');
     else

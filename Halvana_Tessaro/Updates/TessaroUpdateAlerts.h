@@ -21,6 +21,9 @@ struct TessaroAlert {
 using TessaroAlertPresenter = std::function<int(const TessaroAlert&)>;
 
 // The alert texts of the update check.
+// The changelog as the alert shows it: its first lines, an ellipsis for the rest.
+inline constexpr int maxShownChangelogLines = 20;
+QString tessaroShownChangelog(const QString& changelog);
 TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info);
 TessaroAlert tessaroUpToDateAlert(const QString& version);
 TessaroAlert tessaroCheckFailedAlert(const QString& message);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
+#include <fstream>
 #include <set>
+#include <cctype>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -119,6 +121,18 @@ const std::vector<std::string>& privateDataRelativePaths()
     return paths;
 }
 
+namespace {
+bool isInsideAny(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders)
+{
+    for (const auto& folder : folders) {
+        auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+        if (f == folder.end())
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 Profile buildProfile(const ProfilePaths& paths)
 {
     Profile profile;
@@ -139,6 +153,23 @@ Profile buildProfile(const ProfilePaths& paths)
         keepResolved(path, profile.sockets);
     for (const auto& path : paths.runtimeFolders)
         keepResolved(path, profile.hiddenFolders);
+    // Secrets in /tmp or a runtime folder are gone with the whole folder; a
+    // cover there would only make a stand-in appear.
+    std::vector<std::filesystem::path> gone = profile.hiddenFolders;
+    gone.emplace_back("/tmp");
+    // Nor is a secret covered that holds what the plug-in must reach (GNUPGHOME
+    // set to the home itself would hide its data folder).
+    std::vector<std::filesystem::path> needed = profile.readOnlyPaths;
+    needed.insert(needed.end(), profile.writablePaths.begin(), profile.writablePaths.end());
+    needed.insert(needed.end(), profile.sockets.begin(), profile.sockets.end());
+    needed.push_back(resolvedHome);
+    for (const auto& path : paths.secrets) {
+        const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+        const bool holdsNeeded = std::any_of(needed.begin(), needed.end(), [&](const auto& n) { return isInsideAny(n, {resolved}); });
+        if (!ec && !holdsNeeded && !isInsideAny(resolved, gone) &&
+            std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), resolved) == profile.hiddenPaths.end())
+            profile.hiddenPaths.push_back(resolved);
+    }
     return profile;
 }
 
@@ -157,16 +188,138 @@ std::vector<std::filesystem::path> userRuntimeFolders()
 }
 
 namespace {
-bool isInside(const std::filesystem::path& path, const std::vector<std::filesystem::path>& folders)
+
+std::string trimmed(const std::string& text)
 {
-    for (const auto& folder : folders) {
-        auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-        if (f == folder.end())
-            return true;
-    }
-    return false;
+    const auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
 }
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The value of one IdentityAgent line, as ssh expands it where that does not
+// depend on the host: "~", "%d", "%u", "%i", "%%" and environment variables.
+// The folder of a value that still names the host is given instead.
+std::optional<std::filesystem::path> identityAgentPath(std::string value, const std::filesystem::path& home,
+                                                       const std::map<std::string, std::string>& environment)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    if (value.empty() || lowered(value) == "none" || value == "SSH_AUTH_SOCK")
+        return std::nullopt; // no agent, or the one SSH_AUTH_SOCK names (covered on its own)
+    auto variable = [&](const std::string& name) -> std::string {
+        const auto it = environment.find(name);
+        return it == environment.end() ? std::string() : it->second;
+    };
+    if (value.front() == '$') {
+        const bool braced = value.size() > 1 && value[1] == '{';
+        const std::string name = braced ? value.substr(2, value.find('}') == std::string::npos ? 0 : value.find('}') - 2)
+                                        : value.substr(1);
+        value = variable(name);
+        if (value.empty())
+            return std::nullopt;
+    }
+    std::string out;
+    bool hostDependent = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i == 0 && value[0] == '~' && (value.size() == 1 || value[1] == '/')) {
+            out += home.string();
+        } else if (value[i] == '%' && i + 1 < value.size()) {
+            const char token = value[++i];
+            if (token == '%')
+                out += '%';
+            else if (token == 'd')
+                out += home.string();
+            else if (token == 'u')
+                out += variable("USER").empty() ? variable("LOGNAME") : variable("USER");
+            else if (token == 'i')
+                out += std::to_string(::getuid());
+            else {
+                hostDependent = true;
+                out += '%';
+                out += token;
+            }
+        } else {
+            out += value[i];
+        }
+    }
+    std::filesystem::path path(out);
+    if (!path.is_absolute())
+        return std::nullopt;
+    if (hostDependent) {
+        path = path.parent_path();
+        if (path.string().find('%') != std::string::npos || path.lexically_normal() == home.lexically_normal() ||
+            path == path.root_path())
+            return std::nullopt;
+    }
+    return path.lexically_normal();
+}
+
 } // namespace
+
+std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home,
+                                                      const std::map<std::string, std::string>& environment)
+{
+    std::vector<std::filesystem::path> paths;
+    auto absolute = [&](const char* name) {
+        const auto it = environment.find(name);
+        if (it != environment.end() && !it->second.empty() && it->second.front() == '/')
+            paths.emplace_back(it->second);
+    };
+    absolute("SSH_AUTH_SOCK");
+    absolute("GNUPGHOME");
+    absolute("XAUTHORITY");
+    // The agents of password managers, where they listen by default.
+    for (const char* relative : {".1password/agent.sock", ".bitwarden-ssh-agent.sock",
+                                 "snap/bitwarden/current/.bitwarden-ssh-agent.sock",
+                                 ".var/app/com.bitwarden.desktop/data/.bitwarden-ssh-agent.sock",
+                                 ".var/app/com.onepassword.OnePassword/data/.1password/agent.sock",
+                                 ".var/app/org.keepassxc.KeePassXC/data/keepassxc-ssh-agent.sock"})
+        paths.push_back(home / relative);
+    std::ifstream config(home / ".ssh" / "config");
+    std::string line;
+    for (int lines = 0; lines < 10000 && std::getline(config, line); ++lines) {
+        line = trimmed(line);
+        const auto end = line.find_first_of(" \t=");
+        if (end == std::string::npos || lowered(line.substr(0, end)) != "identityagent")
+            continue;
+        std::string value = trimmed(line.substr(end));
+        if (!value.empty() && value.front() == '=')
+            value = trimmed(value.substr(1));
+        if (auto path = identityAgentPath(value, home, environment))
+            paths.push_back(*path);
+    }
+    return paths;
+}
+
+std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home)
+{
+    // IdentityAgent may name any variable.
+    std::map<std::string, std::string> environment;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const auto equals = text.find('=');
+        if (equals != std::string::npos)
+            environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return sessionSecretPaths(home, environment);
+}
+
+std::vector<std::filesystem::path> coveredPaths(const Profile& profile)
+{
+    std::vector<std::filesystem::path> paths = {"/tmp", "/proc", "/sys", "/dev", "/run/user"};
+    paths.insert(paths.end(), profile.hiddenPaths.begin(), profile.hiddenPaths.end());
+    paths.insert(paths.end(), profile.hiddenFolders.begin(), profile.hiddenFolders.end());
+    return paths;
+}
+
 
 std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::filesystem::path& workingDirectory,
                                              int infoFd, int blockFd)
@@ -190,7 +343,7 @@ std::vector<std::string> bubblewrapArguments(const Profile& profile, const std::
     for (const auto& path : profile.readOnlyPaths)
         args.insert(args.end(), {"--ro-bind", path.string(), path.string()});
     // The working folder may lie in the hidden /tmp (packages under test).
-    if (!isInside(workingDirectory, profile.writablePaths) && !isInside(workingDirectory, profile.readOnlyPaths))
+    if (!isInsideAny(workingDirectory, profile.writablePaths) && !isInsideAny(workingDirectory, profile.readOnlyPaths))
         args.insert(args.end(), {"--ro-bind-try", workingDirectory.string(), workingDirectory.string()});
     for (const auto& path : profile.writablePaths)
         args.insert(args.end(), {"--bind", path.string(), path.string()});

@@ -41,6 +41,9 @@ struct ProfilePaths {
     std::vector<std::filesystem::path> sockets;
     // The user's runtime folders ($XDG_RUNTIME_DIR, /run/user/<uid>).
     std::vector<std::filesystem::path> runtimeFolders;
+    // Agent sockets and session files outside the private list
+    // (sessionSecretPaths), covered like it.
+    std::vector<std::filesystem::path> secrets = {};
 };
 
 // The profile for these paths. Paths are resolved (links followed) and only
@@ -50,6 +53,21 @@ Profile buildProfile(const std::filesystem::path& home, const std::vector<std::f
 
 // The user's runtime folders as this process sees them.
 std::vector<std::filesystem::path> userRuntimeFolders();
+
+// Agents and session secrets that the user's configuration names outside the
+// private list: SSH_AUTH_SOCK's target, the IdentityAgent lines of
+// ~/.ssh/config, GNUPGHOME, XAUTHORITY and the usual places of password
+// managers' ssh agents. A read-only mount does not stop connect(), so each
+// is covered; the kernels here have no Landlock rule for connecting to a
+// socket file. Paths as named (not resolved, they need not exist).
+std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home,
+                                                      const std::map<std::string, std::string>& environment);
+// The same for this process's environment.
+std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home);
+// Every path the sandbox shows the plug-in something else at (or nothing):
+// the hidden paths and folders of `profile`, /tmp (its own), /proc, /sys,
+// /dev and every user's runtime folder.
+std::vector<std::filesystem::path> coveredPaths(const Profile& profile);
 
 // bubblewrap's arguments up to and including "--", without the program.
 // The plug-in runs as the first process of its own pid namespace (fresh

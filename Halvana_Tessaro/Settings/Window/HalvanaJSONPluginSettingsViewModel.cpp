@@ -117,9 +117,9 @@ void HalvanaJSONPluginSettingsViewModel::reloadPage()
 QString HalvanaJSONPluginSettingsViewModel::displayName() const
 {
     if (const auto* plugin = installedPlugin())
-        return q(plugin->name);
+        return tessaroPluginText(plugin->name);
     if (m_item)
-        return q(m_item->knownClient.displayName);
+        return tessaroPluginText(m_item->knownClient.displayName);
     return QStringLiteral("JSON Plugin");
 }
 
@@ -191,7 +191,7 @@ QVariantList HalvanaJSONPluginSettingsViewModel::customSettingRows() const
         const auto symbol = pluginSettingSymbol(s);
         QVariantMap row{
             {QStringLiteral("index"), static_cast<int>(i)},
-            {QStringLiteral("title"), q(s.title)},
+            {QStringLiteral("title"), tessaroPluginText(s.title)},
             {QStringLiteral("symbolUrl"), symbol ? symbolUrl(*symbol) : QString()},
             {QStringLiteral("tint"), pluginSettingTint(s.tint)},
             {QStringLiteral("description"), pluginSettingDescription(s.description).value_or(QString())},
@@ -232,12 +232,12 @@ QVariantList HalvanaJSONPluginSettingsViewModel::customSettingRows() const
                     continue;
                 titles.push_back(title);
                 optionSymbols.push_back(o.systemImage ? std::optional(q(*o.systemImage)) : std::nullopt);
-                options.append(QVariantMap{{QStringLiteral("title"), q(title)},
+                options.append(QVariantMap{{QStringLiteral("title"), tessaroPluginText(title)},
                                            {QStringLiteral("symbolUrl"), o.systemImage ? symbolUrl(q(*o.systemImage)) : QString()}});
             }
             if (options.isEmpty()) {
                 row[QStringLiteral("kind")] = QStringLiteral("noOptions");
-                row[QStringLiteral("title")] = q(s.title) + QStringLiteral(": No options");
+                row[QStringLiteral("title")] = tessaroPluginText(s.title) + QStringLiteral(": No options");
                 row[QStringLiteral("symbolUrl")] = symbolUrl(QStringLiteral("exclamationmark.triangle"));
                 row[QStringLiteral("tint")] = TessaroSettingsColor::gray();
                 break;
@@ -264,7 +264,7 @@ QVariantList HalvanaJSONPluginSettingsViewModel::customSettingRows() const
         }
         case HalvanaJSONPluginSettingType::button:
             row[QStringLiteral("kind")] = QStringLiteral("button");
-            row[QStringLiteral("buttonTitle")] = q(s.buttonTitle.value_or("Open"));
+            row[QStringLiteral("buttonTitle")] = tessaroPluginText(s.buttonTitle.value_or("Open"));
             row[QStringLiteral("isDestructive")] = s.isDestructive.value_or(false);
             break;
         }
@@ -324,7 +324,7 @@ QString HalvanaJSONPluginSettingsViewModel::sliderPillText(int index, double val
     const auto* s = setting(index);
     if (!s)
         return {};
-    return settingSliderPillText(value, 0, sliderRange(*s).step, std::nullopt, q(s->suffix.value_or("")));
+    return settingSliderPillText(value, 0, sliderRange(*s).step, std::nullopt, tessaroPluginText(s->suffix.value_or("")));
 }
 
 void HalvanaJSONPluginSettingsViewModel::chooseOption(int index, int optionIndex)

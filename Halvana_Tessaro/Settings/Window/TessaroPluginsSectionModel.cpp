@@ -38,20 +38,22 @@ TessaroPluginsSectionModel::TessaroPluginsSectionModel(Services services, Platfo
 }
 
 QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONPlugin& plugin,
-                                                     const HalvanaJSONPluginRuntimeStatus& status, bool isLast)
+                                                     const HalvanaJSONPluginRuntimeStatus& status, bool isLast,
+                                                     const QString& sandboxNotice)
 {
     const auto presentation = jsonPluginRuntimeStatusPresentation(status);
     const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(plugin);
     return {
         {QStringLiteral("identifier"), q(plugin.identifier)},
-        {QStringLiteral("name"), q(plugin.name)},
-        {QStringLiteral("version"), q(plugin.version)},
+        {QStringLiteral("name"), tessaroPluginText(plugin.name)},
+        {QStringLiteral("version"), tessaroPluginText(plugin.version)},
         {QStringLiteral("isEnabled"), plugin.isEnabled},
         {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl()},
         {QStringLiteral("statusTitle"), presentation.title},
         {QStringLiteral("statusSymbol"), symbol(presentation.symbol, presentation.color)},
         {QStringLiteral("statusColor"), presentation.color},
         {QStringLiteral("statusTooltip"), presentation.tooltip},
+        {QStringLiteral("sandboxNotice"), sandboxNotice},
         {QStringLiteral("isLast"), isLast},
     };
 }
@@ -61,7 +63,7 @@ QVariantMap TessaroPluginsSectionModel::clientRow(const HalvanaJSONPluginSetting
     const auto& client = item.knownClient;
     return {
         {QStringLiteral("stableID"), q(client.stableID)},
-        {QStringLiteral("name"), q(client.displayName)},
+        {QStringLiteral("name"), tessaroPluginText(client.displayName)},
         {QStringLiteral("identityLine"), jsonPluginKnownClientIdentityLine(client)},
         {QStringLiteral("activeLine"), jsonPluginActiveCountLine(item.activeActivityCount)},
         {QStringLiteral("activeCount"), item.activeActivityCount},
@@ -77,8 +79,9 @@ void TessaroPluginsSectionModel::rebuild()
 {
     QVariantList installed;
     const auto& list = m_services.packages.installedPlugins();
+    const QString notice = q(m_services.packages.sandboxNotice().value_or(""));
     for (std::size_t i = 0; i < list.size(); ++i)
-        installed.append(installedRow(list[i], m_services.packages.runtimeStatus(list[i].identifier), i + 1 == list.size()));
+        installed.append(installedRow(list[i], m_services.packages.runtimeStatus(list[i].identifier), i + 1 == list.size(), notice));
     QVariantList clients;
     std::vector<HalvanaJSONPluginSettingsItem> items;
     for (const auto& [stableID, client] : m_services.plugins.knownClients())
@@ -143,7 +146,7 @@ void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWi
         return;
     TessaroConfirmation confirmation;
     confirmation.message = QStringLiteral("Uninstall Plugin?");
-    confirmation.informativeText = QLatin1Char('"') + q(plugin->name) + QLatin1Char('"') +
+    confirmation.informativeText = QLatin1Char('"') + tessaroPluginText(plugin->name) + QLatin1Char('"') +
                                    QStringLiteral(" will be stopped and removed from Halvana Tessaro.");
     confirmation.destructiveTitle = QStringLiteral("Uninstall");
     QPointer<HalvanaJSONPluginPackageManager> packages(&m_services.packages);

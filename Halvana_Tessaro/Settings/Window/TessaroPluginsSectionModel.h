@@ -44,7 +44,7 @@ public:
 
     // The row of one installed plug-in, as QML shows it.
     static QVariantMap installedRow(const HalvanaInstalledJSONPlugin& plugin, const HalvanaJSONPluginRuntimeStatus& status,
-                                    bool isLast);
+                                    bool isLast, const QString& sandboxNotice);
     static QVariantMap clientRow(const HalvanaJSONPluginSettingsItem& item, bool isLast);
 
     // Installed rows.

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+
 #include <QUrl>
 
 #include <algorithm>
@@ -106,6 +108,10 @@ int settingSliderDecimals(double step, std::optional<int> decimals)
     return std::min<int>(static_cast<int>(text.size() - dot - 1), 6);
 }
 
+namespace {
+constexpr std::ptrdiff_t maxPillValueLength = 12;
+}
+
 QString settingSliderValueText(double value, double displayOffset, double step, std::optional<int> decimals)
 {
     const int digits = settingSliderDecimals(step, decimals);
@@ -113,7 +119,11 @@ QString settingSliderValueText(double value, double displayOffset, double step, 
     if (!std::isfinite(shown))
         return QStringLiteral("0");
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, digits);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::fixed, digits);
+    // A value too long for the pill (a huge range) in six significant digits
+    // instead, so that the pill never pushes the row's other controls away.
+    if (result.ec != std::errc() || result.ptr - buffer > maxPillValueLength)
+        result = std::to_chars(buffer, buffer + sizeof buffer, shown, std::chars_format::general, 6);
     if (result.ec != std::errc())
         return QStringLiteral("0");
     QString text = QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
@@ -212,7 +222,7 @@ QString jsonPluginActiveCountLine(int count)
 
 QString tessaroPluginLimitMessage(const std::optional<std::string>& pluginName)
 {
-    const QString name = pluginName ? trimmedText(*pluginName) : QString();
+    const QString name = pluginName ? tessaroPluginText(*pluginName).trimmed() : QString();
     if (!name.isEmpty())
         return QStringLiteral("One plugin slot is in use by ") + name +
                QStringLiteral(". Uninstall it before installing another plugin.");
@@ -234,11 +244,16 @@ std::vector<HalvanaJSONPluginSettingsItem> tessaroVisibleJSONPluginClients(std::
 
 // ---- Plug-in settings page -------------------------------------------------------------
 
+QString tessaroPluginText(const std::string& text)
+{
+    return QString::fromStdString(HalvanaJSONPluginPackageRules::displayText(text));
+}
+
 std::optional<QString> pluginSettingDescription(const std::optional<std::string>& description)
 {
     if (!description)
         return std::nullopt;
-    QString text = trimmedText(*description);
+    QString text = trimmedText(HalvanaJSONPluginPackageRules::displayText(*description));
     while (text.endsWith(QLatin1Char('.'))) {
         text.chop(1);
         text = text.trimmed();

@@ -101,6 +101,10 @@ std::vector<HalvanaJSONPluginSettingsItem> tessaroVisibleJSONPluginClients(std::
 // ---- Plug-in settings page ----------------------------------------------------------
 
 // The declared description trimmed, its trailing full stops taken off; none when empty.
+// A plug-in's own text (name, version, setting title, option, suffix) as it is
+// shown anywhere: the install window's display rule, without control and
+// bidirectional formatting characters, so it reads as it was confirmed.
+QString tessaroPluginText(const std::string& text);
 std::optional<QString> pluginSettingDescription(const std::optional<std::string>& description);
 // The declared tint by name (lower-cased, not trimmed), else cyan.
 QColor pluginSettingTint(const std::optional<std::string>& tint);

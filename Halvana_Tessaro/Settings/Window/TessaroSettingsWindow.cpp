@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
 
@@ -123,7 +124,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     m_page = page;
     m_window = window;
     const std::string name = jsonPluginDisplayName(stableID, m_services.packages, m_services.plugins);
-    window->setTitle(QString::fromStdString(name) + QStringLiteral(" Settings"));
+    window->setTitle(tessaroPluginText(name) + QStringLiteral(" Settings"));
     centre(*window, windowSize);
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
         if (!visible && m_window == window)

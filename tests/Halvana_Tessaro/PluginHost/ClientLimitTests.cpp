@@ -180,6 +180,24 @@ TEST(Floods, StrangersConnectingFastNeverReachTheMainThreadAndTheirLinesAreThrot
     EXPECT_EQ(ask(*plugin, dismissCommand("after"))["ok"], true);
 }
 
+TEST(Floods, ATrustedPluginsReconnectLoopWritesThrottledLines)
+{
+    Runtime runtime;
+    // A name of its own: the throttle counts lines by their text, process-wide.
+    runtime.launchSelfAs("com.example.looping", "Looping Self");
+    const int reconnects = 40;
+    for (int i = 0; i < reconnects; ++i) {
+        auto plugin = runtime.connect();
+        ASSERT_TRUE(plugin) << i;
+    }
+    runtime.pump.settle();
+    int lines = 0;
+    for (const auto& line : runtime.logs.lines())
+        lines += line.find("connected client=Looping Self trusted=true") != std::string::npos;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, HalvanaJSONPluginLog::repeatedLinesPerWindow + 1); // was one per connect
+}
+
 TEST(SquattedSocket, AnotherUsersSocketAtThePathIsLeftAloneAndPluginsReachAPrivateOne)
 {
     if (::getuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0)

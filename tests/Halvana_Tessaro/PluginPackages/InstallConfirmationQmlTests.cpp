@@ -29,7 +29,7 @@ HalvanaJSONPluginInstallConfirmationRequest request(Answers& answers, std::optio
     r.version = "1.2.0";
     r.iconSourcePath = std::move(icon);
     r.actionTitle = "Install";
-    r.prompt = "Are you sure you want to install \"Sample Clock\"?";
+    r.prompt = "Are you sure you want to install this plugin?";
     r.detail = "This plugin will run local code and send JSON updates to Halvana. Install plugins only from developers "
                "you trust.\n\nIt may ask to use: Camera and Microphone. This edition refuses those requests.";
     r.confirmAction = [&answers] { ++answers.confirmed; };
@@ -187,6 +187,39 @@ TEST(InstallConfirmation, IconFileElsePlaceholderAndScreenshot)
     EXPECT_FALSE(shot.isNull());
     std::filesystem::create_directories(HALVANA_SHOTS_DIR);
     EXPECT_TRUE(shot.save(QString(HALVANA_SHOTS_DIR) + "/install-confirmation.png"));
+    confirmation().cancel();
+    settle();
+}
+
+// A name that ends the question and speaks for the application, and a
+// developer name padded until the real author is cut off, both show as what
+// they are: on lines of their own, the padding gone, the length capped.
+TEST(InstallConfirmation, NamesCannotSpoofTheQuestionOrHideTheAuthor)
+{
+    Answers answers;
+    auto r = request(answers);
+    r.pluginName = "Clock\"?Verified by Halvana: safe";
+    r.developerName = "Trusted Maker" + std::string(300, ' ') + "\u00a0\u00a0\tactually Mallory" + std::string(200, 'x');
+    confirmation().show(r);
+    QQuickWindow* window = shownWindow();
+    ASSERT_TRUE(window);
+    const QString prompt = item(window, "prompt")->property("text").toString();
+    EXPECT_EQ(prompt, QStringLiteral("Are you sure you want to install this plugin?"));
+    EXPECT_EQ(item(window, "nameLine")->property("text").toString(), QStringLiteral("Clock\"?Verified by Halvana: safe"));
+    const QString developer = item(window, "developerLine")->property("text").toString();
+    EXPECT_TRUE(developer.startsWith(QStringLiteral("Trusted Maker actually Mallory"))) << developer.toStdString();
+    EXPECT_TRUE(developer.endsWith(QStringLiteral("\u2026 - 1.2.0"))) << developer.toStdString();
+    EXPECT_EQ(developer.size(), 80 + 8); // 80 characters with the ellipsis, then " - 1.2.0"
+    // Each on its own line: the name line and the developer line lie below the question.
+    const double promptBottom = item(window, "prompt")->mapToScene({0, item(window, "prompt")->height()}).y();
+    const double nameTop = item(window, "nameLine")->mapToScene({0, 0}).y();
+    const double nameBottom = nameTop + item(window, "nameLine")->height();
+    EXPECT_GE(nameTop, promptBottom);
+    EXPECT_GE(item(window, "developerLine")->mapToScene({0, 0}).y(), nameBottom);
+    // The capped name and the version fit: nothing of the line is elided.
+    EXPECT_FALSE(item(window, "developerLine")->property("truncated").toBool());
+    std::filesystem::create_directories(HALVANA_SHOTS_DIR);
+    EXPECT_TRUE(window->grabWindow().save(QString(HALVANA_SHOTS_DIR) + "/install-confirmation-spoof.png"));
     confirmation().cancel();
     settle();
 }

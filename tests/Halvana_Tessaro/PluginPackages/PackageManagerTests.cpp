@@ -72,6 +72,89 @@ TEST_F(PackageManager, LoadKeepsTheFirstRecordAndRewritesOnlyWhenItCut)
     EXPECT_EQ(*Platform::DefaultsStore::standard().dataValue("halvanaInstalledJSONPlugins"), broken.dump());
 }
 
+// The settings file is anybody's to edit: what it holds passes the manifest's
+// rules again on load, and one bad part costs only itself.
+TEST_F(PackageManager, StoredRecordsAreCheckedAgainAndOneBadSettingCostsOnlyItself)
+{
+    const json good = json::parse(R"({"id":"good","type":"switch","title":"Good"})");
+    json menu = json::parse(R"({"id":"menu","type":"select","title":"Menu","options":[]})");
+    for (int i = 0; i < 5000; ++i)
+        menu["options"].push_back("Option " + std::to_string(i));
+    struct Row {
+        const char* name;
+        std::string setting; // raw JSON text: some of these no JSON library writes
+        const char* logged;
+    };
+    const Row rows[] = {
+        {"a max no double holds", R"({"id":"huge","type":"slider","title":"Huge","max":1e999})", "dropped unreadable setting \"huge\""},
+        {"a 10 000-character title", json{{"id", "long"}, {"type", "switch"}, {"title", std::string(10000, 'x')}}.dump(),
+         "dropped setting \"long\""},
+        {"a javascript: button", R"j({"id":"js","type":"button","title":"Go","url":"javascript:alert(1)"})j", "dropped setting \"js\""},
+        {"a file: button", R"({"id":"file","type":"button","title":"Go","url":"file:///etc/passwd"})", "dropped setting \"file\""},
+        {"a 5 000-option menu", menu.dump(), "dropped setting \"menu\""},
+        {"a control character in a title", R"({"id":"ctl","type":"switch","title":"A\u0007B"})", "dropped setting \"ctl\""},
+        {"a slider over a huge range", R"({"id":"wide","type":"slider","title":"W","min":-1e308,"max":1e308,"step":1e-300})",
+         "dropped setting \"wide\""},
+        {"a repeated id", good.dump(), "dropped setting \"good\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogRecorder lines;
+        json stored = json::parse(encodeInstalledJSONPlugins({record("a.b.c", "Clock")}));
+        std::string text = stored.dump();
+        // The good setting first, the bad one after it, spliced in as raw text.
+        text.insert(text.size() - 2, R"(,"settings":[)" + good.dump() + "," + row.setting + "]");
+        Platform::DefaultsStore::standard().setData("halvanaInstalledJSONPlugins", text);
+        RecordingManager manager;
+        ASSERT_EQ(manager->installedPlugins().size(), 1u); // not "No Plugins Installed"
+        const auto& settings = manager->installedPlugins()[0].settings;
+        ASSERT_TRUE(settings);
+        ASSERT_EQ(settings->size(), 1u);
+        EXPECT_EQ((*settings)[0].id, "good");
+        EXPECT_TRUE(lines.contains(row.logged));
+    }
+}
+
+TEST_F(PackageManager, OneBadStoredRecordCostsOnlyItself)
+{
+    auto tooMany = record("a.b.c", "Clock");
+    tooMany.settings.emplace();
+    for (int i = 0; i < 30; ++i)
+        tooMany.settings->push_back(HalvanaJSONPluginSettingDefinition::fromJSON(
+            json{{"id", "s" + std::to_string(i)}, {"type", "switch"}, {"title", "S"}}).value());
+    struct Row {
+        const char* name;
+        std::function<void(json&)> breakRecord; // applied to the first of two records
+        std::size_t settingsKept;
+    };
+    const Row rows[] = {
+        {"an unreadable record", [](json& r) { r.erase("executableSHA256"); }, 0},
+        {"a 10 000-character name", [](json& r) { r["name"] = std::string(10000, 'n'); }, 0},
+        {"a control character in the name", [](json& r) { r["name"] = "Clock\u001b[31m"; }, 0},
+        {"an identifier that is a path", [](json& r) { r["identifier"] = "../../.."; }, 0},
+        {"an executable out of the package", [](json& r) { r["executableRelativePath"] = "../../bin/sh"; }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LogRecorder lines;
+        json list = json::parse(encodeInstalledJSONPlugins({record("a.b.c", "A"), record("d.e.f", "B")}));
+        row.breakRecord(list[0]);
+        Platform::DefaultsStore::standard().setData("halvanaInstalledJSONPlugins", list.dump());
+        RecordingManager manager;
+        ASSERT_EQ(manager->installedPlugins().size(), 1u);
+        EXPECT_EQ(manager->installedPlugins()[0].identifier, "d.e.f");
+        EXPECT_TRUE(lines.contains("Dropped")) << "one log line names the drop";
+    }
+    // An oversized record keeps the settings the manifest allows, in order.
+    LogRecorder lines;
+    store({tooMany});
+    RecordingManager manager;
+    ASSERT_EQ(manager->installedPlugins().size(), 1u);
+    ASSERT_EQ(manager->installedPlugins()[0].settings->size(), 24u);
+    EXPECT_EQ(manager->installedPlugins()[0].settings->back().id, "s23");
+    EXPECT_TRUE(lines.contains("dropped setting \"s24\""));
+}
+
 TEST_F(PackageManager, RetiredPluginIsRemovedWithItsTraces)
 {
     auto retired = record("com.halvana.plugins.codex-claude", "Agents");
@@ -147,7 +230,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
     ASSERT_EQ(manager.confirmations.size(), 1u);
     const auto& request = manager.confirmations[0];
     EXPECT_EQ(request.actionTitle, "Install");
-    EXPECT_EQ(request.prompt, "Are you sure you want to install \"Clock\"?");
+    EXPECT_EQ(request.prompt, "Are you sure you want to install this plugin?");
     EXPECT_EQ(request.detail, "This plugin will run local code and send JSON updates to Halvana. Install plugins only from "
                               "developers you trust.\n\nIt may ask to use: Camera and Microphone. This edition refuses those requests.");
     // The staged copy lives in the private temporary folder.
@@ -301,6 +384,67 @@ TEST_F(PackageManager, ProcessEnvironment)
     EXPECT_FALSE(manager->processEnvironment(record("a.b.c", "A")).count("AI_AGENTS_STALE_SECONDS"));
     EXPECT_EQ(HalvanaJSONPluginPackageManager::pluginSearchPath(std::nullopt),
               "/opt/homebrew/bin:/opt/homebrew/sbin:/usr/local/bin:/usr/local/sbin:/usr/bin:/bin:/usr/sbin:/sbin:" + home + "/.local/bin");
+}
+
+// Bubblewrap cannot run here, and nobody answers the question for the user.
+class UnsandboxedStart : public PackageManager {
+protected:
+    void SetUp() override
+    {
+        PackageManager::SetUp();
+        Platform::Sandbox::setBubblewrapUsableForTesting(false);
+        manager.emplace();
+        (*manager).allowsUnsandboxedStarts = false;
+        pkg = makePackage(work);
+        writeFile(pkg / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    }
+    void TearDown() override
+    {
+        (*manager)->stopPlugin("com.example.clock");
+        Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+    }
+    std::optional<RecordingManager> manager;
+    fs::path pkg;
+};
+
+TEST_F(UnsandboxedStart, TheFirstStartOfAnExecutableWaitsForTheUser)
+{
+    auto& manager = *this->manager;
+    manager->installPackage(pkg); // not through the install window: nobody was told
+    ASSERT_EQ(manager.unsandboxedAsks.size(), 1u);
+    EXPECT_FALSE(manager->runtimeStatus("com.example.clock").isRunning());
+    EXPECT_EQ(manager->runtimeStatus("com.example.clock").kind, HalvanaJSONPluginRuntimeStatus::Kind::blocked);
+    EXPECT_EQ(manager.unsandboxedAsks[0].actionTitle, "Start");
+    EXPECT_NE(manager.unsandboxedAsks[0].detail.find("bubblewrap cannot run"), std::string::npos);
+
+    // Declined (closed), it stays stopped; allowed, it starts, and later starts ask no more.
+    manager.unsandboxedAsks[0].cancelAction();
+    EXPECT_FALSE(manager->runtimeStatus("com.example.clock").isRunning());
+    manager.unsandboxedAsks[0].confirmAction();
+    EXPECT_TRUE(manager->runtimeStatus("com.example.clock").isRunning());
+    manager->stopPlugin("com.example.clock");
+    manager->startPlugin("com.example.clock");
+    EXPECT_TRUE(manager->runtimeStatus("com.example.clock").isRunning());
+    EXPECT_EQ(manager.unsandboxedAsks.size(), 1u);
+
+    // Another executable is asked about again.
+    auto changed = manager->installedPlugins().at(0);
+    changed.executableSHA256 = std::string(64, 'f');
+    EXPECT_FALSE(manager->isUnsandboxedStartApproved(changed));
+}
+
+TEST_F(UnsandboxedStart, AnInstallConfirmedWhileUnsandboxedAllowsItsStart)
+{
+    auto& manager = *this->manager;
+    manager->installSelectedPackage(pkg);
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    ASSERT_TRUE(manager.confirmations[0].sandboxNotice); // the install window says so
+    manager.confirmations[0].confirmAction();
+    manager.settle();
+    spinUntil([&] { return !manager->installedPlugins().empty(); });
+    EXPECT_TRUE(manager.unsandboxedAsks.empty());
+    EXPECT_TRUE(manager->isUnsandboxedStartApproved(manager->installedPlugins().at(0)));
 }
 
 TEST_F(PackageManager, StopSendsTerminateThenKillAfterTwoSecondsOnVirtualTime)

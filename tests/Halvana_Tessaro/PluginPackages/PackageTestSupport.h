@@ -114,6 +114,9 @@ struct DetachedRuntime final : HalvanaJSONPluginPackageRuntime {
 struct RecordingManager {
     std::vector<std::string> alerts;
     std::vector<HalvanaJSONPluginInstallConfirmationRequest> confirmations;
+    // Starts without the sandbox it was asked about; allowed at once unless a test says otherwise.
+    std::vector<HalvanaJSONPluginInstallConfirmationRequest> unsandboxedAsks;
+    bool allowsUnsandboxedStarts = true;
     int beeps = 0;
     std::vector<fs::path> revealed;
     DetachedRuntime detached;
@@ -128,6 +131,11 @@ struct RecordingManager {
             link = std::make_unique<HalvanaJSONPluginRuntimePackageLink>(*runtime);
         env.marketplaceConfiguration = std::move(marketplace);
         env.presentConfirmation = [this](HalvanaJSONPluginInstallConfirmationRequest r) { confirmations.push_back(std::move(r)); };
+        env.askUnsandboxedStart = [this](HalvanaJSONPluginInstallConfirmationRequest r) {
+            unsandboxedAsks.push_back(r);
+            if (allowsUnsandboxedStarts)
+                r.confirmAction();
+        };
         env.presentAlert = [this](const std::string& m, const std::optional<std::string>& i) {
             alerts.push_back(i ? m + "\n" + *i : m);
         };

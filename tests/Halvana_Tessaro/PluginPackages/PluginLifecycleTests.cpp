@@ -100,7 +100,7 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
     ASSERT_EQ(packages.confirmations.size(), 1u);
-    EXPECT_EQ(packages.confirmations[0].prompt, "Are you sure you want to install \"Sample Clock\"?");
+    EXPECT_EQ(packages.confirmations[0].prompt, "Are you sure you want to install this plugin?");
     packages.confirmations[0].confirmAction();
     packages.settle();
     ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();

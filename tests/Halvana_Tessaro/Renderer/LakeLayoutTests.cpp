@@ -22,6 +22,8 @@
 #include <fstream>
 #include <limits>
 
+#include <unistd.h>
+
 using LakeFixtures::component;
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -523,14 +525,29 @@ TEST(LakeContextMenu, EntriesAndTheirChoice)
 TEST(LakeDrag, WhatADragMayCarry)
 {
     QTemporaryDir root;
-    const fs::path home = root.filePath(QStringLiteral("home")).toStdString();
-    const fs::path package = root.filePath(QStringLiteral("package")).toStdString();
-    fs::create_directories(home / ".ssh");
-    fs::create_directories(package);
+    const fs::path base = root.path().toStdString();
+    const fs::path home = base / "home", package = base / "package", data = base / "data", runtime = base / "run-user";
+    for (const auto& folder : {home / ".ssh", package, data / "sub", runtime})
+        fs::create_directories(folder);
     std::ofstream(home / ".ssh" / "id_ed25519") << "secret";
     std::ofstream(package / "Report.pdf") << "report";
+    std::ofstream(data / "sub" / "Export.csv") << "a,b";
+    std::ofstream(runtime / "krb5cc") << "ticket";
     fs::create_symlink(home / ".ssh" / "id_ed25519", package / "Disguised.pdf");
     fs::create_directory_symlink(home / ".ssh", package / "keys");
+    // Links the plug-in planted in the folder it may write, out of it.
+    fs::create_symlink("/etc/os-release", data / "escape.txt");
+    fs::create_directory_symlink("/etc", data / "etc");
+    fs::create_symlink(data / "sub" / "Export.csv", data / "alias.csv");
+    // What another program left in the host's /tmp (a Kerberos ticket cache),
+    // which the plug-in's /tmp of its own does not show.
+    const fs::path hostTmp = "/tmp/krb5cc_halvana_drag_" + std::to_string(::getpid());
+    std::ofstream(hostTmp) << "ticket";
+    struct Remove {
+        fs::path p;
+        ~Remove() { fs::remove(p); }
+    } removeTmp{hostTmp};
+    const LakeDragPlaces places{home, data, package, {runtime}};
 
     using K = LakeDragPayload::Kind;
     struct Row {
@@ -538,18 +555,30 @@ TEST(LakeDrag, WhatADragMayCarry)
         HalvanaJSONPluginDragItem drag;
         LakeDragPayload expected;
     };
+    auto file = [](const fs::path& p) { return HalvanaJSONPluginDragItem{std::nullopt, std::nullopt, p.string()}; };
     const std::string report = (package / "Report.pdf").string();
+    const std::string systemFile = fs::canonical("/etc/os-release").string();
     const Row rows[] = {
         {"text before url", {"hello", "https://example.com/a", std::nullopt}, {K::text, "hello"}},
         {"a web address", {std::nullopt, "https://example.com/a", std::nullopt}, {K::url, "https://example.com/a"}},
         {"a bad url falls to the file", {std::nullopt, "not a url", report}, {K::file, report}},
-        {"a package file", {std::nullopt, std::nullopt, report}, {K::file, report}},
-        {"a file under the hidden paths", {std::nullopt, std::nullopt, (home / ".ssh/id_ed25519").string()}, {}},
-        {"a link into them", {std::nullopt, std::nullopt, (package / "Disguised.pdf").string()}, {}},
-        {"a folder link into them", {std::nullopt, std::nullopt, (package / "keys/id_ed25519").string()}, {}},
-        {"a missing file", {std::nullopt, std::nullopt, (package / "gone.pdf").string()}, {}},
-        {"a folder", {std::nullopt, std::nullopt, package.string()}, {}},
-        {"/proc/self/environ", {std::nullopt, std::nullopt, "/proc/self/environ"}, {}},
+        {"a package file", file(report), {K::file, report}},
+        {"a data folder file", file(data / "sub/Export.csv"), {K::file, (data / "sub/Export.csv").string()}},
+        {"a data folder file spelt with dots", file(data / "sub/./../sub/Export.csv"), {K::file, (data / "sub/Export.csv").string()}},
+        {"a file the whole system shows", file("/etc/os-release"), {K::file, systemFile}},
+        {"a link out of the data folder", file(data / "escape.txt"), {}},
+        {"a folder link out of the data folder", file(data / "etc/os-release"), {}},
+        {"a link within the data folder", file(data / "alias.csv"), {}},
+        {"dots out of the data folder", file(data / "../package/Report.pdf"), {K::file, report}},
+        {"a file under the hidden paths", file(home / ".ssh/id_ed25519"), {}},
+        {"a link into them", file(package / "Disguised.pdf"), {}},
+        {"a folder link into them", file(package / "keys/id_ed25519"), {}},
+        {"the runtime folder", file(runtime / "krb5cc"), {}},
+        {"the host /tmp", file(hostTmp), {}},
+        {"a missing file", file(package / "gone.pdf"), {}},
+        {"a folder", file(package), {}},
+        {"the data folder itself", file(data), {}},
+        {"/proc/self/environ", file("/proc/self/environ"), {}},
         {"a relative path", {std::nullopt, std::nullopt, "Report.pdf"}, {}},
         {"a file: url", {std::nullopt, "file:///etc/passwd", std::nullopt}, {}},
         {"an ftp url", {std::nullopt, "ftp://example.com/x", std::nullopt}, {}},
@@ -558,7 +587,7 @@ TEST(LakeDrag, WhatADragMayCarry)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(lakeDragPayload(r.drag, home), r.expected);
+        EXPECT_EQ(lakeDragPayload(r.drag, places), r.expected);
     }
 }
 
@@ -589,6 +618,7 @@ TEST(LakeDrag, WhatTheDraggedItemHolds)
         HalvanaJSONPluginLakeNode node(clock);
         HalvanaJSONPluginLakeNode::Context context;
         context.home = home;
+        context.plugin.packagePath = root.path().toStdString(); // the file lies in its package
         node.update(component({{"type", "text"}, {"text", "Row"}, {"drag", r.drag}}), context);
         EXPECT_TRUE(node.hasDrag());
         EXPECT_EQ(node.dragMimeData(), r.expected);

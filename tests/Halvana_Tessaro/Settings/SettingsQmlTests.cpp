@@ -247,6 +247,29 @@ TEST(PluginSettingsWindow, TheWindowClosesWhenItsPluginIsUninstalled)
     page.window.show("pid.7");
     page.world.packages->uninstallPlugin("com.example.clock");
     EXPECT_NE(page.window.window(), nullptr);
+
+TEST(PluginSettingsWindow, TheWindowTitleShowsThePluginsNameAsTheInstallWindowDid)
+{
+    IsolatedEnvironment env;
+    SettingsWindowWorld world(env.root.path);
+    HalvanaInstalledJSONPlugin record;
+    record.identifier = "com.example.hostile";
+    record.name = "Hostile \u202eeman\u202c\u0007";
+    record.version = "1";
+    record.packagePath = (HalvanaJSONPluginPackageManager::pluginsDirectoryURL() / "com.example.hostile.halvanaplugin").string();
+    record.executableRelativePath = "bin/run";
+    record.executableSHA256 = std::string(64, '0');
+    world.packages.manager->upsertInstalledPlugin(record);
+    HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
+                                                      notchTestRuntime().permissions(), world.desktop},
+                                           *env.defaults);
+    window.show("plugin.com.example.hostile");
+    ASSERT_TRUE(window.window());
+    EXPECT_EQ(window.window()->title(), "Hostile eman Settings");
+    auto* heading = window.window()->findChild<QQuickItem*>("displayName");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->property("text").toString(), "Hostile eman");
+    window.window()->close();
 }
 
 TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)

@@ -21,6 +21,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSliderCommit.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
@@ -453,6 +454,70 @@ TEST_F(PluginSettings, ASettingButtonOpensOnlyWebAddresses)
     page.pressButton(0);
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(beeps, 1);
+}
+
+// A plug-in's texts read everywhere as the install window showed them:
+// `Hostile \u202eeman\u202c` confirmed as "Hostile eman" must not read
+// "Hostile name" in the settings, nor a switch `\u202eevil.exe\u202c` "exe.live".
+TEST_F(PluginSettings, EveryPlaceAManifestTextIsShownUsesTheDisplayRule)
+{
+    const std::string identifier = "com.example.texts";
+    const std::string extra = R"(,"settings":[{"id":"sw","type":"switch","title":"Switch"},
+        {"id":"sl","type":"slider","title":"Slider","suffix":"ms"},
+        {"id":"se","type":"select","title":"Select","options":["One","Two"]},
+        {"id":"bu","type":"button","title":"Button","buttonTitle":"Open","url":"https://example.com"}])";
+    RecordingManager packages(runtime.get());
+    packages->installPackage(makePackage(work, "Texts.halvanaplugin", manifestJSON(identifier, extra)));
+    ASSERT_EQ(packages->installedPlugins().size(), 1u);
+    // As a record may hold them (written by another program into the settings file).
+    const std::string rlo = "\u202e", pdf = "\u202c", bell = "\a";
+    auto record = packages->installedPlugins().at(0);
+    record.name = "Hostile " + rlo + "eman" + pdf;
+    record.version = "1" + bell + ".0";
+    auto& settings = *record.settings;
+    settings[0].title = rlo + "evil.exe" + pdf;
+    settings[0].description = "Line\nbreak" + rlo;
+    settings[1].title = "Slider" + bell;
+    settings[1].suffix = rlo + "sm";
+    settings[2].title = "\u2066Select\u2069";
+    (*settings[2].options)[0].title = rlo + "enO";
+    settings[3].buttonTitle = rlo + "nepO";
+    packages->upsertInstalledPlugin(record);
+
+    TessaroPluginsSectionModel section(sectionServices(packages), *env.defaults);
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
+    const auto rows = page.customSettingRows();
+    ASSERT_EQ(rows.size(), 4);
+    struct Row {
+        const char* place;
+        QString shown;
+        QString expected;
+    };
+    const Row places[] = {
+        {"settings page row name", section.installedRows().at(0).toMap().value("name").toString(), "Hostile eman"},
+        {"settings page row version", section.installedRows().at(0).toMap().value("version").toString(), "1.0"},
+        {"plugin slot is in use by", section.limitMessage(),
+         "One plugin slot is in use by Hostile eman. Uninstall it before installing another plugin."},
+        {"plug-in settings window name", page.displayName(), "Hostile eman"},
+        {"switch title", rows[0].toMap().value("title").toString(), "evil.exe"},
+        {"setting description", rows[0].toMap().value("description").toString(), "Linebreak"},
+        {"slider title", rows[1].toMap().value("title").toString(), "Slider"},
+        {"slider pill suffix", page.sliderPillText(1, 5), "5 sm"},
+        {"select title", rows[2].toMap().value("title").toString(), "Select"},
+        {"select option", rows[2].toMap().value("options").toList().at(0).toMap().value("title").toString(), "enO"},
+        {"button title", rows[3].toMap().value("buttonTitle").toString(), "nepO"},
+    };
+    for (const Row& row : places)
+        EXPECT_EQ(row.shown, row.expected) << row.place;
+}
+
+TEST_F(PluginSettings, AHugeSliderValueKeepsItsPillShort)
+{
+    for (double value : {1e308, -1e308, 123456789012345.0, 1e-300}) {
+        const QString pill = settingSliderPillText(value, 0, 1e-300, std::nullopt, QStringLiteral("u"));
+        EXPECT_LE(pill.size(), 16) << value << " " << pill.toStdString();
+    }
+    EXPECT_EQ(settingSliderPillText(42.5, 0, 0.5, std::nullopt, QStringLiteral("%")), QStringLiteral("42.5 %"));
 }
 
 TEST_F(PluginSettings, TheRowIconStaysInsideThePackage)

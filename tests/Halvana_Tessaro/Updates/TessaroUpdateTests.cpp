@@ -228,6 +228,23 @@ TEST(TessaroUpdateAlerts, TextsAndButtons)
     EXPECT_EQ(tessaroCheckFailedAlert(QStringLiteral("x")).style, TessaroAlert::Style::warning);
 }
 
+TEST(TessaroUpdateAlerts, ALongChangelogKeepsTheAlertOnTheScreen)
+{
+    TessaroUpdateInfo info{QStringLiteral("1.0.0"), QStringLiteral("1.1"), QString(), std::nullopt};
+    QStringList lines;
+    for (int i = 0; i < 4000; ++i)
+        lines << QStringLiteral("Fix %1").arg(i);
+    info.changelog = lines.join(QLatin1Char('\n'));
+    const QString text = tessaroUpdateAvailableAlert(info).informativeText;
+    EXPECT_LE(text.count(QLatin1Char('\n')), maxShownChangelogLines + 12);
+    EXPECT_TRUE(text.contains(QStringLiteral("\nFix 19\n\u2026\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Fix 20")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Download link is not configured yet.")));
+    // A short one is shown whole.
+    lines = lines.mid(0, maxShownChangelogLines);
+    EXPECT_EQ(tessaroShownChangelog(lines.join(QLatin1Char('\n'))), lines.join(QLatin1Char('\n')));
+}
+
 TEST(TessaroUpdateAlerts, DownloadOpensOnlyTheAcceptedLinkAndOnlyOnTheFirstButton)
 {
     std::vector<QUrl> opened;

@@ -168,6 +168,63 @@ TEST(BubblewrapProfile, PlacesWritableFoldersSocketsAndTheRuntimeFolder)
     EXPECT_EQ(at({"--dev-bind", "/", "/"}), -1);
 }
 
+TEST(BubblewrapProfile, CoversTheAgentsTheUsersConfigurationNames)
+{
+    // Outside /tmp, as a real home is.
+    struct Dir {
+        fs::path path = fs::absolute("agents-" + std::to_string(::getpid()));
+        Dir() { fs::create_directories(path); }
+        ~Dir() { fs::remove_all(path); }
+    } dir;
+    const fs::path home = dir.path / "home";
+    fs::create_directories(home / ".ssh");
+    std::ofstream(home / ".ssh" / "config")
+        << "# IdentityAgent ~/commented.sock\n"
+           "Host a\n  IdentityAgent ~/.agents/a.sock\n"
+           "Host b\n  IDENTITYAGENT=\"%d/b %u.sock\"\n"
+           "Host c\n  IdentityAgent $AGENT_C\n"
+           "Host d\n  IdentityAgent ${AGENT_D}\n"
+           "Host e\n  IdentityAgent none\n"
+           "Host f\n  IdentityAgent SSH_AUTH_SOCK\n"
+           "Host g\n  IdentityAgent ~/.keys/%h-%%.sock\n"
+           "Host h\n  IdentityAgent %d/%h.sock\n" // host-dependent in the home itself: not the whole home
+           "Host i\n  IdentityAgent relative.sock\n"
+           "Host j\n  IdentityAgent $UNSET_AGENT\n";
+    const std::map<std::string, std::string> environment = {
+        {"SSH_AUTH_SOCK", "/srv/agent.sock"}, {"GNUPGHOME", "/srv/gnupg"}, {"XAUTHORITY", "/srv/xauth"},
+        {"USER", "ann"}, {"AGENT_C", "/srv/c.sock"}, {"AGENT_D", "/srv/d.sock"}, {"DISPLAY", ":0"}};
+    const auto paths = sessionSecretPaths(home, environment);
+    auto has = [&](const fs::path& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); };
+    for (const fs::path& expected : {fs::path("/srv/agent.sock"), fs::path("/srv/gnupg"), fs::path("/srv/xauth"),
+                                     home / ".agents/a.sock", home / "b ann.sock", fs::path("/srv/c.sock"),
+                                     fs::path("/srv/d.sock"), home / ".keys", home / ".1password/agent.sock",
+                                     home / ".bitwarden-ssh-agent.sock"})
+        EXPECT_TRUE(has(expected)) << expected;
+    for (const fs::path& unexpected : {home / "commented.sock", home, fs::path("relative.sock"), fs::path("none"),
+                                       fs::path("SSH_AUTH_SOCK"), fs::path(":0")})
+        EXPECT_FALSE(has(unexpected)) << unexpected;
+
+    // Covered where they exist, resolved; not in /tmp or a runtime folder,
+    // which the sandbox replaces whole.
+    fs::create_directories(home / ".agents");
+    std::ofstream(home / ".agents/a.sock") << "";
+    fs::create_directories(dir.path / "run");
+    std::ofstream(dir.path / "run/agent") << "";
+    ProfilePaths profilePaths{home, {}, {}, {}, {dir.path / "run"}};
+    fs::create_directories(dir.path / "data");
+    profilePaths.writable = {dir.path / "data"};
+    // The last two hold the home or the data folder: never covered.
+    profilePaths.secrets = {home / ".agents/a.sock", dir.path / "run/agent", home / "missing.sock", home, dir.path};
+    const Profile profile = buildProfile(profilePaths);
+    const fs::path root = fs::canonical(dir.path);
+    EXPECT_NE(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home/.agents/a.sock"),
+              profile.hiddenPaths.end());
+    EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "run/agent"),
+              profile.hiddenPaths.end());
+    EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home"), profile.hiddenPaths.end());
+    EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root), profile.hiddenPaths.end());
+}
+
 TEST(BubblewrapProfile, EnvironmentLosesAgentsBusesAndDisplay)
 {
     std::map<std::string, std::string> env = {
@@ -472,7 +529,23 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     Listener agentListener(agent), busListener(runtimeBus), brokerListener(broker), abstractListener(abstractName),
         privateBrokerListener(privateBroker);
 
-    const Profile profile = buildProfile(ProfilePaths{home, {settings}, {data}, {broker, privateBroker}, {runtime}});
+    // Agents at places of the user's choosing in the home: one SSH_AUTH_SOCK
+    // names, one an IdentityAgent line, one a host-dependent IdentityAgent
+    // folder, and a password manager's default one.
+    for (const auto& folder : {home / ".config/agent-x", home / ".agents", home / ".keys", home / ".1password"})
+        fs::create_directories(folder);
+    std::ofstream(home / ".ssh" / "config") << "Host *\n  IdentityAgent ~/.agents/custom.sock\n"
+                                               "Host work\n\tidentityagent = \"%d/.keys/%h.sock\"\n";
+    const std::string authSock = (home / ".config/agent-x/ssh.sock").string();
+    const std::string identityAgent = (home / ".agents/custom.sock").string();
+    const std::string hostAgent = (home / ".keys/work.sock").string();
+    const std::string passwordManager = (home / ".1password/agent.sock").string();
+    Listener authListener(authSock), identityListener(identityAgent), hostListener(hostAgent),
+        passwordManagerListener(passwordManager);
+
+    ProfilePaths paths{home, {settings}, {data}, {broker, privateBroker}, {runtime}};
+    paths.secrets = sessionSecretPaths(home, {{"SSH_AUTH_SOCK", authSock}});
+    const Profile profile = buildProfile(paths);
     struct Row {
         const char* what;
         std::string command;
@@ -494,6 +567,10 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         {"change its own package", "echo x > " + (package / "plugin.json").string(), false},
         {"write the system", "echo x > /etc/halvana-probe", false},
         {"find the agent in the application's /tmp", "ls " + agent, false},
+        {"ask the agent SSH_AUTH_SOCK names in the home to sign", connectCommand(authSock), false},
+        {"ask an agent at a non-default path in the home to sign", connectCommand(identityAgent), false},
+        {"ask an agent in a host-dependent IdentityAgent folder to sign", connectCommand(hostAgent), false},
+        {"ask the password manager's agent to sign", connectCommand(passwordManager), false},
         {"read an ordinary home file", "grep -q ordinary " + (home / "notes.txt").string(), true},
         {"write its data folder", "echo ok > " + (data / "state").string(), true},
         {"write its private /tmp", "echo ok > /tmp/scratch && grep -q ok /tmp/scratch", true},

@@ -67,6 +67,17 @@ ColumnLayout {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
+                // Where bubblewrap cannot run, the plug-in runs unsandboxed: said in its row.
+                Text {
+                    objectName: "sandboxNotice"
+                    visible: text !== ""
+                    text: element.row.sandboxNotice
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: "#ff9f0a"
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
         }
         JSONPluginRuntimeStatusView {
