@@ -55,7 +55,7 @@ TEST(MarqueeItem, AFittingLineIsCentredAndStill)
 // A short line in red on black, drawn with vibrancy (and a brightness) or without.
 std::unique_ptr<HalvanaTest::TestWindow> showRedLine(const char* vibrancy)
 {
-    const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Settings\n"
+    const QByteArray qml = QByteArray("import QtQuick\nimport Tessaro.Motion\n"
                                       "Rectangle { width: 200; height: 40; color: 'black'\n"
                                       "  MarqueeTextAppKit { objectName: 'marquee'; x: 10; y: 8; width: 180; height: 24;"
                                       " text: 'MMMM'; font.pixelSize: 20; font.bold: true; color: 'red'; ")
