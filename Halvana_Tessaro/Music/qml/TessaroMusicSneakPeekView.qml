@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import HalvanaKit
 import HalvanaKit.SlotViews
+import Tessaro.Notch
 import Tessaro.Settings
 import Tessaro.Music
 
@@ -72,8 +73,11 @@ Item {
             objectName: "sneakPeekPlay"
             implicitWidth: root.playButtonSize
             implicitHeight: root.playButtonSize
-            scale: press.pressed && press.containsMouse ? 0.8 : 1.0
-            Behavior on scale { SpringAnimation { spring: 6; damping: 0.5; epsilon: 0.002 } }
+            // Down while held, wherever the pointer went since.
+            readonly property bool isPlayPressed: press.pressed
+            scale: pressScale.value
+            TessaroAnimatedReal { id: pressScale; value: 1 }
+            onIsPlayPressedChanged: pressScale.animateTo(isPlayPressed ? 0.8 : 1.0, TessaroViewAnimations.musicSneakPeekPress)
             Rectangle {
                 anchors.centerIn: parent
                 width: root.playButtonCircleSize
@@ -115,8 +119,8 @@ Item {
                 objectName: "sneakPeekPlayPress"
                 anchors.fill: parent
                 hoverEnabled: true
-                // Only a release on the button plays or pauses.
-                onClicked: root.togglePlay()
+                // The grab holds while the pointer is dragged off: a release anywhere plays or pauses.
+                onReleased: root.togglePlay()
             }
             TessaroMusicToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
         }

@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroTransportTriangles.h"
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
+#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
@@ -22,10 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
 
 namespace {
 
@@ -53,8 +57,20 @@ protected:
     TessaroMusicModel model{nullptr};
     std::unique_ptr<HalvanaTest::TestWindow> view;
 
+    // The views' springs move only when a test advances them.
+    static TessaroAnimationClock& motion()
+    {
+        static TessaroAnimationClock* clock = [] {
+            auto* c = new TessaroAnimationClock;
+            c->setManual(true);
+            TessaroAnimationClock::install(HalvanaTest::engine(), *c);
+            return c;
+        }();
+        return *clock;
+    }
     static void SetUpTestSuite()
     {
+        motion();
         auto& engine = HalvanaTest::engine();
         if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
             engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
@@ -96,9 +112,10 @@ TEST_F(MusicViews, CompactShowsTheCoverLeftAndDimsItWhilePaused)
     EXPECT_GT(wave.center().x(), 110) << "the waveform is in the right wing";
 
     model.setIsPlaying(false);
-    EXPECT_DOUBLE_EQ(artwork->property("scale").toDouble(), 0.9);
-    QTest::qWait(300);
-    EXPECT_NEAR(artwork->opacity(), 0.6, 0.01);
+    QQuickItem* cover = item("compactCover");
+    ASSERT_TRUE(cover);
+    EXPECT_DOUBLE_EQ(cover->scale(), 0.9);
+    EXPECT_NEAR(cover->opacity(), 0.6, 0.01);
 }
 
 TEST_F(MusicViews, WaveformsTickOnlyWhileOneIsVisible)
@@ -197,11 +214,15 @@ TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
     const QPoint inside = centre(button).toPoint();
     QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, inside);
     EXPECT_EQ(toggles.count(), 1);
-    // Pressed, then slid off and released elsewhere: cancelled.
+    // Pressed, then slid off: the button stays down, and the release elsewhere still plays.
     QTest::mousePress(view->window.get(), Qt::LeftButton, {}, inside);
     QTest::mouseMove(view->window.get(), QPoint(10, 15));
+    motion().settle();
+    EXPECT_NEAR(item("sneakPeekPlay")->scale(), 0.8, 0.01);
     QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(10, 15));
-    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(toggles.count(), 2);
+    motion().settle();
+    EXPECT_NEAR(item("sneakPeekPlay")->scale(), 1.0, 0.01);
 
     const struct {
         bool playing, live;
@@ -217,6 +238,41 @@ TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
     view->root->setProperty("songName", QString());
     view->root->setProperty("artistName", QStringLiteral("A"));
     EXPECT_EQ(view->root->property("displayText").toString(), QStringLiteral("  \u2022  A"));
+}
+
+TEST_F(MusicViews, PlayAndTransportFireOnAReleaseAnywhereAndCollapseOnRelease)
+{
+    const struct {
+        const char* qml;
+        double collapsedBelow; // scaleButton soon after the release
+    } buttons[] = {
+        {"TessaroMusicPlayButton {}", 0.75},
+        {"TessaroMusicTransportButton { systemName: \"forward.fill\" }", 0.85},
+        {"TessaroMusicTransportButton { systemName: \"backward.fill\" }", 0.85},
+    };
+    for (const auto& b : buttons) {
+        view = HalvanaTest::show(QByteArray("import Tessaro.Music\n") + b.qml, QSize(120, 120));
+        ASSERT_TRUE(view) << b.qml;
+        QSignalSpy actions(view->root.get(), SIGNAL(action()));
+        QTest::mousePress(view->window.get(), Qt::LeftButton, {}, QPoint(20, 20));
+        motion().settle();
+        EXPECT_NEAR(view->root->property("scaleButton").toDouble(), 0.9, 0.01) << b.qml;
+        // Dragged off the button before the release.
+        QTest::mouseMove(view->window.get(), QPoint(110, 110));
+        QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(110, 110));
+        EXPECT_EQ(actions.count(), 1) << b.qml << ": a release anywhere fires";
+        double lowest = 1;
+        for (int i = 0; i < 12; ++i) {
+            motion().advance(1.0 / 60.0);
+            lowest = std::min(lowest, view->root->property("scaleButton").toDouble());
+        }
+        EXPECT_LT(lowest, b.collapsedBelow) << b.qml << ": the release collapse shows";
+        QTest::qWait(200); // the play button's delayed restore
+        motion().settle();
+        EXPECT_NEAR(view->root->property("scaleButton").toDouble(), 1, 0.01) << b.qml;
+        EXPECT_NEAR(view->root->property("opacityButton").toDouble(), 1, 0.01) << b.qml;
+        EXPECT_NEAR(view->root->property("scaleImage").toDouble(), 1, 0.01) << b.qml;
+    }
 }
 
 TEST_F(MusicViews, TheBarPreviewsWhileDraggedAndSeeksOnRelease)
@@ -275,35 +331,71 @@ TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
     EXPECT_DOUBLE_EQ(item("nextButton")->opacity(), 0.5);
 }
 
+// Pixels round the cover that are neither the cover's colour nor the
+// background's: few along a sharp edge, many while a blurred copy shows.
+int softPixels(const QImage& image, const QRectF& cover)
+{
+    const QRect around = cover.toAlignedRect().adjusted(-4, -4, 4, 4).intersected(image.rect());
+    const QColor background(image.pixel(around.topLeft()));
+    const QColor inside(image.pixel(cover.center().toPoint()));
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    int n = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            n += !near(c, background) && !near(c, inside);
+        }
+    return n;
+}
+
 TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
 {
     model.setSource(TessaroMusicSource::appleMusic);
     model.setSongName(QStringLiteral("Song"));
+    model.setArtwork(solid(Qt::blue));
     view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicLiveActivityView {}", QSize(220, 32),
                              {{"musicModel", QVariant::fromValue(&model)}, {"geometry", QVariant::fromValue(compactGeometry())}});
     ASSERT_TRUE(view);
-    auto blur = [&] { return view->root->property("imageBlur").toDouble(); };
-    EXPECT_DOUBLE_EQ(blur(), 0) << "appearing with a track does not pulse";
+    QQuickItem* cover = item("compactCover");
+    ASSERT_TRUE(cover);
+    auto soft = [&] {
+        view->renderFrame();
+        return softPixels(view->grab(), HalvanaTest::sceneRect(*cover));
+    };
+    // Waits out a pulse's second step (a timer of the view) and its spring.
+    auto rest = [&] {
+        QTest::qWait(300);
+        motion().settle();
+    };
+    const int sharp = soft();
+    motion().advance(0.12);
+    EXPECT_LE(soft(), sharp + 4) << "appearing with a track does not pulse";
     const struct {
         const char* change;
         std::function<void()> apply;
         bool pulses;
     } cases[] = {
         {"play state", [&] { model.setIsPlaying(!model.isPlaying()); }, false},
-        {"artwork", [&] { model.setArtwork(solid(Qt::blue)); }, false},
+        {"artwork", [&] { model.setArtwork(solid(QColor(0, 0, 250))); }, false},
         {"album", [&] { model.setAlbumName(model.albumName() + QLatin1Char('x')); }, true},
         {"source", [&] { model.setSource(TessaroMusicSource::spotify); }, true},
         {"artist", [&] { model.setArtistName(QStringLiteral("Another")); }, true},
     };
     for (const auto& c : cases) {
-        // Frames run late on a loaded machine: wait for the spring, not for a fixed time.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return blur() < 0.05; }, 3000)) << c.change << ": an earlier pulse is over";
+        rest();
+        const int before = soft();
         c.apply();
+        const int settledAtOnce = soft();
+        motion().advance(0.12); // near the top of the pulse
+        const int during = soft();
         if (c.pulses) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return blur() > 0.5; }, 200)) << c.change;
+            EXPECT_GT(during, before + 20) << c.change << ": the cover is drawn blurred";
+            rest();
+            EXPECT_LE(soft(), before + 4) << c.change << ": and sharp again";
         } else {
-            QTest::qWait(60);
-            EXPECT_LE(blur(), 0.5) << c.change;
+            EXPECT_LE(during, settledAtOnce + 4) << c.change;
         }
     }
 }

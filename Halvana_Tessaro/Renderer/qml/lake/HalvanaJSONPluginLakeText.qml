@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import HalvanaPlatform
+import Tessaro.Notch
 import Tessaro.Renderer
 
 // A line of lake text (text components and timers), plain text only. With
@@ -12,7 +13,10 @@ Item {
     readonly property font textFont: SystemFont.font(node.text.fontSize, node.text.fontWeight)
     implicitWidth: node.text.usesDigitCells ? cells.implicitWidth : plain.implicitWidth
     implicitHeight: plain.implicitHeight
-    clip: node.text.usesDigitCells && implicitWidth > width
+    clip: node.text.usesDigitCells && (implicitWidth > width || node.text.numericTransition)
+    // Numeric text and timers roll a changed digit up into place.
+    readonly property real rollOffset: Math.round(plain.implicitHeight * 0.6)
+    property var shownCharacters: ({})
 
     Text {
         id: plain
@@ -34,15 +38,46 @@ Item {
         visible: root.node.text.usesDigitCells
         Repeater {
             model: root.node.text.usesDigitCells ? root.node.text.characters : []
-            delegate: Text {
+            // A list change makes the cells anew; each remembers, by place,
+            // the character drawn there before, so a changed digit rolls in.
+            delegate: Item {
+                id: cell
                 required property int index
                 required property string modelData
                 width: root.node.text.cellWidths[index] ?? 0
-                text: modelData
-                textFormat: Text.PlainText
-                font: root.textFont
-                color: root.node.text.color
-                horizontalAlignment: Text.AlignHCenter
+                height: incoming.implicitHeight
+                property string previous
+                component Glyph: Text {
+                    width: cell.width
+                    textFormat: Text.PlainText
+                    font: root.textFont
+                    color: root.node.text.color
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                TessaroAnimatedReal { id: roll; value: 1 }
+                Glyph {
+                    id: incoming
+                    objectName: "lakeDigitGlyph"
+                    text: cell.modelData
+                    y: (1 - roll.value) * root.rollOffset
+                    opacity: roll.value
+                }
+                Glyph {
+                    objectName: "lakeDigitOutgoing"
+                    text: cell.previous
+                    visible: roll.value < 0.999 && text.length > 0
+                    y: -roll.value * root.rollOffset
+                    opacity: 1 - roll.value
+                }
+                Component.onCompleted: {
+                    const was = root.shownCharacters[index]
+                    if (root.node.text.numericTransition && was !== undefined && was !== modelData) {
+                        previous = was
+                        roll.value = 0
+                        roll.animateTo(1, TessaroViewAnimations.lakeTextChange)
+                    }
+                }
+                Component.onDestruction: root.shownCharacters[index] = modelData
             }
         }
     }
