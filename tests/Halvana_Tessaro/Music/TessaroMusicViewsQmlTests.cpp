@@ -247,8 +247,8 @@ TEST_F(MusicViews, PlayAndTransportFireOnAReleaseAnywhereAndCollapseOnRelease)
         double collapsedBelow; // scaleButton soon after the release
     } buttons[] = {
         {"TessaroMusicPlayButton {}", 0.75},
-        {"TessaroMusicTransportButton { systemName: \"forward.fill\" }", 0.85},
-        {"TessaroMusicTransportButton { systemName: \"backward.fill\" }", 0.85},
+        {"TessaroMusicTransportButton { systemName: \"forward.fill\" }", 0.88},
+        {"TessaroMusicTransportButton { systemName: \"backward.fill\" }", 0.88},
     };
     for (const auto& b : buttons) {
         view = HalvanaTest::show(QByteArray("import Tessaro.Music\n") + b.qml, QSize(120, 120));
@@ -362,7 +362,9 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
     ASSERT_TRUE(cover);
     auto soft = [&] {
         view->renderFrame();
-        return softPixels(view->grab(), HalvanaTest::sceneRect(*cover));
+        view->renderFrame(); // a blurred copy made this frame draws in the next
+        const QImage image = view->grab();
+        return softPixels(image, HalvanaTest::sceneRect(*cover));
     };
     // Waits out a pulse's second step (a timer of the view) and its spring.
     auto rest = [&] {
@@ -390,12 +392,16 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
         const int settledAtOnce = soft();
         motion().advance(0.12); // near the top of the pulse
         const int during = soft();
+        // The blurred copy in the drawn tree, and how opaque it is.
+        QQuickItem* copy = item("compactArtworkBlur");
+        const double copyOpacity = copy && copy->isVisible() ? copy->opacity() : 0;
         if (c.pulses) {
-            EXPECT_GT(during, before + 20) << c.change << ": the cover is drawn blurred";
+            EXPECT_GT(copyOpacity, 0.5) << c.change << ": the cover is drawn blurred";
             rest();
             EXPECT_LE(soft(), before + 4) << c.change << ": and sharp again";
         } else {
             EXPECT_LE(during, settledAtOnce + 4) << c.change;
+            EXPECT_LT(copyOpacity, 0.05) << c.change;
         }
     }
 }

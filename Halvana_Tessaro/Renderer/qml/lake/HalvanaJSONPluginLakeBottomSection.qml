@@ -21,7 +21,6 @@ Item {
     // effect at every frame).
     readonly property real presenceValue: presence.value
     TessaroAnimatedReal { id: presence }
-    onShownChanged: presence.animateTo(shown ? 1 : 0, TessaroViewAnimations.lakeBottomSectionTransition)
     Component.onCompleted: if (shown) presence.animateTo(1, TessaroViewAnimations.lakeBottomSectionTransition)
 
     // Measured once the layout has settled, not at each step of it.
@@ -35,7 +34,10 @@ Item {
         onTriggered: root.measure()
     }
     onHeightChanged: settled.restart()
-    onShownChanged: settled.restart()
+    onShownChanged: {
+        presence.animateTo(shown ? 1 : 0, TessaroViewAnimations.lakeBottomSectionTransition)
+        settled.restart()
+    }
 
     Loader {
         anchors.fill: content

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tessaro.Notch
 
 // A capsule switch in an accent colour.
 Switch {
@@ -24,10 +25,13 @@ Switch {
             height: 18
             radius: 9
             y: 2
-            x: control.checked ? parent.width - width - 2 : 2
+            readonly property real restX: control.checked ? parent.width - width - 2 : 2
+            x: knobX.value
             color: "white"
             border.color: "#33000000"
-            Behavior on x { SpringAnimation { spring: 6; damping: 0.6 } }
+            TessaroAnimatedReal { id: knobX }
+            onRestXChanged: knobX.animateTo(restX, TessaroViewAnimations.settingsSwitch)
+            Component.onCompleted: knobX.value = restX
         }
     }
     contentItem: Item {}
