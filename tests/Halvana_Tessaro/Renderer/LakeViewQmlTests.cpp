@@ -181,6 +181,8 @@ TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
     for (int dx = 20; dx <= 200; dx += 30)
         QTest::mouseMove(w->window.get(), QPoint(int(r.left()) + dx, y));
     EXPECT_TRUE(find(*w, "view")->property("model").value<TessaroJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
+    motion().settle();
+    EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 12, 0.01);
     QTest::mouseMove(w->window.get(), QPoint(int(r.right()) + 30, y));
     QTest::mouseRelease(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.right()) + 30, y));
     ASSERT_EQ(sent.size(), 1u);

@@ -16,7 +16,6 @@ Item {
     clip: node.text.usesDigitCells && (implicitWidth > width || node.text.numericTransition)
     // Numeric text and timers roll a changed digit up into place.
     readonly property real rollOffset: Math.round(plain.implicitHeight * 0.6)
-    property var shownCharacters: ({})
 
     Text {
         id: plain
@@ -38,8 +37,7 @@ Item {
         visible: root.node.text.usesDigitCells
         Repeater {
             model: root.node.text.usesDigitCells ? root.node.text.characters : []
-            // A list change makes the cells anew; each remembers, by place,
-            // the character drawn there before, so a changed digit rolls in.
+            // A change makes the cells anew; a cell whose character changed rolls it in.
             delegate: Item {
                 id: cell
                 required property int index
@@ -70,14 +68,13 @@ Item {
                     opacity: 1 - roll.value
                 }
                 Component.onCompleted: {
-                    const was = root.shownCharacters[index]
-                    if (root.node.text.numericTransition && was !== undefined && was !== modelData) {
+                    const was = root.node.takeRoll(index)
+                    if (was.length > 0) {
                         previous = was
                         roll.value = 0
                         roll.animateTo(1, TessaroViewAnimations.lakeTextChange)
                     }
                 }
-                Component.onDestruction: root.shownCharacters[index] = modelData
             }
         }
     }
