@@ -1,5 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tessaro.Notch
 import Tessaro.Settings
 import Tessaro.Music
 
@@ -39,22 +41,81 @@ Item {
         height: root.imageSize
         clip: true
 
+        // The shown track and, while it leaves, the one before: a new track
+        // replaces cover and texts through a blur, the old one leaves the same way.
+        ListModel { id: tracks }
+        readonly property string key: root.musicModel.trackIdentityKey
+        property bool ready: false
+        onKeyChanged: {
+            if (!ready)
+                return
+            for (let i = 0; i < tracks.count; ++i)
+                tracks.setProperty(i, "leaving", true)
+            tracks.append({ key: key, leaving: false, entering: true })
+        }
+        // The track shown on appearing comes without a transition.
+        Component.onCompleted: {
+            tracks.append({ key: key, leaving: false, entering: false })
+            ready = true
+        }
+
         Repeater {
-            model: [root.musicModel.trackIdentityKey]
+            model: tracks
             delegate: Item {
                 id: track
+                objectName: "musicTrack"
+                required property int index
+                required property string key
+                required property bool leaving
+                required property bool entering
+                // The texts are the key's own (source, title, artist, album), so
+                // a leaving track keeps showing what it showed.
+                readonly property var parts: key.split("\u001f")
+                readonly property string songName: parts.length > 1 ? parts[1] : ""
+                readonly property string artistName: parts.length > 2 ? parts[2] : ""
+                // Follows the model until the track leaves, then keeps what it showed.
+                property url coverSource: root.musicModel.artworkSource
                 width: trackRow.width
                 height: trackRow.height
-                opacity: 0
-                scale: 0.8
-                Component.onCompleted: { opacity = 1; scale = 1 }
-                Behavior on opacity { NumberAnimation { duration: 260 } }
-                Behavior on scale { SpringAnimation { spring: 4; damping: 0.5; epsilon: 0.002 } }
-
+                readonly property real presence: shownPresence.value
+                opacity: presence
+                scale: shownScale.value
+                TessaroAnimatedReal { id: shownPresence; value: 1 }
+                TessaroAnimatedReal { id: shownScale; value: 1 }
+                Component.onCompleted: if (entering) {
+                    shownPresence.value = 0
+                    shownScale.value = 0.8
+                    shownPresence.animateTo(1, TessaroViewAnimations.musicTrackBlurReplace)
+                    shownScale.animateTo(1, TessaroViewAnimations.musicTrackScale)
+                }
+                onLeavingChanged: if (leaving) {
+                    coverSource = coverSource
+                    shownPresence.animateTo(0, TessaroViewAnimations.musicTrackBlurReplace)
+                    shownScale.animateTo(0.8, TessaroViewAnimations.musicTrackScale)
+                }
+                onPresenceChanged: if (leaving && presence < 0.02) Qt.callLater(() => {
+                    for (let i = 0; i < tracks.count; ++i)
+                        if (tracks.get(i).leaving && tracks.get(i).key === track.key) { tracks.remove(i); return }
+                })
+                // The blur comes from a copy blurred by a fixed radius whose
+                // opacity follows the transition (a radius is never animated).
+                FastBlur {
+                    objectName: "musicTrackBlur"
+                    anchors.fill: content
+                    z: 1
+                    visible: track.presence < 0.98
+                    source: content
+                    radius: 12
+                    transparentBorder: true
+                    opacity: Math.min(1, 2 * (1 - track.presence))
+                }
+                Item {
+                    id: content
+                    anchors.fill: parent
                 TessaroMusicArtwork {
                     id: cover
                     objectName: "lakeArtwork"
-                    artworkSource: root.musicModel.artworkSource
+                    artworkSource: track.coverSource
                     size: root.imageSize
                     cornerRadius: root.imageCornerRadius
                     source: root.musicModel.source
@@ -79,7 +140,7 @@ Item {
                             objectName: "lakeTitle"
                             width: root.marqueeWidth
                             height: root.topTitleHeight
-                            text: root.musicModel.songName
+                            text: track.songName
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: "white"
@@ -108,7 +169,7 @@ Item {
                         objectName: "lakeArtist"
                         width: root.marqueeWidth
                         height: root.topArtistHeight
-                        text: root.musicModel.artistName
+                        text: track.artistName
                         font.pixelSize: 13
                         color: Qt.rgba(0.55, 0.55, 0.55, 0.9)
                         speed: 24
@@ -116,6 +177,7 @@ Item {
                         spacing: 40
                         fadeWidth: 10
                     }
+                }
                 }
             }
         }

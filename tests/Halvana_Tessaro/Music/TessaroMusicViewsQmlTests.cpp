@@ -350,6 +350,64 @@ int softPixels(const QImage& image, const QRectF& cover)
     return n;
 }
 
+TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
+{
+    model.setSource(TessaroMusicSource::spotify);
+    model.setSongName(QStringLiteral("Old Song"));
+    model.setArtistName(QStringLiteral("Old Artist"));
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", QSize(410, 192),
+                             {{"musicModel", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(view);
+    // The drawn tracks: their titles, how opaque they are, and whether a blurred copy shows.
+    struct Shown {
+        QString title;
+        double opacity;
+        bool blurred;
+    };
+    auto shown = [&] {
+        std::vector<Shown> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String("musicTrack")) {
+                QQuickItem* title = findItem(i, QStringLiteral("lakeTitle"));
+                QQuickItem* blur = findItem(i, QStringLiteral("musicTrackBlur"));
+                out.push_back({title ? title->property("text").toString() : QString(), i->opacity(),
+                               blur && blur->isVisible() && blur->opacity() > 0.05});
+            }
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view->root.get());
+        return out;
+    };
+    motion().settle();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Old Song"));
+    EXPECT_FALSE(shown()[0].blurred) << "the first track is shown without a transition";
+
+    model.setIsPlaying(!model.isPlaying()); // not a new track
+    motion().advance(0.1);
+    EXPECT_EQ(shown().size(), 1u);
+
+    model.setSongName(QStringLiteral("New Song"));
+    motion().advance(0.15);
+    const auto during = shown();
+    ASSERT_EQ(during.size(), 2u) << "the old track leaves while the new one comes";
+    EXPECT_EQ(during[0].title, QStringLiteral("Old Song"));
+    EXPECT_EQ(during[1].title, QStringLiteral("New Song"));
+    for (const Shown& s : during) {
+        EXPECT_GT(s.opacity, 0.02) << s.title.toStdString();
+        EXPECT_LT(s.opacity, 0.98) << s.title.toStdString();
+        EXPECT_TRUE(s.blurred) << s.title.toStdString();
+    }
+    motion().settle();
+    QTest::qWait(50); // the removal runs after the frame
+    const auto after = shown();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, QStringLiteral("New Song"));
+    EXPECT_NEAR(after[0].opacity, 1, 0.01);
+    EXPECT_FALSE(after[0].blurred);
+}
+
 TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
 {
     model.setSource(TessaroMusicSource::appleMusic);
