@@ -21,6 +21,11 @@ class TessaroViewAnimations : public QObject {
     Q_PROPERTY(TessaroAnimation musicTriangleStep READ musicTriangleStep CONSTANT)
     Q_PROPERTY(TessaroAnimation musicTriangleLeave READ musicTriangleLeave CONSTANT)
     Q_PROPERTY(TessaroAnimation musicSneakPeekPress READ musicSneakPeekPress CONSTANT)
+    Q_PROPERTY(TessaroAnimation musicTogglePress READ musicTogglePress CONSTANT)
+    Q_PROPERTY(TessaroAnimation musicToggleRestore READ musicToggleRestore CONSTANT)
+    Q_PROPERTY(TessaroAnimation musicBarThickness READ musicBarThickness CONSTANT)
+    Q_PROPERTY(TessaroAnimation musicBarRelease READ musicBarRelease CONSTANT)
+    Q_PROPERTY(TessaroAnimation musicCoverPlayState READ musicCoverPlayState CONSTANT)
     Q_PROPERTY(TessaroAnimation musicCoverBlurIn READ musicCoverBlurIn CONSTANT)
     Q_PROPERTY(TessaroAnimation musicCoverPress READ musicCoverPress CONSTANT)
     Q_PROPERTY(TessaroAnimation musicCoverRelease READ musicCoverRelease CONSTANT)
@@ -51,6 +56,12 @@ public:
     static TessaroAnimation musicTriangleStep() { return TessaroAnimation::interpolatingSpring(1, 140, 10, 0); }
     static TessaroAnimation musicTriangleLeave() { return TessaroAnimation::easeOut(0.3); }
     static TessaroAnimation musicSneakPeekPress() { return TessaroAnimation::spring(0.24, 0.58); }
+    static TessaroAnimation musicTogglePress() { return TessaroAnimation::spring(0.3, 0.5); }
+    static TessaroAnimation musicToggleRestore() { return TessaroAnimation::spring(0.2, 0.6); }
+    static TessaroAnimation musicBarThickness() { return TessaroAnimation::spring(0.3, 0.75); }
+    static TessaroAnimation musicBarRelease() { return TessaroAnimation::spring(0.24, 0.8); }
+    // The expanded player's cover between playing and paused (the track row's spring).
+    static TessaroAnimation musicCoverPlayState() { return TessaroAnimation::spring(0.34, 1.0); }
     static TessaroAnimation musicCoverBlurIn() { return TessaroAnimation::spring(0.22, 1.0); }
     static TessaroAnimation musicCoverPress() { return TessaroAnimation::easeOut(0.08); }
     static TessaroAnimation musicCoverRelease() { return TessaroAnimation::interpolatingSpringDuration(0.4, 0.6, 0); }

@@ -74,7 +74,7 @@ Item {
                 readonly property string songName: parts.length > 1 ? parts[1] : ""
                 readonly property string artistName: parts.length > 2 ? parts[2] : ""
                 // Follows the model until the track leaves, then keeps what it showed.
-                property url coverSource: root.musicModel.artworkSource
+                property string coverSource: root.musicModel.artworkSource
                 width: trackRow.width
                 height: trackRow.height
                 readonly property real presence: shownPresence.value
@@ -119,10 +119,15 @@ Item {
                     size: root.imageSize
                     cornerRadius: root.imageCornerRadius
                     source: root.musicModel.source
-                    opacity: !root.musicModel.hasUsableTrack ? 0.8 : root.musicModel.isPlaying ? 1.0 : 0.7
-                    scale: root.musicModel.hasUsableTrack && !root.musicModel.isPlaying ? 0.85 : 1.0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    Behavior on scale { SpringAnimation { spring: 5; damping: 0.6; epsilon: 0.002 } }
+                    readonly property real restOpacity: !root.musicModel.hasUsableTrack ? 0.8 : root.musicModel.isPlaying ? 1.0 : 0.7
+                    readonly property real restScale: root.musicModel.hasUsableTrack && !root.musicModel.isPlaying ? 0.85 : 1.0
+                    opacity: coverOpacity.value
+                    scale: coverScale.value
+                    TessaroAnimatedReal { id: coverOpacity; value: 1 }
+                    TessaroAnimatedReal { id: coverScale; value: 1 }
+                    onRestOpacityChanged: coverOpacity.animateTo(restOpacity, TessaroViewAnimations.musicCoverPlayState)
+                    onRestScaleChanged: coverScale.animateTo(restScale, TessaroViewAnimations.musicCoverPlayState)
+                    Component.onCompleted: { coverOpacity.value = restOpacity; coverScale.value = restScale }
                     MouseArea {
                         objectName: "lakeArtworkPress"
                         anchors.fill: parent

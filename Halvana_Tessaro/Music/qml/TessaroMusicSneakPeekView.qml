@@ -59,9 +59,10 @@ Item {
     Item {
         id: centre
         parent: pillRow
-        x: 0
+        // As far from the pill's left edge as the button is from the text.
+        x: layoutModel.sideSpacing
         y: Math.round((pillRow.height - height) / 2)
-        width: Math.max(0, pillRow.width - root.playButtonSize - layoutModel.sideSpacing)
+        width: Math.max(0, pillRow.width - root.playButtonSize - 2 * layoutModel.sideSpacing)
         height: root.textHeight
         objectName: "sneakPeekCentre"
         implicitHeight: root.textHeight

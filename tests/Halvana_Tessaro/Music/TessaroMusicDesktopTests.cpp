@@ -258,8 +258,8 @@ TEST_F(MusicDesktop, OnThePillTheSneakPeekTitleRunsAcrossTheRowAndAPressDraggedO
         DesktopTest::grab(QRect(centre - 210, 0, 420, 100)).save(shots + QStringLiteral("/pill-sneak-peek.png"));
     // The long title fills the row up to the button (the row is some 200 points
     // wide), not a strip between the compact pill's anchors.
-    EXPECT_GT(right - left, 140) << "the title is squeezed: " << left << ".." << right;
-    EXPECT_LT(left, 40) << "the row's left part is empty";
+    EXPECT_GT(right - left, 120) << "the title is squeezed: " << left << ".." << right;
+    EXPECT_LT(left, 50) << "the row's left part is empty";
 
     // A press on the play button dragged off it (staying over the notch) still plays or pauses.
     std::optional<QPoint> button;

@@ -404,6 +404,10 @@ TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
     const auto after = shown();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].title, QStringLiteral("New Song"));
+    // The cover the new track shows is the model's.
+    model.setArtwork(solid(Qt::green));
+    ASSERT_FALSE(model.artworkSource().isEmpty());
+    EXPECT_EQ(item("lakeArtwork")->property("artworkSource").toString(), model.artworkSource());
     EXPECT_NEAR(after[0].opacity, 1, 0.01);
     EXPECT_FALSE(after[0].blurred);
 }
