@@ -7,7 +7,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroTransportTriangles.h"
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "tests/support/ManualAnimationClock.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
@@ -57,17 +57,7 @@ protected:
     TessaroMusicModel model{nullptr};
     std::unique_ptr<HalvanaTest::TestWindow> view;
 
-    // The views' springs move only when a test advances them.
-    static TessaroAnimationClock& motion()
-    {
-        static TessaroAnimationClock* clock = [] {
-            auto* c = new TessaroAnimationClock;
-            c->setManual(true);
-            TessaroAnimationClock::install(HalvanaTest::engine(), *c);
-            return c;
-        }();
-        return *clock;
-    }
+    static TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
     static void SetUpTestSuite()
     {
         motion();

@@ -9,7 +9,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include <QQmlProperty>
@@ -41,17 +41,7 @@ HalvanaJSONPluginRendererServices& services()
     return *services;
 }
 
-// The views' springs move only when a test advances them.
-TessaroAnimationClock& motion()
-{
-    static TessaroAnimationClock* clock = [] {
-        auto* c = new TessaroAnimationClock;
-        c->setManual(true);
-        TessaroAnimationClock::install(HalvanaTest::engine(), *c);
-        return c;
-    }();
-    return *clock;
-}
+TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
 
 class LakeViews : public ::testing::Test {
 protected:
