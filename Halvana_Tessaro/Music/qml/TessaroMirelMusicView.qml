@@ -41,62 +41,63 @@ Item {
         height: root.imageSize
         clip: true
 
-        // The shown track and, while it leaves, the one before: a new track
-        // replaces cover and texts through a blur, the old one leaves the same way.
-        ListModel { id: tracks }
+        // Two places take turns: a new track enters one while the track
+        // before leaves the other, both through a blur-replace.
         readonly property string key: root.musicModel.trackIdentityKey
+        property int shownPlace: 0
         property bool ready: false
-        onKeyChanged: {
-            if (!ready)
-                return
-            for (let i = 0; i < tracks.count; ++i)
-                tracks.setProperty(i, "leaving", true)
-            tracks.append({ key: key, leaving: false, entering: true })
-        }
-        // The track shown on appearing comes without a transition.
-        Component.onCompleted: {
-            tracks.append({ key: key, leaving: false, entering: false })
-            ready = true
-        }
-
+        onKeyChanged: if (ready) shownPlace = 1 - shownPlace
         Repeater {
-            model: tracks
+            id: places
+            model: 2
             delegate: Item {
+                required property int index
+                readonly property bool isShown: trackRow.shownPlace === index
+                onIsShownChanged: isShown ? enter(trackRow.key) : leave()
+                // The track shown on appearing comes without a transition.
+                Component.onCompleted: if (index === 0) {
+                    show(trackRow.key)
+                    trackRow.ready = true
+                }
                 id: track
                 objectName: "musicTrack"
-                required property int index
-                required property string key
-                required property bool leaving
-                required property bool entering
+                property string key
+                property bool leaving: false
+                visible: key.length > 0 && presence > 0.005
                 // The texts are the key's own (source, title, artist, album), so
                 // a leaving track keeps showing what it showed.
                 readonly property var parts: key.split("\u001f")
                 readonly property string songName: parts.length > 1 ? parts[1] : ""
                 readonly property string artistName: parts.length > 2 ? parts[2] : ""
-                // Follows the model until the track leaves, then keeps what it showed.
-                property string coverSource: root.musicModel.artworkSource
+                // Follows the model while shown, then keeps what it showed.
+                property string coverSource
                 width: trackRow.width
                 height: trackRow.height
                 readonly property real presence: shownPresence.value
                 opacity: presence
                 scale: shownScale.value
-                TessaroAnimatedReal { id: shownPresence; value: 1 }
+                TessaroAnimatedReal { id: shownPresence; value: 0 }
                 TessaroAnimatedReal { id: shownScale; value: 1 }
-                Component.onCompleted: if (entering) {
+                function show(newKey: string) {
+                    key = newKey
+                    leaving = false
+                    coverSource = Qt.binding(() => root.musicModel.artworkSource)
+                    shownPresence.value = 1
+                    shownScale.value = 1
+                }
+                function enter(newKey: string) {
+                    show(newKey)
                     shownPresence.value = 0
                     shownScale.value = 0.8
                     shownPresence.animateTo(1, TessaroViewAnimations.musicTrackBlurReplace)
                     shownScale.animateTo(1, TessaroViewAnimations.musicTrackScale)
                 }
-                onLeavingChanged: if (leaving) {
+                function leave() {
+                    leaving = true
                     coverSource = coverSource
                     shownPresence.animateTo(0, TessaroViewAnimations.musicTrackBlurReplace)
                     shownScale.animateTo(0.8, TessaroViewAnimations.musicTrackScale)
                 }
-                onPresenceChanged: if (leaving && presence < 0.02) Qt.callLater(() => {
-                    for (let i = 0; i < tracks.count; ++i)
-                        if (tracks.get(i).leaving && tracks.get(i).key === track.key) { tracks.remove(i); return }
-                })
                 // The blur comes from a copy blurred by a fixed radius whose
                 // opacity follows the transition (a radius is never animated).
                 FastBlur {

@@ -357,7 +357,7 @@ TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
     auto shown = [&] {
         std::vector<Shown> out;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (i->objectName() == QLatin1String("musicTrack")) {
+            if (i->objectName() == QLatin1String("musicTrack") && i->isVisible()) {
                 QQuickItem* title = findItem(i, QStringLiteral("lakeTitle"));
                 QQuickItem* blur = findItem(i, QStringLiteral("musicTrackBlur"));
                 out.push_back({title ? title->property("text").toString() : QString(), i->opacity(),
@@ -390,14 +390,22 @@ TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
         EXPECT_TRUE(s.blurred) << s.title.toStdString();
     }
     motion().settle();
-    QTest::qWait(50); // the removal runs after the frame
     const auto after = shown();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].title, QStringLiteral("New Song"));
     // The cover the new track shows is the model's.
     model.setArtwork(solid(Qt::green));
     ASSERT_FALSE(model.artworkSource().isEmpty());
-    EXPECT_EQ(item("lakeArtwork")->property("artworkSource").toString(), model.artworkSource());
+    QQuickItem* shownTrack = nullptr;
+    std::function<void(QQuickItem*)> visibleTrack = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("musicTrack") && i->isVisible())
+            shownTrack = i;
+        for (QQuickItem* c : i->childItems())
+            visibleTrack(c);
+    };
+    visibleTrack(view->root.get());
+    ASSERT_TRUE(shownTrack);
+    EXPECT_EQ(findItem(shownTrack, QStringLiteral("lakeArtwork"))->property("artworkSource").toString(), model.artworkSource());
     EXPECT_NEAR(after[0].opacity, 1, 0.01);
     EXPECT_FALSE(after[0].blurred);
 }
