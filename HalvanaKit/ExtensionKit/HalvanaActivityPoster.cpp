@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 
 namespace HalvanaActivityPoster {
@@ -25,12 +26,27 @@ void post(const nlohmann::json& payload)
     postPayloadText(HalvanaActivityCenter::payloadJSONText(payload));
 }
 
+std::mutex hostSenderMutex;
+std::function<bool(const std::string&)> hostSender;
+
 } // namespace
+
+void setHostSender(std::function<bool(const std::string&)> sender)
+{
+    std::lock_guard lock(hostSenderMutex);
+    hostSender = std::move(sender);
+}
 
 bool postPayloadText(const std::string& text)
 {
     if (text.size() > HalvanaActivityCenter::maximumPayloadBytes)
         return false;
+    {
+        // Called under the lock, so that the sender's owner can clear it and go.
+        std::lock_guard lock(hostSenderMutex);
+        if (hostSender)
+            return hostSender(text);
+    }
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromUtf8(HalvanaActivityCenter::signalPath.data(), qsizetype(HalvanaActivityCenter::signalPath.size())),
         QString::fromUtf8(HalvanaActivityCenter::signalInterface.data(),

@@ -2,6 +2,7 @@
 
 #include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace HalvanaActivityPoster {
 // Sends a payload text as it is; false when it is longer than the channel
 // carries or the session bus is out of reach.
 bool postPayloadText(const std::string& text);
+
+// A hosted extension has no session bus in its sandbox: its scene server
+// sets this, and every post then goes over the host channel instead. An
+// empty function goes back to the bus.
+void setHostSender(std::function<bool(const std::string&)> sender);
 
 void setActivityActive(bool isActive, const std::string& extensionBundleIdentifier,
                        const std::optional<std::string>& activityIdentifier = std::nullopt,

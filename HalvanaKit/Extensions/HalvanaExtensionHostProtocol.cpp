@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::pair<Type, std::string_view>, 12> typeNames = {{
+constexpr std::array<std::pair<Type, std::string_view>, 13> typeNames = {{
     {Type::open, "open"},
     {Type::resize, "resize"},
     {Type::close, "close"},
@@ -25,6 +25,7 @@ constexpr std::array<std::pair<Type, std::string_view>, 12> typeNames = {{
     {Type::frame, "frame"},
     {Type::failed, "failed"},
     {Type::pong, "pong"},
+    {Type::post, "post"},
 }};
 
 constexpr std::array<std::pair<Pointer, std::string_view>, 6> pointerNames = {{
@@ -160,7 +161,8 @@ std::string encode(const Message& m)
         j["modifiers"] = m.modifiers;
         j["text"] = m.text;
         break;
-    case Type::activity: j["payload"] = m.payload; break;
+    case Type::activity:
+    case Type::post: j["payload"] = m.payload; break;
     case Type::ping:
     case Type::pong: j["serial"] = m.serial; break;
     case Type::frame:
@@ -239,7 +241,8 @@ std::optional<Message> decode(std::string_view bytes)
             m.modifiers = whole<int>(j, "modifiers", 0, 0x7fffffff);
             m.text = text(j, "text", 64);
             break;
-        case Type::activity: m.payload = text(j, "payload", maximumMessageBytes); break;
+        case Type::activity:
+        case Type::post: m.payload = text(j, "payload", maximumMessageBytes); break;
         case Type::ping:
         case Type::pong: m.serial = whole<std::uint64_t>(j, "serial", 0, std::numeric_limits<std::uint64_t>::max()); break;
         case Type::frame: {

@@ -37,6 +37,7 @@ enum class Type {
     frame,     // scene, pixelWidth, pixelHeight, stride, renderedAt; one descriptor
     failed,    // scene, error
     pong,      // serial
+    post,      // payload: an activity-channel payload text of the extension's own bundle
 };
 
 enum class Pointer { enter, move, leave, press, release, wheel };

@@ -64,6 +64,7 @@ void HalvanaSimulatorPanel::setSimulation(const HalvanaSimulatorEffectsValue& si
     if (m_simulation == simulation)
         return;
     m_simulation = simulation;
+    emit simulationChanged();
     emit inputsChanged();
     update();
 }

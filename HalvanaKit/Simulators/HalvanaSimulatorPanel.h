@@ -19,7 +19,8 @@ class HalvanaSimulatorPanel : public QObject {
     Q_PROPERTY(HalvanaSimulatorTypes::Panel kind MEMBER m_kind WRITE setKind NOTIFY inputsChanged)
     Q_PROPERTY(HalvanaSimulatorTypes::Shape panelShape MEMBER m_shape WRITE setPanelShape NOTIFY inputsChanged)
     Q_PROPERTY(bool isLiquidGlass MEMBER m_liquidGlass WRITE setLiquidGlass NOTIFY inputsChanged)
-    Q_PROPERTY(HalvanaSimulatorEffectsValue simulation MEMBER m_simulation WRITE setSimulation NOTIFY inputsChanged)
+    // Announced before inputsChanged: views animate what a change of it brings.
+    Q_PROPERTY(HalvanaSimulatorEffectsValue simulation MEMBER m_simulation WRITE setSimulation NOTIFY simulationChanged)
 
     Q_PROPERTY(HalvanaSimulatorPanelFrame frame READ frame NOTIFY layoutChanged)
     Q_PROPERTY(HalvanaSimulatorPanelSections sections READ sections NOTIFY layoutChanged)
@@ -47,6 +48,7 @@ public:
     Q_INVOKABLE void update();
 
 signals:
+    void simulationChanged();
     void inputsChanged();
     void layoutChanged();
 

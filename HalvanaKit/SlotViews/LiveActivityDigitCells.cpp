@@ -28,20 +28,23 @@ QVariant LiveActivityDigitCells::data(const QModelIndex& index, int role) const
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
     case CharacterRole: return m_characters[index.row()];
-    case CellXRole: {
-        double x = 0;
-        for (std::size_t i = 0; i < row; ++i)
-            x += m_widths[i];
-        return x;
-    }
+    case CellXRole: return m_offsets[row];
     case CellWidthRole: return m_widths[row];
+    case PreviousCharacterRole: return m_previous[index.row()];
+    case RollsUpRole: return !m_countsDown;
+    case RollSerialRole: return m_rollSerials[row];
     default: return {};
     }
 }
 
 QHash<int, QByteArray> LiveActivityDigitCells::roleNames() const
 {
-    return {{CharacterRole, "character"}, {CellXRole, "cellX"}, {CellWidthRole, "cellWidth"}};
+    return {{CharacterRole, "character"},
+            {CellXRole, "cellX"},
+            {CellWidthRole, "cellWidth"},
+            {PreviousCharacterRole, "previousCharacter"},
+            {RollsUpRole, "rollsUp"},
+            {RollSerialRole, "rollSerial"}};
 }
 
 template <typename V>
@@ -85,9 +88,16 @@ void LiveActivityDigitCells::relayout()
 {
     const auto weight = LiveActivitySlotPlacement::measuringWeight(m_weight);
     m_widths = NumericTextRules::cellWidths(m_characters, m_fontSize, weight, *m_measurer);
+    m_offsets.assign(m_widths.size(), 0);
     m_contentWidth = 0;
-    for (double w : m_widths)
-        m_contentWidth += w;
+    for (std::size_t i = 0; i < m_widths.size(); ++i) {
+        m_offsets[i] = m_contentWidth;
+        m_contentWidth += m_widths[i];
+    }
+    if (m_previous.size() != m_characters.size()) {
+        m_previous = m_characters;
+        m_rollSerials.assign(m_characters.size(), 0);
+    }
     m_lineHeight = std::ceil(m_measurer->lineHeight(m_fontSize, weight));
 }
 
@@ -104,10 +114,13 @@ void LiveActivityDigitCells::setText(const QString& text)
         m_characters = characters;
         const auto widths = m_widths;
         relayout();
+        const QList<int> rollRoles = {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole};
         for (int i = 0; i < m_characters.size(); ++i) {
             if (m_characters[i] == previous[i])
                 continue;
-            emit dataChanged(index(i), index(i), {CharacterRole});
+            m_previous[i] = previous[i];
+            ++m_rollSerials[static_cast<std::size_t>(i)];
+            emit dataChanged(index(i), index(i), rollRoles);
             emit rolled(i, previous[i], !m_countsDown);
         }
         if (widths != m_widths)
@@ -115,6 +128,7 @@ void LiveActivityDigitCells::setText(const QString& text)
     } else {
         beginResetModel();
         m_characters = characters;
+        m_previous.clear();
         relayout();
         endResetModel();
     }

@@ -38,7 +38,16 @@ class LiveActivityDigitCells : public QAbstractListModel {
     Q_PROPERTY(int rollMilliseconds READ rollMilliseconds CONSTANT)
 
 public:
-    enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole };
+    // A cell learns of its own roll through its row: rollSerial grows by one
+    // each time it rolls, with the character that leaves and the direction.
+    enum Role {
+        CharacterRole = Qt::UserRole + 1,
+        CellXRole,
+        CellWidthRole,
+        PreviousCharacterRole,
+        RollsUpRole,
+        RollSerialRole
+    };
     Q_ENUM(Role)
 
     explicit LiveActivityDigitCells(QObject* parent = nullptr);
@@ -76,7 +85,9 @@ public:
 signals:
     void textChanged();
     void layoutChanged();
-    // One changed cell: its old character leaves, the new one arrives.
+    // One changed cell: its old character leaves, the new one arrives. Views
+    // read the roll from the cell's row instead, so a roll costs only the
+    // cells that changed.
     void rolled(int index, const QString& previousCharacter, bool up);
 
 private:
@@ -95,6 +106,9 @@ private:
     bool m_trailing = false;
     QStringList m_characters;
     std::vector<double> m_widths;
+    std::vector<double> m_offsets;
+    QStringList m_previous;
+    std::vector<int> m_rollSerials;
     double m_contentWidth = 0;
     double m_lineHeight = 0;
 };

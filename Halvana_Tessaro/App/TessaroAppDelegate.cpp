@@ -171,7 +171,10 @@ void TessaroAppDelegate::applicationDidFinishLaunching()
 
 void TessaroAppDelegate::followScreens()
 {
-    auto changed = [this] { m_controller->screenParametersDidChange(); };
+    auto changed = [this] {
+        m_controller->screenParametersDidChange();
+        m_sizesWindow->screenParametersDidChange();
+    };
     auto watch = [this, changed](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, changed);
         connect(screen, &QScreen::availableGeometryChanged, this, changed);

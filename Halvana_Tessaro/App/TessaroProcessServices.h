@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"

@@ -34,6 +34,7 @@ public:
     double symbolFontSize = 8;
     double waveformVisualSize = 1;
     QString symbolUrl;
+    bool operator==(const TessaroLiveActivitySizeRow&) const = default;
 };
 
 // "241 x 31": width and height rounded half away from zero.

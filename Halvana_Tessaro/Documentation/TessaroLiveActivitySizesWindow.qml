@@ -53,8 +53,11 @@ Window {
             }
         }
 
+        // One label column for every row: the rows start at one edge, and
+        // the block of them is centred.
         Column {
-            width: parent.width
+            objectName: "sizeRows"
+            anchors.horizontalCenter: parent.horizontalCenter
             spacing: 20
             Repeater {
                 model: window.view.rows
@@ -62,7 +65,6 @@ Window {
                     id: sizeRow
                     objectName: "sizeRow"
                     required property tessaroLiveActivitySizeRow modelData
-                    anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
                     Column {
                         width: 72

@@ -4,6 +4,17 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScreen>
+
+void TessaroLiveActivitySizesView::setRows(std::vector<TessaroLiveActivitySizeRow> rows)
+{
+    QList<TessaroLiveActivitySizeRow> list(rows.begin(), rows.end());
+    // The rows are drawn afresh on a change: only a real one counts.
+    if (list == m_rows)
+        return;
+    m_rows = std::move(list);
+    emit rowsChanged();
+}
 
 TessaroLiveActivitySizesWindowController::TessaroLiveActivitySizesWindowController(
     QQmlEngine& engine, std::function<std::optional<Platform::ScreenInfo>()> mainScreen, QObject* parent)
@@ -24,7 +35,7 @@ void TessaroLiveActivitySizesWindowController::show()
         m_window->requestActivate();
         return;
     }
-    auto* view = new TessaroLiveActivitySizesView(tessaroLiveActivitySizeRows(m_mainScreen ? m_mainScreen() : std::nullopt));
+    auto* view = new TessaroLiveActivitySizesView(currentRows());
     QQmlComponent component(&m_engine,
                             QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/Documentation/TessaroLiveActivitySizesWindow.qml")));
     QObject* object = component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view)}});
@@ -37,6 +48,11 @@ void TessaroLiveActivitySizesWindowController::show()
     }
     view->setParent(window);
     m_window = window;
+    m_view = view;
+    if (QScreen* screen = window->screen()) {
+        const QRect available = screen->availableGeometry();
+        window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
     // Closed: forgotten, and the next show builds a fresh window.
     connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
         if (!visible && m_window == window) {
@@ -47,4 +63,15 @@ void TessaroLiveActivitySizesWindowController::show()
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+std::vector<TessaroLiveActivitySizeRow> TessaroLiveActivitySizesWindowController::currentRows() const
+{
+    return tessaroLiveActivitySizeRows(m_mainScreen ? m_mainScreen() : std::nullopt);
+}
+
+void TessaroLiveActivitySizesWindowController::screenParametersDidChange()
+{
+    if (m_view)
+        m_view->setRows(currentRows());
 }

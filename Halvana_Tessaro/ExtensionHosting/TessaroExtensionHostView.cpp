@@ -47,7 +47,12 @@ void TessaroExtensionHostView::setHost(TessaroExtensionSceneHost* host)
 {
     if (m_host == host)
         return;
+    QObject::disconnect(m_extensionsConnection);
     m_host = host;
+    // A bundle removed or changed on disk (a fixed Info.plist) is hosted anew.
+    if (host)
+        m_extensionsConnection = connect(&host->extensions(), &TessaroExtensionsManager::extensionsChanged, this,
+                                         &TessaroExtensionHostView::apply);
     emit inputsChanged();
     apply();
 }

@@ -116,4 +116,5 @@ private:
     bool m_awaitingSwap = false;
     std::int64_t m_renderedAt = 0;
     QMetaObject::Connection m_swapConnection;
+    QMetaObject::Connection m_extensionsConnection;
 };

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 
+#include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/PropertyList/PropertyList.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -66,6 +69,10 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
     auto session = std::make_unique<TessaroExtensionSession>(bundleIdentifier, std::move(parts.channel), std::move(parts.stop),
                                                              m_scheduler, [this](const std::string& line) { log(line); });
     TessaroExtensionSession* raw = session.get();
+    // Its own activity messages, for its own bundle only.
+    raw->onActivityPost = [this, bundleIdentifier](const std::string& payload) {
+        m_extensions.handleHostedActivityPayload(bundleIdentifier, payload);
+    };
     raw->onEnded = [this, bundleIdentifier, raw] {
         // Destroyed later: the session may be in the middle of a call.
         auto it = m_sessions.find(bundleIdentifier);
@@ -191,30 +198,58 @@ std::variant<fs::path, std::string> bundleExecutable(const std::string& bundlePa
     if (!name || !name->string() || name->string()->empty())
         return std::string("the bundle names no executable");
     const fs::path relative = *name->string();
+    // The author sees the path tried: CFBundleExecutable is read relative to Contents.
+    const fs::path tried = bundle / "Contents" / relative;
+    const std::string named = " (CFBundleExecutable \"" + relative.string() + "\", relative to Contents)";
     if (relative.is_absolute())
-        return std::string("the executable's path is not inside the bundle");
+        return "the executable's path is not inside the bundle: " + relative.string() + named;
     for (const auto& part : relative) {
         if (part == "..")
-            return std::string("the executable's path is not inside the bundle");
+            return "the executable's path is not inside the bundle: " + tried.string() + named;
     }
     std::error_code ec;
     const fs::path contents = fs::canonical(bundle / "Contents", ec);
-    const fs::path executable = fs::canonical(bundle / "Contents" / relative, ec);
+    const fs::path executable = fs::canonical(tried, ec);
     if (ec)
-        return std::string("the executable was not found");
+        return "the executable was not found at " + tried.string() + named;
     auto [c, e] = std::mismatch(contents.begin(), contents.end(), executable.begin(), executable.end());
     if (c != contents.end())
-        return std::string("the executable's path is not inside the bundle");
+        return "the executable's path is not inside the bundle: " + tried.string() + named;
     if (!fs::is_regular_file(executable, ec) || ::access(executable.c_str(), X_OK) != 0)
-        return std::string("the executable is not a runnable file");
+        return "the executable is not a runnable file: " + tried.string() + named;
     return executable;
 }
 
 } // namespace
 
+std::variant<fs::path, std::string> TessaroExtensionSceneHost::dataFolder(const std::string& bundleIdentifier)
+{
+    const fs::path parent = fs::path(Platform::Paths::applicationSupportDirectory()) / "Halvana Tessaro" / "Extensions";
+    const auto folder = HalvanaIdentifier::bundleFolder(parent, bundleIdentifier);
+    if (!folder)
+        return std::string("its bundle identifier is not a reverse-DNS name");
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    // Made 0700; an existing one keeps its mode, used only when it is a real
+    // folder of the user.
+    if (::mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string("its data folder cannot be made");
+    struct stat info {};
+    if (::lstat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return std::string("its data folder is not a folder of the user");
+    std::error_code folderError, parentError;
+    const fs::path real = fs::canonical(*folder, folderError);
+    const fs::path realParent = fs::canonical(parent, parentError);
+    if (folderError || parentError || real.parent_path() != realParent)
+        return std::string("its data folder is not inside the extensions' data folder");
+    return real;
+}
+
 TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(TessaroExtensionSession::Log log)
 {
     return [log](const TessaroInstalledExtension& extension) -> std::variant<Launched, std::string> {
+        if (!HalvanaIdentifier::isValidBundleIdentifier(extension.bundleIdentifier))
+            return std::string("its bundle identifier is not a reverse-DNS name");
         if (extension.bundlePath.empty())
             return std::string("its bundle is not known");
         auto executable = bundleExecutable(extension.bundlePath);
@@ -240,12 +275,12 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(T
         if (Platform::Sandbox::bubblewrapUsable()) {
             // The plug-ins' profile: the user's private data hidden, the
             // system and the home read-only, a data folder of its own.
-            const fs::path data = fs::path(Platform::Paths::applicationSupportDirectory()) / "Halvana Tessaro" / "Extensions" /
-                                  extension.bundleIdentifier;
-            Platform::Paths::ensurePrivateDirectory(data);
+            auto data = dataFolder(extension.bundleIdentifier);
+            if (auto* why = std::get_if<std::string>(&data))
+                return *why;
             Platform::Sandbox::ProfilePaths paths;
             paths.home = QDir::homePath().toStdString();
-            paths.writable = {data};
+            paths.writable = {std::get<fs::path>(data)};
             paths.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
             request.sandbox = Platform::Sandbox::buildProfile(paths);
         } else if (log) {

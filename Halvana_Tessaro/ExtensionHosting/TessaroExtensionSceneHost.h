@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     // The real launcher: the bundle's executable under the plug-in sandbox,
     // with the channel's other end inherited.
     static Launcher processLauncher(TessaroExtensionSession::Log log);
+    // The extension's writable data folder, "<Application Support>/Halvana
+    // Tessaro/Extensions/<bundle identifier>", made 0700 when missing (an
+    // existing one keeps its mode); the reason when the identifier is not
+    // reverse-DNS or the folder is not a real folder of the user right there.
+    static std::variant<std::filesystem::path, std::string> dataFolder(const std::string& bundleIdentifier);
 
 private:
     void stop(const std::string& bundleIdentifier);

@@ -179,6 +179,20 @@ void TessaroExtensionSession::handle(Platform::SceneChannel::Packet packet)
             client->sceneWillDeactivate(TessaroExtensionHostError{errorDomain, 5, message->error});
         }
         break;
+    case P::Type::post: {
+        const auto now = m_scheduler.now();
+        if (now - m_postWindowStart >= Platform::seconds(1.0)) {
+            m_postWindowStart = now;
+            m_postsInWindow = 0;
+        }
+        if (++m_postsInWindow > maximumPostsPerSecond) {
+            violation("dropped activity posts past " + std::to_string(maximumPostsPerSecond) + " a second");
+            break;
+        }
+        if (onActivityPost)
+            onActivityPost(message->payload);
+        break;
+    }
     default: violation("ignored a message the application does not take"); break;
     }
 }

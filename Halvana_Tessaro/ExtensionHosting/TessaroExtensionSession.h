@@ -63,6 +63,10 @@ public:
     void end(const std::string& reason, int code);
     // Runs once when the session ends, after its scenes were told.
     std::function<void()> onEnded;
+    // An activity payload the extension posted over its channel (it has no
+    // session bus); at most `maximumPostsPerSecond`, the rest dropped and counted.
+    std::function<void(const std::string&)> onActivityPost;
+    static constexpr int maximumPostsPerSecond = 64;
 
 private:
     struct Scene {
@@ -89,6 +93,8 @@ private:
     int m_violations = 0;
     std::set<std::string> m_violationKinds;
     std::uint64_t m_pingSerial = 0;
+    Platform::MonotonicClock::time_point m_postWindowStart;
+    int m_postsInWindow = 0;
     Platform::MonotonicClock::time_point m_lastAnswer;
     Platform::TaskHandle m_pingTask;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

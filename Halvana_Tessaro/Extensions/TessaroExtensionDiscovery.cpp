@@ -12,6 +12,7 @@ std::size_t TessaroExtensionIdentity::hashValue() const
     std::size_t seed = std::hash<std::string>()(bundleIdentifier);
     Halvana::hashCombine(seed, std::hash<std::string>()(identifier));
     Halvana::hashCombine(seed, std::hash<std::string>()(path));
+    Halvana::hashCombine(seed, std::hash<std::string>()(revision));
     return seed;
 }
 
@@ -52,6 +53,7 @@ public:
     }
 
     std::shared_ptr<Platform::detail::TaskState> state() const { return m_state; }
+    void setEmptyRepeats(int repeats) { m_emptyRepeats = repeats; }
 
     void poll()
     {
@@ -132,12 +134,15 @@ private:
             return;
         }
         auto signature = extensionIdentitySignature(state->identities);
+        // After a removal the empty snapshot goes out again, a read apart,
+        // until the manager's tolerance of short-lived empties is used up.
+        const bool repeatEmpty = state->identities.empty() && m_emptyRun > 0 && m_emptyRun < m_emptyRepeats;
         if (!m_lastState || !(*m_lastState == *state)) {
             m_lastState = *state;
             m_log("modern monitor snapshot state enabled=" + std::to_string(state->identities.size()) +
                   " unapproved=" + std::to_string(state->unapprovedCount) +
                   " disabled=" + std::to_string(state->disabledCount));
-        } else if (m_lastSignature && *m_lastSignature == signature) {
+        } else if (m_lastSignature && *m_lastSignature == signature && !repeatEmpty) {
             sleepThenPoll();
             return;
         }
@@ -146,6 +151,8 @@ private:
         for (const auto& identity : state->identities)
             m_log("identity bundle=" + identity.bundleIdentifier + " name=" + identity.localizedName);
         if (!state->identities.empty()) {
+            m_emptyRun = 0;
+            m_listed = true;
             m_onIdentities(state->identities);
             sleepThenPoll();
             return;
@@ -165,7 +172,25 @@ private:
             m_log("modern monitor empty legacy fallback error: the registry cannot be read");
         else
             m_log("modern monitor empty legacy fallback returned " + std::to_string(fallback->size()) + " extension(s)");
+        const bool empty = !fallback || fallback->empty();
+        if (!empty) {
+            m_emptyRun = 0;
+            m_listed = true;
+        } else if (m_listed) {
+            ++m_emptyRun;
+        }
         m_onIdentities(fallback ? *fallback : std::vector<TessaroExtensionIdentity>{});
+        if (empty && m_emptyRun > 0 && m_emptyRun < m_emptyRepeats && !m_watch.expired()) {
+            // No change will come to wake the watch: read again on a timer.
+            m_readScheduled = true;
+            m_main.schedule(m_interval, [self = shared_from_this()] {
+                self->m_readScheduled = false;
+                self->poll();
+            });
+            return;
+        }
+        if (empty && m_emptyRun >= m_emptyRepeats)
+            m_listed = false; // accepted: nothing is listed now
         sleepThenPoll();
     }
 
@@ -185,6 +210,9 @@ private:
     bool m_reading = false;
     bool m_changedWhileReading = false;
     bool m_readScheduled = false;
+    int m_emptyRepeats = 1;
+    int m_emptyRun = 0;    // empty deliveries in a row since something was listed
+    bool m_listed = false; // the last non-empty delivery has not been followed by accepted empties
 };
 
 } // namespace
@@ -202,6 +230,7 @@ Platform::TaskHandle TessaroModernExtensionDiscoveryStrategy::start(TessaroExten
 {
     auto loop = std::make_shared<PollLoop>(m_monitor, m_main, m_background, m_log, Platform::Duration(pollInterval), m_watch,
                                            Platform::Duration(settleDelay), std::move(onIdentities), std::move(onError));
+    loop->setEmptyRepeats(emptySnapshotRepeats);
     if (m_watch) {
         // The handler holds the loop; the next start replaces it.
         m_watch->setOnChange([loop] { loop->changed(); });

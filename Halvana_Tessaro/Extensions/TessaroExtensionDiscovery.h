@@ -16,6 +16,7 @@ struct TessaroExtensionIdentity {
     std::string localizedName;
     std::string identifier; // the registration's identifier
     std::string path;       // the bundle folder
+    std::string revision = {}; // the Info.plist's file identity: a fixed bundle is a new identity
 
     bool operator==(const TessaroExtensionIdentity&) const = default;
     // Stable within one run; feeds the manager's signature.
@@ -71,7 +72,8 @@ std::vector<std::string> extensionIdentitySignature(const std::vector<TessaroExt
 
 // Reads the monitor and delivers on the first read, when the state changed,
 // or when the identities' names changed. An empty state asks the fallback
-// once before an empty snapshot is delivered. Without a watch it reads again
+// once before an empty snapshot is delivered; after a removal the empty
+// snapshot is delivered again until it is accepted. Without a watch it reads again
 // every `pollInterval`; with one it reads again only `settleDelay` after the
 // watched paths changed (a burst of changes is one read), so an idle process
 // sleeps.
@@ -84,6 +86,10 @@ public:
     std::string logName() const override { return "modern"; }
     std::uint64_t pollInterval = 1'000'000'000; // ns
     std::uint64_t settleDelay = 200'000'000;    // ns
+    // An empty snapshot after a removal is delivered this many times in a
+    // row, `pollInterval` apart (the manager accepts the third), unless
+    // something reappears.
+    int emptySnapshotRepeats = 3;
 
     Platform::TaskHandle start(TessaroExtensionIdentitiesCallback onIdentities, TessaroExtensionErrorCallback onError) override;
 

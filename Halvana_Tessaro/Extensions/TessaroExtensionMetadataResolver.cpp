@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
 
+#include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
 
 #include <QDir>
@@ -234,7 +235,7 @@ std::optional<std::string> iconSourcePath(const std::string& bundlePath, const P
     return std::nullopt;
 }
 
-std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string& bundlePath)
+std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string& bundlePath, std::string* refusal)
 {
     const auto read = Platform::PropertyList::readFile((fs::path(bundlePath) / "Contents" / "Info.plist").string());
     if (!read.value || !read.value->dictionary())
@@ -244,6 +245,14 @@ std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string
     const auto point = readExtensionPointIdentifier(info);
     if (!identifier || identifier->empty() || !point)
         return std::nullopt;
+    if (!HalvanaIdentifier::isValidBundleIdentifier(*identifier)) {
+        if (refusal)
+            *refusal = "refused extension bundle " + HalvanaIdentifier::quoted(bundlePath) + ": its CFBundleIdentifier " +
+                       HalvanaIdentifier::quoted(*identifier) +
+                       " is not a reverse-DNS name (letters, digits, hyphens and dots, at least two labels, at most " +
+                       std::to_string(HalvanaIdentifier::maximumLength) + " characters)";
+        return std::nullopt;
+    }
     TessaroExtensionBundleCandidate candidate;
     candidate.path = bundlePath;
     candidate.bundleIdentifier = *identifier;
@@ -267,7 +276,8 @@ std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string
 }
 
 std::vector<TessaroExtensionBundleCandidate> scanBundleCandidates(const std::vector<std::string>& roots,
-                                                                  const std::function<bool()>& cancelled)
+                                                                  const std::function<bool()>& cancelled,
+                                                                  std::vector<std::string>* refusals)
 {
     if (cancelled && cancelled())
         return {};
@@ -279,7 +289,10 @@ std::vector<TessaroExtensionBundleCandidate> scanBundleCandidates(const std::vec
     }
     std::vector<TessaroExtensionBundleCandidate> candidates;
     for (const fs::path& bundle : bundles) {
-        auto candidate = bundleCandidate(bundle.string());
+        std::string refusal;
+        auto candidate = bundleCandidate(bundle.string(), &refusal);
+        if (!refusal.empty() && refusals)
+            refusals->push_back(std::move(refusal));
         if (candidate && candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier)
             candidates.push_back(std::move(*candidate));
     }

@@ -71,15 +71,20 @@ std::optional<std::string> readExtensionPointIdentifier(const Platform::Property
 std::optional<std::string> iconSourcePath(const std::string& bundlePath, const Platform::PropertyListValue* info);
 
 // A candidate of the bundle folder ("Contents/Info.plist" read strictly);
-// none when it names no identifier or extension point.
-std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string& bundlePath);
+// none when it names no identifier or extension point, or an identifier that
+// is not reverse-DNS (it becomes a folder name): then `refusal`, when given,
+// gets the log line that says why.
+std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string& bundlePath,
+                                                               std::string* refusal = nullptr);
 
 // Every extension bundle of our extension point below the roots, each
 // searched two folder levels deep: "<Name>.appex" folders, and those in the
 // "Contents/PlugIns" and "Contents/Extensions" folders of "<Name>.app"
 // bundles. In path order. `cancelled` is looked at between entries.
+// `refusals`, when given, gets the line of each bundle refused for its identifier.
 std::vector<TessaroExtensionBundleCandidate> scanBundleCandidates(const std::vector<std::string>& roots,
-                                                                  const std::function<bool()>& cancelled = {});
+                                                                  const std::function<bool()>& cancelled = {},
+                                                                  std::vector<std::string>* refusals = nullptr);
 
 // The folders bundles are found in: the user's data folder, each system data
 // folder, then the developer folders (the setting's, then the environment's).

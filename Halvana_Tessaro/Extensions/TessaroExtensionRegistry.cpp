@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 
+#include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QByteArray>
@@ -110,7 +111,9 @@ std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::readApprova
                                           o.value(QStringLiteral("path")).toString().toStdString(),
                                           o.value(QStringLiteral("registrationIdentifier")).toString().toStdString(),
                                           o.value(QStringLiteral("approvedAt")).toDouble()};
-        if (!approval.bundleIdentifier.empty() && !approval.path.empty() && !approval.registrationIdentifier.empty())
+        // A stored identifier is checked again: it becomes a folder name.
+        if (HalvanaIdentifier::isValidBundleIdentifier(approval.bundleIdentifier) && !approval.path.empty() &&
+            !approval.registrationIdentifier.empty())
             approvals.push_back(std::move(approval));
     }
     return approvals;
@@ -140,6 +143,8 @@ bool TessaroExtensionApprovalStore::save(const std::vector<TessaroExtensionAppro
 
 bool TessaroExtensionApprovalStore::approve(const TessaroExtensionBundleCandidate& candidate, double now)
 {
+    if (!HalvanaIdentifier::isValidBundleIdentifier(candidate.bundleIdentifier))
+        return false;
     std::lock_guard lock(storeMutex());
     auto approvals = readApprovals();
     const std::string path = canonical(candidate.path);
@@ -223,17 +228,28 @@ std::optional<TessaroExtensionBundleCandidate> TessaroRegistryExtensionMonitor::
     return candidate;
 }
 
-std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identities(int* unapproved)
+std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identities(int* unapproved, int* disabled)
 {
     const auto roots = m_roots();
     const auto developer = m_developerFolders();
-    auto found = TessaroExtensionMetadataResolver::scanBundleCandidates(roots);
+    std::vector<std::string> refusals;
+    auto found = TessaroExtensionMetadataResolver::scanBundleCandidates(roots, {}, &refusals);
+    for (const auto& line : refusals) {
+        bool fresh = false;
+        {
+            std::lock_guard lock(m_mutex);
+            fresh = m_loggedRefusals.insert(line).second;
+        }
+        if (fresh && m_log)
+            m_log(line);
+    }
     auto approvals = m_store->load();
     std::set<std::string> approvedPaths;
     for (const auto& a : approvals)
         approvedPaths.insert(a.path);
     const auto withdrawn = m_store->withdrawnPaths();
     int notApproved = 0;
+    int withdrawnFound = 0;
     bool changed = false;
     for (const auto& c : found) {
         const std::string path = canonical(c.path);
@@ -241,7 +257,9 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
             continue;
         const bool inDeveloperFolder =
             std::any_of(developer.begin(), developer.end(), [&](const std::string& f) { return isInside(path, f); });
-        if (inDeveloperFolder && !withdrawn.count(path)) {
+        if (withdrawn.count(path)) {
+            ++withdrawnFound; // the user switched it off
+        } else if (inDeveloperFolder) {
             const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
             if (m_store->approve(c, now)) {
                 m_log("approved developer extension on first sight: " + c.bundleIdentifier + " " + path);
@@ -257,11 +275,16 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     for (const auto& a : approvals) {
         auto candidate = candidateAt(a.path);
         if (candidate && candidate->bundleIdentifier == a.bundleIdentifier &&
-            candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier)
-            result.push_back({a.bundleIdentifier, candidate->localizedName, a.registrationIdentifier, a.path});
+            candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier) {
+            std::lock_guard lock(m_mutex);
+            result.push_back({a.bundleIdentifier, candidate->localizedName, a.registrationIdentifier, a.path,
+                              m_cache[a.path].fileIdentity});
+        }
     }
     if (unapproved)
         *unapproved = notApproved;
+    if (disabled)
+        *disabled = withdrawnFound;
     // The listing the resolver reads.
     std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry> entries;
     for (const auto& line : m_store->plugInKitLines()) {
@@ -291,13 +314,13 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
 std::optional<TessaroExtensionMonitorState> TessaroRegistryExtensionMonitor::state()
 {
     TessaroExtensionMonitorState state;
-    state.identities = identities(&state.unapprovedCount);
+    state.identities = identities(&state.unapprovedCount, &state.disabledCount);
     return state;
 }
 
 std::optional<std::vector<TessaroExtensionIdentity>> TessaroRegistryExtensionMonitor::matchingIdentities()
 {
-    return identities(nullptr);
+    return identities(nullptr, nullptr);
 }
 
 std::vector<std::string> TessaroRegistryExtensionMonitor::watchedPaths()

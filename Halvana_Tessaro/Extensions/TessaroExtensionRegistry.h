@@ -77,7 +77,8 @@ private:
         std::optional<TessaroExtensionBundleCandidate> candidate;
     };
     std::optional<TessaroExtensionBundleCandidate> candidateAt(const std::string& path);
-    std::vector<TessaroExtensionIdentity> identities(int* unapproved);
+    // `unapproved`: bundles found but never approved; `disabled`: those whose approval was withdrawn.
+    std::vector<TessaroExtensionIdentity> identities(int* unapproved, int* disabled);
     static std::string resolvedKey(const TessaroExtensionIdentity& identity);
     TessaroExtensionResolvedMetadata resolveFromDisk(const TessaroExtensionIdentity& identity,
                                                      const std::vector<TessaroExtensionMetadataResolver::PlugInKitEntry>& entries);
@@ -90,4 +91,5 @@ private:
     std::map<std::string, Cached> m_cache;
     std::map<std::string, TessaroExtensionResolvedMetadata> m_resolved;
     std::vector<std::string> m_watchedPaths;
+    std::set<std::string> m_loggedRefusals; // each refused bundle is logged once
 };

@@ -4,6 +4,7 @@
 #include "Platform/Workspace/Workspace.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionActivityMessage.h"
+#include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -77,6 +79,7 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
         return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
     };
     services.observeSessionBus = true;
+    services.busPeers = std::make_shared<Platform::SessionBusPeers>();
     return std::make_unique<TessaroExtensionsManager>(defaults, std::move(services));
 }
 
@@ -96,7 +99,7 @@ TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defa
 }
 
 TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_services(std::move(services))
+    : QObject(parent), m_defaults(defaults), m_services(std::move(services)), m_senders(m_services.busPeers)
 {
     // An array of texts; anything else reads as the empty set.
     if (auto stored = m_defaults.dataValue(disabledExtensionsKey)) {
@@ -172,8 +175,19 @@ void TessaroExtensionsManager::restartDiscovery()
     startDiscovery();
 }
 
-void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroExtensionIdentity>& identities)
+void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroExtensionIdentity>& reported)
 {
+    // Checked again here, whatever the strategy: the identifier names the
+    // extension's folders.
+    std::vector<TessaroExtensionIdentity> identities;
+    for (const auto& identity : reported) {
+        if (HalvanaIdentifier::isValidBundleIdentifier(identity.bundleIdentifier)) {
+            identities.push_back(identity);
+        } else if (m_refusedBundleIdentifiers.insert(identity.bundleIdentifier).second) {
+            log("refused extension " + HalvanaIdentifier::quoted(identity.path) + ": its bundle identifier " +
+                HalvanaIdentifier::quoted(identity.bundleIdentifier) + " is not a reverse-DNS name");
+        }
+    }
     std::vector<TessaroInstalledExtension> candidates;
     if (!identities.empty()) {
         m_emptyIdentitySnapshotCount = 0;
@@ -304,7 +318,9 @@ void TessaroExtensionsManager::logExtensionPointDiagnostics()
     log("expected point: " + std::string(HalvanaExtensionPoint::identifier));
     const auto roots = TessaroExtensionMetadataResolver::extensionRoots();
     log(std::string("extensions folder exists: ") + (QFileInfo(QString::fromStdString(roots.front())).isDir() ? "true" : "false"));
-    log("point definition exists: true");
+    // The point is defined by the application itself here, not by a file
+    // it ships: say so rather than claim a file exists.
+    log("point definition: built into the application, no definition file on this platform");
 }
 
 std::vector<TessaroDiscoveredExtension> TessaroExtensionsManager::approvedRows() const
@@ -480,12 +496,12 @@ bool TessaroExtensionsManager::openSettings(const std::string& bundleIdentifier)
         return false;
     };
     if (m_disabledExtensionBundleIdentifiers.count(bundleIdentifier))
-        return refuse("[TessaroExtensions] ignored settings open because extension is disabled: " + bundleIdentifier);
+        return refuse("ignored settings open because extension is disabled: " + bundleIdentifier);
     const auto extension = installedExtension(bundleIdentifier);
     if (!extension)
-        return refuse("[TessaroExtensions] ignored settings open because extension is not hostable: " + bundleIdentifier);
+        return refuse("ignored settings open because extension is not hostable: " + bundleIdentifier);
     if (!extension->supportsSettings)
-        return refuse("[TessaroExtensions] ignored settings open because extension does not advertise settings: " +
+        return refuse("ignored settings open because extension does not advertise settings: " +
                       bundleIdentifier);
     if (m_settingsWindowPresenter)
         m_settingsWindowPresenter(*extension);
@@ -520,8 +536,69 @@ void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionAct
 void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    if (auto payload = HalvanaActivityCenter::payloadFromText(std::string_view(utf8.constData(), std::size_t(utf8.size()))))
+    const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+    if (calledFromDBus()) {
+        const QString sender = message().service();
+        // Our own replays come back to us: not a sender to refuse.
+        if (sender == connection().baseService())
+            return;
+        handleBusActivityPayload(sender.toStdString(), bytes);
+        return;
+    }
+    if (auto payload = HalvanaActivityCenter::payloadFromText(bytes))
         handleActivityMessage(*payload);
+}
+
+TessaroActivitySenderVerdict TessaroExtensionsManager::busSenderVerdict(const std::string& bundleIdentifier,
+                                                                        const std::string& sender) const
+{
+    const auto extension = installedExtension(bundleIdentifier);
+    return m_senders.busSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
+                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender);
+}
+
+TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const std::string& bundleIdentifier,
+                                                                           const std::string& hostedBundle) const
+{
+    const auto extension = installedExtension(bundleIdentifier);
+    return TessaroExtensionActivitySenders::hostedSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
+                                                         !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier),
+                                                         hostedBundle, bundleIdentifier);
+}
+
+void TessaroExtensionsManager::handleBusActivityPayload(const std::string& sender, std::string_view text)
+{
+    handleCheckedPayload(text, "bus client " + sender,
+                         [&](const std::string& bundle) { return busSenderVerdict(bundle, sender); });
+}
+
+void TessaroExtensionsManager::handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text)
+{
+    handleCheckedPayload(text, "the scene process of " + hostedBundle,
+                         [&](const std::string& bundle) { return hostedSenderVerdict(bundle, hostedBundle); });
+}
+
+void TessaroExtensionsManager::handleCheckedPayload(
+    std::string_view text, const std::string& from,
+    const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdictOf)
+{
+    const auto payload = HalvanaActivityCenter::payloadFromText(text);
+    if (!payload)
+        return;
+    const auto parsed = parseExtensionActivityMessage(*payload);
+    if (!parsed)
+        return;
+    const auto verdict = verdictOf(parsed->bundleIdentifier);
+    if (verdict == TessaroActivitySenderVerdict::accepted) {
+        handleActivityMessage(*payload);
+        return;
+    }
+    // Once per sender and bundle, and only so many: a flood cannot flood the log.
+    constexpr std::size_t loggedRefusals = 256;
+    const std::string key = from + "\n" + parsed->bundleIdentifier;
+    if (m_refusedSenders.size() < loggedRefusals && m_refusedSenders.insert(key).second)
+        log("ignored activity messages from " + from + " for " + HalvanaIdentifier::quoted(parsed->bundleIdentifier) + ": " +
+            std::string(activitySenderVerdictText(verdict)));
 }
 
 void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& payload)

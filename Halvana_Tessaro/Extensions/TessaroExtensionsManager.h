@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Extensions/TessaroExtensionActivitySenders.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionMetadataResolver.h"
 #include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
@@ -9,6 +10,7 @@
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
+#include <QDBusContext>
 #include <QObject>
 
 #include <cstdint>
@@ -102,7 +104,7 @@ bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, co
 
 // The application's one owner of what it knows about app extensions. Main
 // thread only.
-class TessaroExtensionsManager : public QObject {
+class TessaroExtensionsManager : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
@@ -117,6 +119,8 @@ public:
         bool observeSessionBus = false;
         // Sends a payload text on the channel (replays); none: the session bus.
         std::function<void(const std::string&)> postPayload;
+        // Who is behind a bus sender; none: no bus message is taken.
+        std::shared_ptr<Platform::BusPeers> busPeers;
     };
 
     // Any session-bus client can post: new keys are capped per bundle and in
@@ -182,7 +186,17 @@ public:
     void sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
 
     // The intake of the activity channel: one payload text, then one payload.
+    // From the session bus the text is taken only when its sender may act for
+    // the bundle (handleBusActivityPayload); an in-process call is trusted.
     Q_INVOKABLE void handleActivityPayloadText(const QString& text);
+    // A payload from the bus client `sender` (its unique name).
+    void handleBusActivityPayload(const std::string& sender, std::string_view text);
+    // A payload over the host channel of the scene process launched for `hostedBundle`.
+    void handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text);
+    // What a sender's message for `bundleIdentifier` meets.
+    TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender) const;
+    TessaroActivitySenderVerdict hostedSenderVerdict(const std::string& bundleIdentifier,
+                                                     const std::string& hostedBundle) const;
     void handleActivityMessage(const nlohmann::json& payload);
     void applyActivityStateUpdate(const TessaroExtensionActivityKey& key, std::optional<HalvanaActivityBytes> state,
                                   std::optional<std::chrono::system_clock::time_point> stateTime);
@@ -205,6 +219,9 @@ private:
                                      std::vector<TessaroDiscoveredExtension> scanned);
     void storeDisabledSet();
     void logExtensionPointDiagnostics();
+    // Parses `text` and applies it when `verdict` of its bundle accepts it.
+    void handleCheckedPayload(std::string_view text, const std::string& from,
+                              const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdict);
 
     bool m_observingSessionBus = false;
     Platform::DefaultsStore& m_defaults;
@@ -216,6 +233,9 @@ private:
     std::uint64_t m_scanGeneration = 0;
     std::optional<std::vector<std::string>> m_lastExtensionSignature;
     int m_emptyIdentitySnapshotCount = 0;
+    std::set<std::string> m_refusedBundleIdentifiers; // logged once each
+    TessaroExtensionActivitySenders m_senders;
+    std::set<std::string> m_refusedSenders; // sender and bundle, logged once each (bounded)
     std::vector<TessaroInstalledExtension> m_extensions;
     std::set<std::string> m_disabledExtensionBundleIdentifiers;
     TessaroExtensionActivityRecordMap m_activeActivityRecords;

@@ -1,8 +1,8 @@
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Files/BoundedFileRead.h"
+#include "Platform/Imaging/ImageDecoding.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -16,6 +16,9 @@
 #include <cstdio>
 
 namespace {
+
+// Covers are drawn at most this many pixels a side.
+constexpr int coverMaxDecodedSide = 1024;
 
 void logLine(const QString& line)
 {
@@ -69,7 +72,7 @@ void TessaroMusicArtworkFetcher::decodeOffMain(std::function<std::optional<QByte
     QThreadPool::globalInstance()->start([read = std::move(read), done = std::move(done), alive]() mutable {
         std::optional<QImage> image;
         if (const auto bytes = read())
-            image = decodePluginImage(*bytes);
+            image = Platform::Imaging::decodeImage(*bytes, coverMaxDecodedSide);
         Platform::MainQueue::async([done = std::move(done), alive, image = std::move(image)] {
             if (!alive.expired())
                 done(image);

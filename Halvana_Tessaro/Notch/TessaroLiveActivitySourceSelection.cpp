@@ -170,3 +170,20 @@ std::string TessaroLiveActivitySourceSelection::description(const std::optional<
     }
     return "none";
 }
+
+bool TessaroLiveActivitySourceSelection::isSameActivity(const std::optional<TessaroLiveActivitySource>& a,
+                                                        const std::optional<TessaroLiveActivitySource>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->kind != b->kind)
+        return false;
+    switch (a->kind) {
+    case TessaroLiveActivitySource::Kind::music: return true;
+    case TessaroLiveActivitySource::Kind::extensionActivity:
+        return a->extensionRecord && b->extensionRecord && a->extensionRecord->key == b->extensionRecord->key;
+    case TessaroLiveActivitySource::Kind::jsonPluginActivity:
+        return a->pluginRecord && b->pluginRecord && a->pluginRecord->key == b->pluginRecord->key;
+    }
+    return false;
+}

@@ -57,6 +57,10 @@ public:
     static bool pluginEntryPrecedes(const TessaroPluginActivityEntry& a, const TessaroPluginActivityEntry& b);
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
     static std::string description(const std::optional<TessaroLiveActivitySource>& source);
+    // Whether two sources show the same activity (same kind and record key),
+    // whatever else their records say.
+    static bool isSameActivity(const std::optional<TessaroLiveActivitySource>& a,
+                               const std::optional<TessaroLiveActivitySource>& b);
 };
 
 inline bool tessaroLiveActivitySourcePrecedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b)

@@ -1,7 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
-#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 
@@ -80,10 +79,9 @@ void TessaroLiveActivitySourceSelector::subscribe()
         self->extraInputsDidChange();
         self->publishExtraLiveActivity();
     };
-    auto& music_ = m_inputs.music;
     auto& extensions = m_inputs.extensions;
-    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::hasUsableTrackChanged, this, musicChanged));
-    m_cancellables.push_back(connect(&music_, &TessaroMusicModel::isPlayingChanged, this, musicChanged));
+    for (auto& connection : m_inputs.music.subscribe(this, musicChanged))
+        m_cancellables.push_back(connection);
     m_cancellables.push_back(
         connect(&extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this, extensionsChanged));
     m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::extensionsChanged, this, visibilityChanged));
@@ -170,8 +168,13 @@ void TessaroLiveActivitySourceSelector::select()
     m_lastSelection = Platform::Scheduler::main().now();
     std::optional<TessaroLiveActivitySource> best = candidatesWinner();
     if (best != m_source) {
-        tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source="
-                            + TessaroLiveActivitySourceSelection::description(best));
+        // A record that only changed its content (a plug-in updating several
+        // times a second) is the same source: the line comes when another
+        // activity takes over or what the line says changes.
+        const std::string text = TessaroLiveActivitySourceSelection::description(best);
+        if (!TessaroLiveActivitySourceSelection::isSameActivity(best, m_source) ||
+            text != TessaroLiveActivitySourceSelection::description(m_source))
+            tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + text);
         setSource(std::move(best));
     }
     if (m_inputs.selectionDidRun)

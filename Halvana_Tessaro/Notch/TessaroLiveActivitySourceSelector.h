@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivityRecords.h"
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelection.h"
 #include "Halvana_Tessaro/Notch/TessaroMusicLiveActivityGrace.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchMusicPlayback.h"
 
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 class TessaroExtensionsManager;
-class TessaroMusicModel;
 class TessaroNotchPluginRuntime;
 
 // Feeds the source selection the producers' current candidates, when they
@@ -31,7 +31,7 @@ public:
     Q_ENUM(SourceKind)
 
     struct Inputs {
-        TessaroMusicModel& music;
+        TessaroNotchMusicPlayback& music;
         TessaroExtensionsManager& extensions;
         TessaroNotchPluginRuntime& plugins;
         // Whether the user lets music be a live activity.

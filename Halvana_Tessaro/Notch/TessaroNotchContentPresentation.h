@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroAnimation.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginNotchHost.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
@@ -59,7 +59,8 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     , m_services(services)
     , m_preferences(services.defaults)
     , m_geometry(services.animationClock)
-    , m_sources({services.music, services.extensions, services.plugins,
+    , m_musicPlayback(services.music)
+    , m_sources({m_musicPlayback, services.extensions, services.plugins,
                  [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); }})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
                [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },

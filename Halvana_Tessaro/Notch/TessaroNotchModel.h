@@ -141,6 +141,7 @@ private:
     TessaroNotchPreferences m_preferences;
     TessaroNotchContentPresentation m_content;
     TessaroNotchVisualGeometry m_geometry;
+    TessaroNotchMusicModelPlayback m_musicPlayback;
     TessaroLiveActivitySourceSelector m_sources;
     TessaroNotchHoverController m_hover;
     std::unique_ptr<TessaroNotchPluginNotchHost> m_pluginNotchHost;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
 
 #include "Platform/Dispatch/OwnedTask.h"

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tessaro.Motion
 import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.ExtensionHosting

@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import Tessaro.Notch
 import Tessaro.NotchSurface
 

@@ -15,6 +15,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QScreen>
 #include <QSurfaceFormat>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -110,22 +111,38 @@ QRect TessaroNotchPanel::frameFor(const Platform::ScreenInfo& screen)
 
 void TessaroNotchPanel::place(const Platform::ScreenInfo& screen, bool animated)
 {
+    const auto& previous = m_state->screen();
+    const bool otherScreen =
+        previous && (previous->connectorName != screen.connectorName || previous->frame != screen.frame);
     m_state->setScreen(screen);
     const QRect target = frameFor(screen);
     if (m_move)
         m_move->stop();
     if (!animated || !QQuickWindow::isVisible()) {
+        // The frame drawn for the old screen is not shown on the new one.
+        if (otherScreen && m_shape && QQuickWindow::isVisible())
+            m_shape->hideUntilNextFrame();
         setGeometry(target);
     } else {
         if (!m_move) {
             m_move = new QVariantAnimation(this);
             m_move->setDuration(250);
             m_move->setEasingCurve(QEasingCurve::OutCubic);
-            connect(m_move, &QVariantAnimation::valueChanged, this,
-                    [this](const QVariant& value) { setPosition(value.toPoint()); });
+            connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+                setPosition(Platform::PanelWindow::topLeftForDeviceCentre(Platform::PanelWindow::scaledScreens(),
+                                                                          value.toPointF(), size()));
+            });
+            connect(m_move, &QVariantAnimation::finished, this, [this] { setPosition(m_moveTarget); });
         }
-        m_move->setStartValue(position());
-        m_move->setEndValue(target.topLeft());
+        // The move runs in device pixels, where screens of other scales meet
+        // without a jump.
+        const QScreen* now = QQuickWindow::screen();
+        const QScreen* next = Platform::QtScreenProvider::qtScreen(screen);
+        const QPointF centreNow = QRectF(geometry()).center();
+        const QPointF centreNext = QRectF(target).center();
+        m_moveTarget = target.topLeft();
+        m_move->setStartValue(now ? Platform::PanelWindow::scaledScreen(*now).toDevice(centreNow) : centreNow);
+        m_move->setEndValue(next ? Platform::PanelWindow::scaledScreen(*next).toDevice(centreNext) : centreNext);
         m_move->start();
     }
     if (m_shape)

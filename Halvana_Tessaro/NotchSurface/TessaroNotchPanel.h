@@ -84,6 +84,7 @@ private:
     QQuickItem* m_root = nullptr;
     Platform::InputShapeFollower* m_shape = nullptr;
     QVariantAnimation* m_move = nullptr;
+    QPoint m_moveTarget;
     QPointer<QMenu> m_menu;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,8 +2,8 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivityGeometry.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 

@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceGroups.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 #include "Platform/Interfaces/ScreenInfo.h"

@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import Tessaro.Notch
 
 // The line under the compact strip of a sneak peek: collapses, then grows

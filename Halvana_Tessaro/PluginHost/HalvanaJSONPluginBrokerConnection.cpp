@@ -104,6 +104,9 @@ void HalvanaJSONPluginBrokerConnection::processFrames()
         }
         auto result = HalvanaJSONPluginValidator::decodeCommand(payload);
         if (!result.ok()) {
+            // The author watching the log sees what the plug-in was told.
+            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() +
+                                                ": " + result.error().errorDescription());
             sendError(result.error().errorDescription());
             continue;
         }

@@ -90,7 +90,7 @@ std::string HalvanaJSONPluginInstaller::installDetailText(const HalvanaJSONPlugi
             list += permissions.size() == 2 ? " and " : (i + 1 == permissions.size() ? ", and " : ", ");
         list += names.at(permissions[i]);
     }
-    return text + "\n\nIt may ask to use: " + list + ".";
+    return text + "\n\nIt may ask to use: " + list + ". This edition refuses those requests.";
 }
 
 fs::path HalvanaJSONPluginInstaller::stagePackageForConfirmation(const fs::path& source) const
@@ -278,7 +278,6 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     }
     fs::rename(working.folder, destination); // throws
     rollback.onFailure([destination, plugins] { Folders::removeInside(destination, plugins); });
-    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] clearing quarantine after installing plugin=" + manifest.identifier);
     HalvanaJSONPluginPackageManager::clearQuarantine(destination);
     // The moved folder holds the files just validated (and, for a confirmed
     // install, approved): its validation is theirs, at the new place.

@@ -431,10 +431,26 @@ Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string> HalvanaJSONPlug
 
 Halvana::Result<HalvanaJSONPluginManifest, std::string> HalvanaJSONPluginManifest::decode(std::string_view bytes)
 {
-    json j = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded())
-        return Halvana::Result<HalvanaJSONPluginManifest, std::string>::failure("not JSON");
-    return fromJSON(j);
+    json j;
+    try {
+        j = json::parse(bytes.begin(), bytes.end());
+    } catch (const json::parse_error& error) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 20: ..." without its tag.
+        std::string reason = error.what();
+        if (const auto tagEnd = reason.find("] "); reason.starts_with("[json.exception") && tagEnd != std::string::npos)
+            reason.erase(0, tagEnd + 2);
+        if (!reason.empty())
+            reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        return Halvana::Result<HalvanaJSONPluginManifest, std::string>::failure(reason + ".");
+    }
+    auto manifest = fromJSON(j);
+    if (manifest)
+        return manifest;
+    // "identifier is missing" reads as "Key "identifier" is missing." to an author.
+    std::string reason = manifest.error();
+    if (const auto verb = reason.find(" is "); verb != std::string::npos && verb > 0)
+        reason = "Key \"" + reason.substr(0, verb) + "\"" + reason.substr(verb);
+    return Halvana::Result<HalvanaJSONPluginManifest, std::string>::failure(reason + ".");
 }
 
 Halvana::Result<HalvanaJSONPluginManifest, std::string> HalvanaJSONPluginManifest::fromJSON(const json& j)

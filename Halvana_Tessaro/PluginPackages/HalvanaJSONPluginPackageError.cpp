@@ -44,6 +44,11 @@ HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::invalidLake(std::st
 {
     return {Kind::invalidLake, 0, std::move(reason), {}};
 }
+
+HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::invalidManifest(std::string reason)
+{
+    return {Kind::invalidManifest, 0, std::move(reason), {}};
+}
 HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::invalidHTTPStatus(std::int64_t status)
 {
     return {Kind::invalidHTTPStatus, status, {}, {}};
@@ -93,7 +98,7 @@ std::string HalvanaJSONPluginPackageError::errorDescription() const
     case Kind::invalidPackageExtension: return "Choose a .halvanaplugin package.";
     case Kind::missingManifest: return "The plugin is missing plugin.json.";
     case Kind::manifestTooLarge: return "plugin.json is too large.";
-    case Kind::invalidManifest: return "plugin.json is not valid.";
+    case Kind::invalidManifest: return m_text.empty() ? "plugin.json is not valid." : "plugin.json is not valid. " + m_text;
     case Kind::invalidIdentifier: return "Plugin identifier is invalid.";
     case Kind::invalidName: return "Plugin name is invalid.";
     case Kind::invalidVersion: return "Plugin version is invalid.";

@@ -59,6 +59,8 @@ public:
     static HalvanaJSONPluginPackageError invalidSettings(std::string reason);
     static HalvanaJSONPluginPackageError invalidPermissions(std::string reason);
     static HalvanaJSONPluginPackageError invalidLake(std::string reason);
+    // The manifest reader's reason (the key, or the line and column) follows the fixed text.
+    static HalvanaJSONPluginPackageError invalidManifest(std::string reason);
     static HalvanaJSONPluginPackageError invalidHTTPStatus(std::int64_t status);
     static HalvanaJSONPluginPackageError marketplaceIdentifierMismatch(std::string expected, std::string actual);
     static HalvanaJSONPluginPackageError marketplaceVersionMismatch(std::string expected, std::string actual);

@@ -391,7 +391,6 @@ void HalvanaJSONPluginPackageManager::launchPlugin(const HalvanaInstalledJSONPlu
     }
     try {
         const auto validation = revalidateInstalledPackage(record);
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] clearing quarantine before running plugin=" + identifier);
         clearQuarantine(validation.packageURL);
         writeRuntimeSettingsFile(record);
 

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 
+#include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
 
 #include <unicode/normalizer2.h>
@@ -45,16 +46,7 @@ std::string displayText(std::string_view text)
     return out;
 }
 
-bool isValidPluginIdentifier(std::string_view text)
-{
-    if (text.size() < 3 || text.size() > 128 || !isAlnum(text[0]))
-        return false;
-    for (char c : text.substr(1)) {
-        if (!isAlnum(c) && c != '.' && c != '_' && c != '-')
-            return false;
-    }
-    return true;
-}
+bool isValidPluginIdentifier(std::string_view text) { return HalvanaIdentifier::isValidPluginIdentifier(text); }
 
 bool isValidSettingID(std::string_view text)
 {

@@ -255,7 +255,7 @@ std::optional<HalvanaJSONPluginLakeSize> validatedPluginLakeSize(const HalvanaJS
         return std::nullopt;
     if (const auto& glance = manifest.lake->glance) {
         if (HalvanaJSONPluginPackageRules::characterCount(glance->systemImage) > 80 || !isKnownSystemSymbolName(glance->systemImage))
-            throw Error::invalidLake("Unknown glance systemImage \"" + glance->systemImage + "\". Use an SF Symbol name.");
+            throw Error::invalidLake("Unknown glance systemImage \"" + glance->systemImage + "\". Use a symbol name from HalvanaKit's symbol list (symbol-names.md).");
     }
     if (!manifest.lake->size)
         return HalvanaJSONPluginLakeSize::normal;
@@ -414,7 +414,7 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
         throwErrno("cannot read", manifestPath, bytes.error().systemError);
     auto manifest = HalvanaJSONPluginManifest::decode(bytes.value());
     if (!manifest)
-        throw Error(Error::Kind::invalidManifest);
+        throw Error::invalidManifest(manifest.error());
     v.manifest = std::move(manifest).value();
     validateManifest(v.manifest);
 

@@ -4,13 +4,12 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Files/BoundedFileRead.h"
+#include "Platform/Imaging/ImageDecoding.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QImageReader>
 #include <QQmlEngine>
 
 #include <cmath>
@@ -55,21 +54,7 @@ std::optional<QByteArray> readBounded(RegularFile& file)
 
 std::optional<QImage> decodePluginImage(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
-        return std::nullopt;
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > pluginImageMaxDecodedSide || size.height() > pluginImageMaxDecodedSide))
-        reader.setScaledSize(size.scaled(pluginImageMaxDecodedSide, pluginImageMaxDecodedSide, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    return Platform::Imaging::decodeImage(bytes, pluginImageMaxDecodedSide);
 }
 
 bool isPluginPackageFileName(const std::optional<std::string>& fileName)

@@ -33,13 +33,21 @@ QVariant HalvanaJSONPluginNumericTextModel::data(const QModelIndex& index, int r
     case CharacterRole: return m_characters[index.row()];
     case CellXRole: return row < m_offsets.size() ? m_offsets[row] : 0.0;
     case CellWidthRole: return row < m_widths.size() ? m_widths[row] : 0.0;
+    case PreviousCharacterRole: return row < std::size_t(m_previous.size()) ? m_previous[index.row()] : QString();
+    case RollsUpRole: return m_rollsUp;
+    case RollSerialRole: return row < m_rollSerials.size() ? m_rollSerials[row] : 0;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> HalvanaJSONPluginNumericTextModel::roleNames() const
 {
-    return {{CharacterRole, "character"}, {CellXRole, "cellX"}, {CellWidthRole, "cellWidth"}};
+    return {{CharacterRole, "character"},
+            {CellXRole, "cellX"},
+            {CellWidthRole, "cellWidth"},
+            {PreviousCharacterRole, "previousCharacter"},
+            {RollsUpRole, "rollsUp"},
+            {RollSerialRole, "rollSerial"}};
 }
 
 void HalvanaJSONPluginNumericTextModel::setText(const QString& text) { applyChange(text, m_color); }
@@ -109,8 +117,16 @@ void HalvanaJSONPluginNumericTextModel::applyChange(const QString& text, const Q
         const auto previousWidths = m_widths;
         m_characters = characters;
         relayout();
+        m_rollsUp = change.up;
+        if (m_previous.size() != m_characters.size()) {
+            m_previous = previous;
+            m_rollSerials.assign(std::size_t(m_characters.size()), 0);
+        }
+        const QList<int> rollRoles = {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole};
         for (int i : change.rolledIndexes) {
-            emit dataChanged(index(i), index(i), {CharacterRole});
+            m_previous[i] = previous[i];
+            ++m_rollSerials[static_cast<std::size_t>(i)];
+            emit dataChanged(index(i), index(i), rollRoles);
             emit rolled(i, previous[i], change.up);
         }
         if (previousWidths != m_widths && !m_characters.isEmpty())
@@ -119,6 +135,8 @@ void HalvanaJSONPluginNumericTextModel::applyChange(const QString& text, const Q
     } else if (change.mode == Mode::rebuild) {
         beginResetModel();
         m_characters = characters;
+        m_previous = characters;
+        m_rollSerials.assign(std::size_t(characters.size()), 0);
         relayout();
         ++m_rebuildCount;
         endResetModel();

@@ -18,7 +18,8 @@
 #include <vector>
 
 // The cells of one numeric text for a Repeater. Rows are cells; a roll
-// changes only the rows that changed (dataChanged) and announces each one
+// changes only the rows that changed (dataChanged: the new and the leaving
+// character, the direction and the cell's roll count) and announces each one
 // with rolled(); a rebuild resets the model.
 class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
     Q_OBJECT
@@ -39,7 +40,14 @@ class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
     Q_PROPERTY(int rebuildCount READ rebuildCount NOTIFY layoutChanged)
 
 public:
-    enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole };
+    enum Role {
+        CharacterRole = Qt::UserRole + 1,
+        CellXRole,
+        CellWidthRole,
+        PreviousCharacterRole,
+        RollsUpRole,
+        RollSerialRole
+    };
     Q_ENUM(Role)
 
     explicit HalvanaJSONPluginNumericTextModel(QObject* parent = nullptr);
@@ -94,5 +102,8 @@ private:
     QStringList m_characters;
     std::vector<double> m_widths;
     std::vector<double> m_offsets;
+    QStringList m_previous;
+    std::vector<int> m_rollSerials;
+    bool m_rollsUp = true;
     int m_rebuildCount = 0;
 };

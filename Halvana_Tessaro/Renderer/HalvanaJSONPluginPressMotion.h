@@ -5,7 +5,7 @@
 // little); on release the halo shrinks and dims at once while, a moment
 // later, the spring brings everything back.
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 
 #include <QColor>
 #include <QObject>

@@ -63,10 +63,8 @@ bool TessaroUpdateManager::configureBackendIfNeeded()
     if (client.isConfigured())
         return true;
     const auto path = m_environment.resourcePath();
-    if (!path) {
-        m_environment.console(std::string("[Halvana Tessaro][Updates] missing ") + Platform::remoteConfigurationResourceName);
+    if (!path)
         return false;
-    }
     client.configure(*path);
     return client.isConfigured();
 }
@@ -86,7 +84,14 @@ void TessaroUpdateManager::check(std::function<void(TessaroUpdateResult)> done)
     }
     m_isChecking = true;
     if (!configureBackendIfNeeded()) {
-        fail(tessaroUpdateErrorDescription(TessaroUpdateError::missingBackendConfiguration), done);
+        const QString message = tessaroUpdateErrorDescription(TessaroUpdateError::missingBackendConfiguration);
+        if (!m_environment.resourcePath()) {
+            // No configuration file means no check was asked for: nothing to print at every start.
+            m_isChecking = false;
+            done({TessaroUpdateResult::Failed{message}});
+            return;
+        }
+        fail(message, done);
         return;
     }
     const QString running = m_environment.runningVersion.isEmpty() ? QStringLiteral("1.0") : m_environment.runningVersion;

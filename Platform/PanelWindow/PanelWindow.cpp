@@ -2,11 +2,14 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -151,6 +154,42 @@ bool atomListContains(QWindow* window, const char* name, const char* atomName)
     return found;
 }
 
+ScaledScreen scaledScreen(const QScreen& screen) { return ScaledScreen{screen.geometry(), screen.devicePixelRatio()}; }
+
+std::vector<ScaledScreen> scaledScreens()
+{
+    std::vector<ScaledScreen> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(scaledScreen(*screen));
+    return screens;
+}
+
+const ScaledScreen* screenAtDevicePoint(const std::vector<ScaledScreen>& screens, QPointF device)
+{
+    const ScaledScreen* nearest = nullptr;
+    qreal nearestDistance = 0;
+    for (const ScaledScreen& screen : screens) {
+        const QRectF area = screen.deviceGeometry();
+        if (area.contains(device))
+            return &screen;
+        const qreal dx = std::max({area.left() - device.x(), 0.0, device.x() - area.right()});
+        const qreal dy = std::max({area.top() - device.y(), 0.0, device.y() - area.bottom()});
+        const qreal distance = dx * dx + dy * dy;
+        if (!nearest || distance < nearestDistance) {
+            nearest = &screen;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
+QPoint topLeftForDeviceCentre(const std::vector<ScaledScreen>& screens, QPointF deviceCentre, QSize size)
+{
+    const ScaledScreen* screen = screenAtDevicePoint(screens, deviceCentre);
+    const QPointF centre = screen ? screen->fromDevice(deviceCentre) : deviceCentre;
+    return QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0));
+}
+
 } // namespace PanelWindow
 
 InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, QObject* parent)
@@ -166,6 +205,10 @@ InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegi
     // afterAnimating comes once per frame on the GUI thread, before the scene
     // is synchronised: the region then matches what that frame draws.
     connect(window, &QQuickWindow::afterAnimating, this, &InputShapeFollower::frame);
+    // A screen of another scale changes the device pixels of the same region.
+    connect(window, &QWindow::screenChanged, this, &InputShapeFollower::invalidate);
+    // Emitted on the render thread once a frame is on screen.
+    connect(window, &QQuickWindow::frameSwapped, this, &InputShapeFollower::frameShown, Qt::QueuedConnection);
 }
 
 void InputShapeFollower::invalidate()
@@ -178,18 +221,55 @@ void InputShapeFollower::invalidate()
 
 void InputShapeFollower::frame()
 {
-    if (m_dirty)
+    if (m_hidden)
+        m_frameAfterHide = true; // the frame now being made is one for the new place
+    else if (m_dirty)
         applyNow();
+}
+
+void InputShapeFollower::hideUntilNextFrame()
+{
+    // The empty bounding shape hides the window's pixels with or without a
+    // compositor, and clicks with them.
+    m_window->setMask(QRegion(-1, -1, 1, 1));
+    m_hidden = true;
+    m_frameAfterHide = false;
+    m_hasApplied = false;
+    m_dirty = true;
+    m_window->update();
+    // Should no frame come (the window not exposed), it shows again anyway.
+    const int generation = ++m_hideGeneration;
+    QTimer::singleShot(500, this, [this, generation] {
+        if (m_hidden && generation == m_hideGeneration) {
+            m_frameAfterHide = true;
+            frameShown();
+        }
+    });
+}
+
+void InputShapeFollower::frameShown()
+{
+    // A frame made before the hide may still come out: wait for a later one.
+    if (!m_hidden || !m_frameAfterHide)
+        return;
+    m_hidden = false;
+    if (m_mode == Mode::inputShape)
+        m_window->setMask(QRegion());
+    applyNow();
 }
 
 void InputShapeFollower::applyNow()
 {
+    if (m_hidden)
+        return;
     m_dirty = false;
     const QRegion region = m_region ? m_region() : QRegion();
-    if (m_hasApplied && region == m_applied)
+    const qreal ratio = m_window->devicePixelRatio();
+    if (m_hasApplied && region == m_applied && ratio == m_appliedRatio)
         return;
     m_hasApplied = true;
     m_applied = region;
+    m_appliedRatio = ratio;
     ++m_applyCount;
     if (m_mode == Mode::inputShape) {
         PanelWindow::setInputShape(m_window, region);

@@ -3,8 +3,13 @@
 #include <QObject>
 #include <QRegion>
 
-#include <functional>
+#include <QPointF>
+#include <QRect>
 
+#include <functional>
+#include <vector>
+
+class QScreen;
 class QWindow;
 class QQuickWindow;
 
@@ -36,6 +41,28 @@ long cardinalProperty(QWindow* window, const char* name);
 // Whether the atom list property `name` (e.g. "_NET_WM_STATE") holds `atom`.
 bool atomListContains(QWindow* window, const char* name, const char* atom);
 
+// Qt's global coordinates count from each screen's own top-left corner in
+// units of that screen's scale: they jump between screens of other scales,
+// and a scale for every screen leaves gaps between them. Device pixels run on
+// across screens, so a move between screens is worked out in them.
+struct ScaledScreen {
+    QRect geometry; // in Qt's coordinates
+    qreal factor = 1; // device pixels per unit
+
+    QPointF toDevice(QPointF point) const { return (point - geometry.topLeft()) * factor + geometry.topLeft(); }
+    QPointF fromDevice(QPointF device) const { return (device - geometry.topLeft()) / factor + geometry.topLeft(); }
+    QRectF deviceGeometry() const { return QRectF(geometry.topLeft(), QSizeF(geometry.size()) * factor); }
+};
+
+ScaledScreen scaledScreen(const QScreen& screen);
+std::vector<ScaledScreen> scaledScreens();
+// The screen whose device pixels hold the point, else the nearest one; null
+// without screens.
+const ScaledScreen* screenAtDevicePoint(const std::vector<ScaledScreen>& screens, QPointF device);
+// The top-left corner, in Qt's coordinates, of a window `size` units large
+// whose centre is at `deviceCentre`, on the screen under that centre.
+QPoint topLeftForDeviceCentre(const std::vector<ScaledScreen>& screens, QPointF deviceCentre, QSize size);
+
 } // namespace PanelWindow
 
 // Keeps a window's clickable area equal to a region that moves with animated
@@ -56,20 +83,34 @@ public:
     void invalidate();
     // Applies at once (first placement, tests).
     void applyNow();
+    // Shows nothing and takes no clicks until a frame drawn after this call
+    // is on screen, then applies the region: a window moved to another
+    // screen must not show the frame it drew for the old one there.
+    void hideUntilNextFrame();
+    bool isHidden() const { return m_hidden; }
 
     int applyCount() const { return m_applyCount; }
     const QRegion& appliedRegion() const { return m_applied; }
+    // The device pixels per unit the region was last applied at.
+    qreal appliedRatio() const { return m_appliedRatio; }
 
 private:
     void frame();
+    void frameShown();
 
     QQuickWindow* m_window;
     std::function<QRegion()> m_region;
     Mode m_mode;
     bool m_dirty = false;
+    bool m_hidden = false;
+    bool m_frameAfterHide = false;
     int m_applyCount = 0;
     QRegion m_applied;
+    // The X shape is in device pixels: the same region is another shape
+    // once the window is on a screen of another scale.
+    qreal m_appliedRatio = 0;
     bool m_hasApplied = false;
+    int m_hideGeneration = 0;
 };
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,6 +141,25 @@ std::optional<ScreenInfo> QtScreenProvider::mainScreen() const
     return m_snapshot.main;
 }
 
+std::optional<std::string> unmatchedNotchOverridesLine(const std::vector<NotchOverride>& overrides,
+                                                       const std::vector<std::string>& connectorNames)
+{
+    std::string unmatched;
+    for (const NotchOverride& o : overrides) {
+        if (std::find(connectorNames.begin(), connectorNames.end(), o.connectorName) == connectorNames.end())
+            unmatched += " \"" + o.connectorName + "\"";
+    }
+    if (unmatched.empty())
+        return std::nullopt;
+    std::string line = std::string("[Halvana Tessaro][Display] ") + notchOverrideVariable + ": no screen named" +
+                       unmatched + "; the screens are:";
+    if (connectorNames.empty())
+        line += " none";
+    for (const std::string& name : connectorNames)
+        line += " \"" + name + "\"";
+    return line;
+}
+
 QtScreenProvider& installQtScreenProvider()
 {
     static QtScreenProvider* provider = [] {
@@ -152,6 +172,11 @@ QtScreenProvider& installQtScreenProvider()
                 line += " \"" + entry + "\"";
             std::fprintf(stderr, "%s\n", line.c_str());
         }
+        std::vector<std::string> names;
+        for (const QScreen* s : QGuiApplication::screens())
+            names.push_back(s->name().toStdString());
+        if (const auto line = unmatchedNotchOverridesLine(parse.overrides, names))
+            std::fprintf(stderr, "%s\n", line->c_str());
         // Kept for the life of the process, like the screens it describes.
         return new QtScreenProvider(std::move(parse.overrides));
     }();

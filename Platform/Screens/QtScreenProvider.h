@@ -8,6 +8,8 @@
 #include <QSizeF>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <mutex>
 
 class QObject;
@@ -73,8 +75,13 @@ private:
     std::unique_ptr<QObject> m_context;
 };
 
+// The console line for declared notches whose connector names no screen,
+// naming the screens that exist; none when every entry found its screen.
+std::optional<std::string> unmatchedNotchOverridesLine(const std::vector<NotchOverride>& overrides,
+                                                       const std::vector<std::string>& connectorNames);
+
 // Reads HALVANA_TESSARO_NOTCH (one console line when some of it is not
-// understood), creates the one provider and makes it current. Call once at
+// understood, one when an entry names no screen), creates the one provider and makes it current. Call once at
 // start-up, on the main thread, after the QGuiApplication exists; later calls
 // return the same provider.
 QtScreenProvider& installQtScreenProvider();

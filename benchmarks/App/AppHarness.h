@@ -53,7 +53,7 @@ Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
 namespace AppBenchmark {

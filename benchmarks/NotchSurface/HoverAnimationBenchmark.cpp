@@ -16,7 +16,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace DesktopTest {
@@ -99,22 +100,27 @@ bool near(QRgb pixel, QColor colour, int tolerance)
            tolerance;
 }
 
-std::optional<QPoint> findColour(const QRect& area, QColor colour, int minimum)
+std::optional<QPoint> centreOf(const QImage& image, const std::function<bool(QRgb)>& matches, int minimum)
 {
-    const QImage image = grab(area);
     long sx = 0, sy = 0, n = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            if (near(image.pixel(x, y), colour)) {
+            if (matches(image.pixel(x, y))) {
                 sx += x;
                 sy += y;
                 ++n;
             }
         }
     }
-    if (n < minimum)
+    if (n < std::max(minimum, 1))
         return std::nullopt;
-    return area.topLeft() + QPoint(int(sx / n), int(sy / n));
+    return QPoint(int(sx / n), int(sy / n));
+}
+
+std::optional<QPoint> findColour(const QRect& area, QColor colour, int minimum)
+{
+    const auto centre = centreOf(grab(area), [&](QRgb pixel) { return near(pixel, colour); }, minimum);
+    return centre ? std::optional<QPoint>(area.topLeft() + *centre) : std::nullopt;
 }
 
 QProcessEnvironment applicationEnvironment(const QString& home)

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace DesktopTest {
@@ -44,6 +45,8 @@ QString windowId(const QString& pattern);
 
 QImage grab(const QRect& area);
 bool near(QRgb pixel, QColor colour, int tolerance = 40);
+// The centre of the pixels of `image` that match, if there are at least `minimum`.
+std::optional<QPoint> centreOf(const QImage& image, const std::function<bool(QRgb)>& matches, int minimum = 6);
 // The centre of the pixels of one colour inside `area`, if there are enough.
 std::optional<QPoint> findColour(const QRect& area, QColor colour, int minimum = 12);
 

@@ -3,7 +3,7 @@
 // The animation clock of the test binary's QML engine, in manual mode: the
 // views' springs move only when a test advances it.
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "tests/support/QmlTestSupport.h"
 
 namespace HalvanaTest {

@@ -6,6 +6,8 @@
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -44,7 +46,11 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
+    // An installed copy imports the kit's modules from beside it, a build from the build tree.
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(HALVANA_QML_INSTALL_DIR));
+    view.engine()->addImportPath(QFileInfo::exists(installed + QStringLiteral("/HalvanaKit/Simulators/qmldir"))
+                                     ? QDir::cleanPath(installed)
+                                     : QStringLiteral(HALVANA_QML_BUILD_DIR));
 
     QQmlComponent component(view.engine(), QUrl::fromLocalFile(parser.positionalArguments().first()));
     QObject* provider = component.create();

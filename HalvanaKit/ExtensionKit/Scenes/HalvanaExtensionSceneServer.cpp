@@ -1,5 +1,6 @@
 #include "HalvanaKit/ExtensionKit/Scenes/HalvanaExtensionSceneServer.h"
 
+#include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
 #include "HalvanaKit/ExtensionKit/Scenes/HalvanaExtensionScenes.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
@@ -95,6 +96,7 @@ HalvanaExtensionSceneServer::HalvanaExtensionSceneServer(int channelDescriptor, 
 
 HalvanaExtensionSceneServer::~HalvanaExtensionSceneServer()
 {
+    HalvanaActivityPoster::setHostSender({});
     m_scenes.clear();
 }
 
@@ -115,6 +117,15 @@ bool HalvanaExtensionSceneServer::start()
         // The application went away or closed us: nothing more to draw.
         QTimer::singleShot(0, this, [this] { emit channelClosed(); });
     };
+    // The extension's own activity posts (a settings toggle, say) go to the
+    // application over the channel, from whichever thread they are made.
+    HalvanaActivityPoster::setHostSender([this](const std::string& text) {
+        P::Message post;
+        post.type = P::Type::post;
+        post.payload = text;
+        QMetaObject::invokeMethod(this, [this, post] { send(post); }, Qt::QueuedConnection);
+        return true;
+    });
     return true;
 }
 

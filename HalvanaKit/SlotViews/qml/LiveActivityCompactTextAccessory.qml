@@ -68,10 +68,14 @@ Item {
             model: cells
             delegate: Item {
                 id: cell
-                required property int index
                 required property string character
                 required property real cellX
                 required property real cellWidth
+                required property string previousCharacter
+                required property bool rollsUp
+                // Grows by one with each roll of this cell only, so a change
+                // wakes just the cells it touched.
+                required property int rollSerial
                 x: cellX
                 width: cellWidth
                 height: root.height
@@ -86,18 +90,13 @@ Item {
                     color: root.color
                 }
                 Glyph { id: incoming; objectName: "digitGlyph"; text: cell.character }
-                Glyph { id: outgoing; opacity: 0 }
+                Glyph { id: outgoing; objectName: "leavingGlyph"; opacity: 0 }
 
-                Connections {
-                    target: cells
-                    function onRolled(i, previous, up) {
-                        if (i !== cell.index)
-                            return
-                        outgoing.text = previous
-                        rollOutY.to = up ? -cells.rollOffset : cells.rollOffset
-                        rollInY.from = up ? cells.rollOffset : -cells.rollOffset
-                        roll.restart()
-                    }
+                onRollSerialChanged: {
+                    outgoing.text = cell.previousCharacter
+                    rollOutY.to = cell.rollsUp ? -cells.rollOffset : cells.rollOffset
+                    rollInY.from = cell.rollsUp ? cells.rollOffset : -cells.rollOffset
+                    roll.restart()
                 }
                 ParallelAnimation {
                     id: roll

@@ -1,8 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Tessaro.Notch
-import Tessaro.Settings
+import Tessaro.Motion
 import Tessaro.Music
 
 // The expanded music player of the lake: cover, title, waveform and artist;

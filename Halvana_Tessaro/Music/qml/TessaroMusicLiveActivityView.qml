@@ -1,7 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import HalvanaKit.SlotViews
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Music
 
 // The compact music activity: the cover in the left wing, the waveform in the right.

@@ -1,5 +1,5 @@
 import QtQuick
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Music
 
 // Play, pause or stop. A press fires when it is released, wherever the

@@ -1,5 +1,5 @@
 import QtQuick
-import Tessaro.Notch
+import Tessaro.Motion
 
 // A value whose changes add up: each change moves its own step from the last
 // target on the spring engine, on top of the steps still in flight, so a

@@ -1,5 +1,5 @@
 import QtQuick
-import Tessaro.Notch
+import Tessaro.Motion
 
 // The position bar: drag (or click) to preview and then seek.
 Item {

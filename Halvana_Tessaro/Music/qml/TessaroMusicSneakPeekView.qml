@@ -2,8 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import HalvanaKit
 import HalvanaKit.SlotViews
-import Tessaro.Notch
-import Tessaro.Settings
+import Tessaro.Motion
 import Tessaro.Music
 
 // The music sneak peek: title and artist in the centre, a play button on the right.

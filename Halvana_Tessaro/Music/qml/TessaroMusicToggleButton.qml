@@ -1,5 +1,5 @@
 import QtQuick
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Music
 
 // Shuffle or repeat: the symbol in the accent colour while on; shuffle has a dot.

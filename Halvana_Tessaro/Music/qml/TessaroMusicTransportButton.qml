@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Music
 
 // Previous or next: two triangles that slide one place on every press. A

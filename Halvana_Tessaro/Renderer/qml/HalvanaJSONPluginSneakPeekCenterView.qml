@@ -1,7 +1,7 @@
 import QtQuick
 import HalvanaPlatform
 import Tessaro.Renderer
-import Tessaro.Settings
+import Tessaro.Motion
 
 // The sneak peek's centre: a scrolling line, a live number or a timer; any
 // other component is drawn as a side-slot glyph.

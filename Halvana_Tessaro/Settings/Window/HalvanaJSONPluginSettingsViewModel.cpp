@@ -145,14 +145,8 @@ QColor HalvanaJSONPluginSettingsViewModel::fallbackIconColor() const
 
 void HalvanaJSONPluginSettingsViewModel::setAllowsJSONPlugin(bool enabled)
 {
-    // For the installed plug-in the switch is its enabled state: record,
-    // configuration and process change together, so the list row agrees.
-    if (const auto* plugin = installedPlugin()) {
-        const std::string identifier = plugin->identifier;
-        m_services.packages.setPluginEnabled(enabled, identifier);
-        reloadConfiguration();
-        return;
-    }
+    // Only the client's configuration: while it is off the host refuses the
+    // client's commands. The process and the installed record stay as they are.
     m_configuration.isEnabled = enabled;
     saveConfiguration();
 }
@@ -231,11 +225,13 @@ QVariantList HalvanaJSONPluginSettingsViewModel::customSettingRows() const
         case HalvanaJSONPluginSettingType::select: {
             QVariantList options;
             std::vector<std::string> titles;
+            std::vector<std::optional<QString>> optionSymbols;
             for (const auto& o : s.normalizedOptions()) {
                 const std::string title = QString::fromStdString(o.title).trimmed().toStdString();
                 if (title.empty())
                     continue;
                 titles.push_back(title);
+                optionSymbols.push_back(o.systemImage ? std::optional(q(*o.systemImage)) : std::nullopt);
                 options.append(QVariantMap{{QStringLiteral("title"), q(title)},
                                            {QStringLiteral("symbolUrl"), o.systemImage ? symbolUrl(q(*o.systemImage)) : QString()}});
             }
@@ -254,9 +250,16 @@ QVariantList HalvanaJSONPluginSettingsViewModel::customSettingRows() const
             else
                 current = titles.front();
             const auto it = std::find(titles.begin(), titles.end(), current);
+            const std::size_t selected = it == titles.end() ? 0 : static_cast<std::size_t>(it - titles.begin());
+            // The tile follows the choice when any option has a symbol of its own.
+            const bool bySelection = std::any_of(optionSymbols.begin(), optionSymbols.end(),
+                                                 [](const auto& symbol) { return symbol.has_value(); });
+            const QString tile = settingsMenuTileSymbol(bySelection, optionSymbols[selected], symbol, q(titles[selected]));
             row[QStringLiteral("kind")] = QStringLiteral("select");
+            row[QStringLiteral("symbolName")] = tile;
+            row[QStringLiteral("symbolUrl")] = symbolUrl(tile);
             row[QStringLiteral("options")] = options;
-            row[QStringLiteral("selectedIndex")] = it == titles.end() ? 0 : static_cast<int>(it - titles.begin());
+            row[QStringLiteral("selectedIndex")] = static_cast<int>(selected);
             break;
         }
         case HalvanaJSONPluginSettingType::button:

@@ -138,9 +138,10 @@ void TessaroMusicSettingsViewModel::setMusicSourceID(const QString& id)
 
 QVariantList TessaroMusicSettingsViewModel::musicSourceOptions() const
 {
-    return {option(QStringLiteral("appleMusicAndSpotify"), QStringLiteral("Apple Music and Spotify")),
-            option(QStringLiteral("appleMusic"), QStringLiteral("Apple Music")),
-            option(QStringLiteral("spotify"), QStringLiteral("Spotify"))};
+    // The stored ids stay; the titles name the MPRIS roles the music source follows.
+    return {option(QStringLiteral("appleMusicAndSpotify"), QStringLiteral("Built-in and streaming players")),
+            option(QStringLiteral("appleMusic"), QStringLiteral("Built-in player (MPRIS)")),
+            option(QStringLiteral("spotify"), QStringLiteral("Streaming player (Spotify)"))};
 }
 
 // ---- About ------------------------------------------------------------------------------

@@ -131,7 +131,7 @@ QString settingSliderPillText(double value, double displayOffset, double step, s
 
 // ---- Menu cell -----------------------------------------------------------------------
 
-QString settingsMenuFallbackSymbol(const QString& rawValue)
+const std::vector<std::pair<QString, QString>>& settingsMenuFallbackSymbols()
 {
     static const std::vector<std::pair<QString, QString>> table = {
         {QStringLiteral("Notch"), QStringLiteral("button.roundedbottom.horizontal.fill")},
@@ -150,7 +150,12 @@ QString settingsMenuFallbackSymbol(const QString& rawValue)
         {QStringLiteral("Copy"), QStringLiteral("doc.on.doc.fill")},
         {QStringLiteral("Move"), QStringLiteral("arrowshape.right.fill")},
     };
-    for (const auto& [name, symbol] : table) {
+    return table;
+}
+
+QString settingsMenuFallbackSymbol(const QString& rawValue)
+{
+    for (const auto& [name, symbol] : settingsMenuFallbackSymbols()) {
         if (name == rawValue)
             return symbol;
     }

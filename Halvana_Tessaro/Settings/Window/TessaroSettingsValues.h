@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- Navigation ---------------------------------------------------------------
@@ -69,6 +70,8 @@ QString settingSliderPillText(double value, double displayOffset, double step, s
 
 // ---- Menu cell ------------------------------------------------------------------
 
+// The well-known option names with their fixed symbols.
+const std::vector<std::pair<QString, QString>>& settingsMenuFallbackSymbols();
 // The fixed symbol of a well-known option name (exact case), else "questionmark.circle".
 QString settingsMenuFallbackSymbol(const QString& rawValue);
 // The tile's symbol by the cell's rules.

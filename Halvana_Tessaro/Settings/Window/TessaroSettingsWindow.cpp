@@ -17,6 +17,8 @@
 #include <QQmlEngine>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 // Creates a window from a document of this module; null (with a warning) on errors.
@@ -75,9 +77,28 @@ HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& eng
                                                                  Platform::DefaultsStore& defaults, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(services), m_defaults(defaults)
 {
+    connect(&m_services.packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this,
+            &HalvanaJSONPluginSettingsWindow::installedPluginsDidChange);
 }
 
 HalvanaJSONPluginSettingsWindow::~HalvanaJSONPluginSettingsWindow() { close(); }
+
+bool HalvanaJSONPluginSettingsWindow::showsInstalledPlugin() const
+{
+    const auto& plugins = m_services.packages.installedPlugins();
+    return std::any_of(plugins.begin(), plugins.end(), [this](const auto& p) { return "plugin." + p.identifier == m_stableID; });
+}
+
+void HalvanaJSONPluginSettingsWindow::installedPluginsDidChange()
+{
+    if (!m_window)
+        return;
+    // Its plug-in is gone: the page would turn into an unknown client's.
+    if (showsInstalledPlugin())
+        m_isInstalledPluginPage = true;
+    else if (m_isInstalledPluginPage)
+        close();
+}
 
 HalvanaJSONPluginSettingsViewModel* HalvanaJSONPluginSettingsWindow::page() const { return m_page; }
 
@@ -90,6 +111,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
     }
     close();
     m_stableID = stableID;
+    m_isInstalledPluginPage = showsInstalledPlugin();
     auto* page = new HalvanaJSONPluginSettingsViewModel(m_services, m_defaults, stableID);
     QQuickWindow* window = makeWindow(m_engine, "HalvanaJSONPluginSettingsView.qml", {{QStringLiteral("page"), QVariant::fromValue(page)}});
     if (!window) {
@@ -126,6 +148,7 @@ void HalvanaJSONPluginSettingsWindow::windowWillClose()
     m_window = nullptr;
     m_page = nullptr;
     m_stableID.clear();
+    m_isInstalledPluginPage = false;
     if (window) {
         window->hide();
         // Not inside its own close handling: later.

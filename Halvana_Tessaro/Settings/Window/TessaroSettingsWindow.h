@@ -64,7 +64,8 @@ private:
 };
 
 // The one window of a plug-in client's settings: opening it for the client
-// it shows raises it, for another client replaces it. Main thread only.
+// it shows raises it, for another client replaces it; uninstalling the
+// plug-in it shows closes it. Main thread only.
 class HalvanaJSONPluginSettingsWindow : public QObject {
     Q_OBJECT
 
@@ -84,6 +85,8 @@ public:
 
 private:
     void windowWillClose();
+    bool showsInstalledPlugin() const;
+    void installedPluginsDidChange();
 
     QQmlEngine& m_engine;
     HalvanaJSONPluginSettingsViewModel::Services m_services;
@@ -91,6 +94,8 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginSettingsViewModel> m_page;
     std::string m_stableID;
+    // The open page is an installed plug-in's (it was when opened, or became one).
+    bool m_isInstalledPluginPage = false;
 };
 
 // The extension browser, "Halvana Extension Access": at most one; a second

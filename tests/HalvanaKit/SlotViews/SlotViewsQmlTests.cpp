@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 
 namespace {
@@ -88,6 +90,36 @@ LiveActivitySlotSymbol { side: 0; visualWidth: 80 }
     EXPECT_DOUBLE_EQ(visual->width(), expected.visualWidth);
     EXPECT_DOUBLE_EQ(natural->scale(), expected.scale);
     EXPECT_NEAR(HalvanaTest::sceneRect(*natural).width(), 80 * expected.scale, 1e-9);
+}
+
+// Only the cells whose character changed roll: each of them, and none other,
+// has the leaving character to animate out.
+TEST(SlotViews, ANumericChangeRollsOnlyTheChangedCells)
+{
+    Platform::installQtTextMeasurer();
+    auto view = HalvanaTest::show(R"(
+import QtQuick
+import HalvanaKit.SlotViews
+LiveActivityCompactTextAccessory { width: 200; fontSize: 12; countsDown: true; text: "0:10" }
+)",
+                                  QSize(220, 40), {{"geometry", QVariant::fromValue(slotGeometry())}});
+    ASSERT_TRUE(view);
+    auto texts = [&](const char* name) {
+        QStringList found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name))
+                found << item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(view->root.get());
+        return found;
+    };
+    view->root->setProperty("text", QStringLiteral("0:09"));
+    EXPECT_EQ(texts("digitGlyph"), (QStringList{"0", ":", "0", "9"}));
+    EXPECT_EQ(texts("leavingGlyph"), (QStringList{"", "", "1", "0"}));
+    view->root->setProperty("text", QStringLiteral("0:08"));
+    EXPECT_EQ(texts("leavingGlyph"), (QStringList{"", "", "1", "9"})) << "the next roll wakes the last cell only";
 }
 
 } // namespace

@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <functional>
 #include <optional>
 
@@ -94,6 +99,59 @@ TEST_F(Desktop, RightClickOnTheNotchOpensItsMenu)
     key(QStringLiteral("Escape"), 0);
 }
 
+// Asks a window to close as a window manager does (WM_DELETE_WINDOW).
+void closeAsTheWindowManagerDoes(const QString& windowId)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_TRUE(x11);
+    xcb_connection_t* c = x11->connection();
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(windowId.toULong());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+// Right-click, Settings, close the settings window, again and again: every
+// right-click opens the menu, the one after a settings window closed too.
+TEST_F(Desktop, EveryRightClickAfterTheSettingsWindowClosedOpensTheMenu)
+{
+    start();
+    const int centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+    auto menuVisible = [] {
+        return !run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^Halvana Tessaro Menu$")})
+                    .trimmed()
+                    .isEmpty();
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        click(centre, 8, 3);
+        ASSERT_TRUE(QTest::qWaitFor(menuVisible, 2000)) << "no menu";
+        QTest::qWait(200);
+        const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).last();
+        click(menu.x() + 40, menu.y() + menu.height() * 38 / 100);
+        QString settings;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(settings = windowId(QStringLiteral("^Halvana Tessaro Settings$"))).isEmpty(); }, 5000))
+            << "no settings window";
+        QTest::qWait(300);
+        closeAsTheWindowManagerDoes(settings);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return windowId(QStringLiteral("^Halvana Tessaro Settings$")).isEmpty(); }, 5000))
+            << "the settings window stayed";
+    }
+}
+
 // Turning the wheel down (button 5) is the downward swipe that opens; up
 // (button 4) closes.
 TEST_F(Desktop, WheelDownOpensTheExpandedPresentationAndWheelUpClosesIt)
@@ -155,22 +213,6 @@ TEST_F(Desktop, WithoutACompositorOnlyTheDrawnNotchCoversTheDesktop)
     EXPECT_EQ(top.pixel(black.bottomLeft()), qRgb(255, 255, 255));
     EXPECT_EQ(top.pixel(black.bottomRight()), qRgb(255, 255, 255));
     EXPECT_EQ(top.pixel(black.center().x(), black.bottom() + 2), qRgb(255, 255, 255));
-}
-
-// Where the pixels of one button colour are, in a grab of the top of the screen.
-std::optional<QPoint> centreOf(const QImage& image, const std::function<bool(QRgb)>& matches)
-{
-    long sx = 0, sy = 0, n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (matches(image.pixel(x, y))) {
-                sx += x;
-                sy += y;
-                ++n;
-            }
-    if (n < 6)
-        return std::nullopt;
-    return QPoint(int(sx / n), int(sy / n));
 }
 
 bool greenish(QRgb c) { return qGreen(c) > 140 && qRed(c) < 120 && qBlue(c) < 140; }

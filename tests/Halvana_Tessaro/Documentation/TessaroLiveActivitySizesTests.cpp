@@ -1,10 +1,14 @@
 // The sizes preview: its rows' numbers on a screen set-up, and its window
-// (one at a time, rebuilt after a close).
+// (one at a time, rebuilt after a close, centred, its labels in one column,
+// its rows following the main screen).
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 
 #include "../../HalvanaKit/LiveActivity/ScreenFixtures.h"
 #include "../../support/QmlTestSupport.h"
 
+#include "Platform/Symbols/SymbolImageProvider.h"
+
+#include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QTest>
@@ -15,7 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_RendererPlugin)
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 
@@ -89,4 +93,61 @@ TEST(LiveActivitySizesWindow, OneWindowRebuiltAfterAClose)
     controller.show();
     ASSERT_TRUE(controller.window());
     EXPECT_NE(controller.window(), first.data());
+}
+
+TEST(LiveActivitySizesWindow, OpensCentredWithOneLabelColumnAndItsRowsFollowTheMainScreen)
+{
+    QQmlEngine& engine = HalvanaTest::engine();
+    if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
+        engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    std::optional<Platform::ScreenInfo> screen = ScreenFixtures::notchedScreen(180);
+    auto main = std::make_unique<ScreenFixtures::MainScreen>(*screen);
+    TessaroLiveActivitySizesWindowController controller(HalvanaTest::engine(), [&] { return screen; });
+    controller.show();
+    QQuickWindow* window = controller.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect available = window->screen()->availableGeometry();
+    const QPoint offset = window->geometry().center() - available.center();
+    EXPECT_LE(offset.manhattanLength(), 2) << "not centred";
+
+    auto items = [&](const char* name) {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                found.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return found;
+    };
+    auto sceneX = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).x(); };
+    const auto names = items("sizeName");
+    const auto panels = items("panel");
+    ASSERT_EQ(names.size(), 3u);
+    ASSERT_EQ(panels.size(), 3u);
+    ASSERT_NE(panels[0]->width(), panels[2]->width()) << "rows of one width show nothing";
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(sceneX(names[i]), sceneX(names[0])) << "the labels do not line up";
+        EXPECT_EQ(sceneX(panels[i]), sceneX(panels[0]));
+    }
+    // The block of rows is centred in the window.
+    const double left = sceneX(names[0]);
+    const double right = sceneX(panels[2]) + panels[2]->width();
+    EXPECT_NEAR((left + right) / 2, window->width() / 2.0, 1);
+
+    // Another main screen (no notch): the open window's rows follow it.
+    const double before = panels[1]->width();
+    screen = ScreenFixtures::screen();
+    main.reset();
+    main = std::make_unique<ScreenFixtures::MainScreen>(*screen);
+    const auto expected = tessaroLiveActivitySizeRows(screen);
+    ASSERT_NE(expected[1].totalWidth, before);
+    controller.screenParametersDidChange();
+    const auto after = items("panel");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1]->width(), expected[1].totalWidth);
+    EXPECT_EQ(items("dimensionText")[1]->property("text").toString(), expected[1].dimensionText);
+    controller.window()->close();
 }

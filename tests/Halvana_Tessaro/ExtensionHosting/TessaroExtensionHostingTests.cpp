@@ -1,13 +1,17 @@
 // The host view's reconfiguration and ready rules on virtual time, and a
 // hostile extension on a real channel: the host survives and logs.
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -416,3 +420,49 @@ TEST_F(HostileExtension, ACrashedExtensionLeavesABlankSceneWithAnError)
 }
 
 } // namespace
+
+// A start that fails tells the author which path it tried for CFBundleExecutable
+// (read relative to Contents), so the bundle can be mended without the source.
+TEST(TessaroExtensionProcessLauncher, AFailedStartNamesThePathTriedForTheExecutable)
+{
+    struct Case {
+        const char* name;
+        const char* executable;
+        bool create;
+        bool runnable;
+        std::string expected; // after the bundle's path
+    };
+    const Case cases[] = {
+        {"missing", "bin/clock", false, false,
+         "the executable was not found at BUNDLE/Contents/bin/clock (CFBundleExecutable \"bin/clock\", relative to Contents)"},
+        {"not runnable", "bin/clock", true, false,
+         "the executable is not a runnable file: BUNDLE/Contents/bin/clock (CFBundleExecutable \"bin/clock\", relative to Contents)"},
+        {"climbs out", "../../clock", false, false,
+         "the executable's path is not inside the bundle: BUNDLE/Contents/../../clock (CFBundleExecutable \"../../clock\", relative to Contents)"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString bundle = dir.filePath(QStringLiteral("Clock.appex"));
+        ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/bin")));
+        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+        ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+        plist.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                               "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+                               "<key>CFBundleExecutable</key><string>") + c.executable + "</string></dict></plist>\n");
+        plist.close();
+        if (c.create) {
+            QFile program(bundle + QStringLiteral("/Contents/") + QString::fromUtf8(c.executable));
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\n");
+        }
+        TessaroInstalledExtension extension;
+        extension.bundleIdentifier = "com.example.clock";
+        extension.bundlePath = bundle.toStdString();
+        const auto launched = TessaroExtensionSceneHost::processLauncher({})(extension);
+        const auto* why = std::get_if<std::string>(&launched);
+        ASSERT_TRUE(why) << c.name;
+        std::string expected = c.expected;
+        expected.replace(expected.find("BUNDLE"), 6, extension.bundlePath);
+        EXPECT_EQ(*why, expected) << c.name;
+    }
+}

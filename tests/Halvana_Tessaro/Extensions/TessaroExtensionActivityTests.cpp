@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+
+#include <unistd.h>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -162,16 +166,34 @@ TEST_F(IntakeFixture, NewKeysAreCappedAndExistingOnesStillUpdate)
     EXPECT_NE(at("late", "late"), nullptr); // room again after a close
 }
 
-// The channel end to end over the session bus of the test run.
+// The channel end to end over the session bus of the test run: the reader
+// hears the posters; the manager takes a message only from a process of the
+// bundle it names (this test's own program, on a second connection, with its
+// folder as the bundle), never from its own connection.
 TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
+    auto peers = std::make_shared<Platform::SessionBusPeers>();
+    // The real lookup: the bus names this process and the kernel its program.
+    const auto self = peers->processOf(QDBusConnection::sessionBus().baseService().toStdString());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(*self, ::getpid());
+    EXPECT_EQ(peers->executableOf(*self), QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath().toStdString());
+    EXPECT_FALSE(peers->processOf(":1.999999"));
+
     TessaroExtensionsManager::Services s;
     s.log = [](const std::string&) {};
     s.observeSessionBus = true;
+    s.busPeers = peers;
     HalvanaTest::ScratchDefaults scratch;
     TessaroExtensionsManager manager(scratch.store, std::move(s));
+    TessaroInstalledExtension clock, other;
+    clock.bundleIdentifier = "com.example.clock";
+    clock.bundlePath = QCoreApplication::applicationDirPath().toStdString();
+    other.bundleIdentifier = "com.example.other";
+    other.bundlePath = scratch.directory.path().toStdString();
+    manager.setExtensions({clock, other});
     manager.startDiscovery();
     HalvanaActivityStateReader reader("com.example.clock", std::nullopt);
     QSignalSpy stateSpy(&reader, &HalvanaActivityStateReader::stateChanged);
@@ -181,10 +203,30 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
                                              LiveActivitySize::large, HalvanaActivityBytes(state.begin(), state.end()));
     ASSERT_TRUE(stateSpy.wait(2000));
     EXPECT_EQ(reader.state().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("12:30"));
-    // The manager hears the same signal on its own connection: wait for it, not for a count of idle loops.
+    QTest::qWait(200);
+    EXPECT_TRUE(manager.activeActivityRecords().empty()); // its own connection acts for nobody
+
+    QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
+    ASSERT_TRUE(second.isConnected());
+    const auto post = [&](const std::string& bundle) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromUtf8(HalvanaActivityCenter::signalPath.data(), qsizetype(HalvanaActivityCenter::signalPath.size())),
+            QString::fromUtf8(HalvanaActivityCenter::signalInterface.data(), qsizetype(HalvanaActivityCenter::signalInterface.size())),
+            QString::fromUtf8(HalvanaActivityCenter::signalMember.data(), qsizetype(HalvanaActivityCenter::signalMember.size())));
+        signal << QString::fromStdString(HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::setActivityActivePayload(
+            true, bundle, std::nullopt, "Cl\u00f6ck", P::high, false, LiveActivitySize::large,
+            HalvanaActivityBytes(state.begin(), state.end()), 1700000000)));
+        ASSERT_TRUE(second.send(signal));
+    };
+    post("com.example.other"); // this program is none of that bundle's
+    post("com.example.clock");
+    // The manager hears the signals on its own connection: wait for them, not for a count of idle loops.
     static_cast<void>(QTest::qWaitFor([&] { return !manager.activeActivityRecords().empty(); }, 2000));
+    QTest::qWait(200);
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
     ASSERT_EQ(manager.activeActivityRecords().size(), 1u);
     const auto& record = manager.activeActivityRecords().begin()->second;
+    EXPECT_EQ(record.key.bundleIdentifier, "com.example.clock");
     EXPECT_EQ(record.title, "Cl\u00f6ck");
     EXPECT_EQ(record.size, LiveActivitySize::large);
 

@@ -6,6 +6,7 @@
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -148,8 +149,78 @@ TEST_F(ExtensionDesktop, TheSampleIsDiscoveredAndBecomesTheNotchSource)
     QTest::qWait(1000);
     const long after = residentKiB(app.processId());
     EXPECT_LT(after - before, 30 * 1024) << before << " KiB -> " << after << " KiB";
+    // A bus client outside the bundle acts for nobody: the notch stays idle.
+    EXPECT_EQ(notchWidth(), idle);
+    EXPECT_TRUE(printed(QStringLiteral("ignored activity messages from bus client")));
     EXPECT_TRUE(menuOpens());
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// A bundle folder removed while its activity shows: its row and activity go
+// within a few seconds, though the folder's watch changes only once.
+TEST_F(ExtensionDesktop, ARemovedExtensionLeavesWithinFiveSeconds)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    QTest::qWait(500);
+    const int idle = notchWidth();
+    QProcess extension;
+    extension.start(sampleExecutable(), {});
+    ASSERT_TRUE(extension.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idle + 40; }, 5000)) << "now " << notchWidth();
+
+    QTest::qWait(500);
+    printed(QString()); // what the program printed so far is read, then set aside
+    output.clear();
+    fs::remove_all(developerFolder() / "HalvanaClock.appex");
+    QElapsedTimer gone;
+    gone.start();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("[TessaroExtensions] discovered 0 extension(s)")) && notchWidth() == idle; }, 5000))
+        << "after " << gone.elapsed() << " ms: " << output.toStdString();
+    // Its settings row is gone; the unapproved copy is all the list holds.
+    EXPECT_TRUE(printed(QStringLiteral("[TessaroExtensions] discovered settings items: 0")));
+    EXPECT_FALSE(printed(QStringLiteral("settings item name=Clock bundle=com.halvana.samples.clock"))) << output.toStdString();
+    extension.terminate();
+    extension.waitForFinished(5000);
+}
+
+// A bundle whose Info.plist names no executable fails to start; fixed on
+// disk, the next activity starts it without a restart.
+TEST_F(ExtensionDesktop, AFixedBundleStartsWithoutARestart)
+{
+    const fs::path plistPath = developerFolder() / "HalvanaClock.appex/Contents/Info.plist";
+    QFile plist(QString::fromStdString(plistPath.string()));
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray good = plist.readAll();
+    plist.close();
+    QByteArray broken = good;
+    broken.replace("<key>CFBundleExecutable</key>", "<key>CFBundleExecutableMissing</key>");
+    ASSERT_NE(broken, good);
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    plist.write(broken);
+    plist.close();
+
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    QProcess extension;
+    extension.start(sampleExecutable(), {});
+    ASSERT_TRUE(extension.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("could not start extension com.halvana.samples.clock: the bundle names no executable")); },
+        10000))
+        << output.toStdString();
+
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    plist.write(good);
+    plist.close();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return printed(QStringLiteral("[TessaroExtensions] started extension com.halvana.samples.clock")); }, 5000))
+        << output.toStdString();
+    extension.terminate();
+    extension.waitForFinished(5000);
 }
 
 // The disabled set is the user's choice across launches: a disabled

@@ -106,6 +106,29 @@ TEST_F(ManagerFixture, SnapshotTable)
     EXPECT_EQ(published.count(), 2);
 }
 
+// The console adds the tag: a line handed to the log carries none of its own,
+// and the diagnostics claim no file that does not exist here.
+TEST_F(ManagerFixture, RefusalAndDiagnosticLinesCarryNoTagOfTheirOwn)
+{
+    TessaroExtensionsManager manager(scratch.store, services());
+    manager.applyIdentitySnapshot({identity("com.a", "A")});
+    manager.setExtensionEnabled(false, "com.a");
+    EXPECT_FALSE(manager.openSettings("com.a"));
+    EXPECT_FALSE(manager.openSettings("com.gone"));
+    manager.setExtensionEnabled(true, "com.a");
+    EXPECT_FALSE(manager.openSettings("com.a")); // it advertises no settings
+    EXPECT_TRUE(hasLine(lines, "ignored settings open because extension is disabled: com.a"));
+    EXPECT_TRUE(hasLine(lines, "ignored settings open because extension is not hostable: com.gone"));
+    EXPECT_TRUE(hasLine(lines, "ignored settings open because extension does not advertise settings: com.a"));
+    manager.applyIdentitySnapshot({});
+    manager.applyIdentitySnapshot({});
+    manager.applyIdentitySnapshot({});
+    EXPECT_TRUE(manager.extensions().empty());
+    EXPECT_FALSE(hasLine(lines, "point definition exists: true"));
+    for (const auto& line : lines)
+        EXPECT_NE(line.rfind("[TessaroExtensions]", 0), 0u) << line;
+}
+
 TEST_F(ManagerFixture, DuplicatesAndOrdering)
 {
     TessaroExtensionsManager manager(scratch.store, services());
@@ -360,7 +383,6 @@ TEST_F(WatchedStrategyFixture, ReadsAgainOnlyAfterAChange)
         {"added", {a}, {a, b}, 1, true},
         {"first added", {}, {a}, 3, true},
         {"removed", {a, b}, {a}, 2, true},
-        {"last removed", {a}, {}, 1, true},
         {"renamed", {a}, {renamed}, 1, true},
         {"touched, same state", {a}, {a}, 5, false},
     };
@@ -394,6 +416,70 @@ TEST_F(WatchedStrategyFixture, ReadsAgainOnlyAfterAChange)
         EXPECT_EQ(clock.pendingCount(), 0u);
         handle.cancel();
     }
+}
+
+// A removal changes the watched folders once, yet the manager ignores two
+// empty snapshots in a row: the empty one goes out again, a second apart,
+// until the third is accepted, or something reappears.
+TEST_F(WatchedStrategyFixture, ARemovalIsDeliveredAgainUntilTheManagerAcceptsIt)
+{
+    struct Case {
+        const char* name;
+        bool reappears;
+    };
+    for (const Case c : {Case{"removed for good", false}, Case{"back after one second", true}}) {
+        SCOPED_TRACE(c.name);
+        HalvanaTest::ScratchDefaults scratch;
+        auto fake = std::make_shared<FakeMonitor>();
+        auto files = std::make_shared<Platform::ManualFileWatch>();
+        fake->current->identities = {identity("com.a", "A")};
+        TessaroExtensionsManager::Services s;
+        s.log = [](const std::string&) {};
+        s.background = [](std::function<void()> w) { w(); };
+        s.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
+            fake, clock, [](std::function<void()> w) { w(); }, [](auto&) {}, files);
+        TessaroExtensionsManager manager(scratch.store, std::move(s));
+        manager.startDiscovery();
+        clock.advanceSeconds(1);
+        ASSERT_EQ(manager.extensions().size(), 1u);
+
+        fake->current->identities.clear();
+        files->change(); // the one change a removal makes
+        clock.advanceSeconds(1);
+        EXPECT_EQ(manager.extensions().size(), 1u); // a short-lived empty is still tolerated
+        if (c.reappears) {
+            fake->current->identities = {identity("com.a", "A")};
+            files->change();
+        }
+        clock.advanceSeconds(3);
+        EXPECT_EQ(manager.extensions().size(), c.reappears ? 1u : 0u);
+        EXPECT_EQ(fake->fallbackCalls, c.reappears ? 1 : 3);
+        // Then asleep again until the next change.
+        clock.advanceSeconds(60);
+        EXPECT_EQ(fake->fallbackCalls, c.reappears ? 1 : 3);
+        EXPECT_EQ(clock.pendingCount(), 0u);
+    }
+}
+
+TEST_F(StrategyFixture, WithoutAWatchARemovalIsDeliveredAgainUntilAccepted)
+{
+    monitor->current->identities = {identity("com.a", "A")};
+    start();
+    clock.advanceSeconds(0.5);
+    monitor->current->identities.clear();
+    clock.advanceSeconds(10);
+    ASSERT_EQ(deliveries.size(), 4u); // [a], then three empties a second apart
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(deliveries[i].empty());
+    // An empty start is accepted at once: delivered once.
+    StrategyFixture::SetUp();
+    auto empty = std::make_shared<FakeMonitor>();
+    TessaroModernExtensionDiscoveryStrategy other{empty, clock, [](std::function<void()> w) { w(); }, [](auto&) {}};
+    int got = 0;
+    auto handle = other.start([&](auto) { ++got; }, [](auto) {});
+    clock.advanceSeconds(10);
+    EXPECT_EQ(got, 1);
+    handle.cancel();
 }
 
 TEST_F(WatchedStrategyFixture, NewPathsAreReadOnceMoreAndCancelledStopsListening)

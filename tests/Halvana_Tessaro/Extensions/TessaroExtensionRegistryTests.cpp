@@ -61,6 +61,30 @@ TEST(TessaroExtensionRegistry, DeveloperBundlesAreApprovedOnFirstSightOthersWait
     EXPECT_TRUE(store->load().empty());
 }
 
+// What the monitor reports is what is on disk: a bundle whose approval the
+// user withdrew is disabled, one never approved is unapproved.
+TEST(TessaroExtensionRegistry, AWithdrawnBundleCountsAsDisabled)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    const fs::path data = root / "data", developer = root / "dev";
+    bundle(data / "Clock.appex", "com.example.clock", "Clock");
+    bundle(developer / "Timer.appex", "com.example.timer", "Timer");
+    auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string());
+    TessaroRegistryExtensionMonitor monitor(
+        store, [&] { return std::vector<std::string>{data.string(), developer.string()}; },
+        [&] { return std::vector<std::string>{developer.string()}; }, [](const std::string&) {});
+    auto state = monitor.state();
+    EXPECT_EQ(state->identities.size(), 1u);
+    EXPECT_EQ(state->unapprovedCount, 1);
+    EXPECT_EQ(state->disabledCount, 0);
+    ASSERT_TRUE(store->withdraw((developer / "Timer.appex").string()));
+    state = monitor.state();
+    EXPECT_TRUE(state->identities.empty());
+    EXPECT_EQ(state->unapprovedCount, 1);
+    EXPECT_EQ(state->disabledCount, 1);
+}
+
 TEST(TessaroExtensionRegistry, MetadataIsReadWithTheIdentitiesNotWhenAsked)
 {
     QTemporaryDir dir;

@@ -77,6 +77,29 @@ TEST(TessaroExtensionsManager, EveryWriteOfTheRecordsNotifies)
     EXPECT_EQ(spy.count(), 2);
 }
 
+TEST(TessaroExtensionGeometry, OnANotchedScreenTheRadiusIsAnEighthOfTheNotchReference)
+{
+    // 44 mm of the panel are `reference` points; the radius is round(0.125 x reference), halves up.
+    for (const auto& [reference, radius] : std::vector<std::pair<double, double>>{{180, 23}, {200, 25}, {100, 13}, {96, 12}}) {
+        Platform::ScreenInfo notched;
+        notched.frame = {0, 0, 1800, 1169};
+        notched.visibleFrame = {0, 0, 1800, 1145};
+        notched.displayNumber = 1;
+        notched.isBuiltIn = true;
+        notched.physicalWidthMM = 1800 / reference * 44;
+        notched.physicalHeightMM = 230;
+        notched.safeAreaTopInset = 32;
+        for (auto size : LiveActivitySize::allCases()) {
+            EXPECT_EQ(extensionActivityPanelRadius(size, notched, false), radius) << reference << " " << size.rawValue();
+            EXPECT_EQ(extensionActivityOuterRadius(size, notched, false), radius + 10) << reference;
+        }
+        // The pill decision wins over the notch.
+        const Halvana::Size s = TessaroScreen::liveActivityPanelSize(notched, LiveActivitySize::normal);
+        EXPECT_EQ(extensionActivityPanelRadius(LiveActivitySize::normal, notched, true),
+                  std::min(std::max(std::round(0.8 * s.height) / 2, 1.0), 48.0));
+    }
+}
+
 TEST(TessaroExtensionGeometry, PanelAndOuterRadiusAndSneakPeekSize)
 {
     Platform::ScreenInfo external;
@@ -88,7 +111,11 @@ TEST(TessaroExtensionGeometry, PanelAndOuterRadiusAndSneakPeekSize)
             for (const auto& screen : {std::optional<Platform::ScreenInfo>(external), std::optional<Platform::ScreenInfo>()}) {
                 const Halvana::Size s = TessaroScreen::liveActivityPanelSize(screen, size);
                 const double radius = extensionActivityPanelRadius(size, screen, pill);
-                EXPECT_EQ(radius, TessaroScreen::liveActivityPanelRadius(screen, pill, size));
+                // Without a notch: the small size's radius, whatever the size; in the pill half the
+                // pill's height, between 1 and 48.
+                const double expected =
+                    pill ? std::min(std::max(std::round(0.8 * s.height) / 2, 1.0), 48.0) : LiveActivitySize::panelRadius();
+                EXPECT_EQ(radius, expected) << size.rawValue() << " pill=" << pill;
                 EXPECT_EQ(extensionActivityOuterRadius(size, screen, pill), radius + 10);
                 const Halvana::Size panel = extensionActivityPanelSize(size, screen, pill);
                 if (pill) {

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Music/TessaroLiveWaveformItem.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
+#include "Halvana_Tessaro/Music/TessaroMusicViewValues.h"
 #include "Halvana_Tessaro/Music/TessaroTransportTriangles.h"
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
 #include "tests/support/ManualAnimationClock.h"
@@ -15,6 +16,7 @@
 #include "Platform/Symbols/SymbolImageProvider.h"
 #include "tests/support/QmlTestSupport.h"
 #include "tests/support/PrivateBusEnvironment.h"
+#include "tests/support/SymbolNamesInSources.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -28,8 +30,7 @@
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 
 namespace {
 
@@ -468,9 +469,21 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
 
 TEST(TessaroMusicSymbols, EverySymbolTheViewsDrawExists)
 {
-    for (const char* name : {"play.fill", "pause.fill", "stop.fill", "triangle.fill", "shuffle", "repeat", "music.note",
-                             "dot.radiowaves.left.and.right"})
-        EXPECT_TRUE(Platform::SymbolCatalog::contains(QString::fromLatin1(name))) << name;
+    // What the views' QML names, read from their sources, and what the view
+    // values choose by case.
+    QStringList names = HalvanaTest::symbolNamesInSources(QStringLiteral("Halvana_Tessaro/Music"), {QStringLiteral("*.qml")},
+                                                          {QStringLiteral("TessaroMusicViewValues.symbolUrl")},
+                                                          {QStringLiteral("systemName")});
+    ASSERT_TRUE(names.contains("triangle.fill") && names.contains("backward.fill"))
+        << "the sources were not read: " << names.join(' ').toStdString();
+    for (const bool playing : {false, true}) {
+        for (const bool live : {false, true})
+            names << TessaroMusicViewValues::playSymbol(playing, live);
+    }
+    for (const auto source : {TessaroMusicSource::appleMusic, TessaroMusicSource::spotify, TessaroMusicSource::none})
+        names << TessaroMusicViewValues::placeholderSymbol(source);
+    for (const QString& name : names)
+        EXPECT_TRUE(Platform::SymbolCatalog::contains(name)) << name.toStdString();
 }
 
 TEST(TessaroTransportTriangles, AStepSlidesThePairOnePlace)

@@ -1,6 +1,6 @@
 #include "NotchModelFixture.h"
 
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 
 using Kind = TessaroLiveActivitySource::Kind;
 using P = LiveActivityPriority;
@@ -269,14 +269,36 @@ TEST_F(NotchModelTest, DisabledOrUninstalledExtensionsAreNoCandidates)
     EXPECT_FALSE(model->hasLiveActivitySource());
 }
 
-TEST_F(NotchModelTest, AnyChangeOfTheCurrentRecordIsANewSource)
+// The notch takes every change of the current record, but the log names the
+// source only when another activity takes over or what its line says changes:
+// a plug-in updating several times a second writes one line, not one an update.
+TEST_F(NotchModelTest, AChangeOfTheCurrentRecordIsShownButLoggedOnlyWhenTheSourceChanges)
 {
     make();
+    int changes = 0;
+    QObject::connect(&model->sources(), &TessaroLiveActivitySourceSelector::liveActivitySourceChanged,
+                     [&] { ++changes; });
     showPlugins({pluginRecord("a", P::normal, 1)});
     showPlugins({pluginRecord("a", P::normal, 1)}); // the same record again: no change
-    EXPECT_EQ(console.size(), 1u);
-    showPlugins({pluginRecord("a", P::normal, 2)}); // only the time changed
-    EXPECT_EQ(console.size(), 2u);
+    EXPECT_EQ(changes, 1);
+    for (int t = 2; t <= 20; ++t) {
+        auto update = pluginRecord("a", P::normal, t);
+        update.surfaces.sneakPeek.reset(); // its content changes too
+        showPlugins({update});
+    }
+    EXPECT_EQ(changes, 20) << "each update reaches the notch";
+    EXPECT_EQ(model->liveActivitySource()->pluginRecord->updatedAt, at(20));
+    EXPECT_EQ(console, std::vector<std::string>{"[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=0, size=small)"});
+
+    showPlugins({pluginRecord("a", P::high, 21)}); // what the line says changed
+    showPlugins({pluginRecord("b", P::high, 22)}); // another activity of the same plug-in
+    showPlugins({});
+    EXPECT_EQ(console, (std::vector<std::string>{
+                           "[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=0, size=small)",
+                           "[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=1, size=small)",
+                           "[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=1, size=small)",
+                           "[Halvana Tessaro][Notch] live activity source=none",
+                       }));
 }
 
 TEST_F(NotchModelTest, MusicGraceKeepsMusicThreeSeconds)

@@ -1,6 +1,6 @@
 #include "NotchModelFixture.h"
 
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 
 #include <cmath>

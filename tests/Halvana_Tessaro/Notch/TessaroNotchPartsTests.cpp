@@ -91,7 +91,8 @@ TEST_F(NotchPartsTest, TheContentNotesTheAnimationOfEachChange)
 // the extra capsule is published after it.
 TEST_F(NotchPartsTest, TheSelectorRunsItsHookBetweenTheSourceAndTheExtra)
 {
-    TessaroMusicModel music{nullptr};
+    TessaroMusicModel musicModel{nullptr};
+    TessaroNotchMusicModelPlayback music{musicModel};
     TessaroExtensionsManager extensions{store};
     FakePluginRuntime plugins;
     std::vector<std::string> events;

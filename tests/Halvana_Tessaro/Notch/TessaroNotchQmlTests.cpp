@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 
@@ -16,6 +16,7 @@
 
 #include <memory>
 
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 
@@ -46,6 +47,7 @@ TEST(TessaroNotchQml, AnimatedValuesAndTheBlurFadeWorkFromQml)
     TessaroAnimationClock::install(HalvanaTest::engine(), clock);
     auto root = create(R"(
         import QtQml
+        import Tessaro.Motion
         import Tessaro.Notch
         QtObject {
             property TessaroAnimatedReal width: TessaroAnimatedReal { value: 170 }
@@ -82,6 +84,7 @@ TEST(TessaroNotchQml, SingletonsAreTheSharedInstances)
 {
     auto root = create(R"(
         import QtQml
+        import Tessaro.Motion
         import Tessaro.Notch
         import Tessaro.Music
         QtObject {

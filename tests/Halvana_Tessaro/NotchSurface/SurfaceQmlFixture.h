@@ -4,7 +4,7 @@
 // surface world, with the plug-in views' services installed once on the test
 // binary's engine as the application installs them.
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceFixture.h"
 #include "tests/support/QmlTestSupport.h"

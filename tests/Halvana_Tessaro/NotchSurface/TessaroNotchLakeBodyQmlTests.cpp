@@ -3,7 +3,7 @@
 // pill is inset from its rectangle), the frame reaches the asked width, and a
 // plug-in lake's content lies inside the body, on built-in and external
 // screens.
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"

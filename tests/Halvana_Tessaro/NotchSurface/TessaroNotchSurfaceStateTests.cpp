@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"

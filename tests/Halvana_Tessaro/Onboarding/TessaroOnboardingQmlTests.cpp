@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_OnboardingPlugin)
-Q_IMPORT_QML_PLUGIN(Tessaro_NotchPlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 
 namespace {

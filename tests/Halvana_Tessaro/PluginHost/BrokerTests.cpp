@@ -251,6 +251,15 @@ TEST(BrokerFraming, ValidatorErrorsKeepTheConnectionOpen)
     EXPECT_EQ((*error)["type"], "error");
     EXPECT_EQ((*error)["ok"], false);
     EXPECT_FALSE(error->contains("requestID"));
+    // The author watching the log sees the same reason, with the plug-in's name
+    // (a text of its own here: the log holds each text 3 times in 10 seconds).
+    json unknownKey = dismissCommand("refused");
+    unknownKey["loggedKey"] = true;
+    client->sendJSON(unknownKey);
+    auto refused = client->read();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["error"], "Unknown field 'loggedKey' at $.");
+    EXPECT_TRUE(runtime.logs.contains("[HalvanaJSONPlugin] refused message from client=Self: Unknown field 'loggedKey' at $."));
     client->sendJSON(dismissCommand("next"));
     auto next = client->read();
     ASSERT_TRUE(next);

@@ -31,7 +31,7 @@ HalvanaJSONPluginInstallConfirmationRequest request(Answers& answers, std::optio
     r.actionTitle = "Install";
     r.prompt = "Are you sure you want to install \"Sample Clock\"?";
     r.detail = "This plugin will run local code and send JSON updates to Halvana. Install plugins only from developers "
-               "you trust.\n\nIt may ask to use: Camera and Microphone.";
+               "you trust.\n\nIt may ask to use: Camera and Microphone. This edition refuses those requests.";
     r.confirmAction = [&answers] { ++answers.confirmed; };
     r.cancelAction = [&answers] { ++answers.cancelled; };
     return r;

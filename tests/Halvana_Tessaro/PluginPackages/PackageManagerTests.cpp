@@ -149,7 +149,7 @@ TEST_F(PackageManager, InstallFlowStagesPrivatelyConfirmsAndRecords)
     EXPECT_EQ(request.actionTitle, "Install");
     EXPECT_EQ(request.prompt, "Are you sure you want to install \"Clock\"?");
     EXPECT_EQ(request.detail, "This plugin will run local code and send JSON updates to Halvana. Install plugins only from "
-                              "developers you trust.\n\nIt may ask to use: Camera and Microphone.");
+                              "developers you trust.\n\nIt may ask to use: Camera and Microphone. This edition refuses those requests.");
     // The staged copy lives in the private temporary folder.
     const fs::path staging = env.root.path / "tmp" / "HalvanaPluginInstallConfirmations";
     ASSERT_EQ(std::distance(fs::directory_iterator(staging), fs::directory_iterator()), 1);

@@ -74,8 +74,18 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
         {"deeply nested settings", [](const fs::path& p) {
              const std::string deep = std::string(60000, '[') + std::string(60000, ']');
              writeFile(p / "plugin.json", manifestJSON("a.b.c", ",\"settings\":" + deep)); },
-         "plugin.json is not valid."},
-        {"manifest not JSON", [](const fs::path& p) { writeFile(p / "plugin.json", "{\"schemaVersion\":1,"); }, "plugin.json is not valid."},
+         "plugin.json is not valid. Key \"setting\" is not an object."},
+        // The fixed text, then the reader's reason: where the JSON breaks, or the key.
+        {"manifest not JSON", [](const fs::path& p) { writeFile(p / "plugin.json", "{\"schemaVersion\":1,"); },
+         "plugin.json is not valid. Parse error at line 1, column 20: syntax error while parsing object key - unexpected end of "
+         "input; expected string literal."},
+        {"manifest breaks on its second line", [](const fs::path& p) { writeFile(p / "plugin.json", "{\"schemaVersion\":1,\n\"name\": tru}"); },
+         "plugin.json is not valid. Parse error at line 2, column 12: syntax error while parsing value - invalid literal; last "
+         "read: '\"name\": tru}'."},
+        {"identifier missing", [](const fs::path& p) { writeFile(p / "plugin.json", R"({"schemaVersion":1,"name":"C","version":"1","executable":"bin/run"})"); },
+         "plugin.json is not valid. Key \"identifier\" is missing."},
+        {"name not a text", [](const fs::path& p) { writeFile(p / "plugin.json", R"({"schemaVersion":1,"identifier":"a.b.c","name":7,"version":"1","executable":"bin/run"})"); },
+         "plugin.json is not valid. Key \"name\" is not a string."},
         {"executable climbs out", [](const fs::path& p) { writeFile(p / "plugin.json", R"({"schemaVersion":1,"identifier":"a.b.c","name":"C","version":"1","executable":"../outside/run"})"); },
          "Plugin path is invalid: ../outside/run"},
         {"executable absolute", [](const fs::path& p) { writeFile(p / "plugin.json", R"({"schemaVersion":1,"identifier":"a.b.c","name":"C","version":"1","executable":"/bin/sh"})"); },
@@ -123,7 +133,7 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
         {"capitalised permission", [](const fs::path& p) { writeFile(p / "plugin.json", manifestJSON("a.b.c", R"(,"permissions":["Camera"])")); },
          "Plugin permissions are invalid: Unknown permission \"Camera\"."},
         {"glance symbol checked before size", [](const fs::path& p) { writeFile(p / "plugin.json", manifestJSON("a.b.c", R"(,"lake":{"size":"huge","glance":{"systemImage":"no.such.symbol"}})")); },
-         "Plugin lake is invalid: Unknown glance systemImage \"no.such.symbol\". Use an SF Symbol name."},
+         "Plugin lake is invalid: Unknown glance systemImage \"no.such.symbol\". Use a symbol name from HalvanaKit's symbol list (symbol-names.md)."},
         {"unknown lake size", [](const fs::path& p) { writeFile(p / "plugin.json", manifestJSON("a.b.c", R"(,"lake":{"size":"huge"})")); },
          "Plugin lake is invalid: Unknown size \"huge\". Use small, normal, big, notification."},
     };

@@ -209,10 +209,10 @@ TEST_F(PluginViews, ANumberUpdateRollsInPlaceWithoutRebuildingTheCells)
                   record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "12"}}})"));
     ASSERT_TRUE(w);
     // Repeater cells are visual children only: walk the item tree.
-    auto glyphs = [&] {
+    auto glyphs = [&](QLatin1String name = QLatin1String("numericGlyph")) {
         QList<QQuickItem*> found;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("numericGlyph"))
+            if (item->objectName() == name)
                 found << item;
             for (QQuickItem* child : item->childItems())
                 walk(child);
@@ -231,6 +231,10 @@ TEST_F(PluginViews, ANumberUpdateRollsInPlaceWithoutRebuildingTheCells)
     EXPECT_EQ(rolled[0], before[0]) << "the unchanged cell keeps its item";
     EXPECT_EQ(rolled[1], before[1]) << "a changed cell rolls in place";
     EXPECT_EQ(QQmlProperty::read(rolled[1], QStringLiteral("text")).toString(), QStringLiteral("3"));
+    const auto leaving = glyphs(QLatin1String("leavingNumericGlyph"));
+    ASSERT_EQ(leaving.size(), 2);
+    EXPECT_EQ(QQmlProperty::read(leaving[0], QStringLiteral("text")).toString(), QString()) << "only the changed cell rolls";
+    EXPECT_EQ(QQmlProperty::read(leaving[1], QStringLiteral("text")).toString(), QStringLiteral("2"));
 
     activity->setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "130"}}})"));
     w->renderFrame();

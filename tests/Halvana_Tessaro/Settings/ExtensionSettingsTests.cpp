@@ -340,7 +340,8 @@ TEST(ExtensionBrowser, AWithdrawnDeveloperBundleIsNotApprovedAgainOnSight)
     ASSERT_EQ(monitor.matchingIdentities()->size(), 1u) << "approved on first sight";
     ASSERT_TRUE(store->withdraw(bundle.string()));
     EXPECT_TRUE(monitor.matchingIdentities()->empty());
-    EXPECT_EQ(monitor.state()->unapprovedCount, 1);
+    EXPECT_EQ(monitor.state()->disabledCount, 1); // withdrawn: switched off, not unapproved
+    EXPECT_EQ(monitor.state()->unapprovedCount, 0);
     ASSERT_TRUE(store->approve({bundle.string(), "com.dev"}, 5));
     EXPECT_EQ(monitor.matchingIdentities()->size(), 1u);
     EXPECT_TRUE(store->withdrawnPaths().empty());
@@ -354,7 +355,7 @@ TEST(ExtensionBrowser, TwoStoresOfOneFileLoseNoApproval)
     TessaroExtensionApprovalStore discovery(file), browser(file);
     auto approveMany = [](TessaroExtensionApprovalStore& store, const std::string& prefix) {
         for (int i = 0; i < 20; ++i)
-            store.approve({"/x/" + prefix + std::to_string(i) + ".appex", prefix + std::to_string(i)}, i);
+            store.approve({"/x/" + prefix + std::to_string(i) + ".appex", "com." + prefix + std::to_string(i)}, i);
     };
     std::thread a([&] { approveMany(discovery, "a"); });
     std::thread b([&] { approveMany(browser, "b"); });

@@ -2,7 +2,8 @@
 // notch's menu (once, however often it is chosen), and the sample plug-in
 // managed from it: its row runs, its switch stops it and takes its activity
 // off the notch, its settings window changes a setting the plug-in reads,
-// and Uninstall (clicked) removes it with everything it left. The sample
+// and Uninstall (clicked) removes it with everything it left and closes its
+// settings window. The settings windows ask to stay above ordinary windows. The sample
 // extension found only on disk is approved in the extension browser and
 // then listed with its row, whose settings action opens its settings window. The sealed sample, its pair served by a local
 // registry named in the settings, shows verified; altered after sealing, it
@@ -106,6 +107,14 @@ protected:
         QFile f(home.filePath(path));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The window of exactly this title asks to stay above ordinary windows.
+    static bool floats(const QString& title)
+    {
+        const QString id = windowId(QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'));
+        return !id.isEmpty()
+               && run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")})
+                      .contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    }
     QByteArray defaultsFile() const
     {
         QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
@@ -122,6 +131,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
     const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
     EXPECT_EQ(settings.size(), QSize(620, 700));
+    EXPECT_TRUE(floats(QStringLiteral("Halvana Tessaro Settings"))) << "lost behind ordinary windows";
     chooseSettingsFromTheNotch();
     QTest::qWait(800);
     EXPECT_EQ(windows(QStringLiteral("Halvana Tessaro Settings")).size(), 1) << "choosing it again raises the same window";
@@ -168,6 +178,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).size() == 1; }, 5000));
     const QRect pluginWindow = windows(QStringLiteral("Sample Clock Settings")).first();
     EXPECT_EQ(pluginWindow.size(), QSize(520, 620));
+    EXPECT_TRUE(floats(QStringLiteral("Sample Clock Settings")));
 
     // Its "Exit code" slider: a click in the middle of the track sets and
     // releases it; the plug-in reads the value and ends with it.
@@ -181,6 +192,16 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     EXPECT_FALSE(written.contains("\"exitCode\":0")) << written.constData();
     key(QStringLiteral("ctrl+w"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 5000));
+
+    // Open again, and moved off the row: the uninstall below closes it.
+    click(row, 3);
+    QTest::qWait(400);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).size() == 1; }, 5000));
+    xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Sample Clock Settings$"),
+             QStringLiteral("windowmove"), QStringLiteral("1340"), QStringLiteral("300")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).value(0).x() == 1340; }, 3000));
 
     // Uninstall from the row's menu; Return in the alert keeps it, a click removes it.
     // The alert is the program's 380-wide window.
@@ -211,6 +232,9 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(destructive) << "no red button";
     click(*destructive);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(data(QStringLiteral("com.example.sample.halvanaplugin"))); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).isEmpty(); }, 3000))
+        << "its settings window stayed open";
+    EXPECT_TRUE(windows(QStringLiteral("JSON Plugin Settings")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(settingsFile));
     QFile decisions(data(QStringLiteral(".permissions/decisions.json")));
     if (decisions.open(QIODevice::ReadOnly)) {
@@ -260,6 +284,7 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).size() == 1; }, 5000));
     const QRect browser = windows(QStringLiteral("Halvana Extension Access")).first();
     EXPECT_EQ(browser.size(), QSize(560, 500));
+    EXPECT_TRUE(floats(QStringLiteral("Halvana Extension Access")));
     click(*access);
     QTest::qWait(500);
     EXPECT_EQ(windows(QStringLiteral("Halvana Extension Access")).size(), 1) << "a second click brings the same one";

@@ -187,6 +187,67 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "one window at a time";
 }
 
+// The installed plug-in's page in its window, over the world's package manager.
+struct InstalledPluginPage {
+    IsolatedEnvironment env;
+    SettingsWindowWorld world{env.root.path};
+    HalvanaJSONPluginSettingsWindow window{engine(),
+                                           {*world.packages.manager, notchTestRuntime().manager(),
+                                            notchTestRuntime().permissions(), world.desktop},
+                                           *env.defaults};
+
+    explicit InstalledPluginPage(const std::string& settings = "")
+    {
+        world.packages->installPackage(makePackage(env.root.path / "work", "Clock.halvanaplugin",
+                                                   manifestJSON("com.example.clock", settings)));
+        window.show("plugin.com.example.clock");
+    }
+};
+
+TEST(PluginSettingsWindow, TheMenuTileShowsTheChosenOptionsSymbol)
+{
+    // Two options with symbols of their own and one without: the tile takes
+    // the chosen one's, else the row's own symbol.
+    InstalledPluginPage page(R"(,"settings":[{"id":"view","type":"select","title":"View","systemImage":"gear","default":"Queue",)"
+                             R"("options":[{"title":"Queue","systemImage":"list.triangle"},{"title":"Like","systemImage":"heart.fill"},)"
+                             R"({"title":"Plain"}]}])");
+    QQuickWindow* window = page.window.window();
+    ASSERT_TRUE(window);
+    // The page rebuilds its rows on a choice: the cell is looked up each time.
+    auto cell = [&] { return HalvanaTest::findItem(window->contentItem(), QStringLiteral("menuCell")); };
+    ASSERT_TRUE(cell());
+    auto tile = [&] {
+        QQuickItem* image = cell() ? HalvanaTest::findItem(cell(), QStringLiteral("tileSymbol")) : nullptr;
+        return image ? image->property("source").toUrl().toString() : QString();
+    };
+    auto url = [](const char* name) { return Platform::SymbolImageProvider::symbolUrl(QString::fromLatin1(name), Qt::white); };
+    EXPECT_EQ(tile(), url("list.triangle"));
+    for (const auto& [option, symbol] : {std::pair{1, "heart.fill"}, std::pair{2, "gear"}, std::pair{0, "list.triangle"}}) {
+        QQuickItem* menu = HalvanaTest::findItem(cell(), QStringLiteral("optionMenu"));
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "activated", Q_ARG(int, option));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tile() == url(symbol); }, 2000)) << symbol << ", shows " << tile().toStdString();
+    }
+}
+
+TEST(PluginSettingsWindow, TheWindowClosesWhenItsPluginIsUninstalled)
+{
+    InstalledPluginPage page;
+    QPointer<QQuickWindow> window = page.window.window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(window->title(), "Clock Settings");
+    page.world.packages->uninstallPlugin("com.example.clock");
+    EXPECT_EQ(page.window.window(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << "its page stayed as an unknown client's";
+
+    // A page that never was an installed plug-in's stays when another one leaves.
+    page.world.packages->installPackage(makePackage(page.env.root.path / "again", "Clock.halvanaplugin", manifestJSON()));
+    page.window.show("pid.7");
+    page.world.packages->uninstallPlugin("com.example.clock");
+    EXPECT_NE(page.window.window(), nullptr);
+}
+
 TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
 {
     engine();

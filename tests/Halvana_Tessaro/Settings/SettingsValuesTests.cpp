@@ -3,6 +3,7 @@
 // manifest settings' descriptions and tints, and the permission texts.
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Platform/Symbols/SymbolCatalog.h"
+#include "tests/support/SymbolNamesInSources.h"
 
 #include <gtest/gtest.h>
 
@@ -265,20 +266,34 @@ TEST(PluginPermissionsSection, StatusTextNeverPresentsAGrant)
 
 TEST(SettingsSymbols, EverySymbolThePagesDrawResolves)
 {
-    const char* names[] = {
-        "gear", "music.note", "puzzlepiece.fill", "info.circle.fill", "paintbrush.pointed.fill", "display", "waveform",
-        "bolt.horizontal.circle.fill", "exclamationmark.triangle.fill", "exclamationmark.triangle", "lock.slash.fill",
-        "circle", "gearshape.fill", "folder", "doc.on.doc", "trash", "folder.badge.plus", "checkmark.seal.fill",
-        "minus.circle", "switch.2", "list.bullet", "arrow.up.forward.app", "mic.fill", "camera.fill", "calendar",
-        "checklist", "person.crop.circle.fill", "dot.radiowaves.left.and.right", "location.fill", "accessibility",
-        "lock.fill", "lock.shield", "terminal.fill", "sparkles", "number", "app.dashed", "xmark.circle.fill",
-        "puzzlepiece.extension.fill", "button.programmable", "bag", "bubble.left.and.bubble.right.fill",
-        "questionmark.circle", "button.roundedbottom.horizontal.fill", "capsule.fill", "square.resize", "airplay.audio",
-        "list.bullet.below.rectangle", "magnifyingglass", "list.triangle", "speaker.wave.2.fill", "heart.fill", "shuffle",
-        "repeat", "ellipsis.rectangle.fill", "doc.on.doc.fill", "arrowshape.right.fill",
-    };
-    for (const char* name : names)
-        EXPECT_TRUE(Platform::SymbolCatalog::contains(QString::fromLatin1(name))) << name;
+    // What the pages' QML and view models name, read from their sources ...
+    QStringList names = HalvanaTest::symbolNamesInSources(
+        QStringLiteral("Halvana_Tessaro/Settings"), {QStringLiteral("*.qml"), QStringLiteral("*.cpp")},
+        {QStringLiteral("TessaroSettingsSymbols.white"), QStringLiteral("TessaroSettingsSymbols.tinted"),
+         QStringLiteral("symbolUrl"), QStringLiteral("symbol")},
+        {QStringLiteral("symbolName")});
+    ASSERT_TRUE(names.contains("trash") && names.contains("sparkles") && names.contains("exclamationmark.triangle"))
+        << "the sources were not read: " << names.join(' ').toStdString();
+    // ... and what the view models choose by case.
+    for (const auto& entry : tessaroSettingsSidebarEntries())
+        names << entry.symbol << tessaroSettingsSectionIcon(entry.name);
+    names << tessaroSettingsSectionIcon("no such entry");
+    using Kind = HalvanaJSONPluginRuntimeStatus;
+    for (const auto& status : {Kind::running(1), Kind::crashed(1), Kind::blocked("x"), Kind::stopped()})
+        names << jsonPluginRuntimeStatusPresentation(status).symbol;
+    for (const auto permission : allCases<HalvanaJSONPluginPermission>())
+        names << pluginPermissionPresentation(permission).symbol;
+    for (const auto type : {HalvanaJSONPluginSettingType::toggle, HalvanaJSONPluginSettingType::select,
+                            HalvanaJSONPluginSettingType::button}) {
+        HalvanaJSONPluginSettingDefinition setting;
+        setting.type = type;
+        names << pluginSettingSymbol(setting).value_or(QString());
+    }
+    for (const auto& [option, symbol] : settingsMenuFallbackSymbols())
+        names << symbol;
+    names << settingsMenuFallbackSymbol("no such option");
+    for (const QString& name : names)
+        EXPECT_TRUE(Platform::SymbolCatalog::contains(name)) << name.toStdString();
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The settings view models against real owners: the music source choice,
 // the slider commit, the agents options with a running agents plug-in, the
 // "Allow JSON Plugin" switch of the installed plug-in, and client switches.
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
+#include "tests/support/InstalledPluginStandIn.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
@@ -217,30 +219,52 @@ TEST_F(PluginSettings, AStoredStaleTimeoutOf700IsSavedAs600AfterAnyChange)
     EXPECT_FALSE(HalvanaJSONPluginSettingsViewModel(settingsServices(packages), *env.defaults, "plugin.com.example.other").showsAIAgents());
 }
 
-TEST_F(PluginSettings, AllowJSONPluginOffStopsTheInstalledPluginAndItsRowAgrees)
+TEST_F(PluginSettings, AllowJSONPluginOffRefusesTheClientAndTakesItsActivitiesButLeavesItRunning)
 {
     const std::string identifier = "com.example.clock";
+    const std::string stableID = "plugin." + identifier;
     RecordingManager packages(runtime.get());
     attach(packages);
     packages->installPackage(longRunningPackage(identifier));
     spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    const int pid = packages->runtimeStatus(identifier).pid;
+
+    // The running plug-in's connection, and what it asks for.
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient(identifier, pid);
+    pluginManager->clientDidConnect(client);
+    auto create = [&](const std::string& activity) {
+        const auto command = HalvanaJSONPluginValidator::decodeCommand(
+            R"({"schemaVersion":1,"type":"create","activityID":")" + activity +
+            R"(","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"12:00"}}}})");
+        ASSERT_TRUE(command.ok());
+        pluginManager->handleCommand(command.value(), client);
+    };
+    auto activities = [&] { return pluginManager->activeActivityRecords().size(); };
+    create("clock");
+    ASSERT_EQ(activities(), 1u);
 
     TessaroPluginsSectionModel section(sectionServices(packages), *env.defaults);
-    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
-    const int revision = pluginManager->settingsRevision();
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, stableID);
     page.setAllowsJSONPlugin(false);
     EXPECT_FALSE(page.isEnabled());
-    EXPECT_FALSE(packages->installedPlugins().at(0).isEnabled);
-    EXPECT_FALSE(jsonPluginConfiguration(*env.defaults, "plugin." + identifier).isEnabled);
-    EXPECT_GT(pluginManager->settingsRevision(), revision);
-    spinUntil([&] { return !packages->runtimeStatus(identifier).isRunning(); });
-    const auto row = section.installedRows().at(0).toMap();
-    EXPECT_FALSE(row.value("isEnabled").toBool());
-    EXPECT_EQ(row.value("statusTitle").toString(), "Stopped");
+    EXPECT_FALSE(jsonPluginConfiguration(*env.defaults, stableID).isEnabled);
+    EXPECT_EQ(activities(), 0u) << "its activities stayed";
+    create("again");
+    EXPECT_EQ(activities(), 0u) << "a command was accepted while it is off";
 
-    page.setAllowsJSONPlugin(true);
-    spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    // Not stopped, not disabled: the record and the list row still read on.
+    QTest::qWait(300);
+    EXPECT_TRUE(packages->runtimeStatus(identifier).isRunning());
+    EXPECT_EQ(packages->runtimeStatus(identifier).pid, pid);
+    EXPECT_TRUE(packages->installedPlugins().at(0).isEnabled);
     EXPECT_TRUE(section.installedRows().at(0).toMap().value("isEnabled").toBool());
+
+    // On again: nothing comes back by itself, its next command is taken.
+    page.setAllowsJSONPlugin(true);
+    EXPECT_TRUE(jsonPluginConfiguration(*env.defaults, stableID).isEnabled);
+    EXPECT_EQ(activities(), 0u);
+    create("clock");
+    EXPECT_EQ(activities(), 1u);
     packages->stopPlugin(identifier);
 }
 

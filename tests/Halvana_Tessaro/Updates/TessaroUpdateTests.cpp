@@ -183,9 +183,8 @@ TEST(TessaroUpdateManager, FailuresAreReportedWithTheirConsoleLines)
         const auto result = check.run();
         const QString text = tessaroUpdateErrorDescription(TessaroUpdateError::missingBackendConfiguration);
         EXPECT_EQ(*result, (TessaroUpdateResult{TessaroUpdateResult::Failed{text}}));
-        ASSERT_EQ(check.console.size(), 2u);
-        EXPECT_EQ(check.console[0], "[Halvana Tessaro][Updates] missing TessaroRemoteConfiguration.json");
-        EXPECT_EQ(check.console[1], "[Halvana Tessaro][Updates] check failed: " + text.toStdString());
+        // Without a configuration file the check stays silent.
+        EXPECT_TRUE(check.console.empty());
         EXPECT_TRUE(text.contains(QStringLiteral("\"Halvana Tessaro\"")));
         EXPECT_FALSE(check.manager.isChecking());
     }
@@ -193,7 +192,9 @@ TEST(TessaroUpdateManager, FailuresAreReportedWithTheirConsoleLines)
         Check check;
         check.client.configurable = false;
         EXPECT_FALSE(isAvailable(check.run()));
-        ASSERT_EQ(check.console.size(), 1u); // no "missing" line: the resource is there
+        ASSERT_EQ(check.console.size(), 1u); // the file is there but does not configure the client
+        EXPECT_EQ(check.console[0], "[Halvana Tessaro][Updates] check failed: " +
+                                        tessaroUpdateErrorDescription(TessaroUpdateError::missingBackendConfiguration).toStdString());
     }
     {
         Check check;

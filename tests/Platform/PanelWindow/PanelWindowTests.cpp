@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -129,6 +130,88 @@ TEST_F(PanelWindowTest, WithoutCompositorTheWindowMaskFollows)
                                 InputShapeFollower::Mode::windowMask);
     follower.applyNow();
     EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
+}
+
+TEST_F(PanelWindowTest, AHiddenWindowShowsItsRegionOnlyOnceAFrameDrawnAfterTheHideIsOut)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    InputShapeFollower follower(&shown.window, [] { return QRegion(10, 0, 40, 30); },
+                                InputShapeFollower::Mode::windowMask);
+    follower.applyNow();
+    follower.hideUntilNextFrame();
+    EXPECT_TRUE(follower.isHidden());
+    EXPECT_FALSE(shown.window.mask().intersects(QRect(0, 0, 200, 100))) << "still drawn";
+    follower.applyNow();
+    follower.invalidate();
+    EXPECT_FALSE(shown.window.mask().intersects(QRect(0, 0, 200, 100))) << "shown before a frame";
+    shown.frame();
+    QTest::qWait(50); // the swap is reported from the render thread
+    EXPECT_FALSE(follower.isHidden());
+    EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
+}
+
+// Qt's coordinates of two screens side by side, 1920 device pixels each:
+// scales 1 and 2, and a scale of 2 for both (which leaves a gap in Qt's
+// coordinates between them).
+struct ScreenPair {
+    const char* name;
+    std::vector<PW::ScaledScreen> screens;
+};
+
+// The screen Qt puts a window on: the one holding the window's centre.
+const PW::ScaledScreen& screenOfWindow(const std::vector<PW::ScaledScreen>& screens, QRect window, const PW::ScaledScreen& current)
+{
+    for (const auto& screen : screens)
+        if (screen.geometry.contains(window.center()))
+            return screen;
+    return current;
+}
+
+TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
+{
+    const ScreenPair pairs[] = {
+        {"scales 1 and 2", {{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 960, 540), 2}}},
+        {"scale 2 for both", {{QRect(0, 0, 960, 540), 2}, {QRect(1920, 0, 960, 540), 2}}},
+    };
+    const QSize panel(988, 524);
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const auto& left = pair.screens[0];
+        const auto& right = pair.screens[1];
+        auto panelOn = [&](const PW::ScaledScreen& s) {
+            return QRect(QPoint(s.geometry.center().x() + 1 - panel.width() / 2, s.geometry.y() - 6), panel);
+        };
+        const QPointF from = left.toDevice(QRectF(panelOn(left)).center());
+        const QPointF to = right.toDevice(QRectF(panelOn(right)).center());
+        EXPECT_EQ(from.x(), 960);
+        EXPECT_EQ(to.x(), 1920 + 960);
+        const PW::ScaledScreen* current = &left;
+        qreal lastX = -1e9;
+        for (int step = 0; step <= 100; ++step) {
+            const QPointF centre = from + (to - from) * (step / 100.0);
+            const QPoint topLeft = PW::topLeftForDeviceCentre(pair.screens, centre, panel);
+            current = &screenOfWindow(pair.screens, QRect(topLeft, panel), *current);
+            // The window changes its size in device pixels with the scale;
+            // its centre, where the notch hangs, runs on.
+            const qreal deviceCentre = current->toDevice(QRectF(QRect(topLeft, panel)).center()).x();
+            EXPECT_GE(deviceCentre, lastX - 1) << "step " << step;
+            EXPECT_LE(deviceCentre, to.x() + 1) << "step " << step;
+            lastX = deviceCentre;
+        }
+        EXPECT_EQ(current, &right);
+        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, to, panel), panelOn(right).topLeft());
+        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, from, panel), panelOn(left).topLeft());
+    }
+}
+
+TEST(PanelWindowMove, APointOnNoScreenBelongsToTheNearest)
+{
+    const std::vector<PW::ScaledScreen> screens{{QRect(0, 0, 1920, 1080), 1}, {QRect(2000, 0, 960, 540), 2}};
+    EXPECT_EQ(PW::screenAtDevicePoint(screens, QPointF(1930, 10)), &screens[0]);
+    EXPECT_EQ(PW::screenAtDevicePoint(screens, QPointF(1990, 10)), &screens[1]);
+    EXPECT_EQ(PW::screenAtDevicePoint(screens, QPointF(2500, -20)), &screens[1]);
+    EXPECT_EQ(PW::screenAtDevicePoint({}, QPointF(0, 0)), nullptr);
 }
 
 } // namespace

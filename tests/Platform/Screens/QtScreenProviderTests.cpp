@@ -84,4 +84,25 @@ TEST(QtScreenProvider, InstallingMakesItTheCurrentProviderOnce)
     ScreenProvider::setCurrent(nullptr);
 }
 
+TEST(QtScreenProvider, ADeclaredNotchForAScreenThatDoesNotExistNamesTheScreensThatDo)
+{
+    const std::vector<NotchOverride> overrides{{"eDP-1", 32, 200, true}, {"HDMI-2", 24, 180, false}};
+    const struct {
+        const char* what;
+        std::vector<std::string> screens;
+        std::optional<std::string> line;
+    } cases[] = {
+        {"every entry found its screen", {"HDMI-2", "eDP-1"}, std::nullopt},
+        {"one entry names no screen", {"eDP-1", "DP-3"},
+         "[Halvana Tessaro][Display] HALVANA_TESSARO_NOTCH: no screen named \"HDMI-2\"; the screens are: \"eDP-1\" \"DP-3\""},
+        {"names are compared exactly", {"edp-1", "HDMI-2"},
+         "[Halvana Tessaro][Display] HALVANA_TESSARO_NOTCH: no screen named \"eDP-1\"; the screens are: \"edp-1\" \"HDMI-2\""},
+        {"no screen at all", {},
+         "[Halvana Tessaro][Display] HALVANA_TESSARO_NOTCH: no screen named \"eDP-1\" \"HDMI-2\"; the screens are: none"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unmatchedNotchOverridesLine(overrides, c.screens), c.line) << c.what;
+    EXPECT_EQ(unmatchedNotchOverridesLine({}, {}), std::nullopt) << "nothing declared";
+}
+
 } // namespace

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // The bottom list that hangs below the lake: a divider and its components,

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Renderer
 
 HalvanaJSONPluginPressEffect {

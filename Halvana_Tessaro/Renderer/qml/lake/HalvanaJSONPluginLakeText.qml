@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import HalvanaPlatform
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // A line of lake text (text components and timers), plain text only. With

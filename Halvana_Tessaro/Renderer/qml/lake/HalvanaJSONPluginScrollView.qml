@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // A lake scroll area: scrolled by the wheel only (a Flickable would take

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import HalvanaPlatform
-import Tessaro.Notch
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // The lake's progress bar: elapsed label, capsule bar, total label; a drag

@@ -11,6 +11,8 @@ Window {
     required property HalvanaJSONPluginSettingsViewModel page
     width: 520
     height: 620
+    // Floats above ordinary windows, as the settings window does.
+    flags: Qt.Window | Qt.WindowStaysOnTopHint
     color: palette.window
 
     Shortcut {
@@ -135,6 +137,7 @@ Window {
                             onReleased: window.page.releaseSlider(row.modelData.index)
                         }
                         SettingsMenuWithImagesCell {
+                            objectName: "menuCell"
                             visible: row.modelData.kind === "select"
                             title: row.modelData.title
                             symbolUrl: row.modelData.symbolUrl
@@ -185,15 +188,14 @@ Window {
                         onCallFunction: value => window.page.setPermissionAllowed(modelData.index, value)
                     }
                 }
-                SettingsButtonCell {
+                // No system setting grants these here: the row says so and offers nothing to open.
+                TessaroSettingsControlCell {
                     visible: window.page.showsAccessRow
                     title: "Halvana Access"
                     symbolUrl: TessaroSettingsSymbols.white("lock.shield")
                     rectColor: "#8e8e93"
-                    descText: "Some permissions are turned off for Halvana in the system settings"
-                    buttonTitle: "Open"
+                    descText: "This edition refuses these permissions; no system setting turns them on"
                     isLast: true
-                    onAction: window.page.openAccessSettings()
                 }
                 Text {
                     objectName: "refusalNote"
@@ -261,7 +263,7 @@ Window {
                 title: "Identity"
                 visible: window.page.hasSettingsItem
                 SettingsLabelCell {
-                    title: window.page.isSignatureTrusted ? "Code Signature Accepted" : "Code Signature Untrusted"
+                    title: window.page.isSignatureTrusted ? "Launched by Halvana (plug-ins are not signed)" : "Not launched by Halvana"
                     rectColor: window.page.isSignatureTrusted ? "#34c759" : "#8e8e93"
                     symbolUrl: TessaroSettingsSymbols.white(window.page.isSignatureTrusted ? "checkmark.seal.fill" : "minus.circle")
                 }
@@ -292,7 +294,7 @@ Window {
                     onAction: window.page.dismissActivities()
                 }
                 SettingsButtonCell {
-                    title: "Show in Finder"
+                    title: "Show in Files"
                     symbolUrl: TessaroSettingsSymbols.white("folder")
                     rectColor: "#32ade6"
                     descText: "Reveal the connected app"

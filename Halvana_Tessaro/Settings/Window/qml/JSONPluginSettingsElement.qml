@@ -119,7 +119,7 @@ ColumnLayout {
     Menu {
         id: menu
         MenuItem { text: "Settings"; onTriggered: element.settingsRequested() }
-        MenuItem { text: "Show in Finder"; enabled: element.row.hasExecutable; onTriggered: element.revealRequested() }
+        MenuItem { text: "Show in Files"; enabled: element.row.hasExecutable; onTriggered: element.revealRequested() }
         MenuItem { text: "Copy Identifier"; onTriggered: element.copyIdentifierRequested() }
         MenuItem { text: "Dismiss Activities"; enabled: element.row.activeCount > 0; onTriggered: element.dismissRequested() }
     }

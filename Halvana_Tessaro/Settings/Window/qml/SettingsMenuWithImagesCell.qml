@@ -3,8 +3,10 @@ import QtQuick
 import QtQuick.Controls
 
 // A choice among plug-in options {title, symbolUrl}, chosen by position.
+// The tile's symbol (symbolUrl) is the page's: it follows the choice.
 TessaroSettingsControlCell {
     id: cell
+    replacesSymbol: true
     property var options: []
     property int selectedIndex: 0
     signal chosen(int index)

@@ -59,7 +59,8 @@ Item {
                 title: "Support"
                 enableHoverToExpand: true
                 Text {
-                    text: "Questions, ideas, or issues? Tap Send Feedback - we'd love to hear from you"
+                    text: page.model.hasFeedbackAddress ? "Questions, ideas, or issues? Tap Send Feedback - we'd love to hear from you"
+                                                         : "Questions, ideas, or issues? We'd love to hear from you"
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font.pixelSize: 13

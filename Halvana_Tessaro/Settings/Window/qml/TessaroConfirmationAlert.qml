@@ -15,7 +15,8 @@ Window {
     height: column.implicitHeight + 40
     minimumWidth: 380
     maximumWidth: 380
-    flags: Qt.Dialog
+    // Above the floating settings windows it asks for.
+    flags: Qt.Dialog | Qt.WindowStaysOnTopHint
     modality: Qt.WindowModal
     color: palette.window
 

@@ -12,6 +12,8 @@ Window {
     title: "Halvana Extension Access"
     width: 560
     height: 500
+    // Floats above ordinary windows, as the settings window does.
+    flags: Qt.Window | Qt.WindowStaysOnTopHint
     color: window.palette.window
 
     Shortcut {

@@ -204,7 +204,7 @@ ColumnLayout {
             onTriggered: element.settingsRequested()
         }
         MenuItem {
-            text: "Show in Finder"
+            text: "Show in Files"
             icon.source: TessaroSettingsSymbols.tinted("folder", "#8e8e93")
             onTriggered: element.revealRequested()
         }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tessaro.Notch
+import Tessaro.Motion
 
 // A rounded button that brightens and grows under the pointer and shrinks
 // while pressed. A symbol wins over the text.

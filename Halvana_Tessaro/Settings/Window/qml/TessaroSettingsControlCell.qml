@@ -11,6 +11,7 @@ ColumnLayout {
     property string descText
     property bool isEnabled: true
     property bool isLast: false
+    property bool replacesSymbol: false
     default property alias trailing: trailingSlot.data
     spacing: 0
     Layout.fillWidth: true
@@ -23,6 +24,7 @@ ColumnLayout {
             visible: cell.symbolUrl.length > 0
             color: cell.isEnabled ? cell.rectColor : "#8e8e93"
             symbolUrl: cell.symbolUrl
+            replacesSymbol: cell.replacesSymbol
             Behavior on color { ColorAnimation { duration: 200 } }
         }
         ColumnLayout {

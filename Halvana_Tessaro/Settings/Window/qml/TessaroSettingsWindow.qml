@@ -15,6 +15,8 @@ Window {
     title: "Halvana Tessaro Settings"
     width: 620
     height: 700
+    // Floats above ordinary windows, so it is not lost behind them.
+    flags: Qt.Window | Qt.WindowStaysOnTopHint
     color: palette.window
 
     Shortcut {

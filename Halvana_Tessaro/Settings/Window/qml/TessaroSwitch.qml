@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Tessaro.Notch
+import Tessaro.Motion
 
 // A capsule switch in an accent colour.
 Switch {

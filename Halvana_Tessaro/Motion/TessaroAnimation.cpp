@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroAnimation.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 
 #include <cmath>
 #include <limits>

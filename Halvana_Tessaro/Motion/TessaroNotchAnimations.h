@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
-#include "Halvana_Tessaro/Notch/TessaroAnimation.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 
 #include "Platform/Dispatch/OwnedTask.h"
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Qt5Compat.GraphicalEffects
-import Tessaro.Settings
+import Tessaro.Motion
 
 // One line that scrolls sideways in one seamless pass when it does not fit.
 // MarqueeTextController decides when and how far; this item draws and slides.
@@ -9,7 +9,11 @@ Item {
     id: root
     property string text
     property font font
+    // Vibrancy: the text is a cut-out of the material instead of drawn in
+    // `color`, and `brightness` changes that cut-out only.
+    property bool useVibrancy: false
     property color color: "white"
+    property real brightness: 0
     property real speed: 40
     property real delay: 1.5
     property real spacing: 40
@@ -18,6 +22,11 @@ Item {
     property bool centersWhenFits: false
     property bool externalHover: false
     readonly property alias controller: controller
+    // The HUD material as it reads over the dark panel. X11 gives a window no
+    // blur of the desktop behind it: the cut-out shows the material's tone.
+    readonly property color vibrancyMaterial: Qt.rgba(0.82, 0.82, 0.84, 0.62)
+    // With vibrancy only the text's shape counts: it is drawn in white.
+    readonly property color drawnColor: useVibrancy ? "white" : color
 
     implicitHeight: controller.textHeight(metrics.ascent, metrics.descent)
     clip: true
@@ -31,7 +40,7 @@ Item {
         id: controller
         text: root.text
         fontKey: root.font.family + "/" + root.font.pixelSize + "/" + root.font.pointSize + "/" + root.font.weight
-        color: root.color
+        color: root.drawnColor
         speed: root.speed
         delay: root.delay
         spacing: root.spacing
@@ -67,7 +76,7 @@ Item {
                 text: root.text
                 textFormat: Text.PlainText
                 font: root.font
-                color: root.color
+                color: root.drawnColor
                 wrapMode: Text.NoWrap
                 Badge { marquee: controller; fontFamily: root.font.family }
             }
@@ -80,7 +89,7 @@ Item {
                 text: root.text
                 textFormat: Text.PlainText
                 font: root.font
-                color: root.color
+                color: root.drawnColor
                 wrapMode: Text.NoWrap
                 Badge { marquee: controller; fontFamily: root.font.family }
             }
@@ -135,9 +144,44 @@ Item {
     }
 
     OpacityMask {
+        id: faded
+        objectName: "marqueeFaded"
         anchors.fill: parent
         source: strip
         maskSource: fadeMask
+        visible: !root.useVibrancy
+    }
+
+    // The vibrant variant: the material cut out by the faded text, its
+    // brightness changed as a whole. Made only while it is asked for.
+    Loader {
+        objectName: "marqueeVibrancy"
+        anchors.fill: parent
+        active: root.useVibrancy
+        // qmllint disable unqualified
+        sourceComponent: Component {
+            Item {
+                Rectangle {
+                    id: material
+                    anchors.fill: parent
+                    color: root.vibrancyMaterial
+                    visible: false
+                }
+                OpacityMask {
+                    id: cutOut
+                    anchors.fill: parent
+                    source: material
+                    maskSource: faded
+                    visible: false
+                }
+                BrightnessContrast {
+                    anchors.fill: parent
+                    source: cutOut
+                    brightness: root.brightness
+                }
+            }
+        }
+        // qmllint enable unqualified
     }
 
     NumberAnimation {

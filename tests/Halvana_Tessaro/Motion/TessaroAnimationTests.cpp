@@ -1,5 +1,5 @@
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 
 #include "Platform/Dispatch/ManualScheduler.h"
 

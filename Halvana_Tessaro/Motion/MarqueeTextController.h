@@ -6,7 +6,7 @@
 // caller reports an outside hover. The QML item draws and animates what this
 // object decides; every delay runs on the main scheduler.
 
-#include "Halvana_Tessaro/Settings/MarqueeTextFaces.h"
+#include "Halvana_Tessaro/Motion/MarqueeTextFaces.h"
 #include "Platform/Dispatch/OwnedTask.h"
 
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 
 #include <QAbstractAnimation>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroAnimation.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Settings/MarqueeTextController.h"
+#include "Halvana_Tessaro/Motion/MarqueeTextController.h"
 
 #include <algorithm>
 #include <cmath>

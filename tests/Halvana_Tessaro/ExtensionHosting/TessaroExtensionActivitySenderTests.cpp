@@ -1,0 +1,225 @@
+// Who may act for an extension's activities: on the session bus only a
+// process running an executable of that bundle (or of the application that
+// contains it), over a host channel only the scene process launched for that
+// bundle; never for a bundle that is not installed and enabled.
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+#include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
+#include "Platform/BusPeers/BusPeers.h"
+#include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/SceneChannel/MemorySceneChannel.h"
+#include "tests/support/ScratchDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+namespace P = HalvanaExtensionHostProtocol;
+
+namespace {
+
+std::string setActive(const std::string& bundle, const std::string& activity)
+{
+    return HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::setActivityActivePayload(
+        true, bundle, activity, std::nullopt, LiveActivityPriority::normal, true, LiveActivitySize::normal, std::nullopt,
+        1700000000));
+}
+
+std::string updateState(const std::string& bundle, const std::string& activity, HalvanaActivityBytes state)
+{
+    return HalvanaActivityCenter::payloadJSONText(
+        HalvanaActivityCenter::updateActivityStatePayload(bundle, activity, state, false, std::nullopt, 1700000000));
+}
+
+std::string closeActivity(const std::string& bundle, const std::string& activity)
+{
+    return HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::closeActivityPayload(bundle, activity));
+}
+
+TessaroInstalledExtension installed(const std::string& bundle, const fs::path& path)
+{
+    TessaroInstalledExtension e;
+    e.bundleIdentifier = bundle;
+    e.localizedName = bundle;
+    e.bundlePath = path.string();
+    return e;
+}
+
+struct Senders : ::testing::Test {
+    QTemporaryDir dir;
+    fs::path root = dir.path().toStdString();
+    fs::path clock = root / "Clock.appex";
+    fs::path app = root / "Timer.app";
+    fs::path timer = app / "Contents/PlugIns/Timer.appex";
+    fs::path gone = root / "Gone.appex";
+    std::shared_ptr<Platform::FakeBusPeers> peers = std::make_shared<Platform::FakeBusPeers>();
+    HalvanaTest::ScratchDefaults scratch;
+    std::vector<std::string> lines;
+
+    void SetUp() override
+    {
+        for (const auto& folder : {clock / "Contents/bin", timer / "Contents/bin", app / "Contents/MacOS", gone})
+            fs::create_directories(folder);
+        peers->processes = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13}, {":1.14", 14}, {":1.15", 15}};
+        peers->executables = {
+            {10, "/usr/bin/dbus-send"},
+            {11, (clock / "Contents/bin/clock").string()},
+            {12, (app / "Contents/MacOS/timer-app").string()},
+            {13, (root / "Clock.appex-evil/Contents/bin/clock").string()}, // a name that only starts like the bundle
+            {14, (timer / "Contents/bin/timer").string()},
+            // 15: the process is gone
+        };
+    }
+    std::unique_ptr<TessaroExtensionsManager> manager()
+    {
+        TessaroExtensionsManager::Services services;
+        services.log = [this](const std::string& line) { lines.push_back(line); };
+        services.busPeers = peers;
+        auto m = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
+        m->setExtensions({installed("com.example.clock", clock), installed("com.example.timer", timer),
+                          installed("com.example.off", root / "Off.appex")});
+        m->setExtensionEnabled(false, "com.example.off");
+        return m;
+    }
+};
+
+TEST_F(Senders, TheChannelTable)
+{
+    struct Row {
+        const char* name;
+        std::string bundle;
+        std::string busSender;   // a bus message from this unique name ...
+        std::string hostedBundle; // ... or over the host channel of this bundle's scene process
+        bool taken;
+    };
+    const std::vector<Row> rows = {
+        {"a bus client outside the bundle", "com.example.clock", ":1.10", "", false},
+        {"a process of the bundle", "com.example.clock", ":1.11", "", true},
+        {"a folder that only starts with the bundle's name", "com.example.clock", ":1.13", "", false},
+        {"the application that contains the bundle", "com.example.timer", ":1.12", "", true},
+        {"a process of another bundle", "com.example.clock", ":1.14", "", false},
+        {"a sender whose process is gone", "com.example.clock", ":1.15", "", false},
+        {"a sender the bus cannot name", "com.example.clock", ":1.99", "", false},
+        {"the launched scene process", "com.example.clock", "", "com.example.clock", true},
+        {"another bundle's scene process", "com.example.clock", "", "com.example.timer", false},
+        {"a bundle not installed", "com.example.gone", ":1.11", "", false},
+        {"a bundle not installed, over a channel", "com.example.gone", "", "com.example.gone", false},
+        {"a disabled bundle", "com.example.off", "", "com.example.off", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto m = manager();
+        // An activity already shown, with the extension's own state.
+        m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive(row.bundle, "existing")));
+        m->applyActivityStateUpdate({row.bundle, "existing"}, HalvanaActivityBytes{1}, std::nullopt);
+        const auto send = [&](const std::string& text) {
+            if (!row.busSender.empty())
+                m->handleBusActivityPayload(row.busSender, text);
+            else
+                m->handleHostedActivityPayload(row.hostedBundle, text);
+        };
+        send(setActive(row.bundle, "new"));
+        send(updateState(row.bundle, "existing", {9, 9}));
+        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "new"}), row.taken ? 1u : 0u);
+        const auto& existing = m->activeActivityRecords().at({row.bundle, "existing"});
+        EXPECT_EQ(existing.encodedState, row.taken ? HalvanaActivityBytes({9, 9}) : HalvanaActivityBytes({1}));
+        send(closeActivity(row.bundle, "existing"));
+        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "existing"}), row.taken ? 0u : 1u);
+    }
+}
+
+// The close an extension sends on its way out arrives when its process is
+// gone: a unique name once found to be the bundle's stays so, for that bundle only.
+TEST_F(Senders, AVerifiedSenderIsStillTakenAfterItsProcessIsGone)
+{
+    auto m = manager();
+    m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "time"));
+    ASSERT_EQ(m->activeActivityRecords().size(), 1u);
+    peers->executables.erase(11);
+    peers->processes.erase(":1.11");
+    m->handleBusActivityPayload(":1.11", setActive("com.example.timer", "forged"));
+    m->handleBusActivityPayload(":1.11", closeActivity("com.example.clock", "time"));
+    EXPECT_TRUE(m->activeActivityRecords().empty());
+    // A name never seen before with its process gone is not taken.
+    m->handleBusActivityPayload(":1.15", setActive("com.example.clock", "late"));
+    EXPECT_TRUE(m->activeActivityRecords().empty());
+}
+
+TEST_F(Senders, ARefusedSenderIsLoggedOnceWithItsReason)
+{
+    auto m = manager();
+    for (int i = 0; i < 100; ++i)
+        m->handleBusActivityPayload(":1.10", setActive("com.example.clock", "flood-" + std::to_string(i)));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "ignored activity messages from bus client :1.10 for \"com.example.clock\": the sender is not a "
+                        "process of the extension's bundle");
+    EXPECT_TRUE(m->activeActivityRecords().empty());
+}
+
+TEST(TessaroExtensionActivitySenders, AnExecutableBelongsToItsBundleOrTheApplicationAroundIt)
+{
+    QTemporaryDir dir;
+    const fs::path root = dir.path().toStdString();
+    fs::create_directories(root / "A.app/Contents/PlugIns/X.appex/Contents/bin");
+    fs::create_directories(root / "Y.appex");
+    fs::create_directory_symlink(root / "Y.appex", root / "link.appex");
+    const std::string x = (root / "A.app/Contents/PlugIns/X.appex").string();
+    EXPECT_TRUE(executableBelongsToBundle(x + "/Contents/bin/x", x));
+    EXPECT_TRUE(executableBelongsToBundle((root / "A.app/Contents/MacOS/a").string(), x));
+    EXPECT_FALSE(executableBelongsToBundle((root / "B.app/Contents/MacOS/b").string(), x));
+    EXPECT_FALSE(executableBelongsToBundle((root / "Y.appex").string(), (root / "Y.appex").string())); // the folder itself
+    EXPECT_FALSE(executableBelongsToBundle(x + "/../../../../evil", x));
+    EXPECT_FALSE(executableBelongsToBundle((root / "Y.appex/bin/y").string(), (root / "Z.appex").string()));
+    // The bundle as the kernel resolves it: a linked folder is its target.
+    EXPECT_TRUE(executableBelongsToBundle((root / "Y.appex/bin/y").string(), (root / "link.appex").string()));
+    EXPECT_FALSE(executableBelongsToBundle((root / "Y.appex/bin/y").string(), (root / "missing.appex").string()));
+}
+
+// A hosted extension's scene process has no session bus: what it posts over
+// its channel (a settings toggle's updateState) reaches the records the notch shows.
+TEST_F(Senders, AScenePostOverItsChannelReachesTheNotch)
+{
+    Platform::ManualScheduler time;
+    auto m = manager();
+    m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive("com.example.clock", "time")));
+    Platform::SceneChannel::MemoryEndpoint* applicationSide = nullptr;
+    std::unique_ptr<Platform::SceneChannel::MemoryEndpoint> extensionSide;
+    TessaroExtensionSceneHost host(
+        *m,
+        [&](const TessaroInstalledExtension&) -> std::variant<TessaroExtensionSceneHost::Launched, std::string> {
+            auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
+            applicationSide = application.get();
+            extensionSide = std::move(extension);
+            TessaroExtensionSceneHost::Launched launched;
+            launched.channel = std::move(application);
+            launched.stop = [] {};
+            return launched;
+        },
+        time, [this](const std::string& line) { lines.push_back(line); });
+    TessaroExtensionSession* session = host.session("com.example.clock");
+    ASSERT_TRUE(session);
+    auto post = [&](const std::string& payload) {
+        P::Message message;
+        message.type = P::Type::post;
+        message.payload = payload;
+        extensionSide->send(P::encode(message));
+    };
+    post(updateState("com.example.clock", "time", {4, 2}));
+    post(setActive("com.example.clock", "alarm"));
+    post(setActive("com.example.timer", "forged")); // not its own bundle
+    applicationSide->deliver();
+    const auto visible = m->visibleActivityRecords();
+    bool sawState = false, sawAlarm = false, sawForged = false;
+    for (const auto& record : visible) {
+        sawState |= record.key.activityIdentifier == "time" && record.encodedState == HalvanaActivityBytes({4, 2});
+        sawAlarm |= record.key.activityIdentifier == "alarm";
+        sawForged |= record.key.bundleIdentifier == "com.example.timer";
+    }
+    EXPECT_TRUE(sawState);
+    EXPECT_TRUE(sawAlarm);
+    EXPECT_FALSE(sawForged);
+}
+
+} // namespace
