@@ -410,7 +410,8 @@ void TessaroNotchModel::animateHoverFeedback()
         withAnimation(Anim::openAccentAnimation(), [&] { m_geometry.setShadow(blackAt(0.5), 12); });
     });
     withAnimation(TessaroAnimation::spring(0.4, 0.9), [&] {
-        if (hasLiveActivitySource())
+        // A source without a sneak peek opens nothing on a hover: it grows as the empty notch does.
+        if (hasLiveActivitySource() && currentSourceSupportsSneakPeek())
             m_geometry.setHoverScale(1, 1);
         else
             m_geometry.setHoverScale(1.1, 1.4);
@@ -422,6 +423,9 @@ void TessaroNotchModel::hoverOpenDidFire()
     if (m_suppressHoverOpenUntilPointerExit || !m_isHovering || contentState() != TessaroNotchContentState::idle)
         return;
     if (hasLiveActivitySource()) {
+        // The music lake is no stand-in for another source's missing sneak peek.
+        if (!currentSourceSupportsSneakPeek())
+            return;
         m_isHoverPresentedContent = true;
         if (m_isHovering && hasLiveActivitySource())
             presentSneakPeek();

@@ -343,10 +343,11 @@ Item {
                                         Loader {
                                             objectName: "sneakPeekMusic"
                                             active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                                            x: (parent.width - width) / 2
-                                            width: root.surface.sneakPeek.rowWidth
+                                            // At scale 1 and on whole pixels: the music row lays itself out in the
+                                            // pill's own width, and scaled text is drawn soft.
+                                            x: Math.round((parent.width - width) / 2)
+                                            width: Math.round(root.surface.sneakPeek.rowWidth)
                                             height: root.surface.sneakPeek.contentHeight
-                                            scale: root.surface.appearance.sneakPeekPillScale
                                             source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicSneakPeekView.qml" : ""
                                             onLoaded: {
                                                 item.songName = Qt.binding(() => TessaroMusicModel.songName)

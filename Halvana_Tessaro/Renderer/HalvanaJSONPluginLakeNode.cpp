@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNode.h"
 
+#include <utility>
+
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
 #include "Platform/Dispatch/Scheduler.h"
@@ -181,10 +183,23 @@ void HalvanaJSONPluginLakeNode::watchAssets()
 void HalvanaJSONPluginLakeNode::refreshText()
 {
     const bool isText = m_kind == LakeComponentKind::text || m_kind == LakeComponentKind::timer;
-    assign(this, m_text,
-           isText ? HalvanaJSONPluginLakeFaces::text(m_component, Platform::Scheduler::main().wallNow())
-                  : HalvanaJSONPluginLakeTextFace{},
-           &HalvanaJSONPluginLakeNode::textChanged);
+    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, Platform::Scheduler::main().wallNow())
+                                                : HalvanaJSONPluginLakeTextFace{};
+    // The characters that change place by place, for the cells drawn next to roll in once.
+    m_pendingRolls.clear();
+    if (face.numericTransition && face.usesDigitCells() && m_text.usesDigitCells() && face.text != m_text.text)
+        for (qsizetype i = 0; i < face.characters.size(); ++i)
+            m_pendingRolls.append(i < m_text.characters.size() && m_text.characters[i] != face.characters[i]
+                                      ? m_text.characters[i]
+                                      : QString());
+    assign(this, m_text, std::move(face), &HalvanaJSONPluginLakeNode::textChanged);
+}
+
+QString HalvanaJSONPluginLakeNode::takeRoll(int index)
+{
+    if (index < 0 || index >= m_pendingRolls.size())
+        return {};
+    return std::exchange(m_pendingRolls[index], QString());
 }
 
 void HalvanaJSONPluginLakeNode::resolveImage()

@@ -109,6 +109,9 @@ public:
     HalvanaJSONPluginLakeScrollModel* scrollArea() const { return m_scroll; }
     HalvanaJSONPluginComponentModel* leaf() const { return m_leaf; }
     HalvanaJSONPluginLakeProgressBarModel* progressBar() const { return m_progress; }
+    // The character a digit cell showed before the last change of a numeric
+    // text, once (empty when it did not change or was taken already).
+    Q_INVOKABLE QString takeRoll(int index);
 
 signals:
     void changed();
@@ -138,6 +141,7 @@ private:
     bool m_fillsHeight = false;
     HalvanaJSONPluginLakePadding m_padding;
     HalvanaJSONPluginLakeTextFace m_text;
+    QStringList m_pendingRolls;
     HalvanaJSONPluginLakeLayoutFace m_layout;
     HalvanaJSONPluginLakeSlotFace m_slot;
     HalvanaJSONPluginLakeImageFace m_image;

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Tessaro.Motion
 import Tessaro.Music
 
@@ -39,29 +40,94 @@ Item {
         height: root.imageSize
         clip: true
 
+        // Two places take turns: a new track enters one while the track
+        // before leaves the other, both through a blur-replace.
+        readonly property string key: root.musicModel.trackIdentityKey
+        property int shownPlace: 0
+        property bool ready: false
+        onKeyChanged: if (ready) shownPlace = 1 - shownPlace
         Repeater {
-            model: [root.musicModel.trackIdentityKey]
+            id: places
+            model: 2
             delegate: Item {
+                required property int index
+                readonly property bool isShown: trackRow.shownPlace === index
+                onIsShownChanged: isShown ? enter(trackRow.key) : leave()
+                // The track shown on appearing comes without a transition.
+                Component.onCompleted: if (index === 0) {
+                    show(trackRow.key)
+                    trackRow.ready = true
+                }
                 id: track
+                objectName: "musicTrack"
+                property string key
+                property bool leaving: false
+                visible: key.length > 0 && presence > 0.005
+                // The texts are the key's own (source, title, artist, album), so
+                // a leaving track keeps showing what it showed.
+                readonly property var parts: key.split("\u001f")
+                readonly property string songName: parts.length > 1 ? parts[1] : ""
+                readonly property string artistName: parts.length > 2 ? parts[2] : ""
+                // Follows the model while shown, then keeps what it showed.
+                property string coverSource
                 width: trackRow.width
                 height: trackRow.height
-                opacity: 0
-                scale: 0.8
-                Component.onCompleted: { opacity = 1; scale = 1 }
-                Behavior on opacity { NumberAnimation { duration: 260 } }
-                Behavior on scale { SpringAnimation { spring: 4; damping: 0.5; epsilon: 0.002 } }
-
+                readonly property real presence: shownPresence.value
+                opacity: presence
+                scale: shownScale.value
+                TessaroAnimatedReal { id: shownPresence; value: 0 }
+                TessaroAnimatedReal { id: shownScale; value: 1 }
+                function show(newKey: string) {
+                    key = newKey
+                    leaving = false
+                    coverSource = Qt.binding(() => root.musicModel.artworkSource)
+                    shownPresence.value = 1
+                    shownScale.value = 1
+                }
+                function enter(newKey: string) {
+                    show(newKey)
+                    shownPresence.value = 0
+                    shownScale.value = 0.8
+                    shownPresence.animateTo(1, TessaroViewAnimations.musicTrackBlurReplace)
+                    shownScale.animateTo(1, TessaroViewAnimations.musicTrackScale)
+                }
+                function leave() {
+                    leaving = true
+                    coverSource = coverSource
+                    shownPresence.animateTo(0, TessaroViewAnimations.musicTrackBlurReplace)
+                    shownScale.animateTo(0.8, TessaroViewAnimations.musicTrackScale)
+                }
+                // The blur comes from a copy blurred by a fixed radius whose
+                // opacity follows the transition (a radius is never animated).
+                FastBlur {
+                    objectName: "musicTrackBlur"
+                    anchors.fill: content
+                    z: 1
+                    visible: track.presence < 0.98
+                    source: content
+                    radius: 12
+                    transparentBorder: true
+                    opacity: Math.min(1, 2 * (1 - track.presence))
+                }
+                Item {
+                    id: content
+                    anchors.fill: parent
                 TessaroMusicArtwork {
                     id: cover
                     objectName: "lakeArtwork"
-                    artworkSource: root.musicModel.artworkSource
+                    artworkSource: track.coverSource
                     size: root.imageSize
                     cornerRadius: root.imageCornerRadius
                     source: root.musicModel.source
-                    opacity: !root.musicModel.hasUsableTrack ? 0.8 : root.musicModel.isPlaying ? 1.0 : 0.7
-                    scale: root.musicModel.hasUsableTrack && !root.musicModel.isPlaying ? 0.85 : 1.0
-                    Behavior on opacity { NumberAnimation { duration: 200 } }
-                    Behavior on scale { SpringAnimation { spring: 5; damping: 0.6; epsilon: 0.002 } }
+                    readonly property real restOpacity: !root.musicModel.hasUsableTrack ? 0.8 : root.musicModel.isPlaying ? 1.0 : 0.7
+                    readonly property real restScale: root.musicModel.hasUsableTrack && !root.musicModel.isPlaying ? 0.85 : 1.0
+                    opacity: coverOpacity.value
+                    scale: coverScale.value
+                    TessaroAnimatedReal { id: coverOpacity; value: 1 }
+                    TessaroAnimatedReal { id: coverScale; value: 1 }
+                    onRestOpacityChanged: coverOpacity.animateTo(restOpacity, TessaroViewAnimations.musicCoverPlayState)
+                    onRestScaleChanged: coverScale.animateTo(restScale, TessaroViewAnimations.musicCoverPlayState)
+                    Component.onCompleted: { coverOpacity.value = restOpacity; coverScale.value = restScale }
                     MouseArea {
                         objectName: "lakeArtworkPress"
                         anchors.fill: parent
@@ -79,7 +145,7 @@ Item {
                             objectName: "lakeTitle"
                             width: root.marqueeWidth
                             height: root.topTitleHeight
-                            text: root.musicModel.songName
+                            text: track.songName
                             font.pixelSize: 14
                             font.weight: Font.Medium
                             color: "white"
@@ -108,7 +174,7 @@ Item {
                         objectName: "lakeArtist"
                         width: root.marqueeWidth
                         height: root.topArtistHeight
-                        text: root.musicModel.artistName
+                        text: track.artistName
                         font.pixelSize: 13
                         color: Qt.rgba(0.55, 0.55, 0.55, 0.9)
                         speed: 24
@@ -116,6 +182,7 @@ Item {
                         spacing: 40
                         fadeWidth: 10
                     }
+                }
                 }
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import HalvanaKit.SlotViews
+import Tessaro.Motion
 import Tessaro.Music
 
 // The compact music activity: the cover in the left wing, the waveform in the right.
@@ -10,8 +11,8 @@ Item {
     property halvanaSlotGeometry geometry
     readonly property real artworkSide: TessaroMusicViewValues.artworkVisualWidth(geometry)
     readonly property real waveSide: TessaroMusicViewValues.waveformVisualWidth(geometry)
-    property real imageBlur: 0
-    property real imageScale: 1
+    readonly property real imageBlur: blur.value
+    readonly property real imageScale: pressScale.value
     property bool shown: false
 
     width: geometry.totalWidth
@@ -19,27 +20,13 @@ Item {
 
     // A blur pulse on every track change after the view appeared.
     readonly property string signature: musicModel.trackIdentityKey
-    onSignatureChanged: if (shown) { imageBlur = 5; blurBack.restart() }
+    onSignatureChanged: if (shown) { blur.animateTo(5, TessaroViewAnimations.musicCoverBlurIn); blurBack.restart() }
     Component.onCompleted: shown = true
-    Behavior on imageBlur { SpringAnimation { spring: 6; damping: 1; epsilon: 0.05 } }
-    Timer { id: blurBack; interval: 220; onTriggered: root.imageBlur = 0 }
+    TessaroAnimatedReal { id: blur }
+    Timer { id: blurBack; interval: 220; onTriggered: blur.animateTo(0, TessaroViewAnimations.musicCoverBlurOut) }
 
-    Behavior on imageScale { id: scaleBehavior; NumberAnimation { duration: 80; easing.type: Easing.OutCubic } }
-    Timer {
-        id: scaleBack
-        interval: 80
-        onTriggered: { scaleBehavior.enabled = false; springBack.start() }
-    }
-    SpringAnimation {
-        id: springBack
-        target: root
-        property: "imageScale"
-        to: 1
-        spring: 4
-        damping: 0.35
-        epsilon: 0.002
-        onFinished: scaleBehavior.enabled = true
-    }
+    TessaroAnimatedReal { id: pressScale; value: 1 }
+    Timer { id: scaleBack; interval: 80; onTriggered: pressScale.animateTo(1, TessaroViewAnimations.musicCoverRelease) }
 
     LiveActivitySlotLayout {
         anchors.centerIn: parent
@@ -51,23 +38,40 @@ Item {
             side: 0
             visualWidth: root.artworkSide
             alignment: Qt.AlignLeft
-            TessaroMusicArtwork {
-                id: artwork
-                objectName: "compactArtwork"
-                artworkSource: root.musicModel.artworkSource
-                size: root.artworkSide
-                cornerRadius: root.artworkSide / 20 * 6
-                source: root.musicModel.source
+            Item {
+                objectName: "compactCover"
+                width: root.artworkSide
+                height: root.artworkSide
                 opacity: root.musicModel.isPlaying ? 1.0 : 0.6
                 scale: (root.musicModel.isPlaying ? 1.0 : 0.9) * root.imageScale
-                Behavior on opacity { NumberAnimation { duration: 200 } }
-                layer.enabled: root.imageBlur > 0.05
-                layer.effect: FastBlur { radius: 10 }
+                TessaroMusicArtwork {
+                    id: artwork
+                    objectName: "compactArtwork"
+                    artworkSource: root.musicModel.artworkSource
+                    size: root.artworkSide
+                    cornerRadius: root.artworkSide / 20 * 6
+                    source: root.musicModel.source
+                }
+                // The pulse cross-fades a copy blurred by the full 5 points: an
+                // animated radius would rebuild the effect at every frame.
+                Loader {
+                    anchors.fill: artwork
+                    active: root.imageBlur > 0.01
+                    // qmllint disable unqualified
+                    sourceComponent: FastBlur {
+                        objectName: "compactArtworkBlur"
+                        source: artwork
+                        radius: 5
+                        transparentBorder: true
+                        opacity: Math.min(1, Math.max(0, root.imageBlur / 5))
+                    }
+                    // qmllint enable unqualified
+                }
                 MouseArea {
                     objectName: "compactArtworkPress"
                     anchors.fill: parent
                     onClicked: {
-                        root.imageScale = 0.88
+                        pressScale.animateTo(0.88, TessaroViewAnimations.musicCoverPress)
                         scaleBack.restart()
                         root.musicModel.openPlayerApp()
                     }

@@ -1,26 +1,32 @@
 import QtQuick
+import Tessaro.Motion
 import Tessaro.Music
 
-// Play, pause or stop. Fires when a press is released on the button.
+// Play, pause or stop. A press fires when it is released, wherever the
+// pointer then is.
 Item {
     id: root
     property bool isPlaying
     property bool isLive
     signal action()
-    property real scaleButton: 1
-    property real opacityButton: 1
-    property real scaleImage: 1
+    readonly property real scaleButton: buttonScale.value
+    readonly property real opacityButton: buttonOpacity.value
+    readonly property real scaleImage: imageScale.value
 
     width: 44
     height: 44
+
+    TessaroMusicPressValue { id: buttonScale }
+    TessaroMusicPressValue { id: buttonOpacity }
+    TessaroMusicPressValue { id: imageScale }
+    TessaroAnimatedReal { id: hover }
 
     Rectangle {
         anchors.centerIn: parent
         width: 44
         height: 44
         radius: 22
-        color: Qt.rgba(0.92, 0.92, 0.96, press.containsMouse ? 0.2 : 0)
-        Behavior on color { ColorAnimation { duration: 200 } }
+        color: Qt.rgba(0.92, 0.92, 0.96, 0.2 * hover.value)
         scale: root.scaleButton
         opacity: root.opacityButton
     }
@@ -36,26 +42,31 @@ Item {
         scale: root.scaleImage
         smooth: true
     }
-    Behavior on scaleButton { SpringAnimation { spring: 6; damping: 0.45; epsilon: 0.002 } }
-    Behavior on scaleImage { SpringAnimation { spring: 6; damping: 0.45; epsilon: 0.002 } }
-    Behavior on opacityButton { NumberAnimation { duration: 140 } }
+    function pressTo(button: real, image: real, opacity: real, animation: tessaroAnimation) {
+        buttonScale.animateTo(button, animation)
+        imageScale.animateTo(image, animation)
+        buttonOpacity.animateTo(opacity, animation)
+    }
+    // The symbol (already the host's new state) springs back a little later.
     Timer {
         id: restore
         interval: 140
-        onTriggered: { root.scaleImage = 1; root.opacityButton = 1; root.scaleButton = 1 }
+        onTriggered: root.pressTo(1, 1, 1, TessaroViewAnimations.musicPlayPress)
     }
     MouseArea {
         id: press
         objectName: "playPress"
         anchors.fill: parent
         hoverEnabled: true
-        onPressed: { root.scaleButton = 0.9; root.scaleImage = 0.8; root.opacityButton = 1 }
-        onClicked: root.action()
+        onContainsMouseChanged: hover.animateTo(containsMouse ? 1 : 0, TessaroViewAnimations.musicButtonHover)
+        onPressed: root.pressTo(0.9, 0.8, 1, TessaroViewAnimations.musicPlayPress)
+        // The grab holds while the pointer is dragged off: a release anywhere fires.
         onReleased: {
-            root.scaleButton = 0.6; root.scaleImage = 0.1; root.opacityButton = 0.1
+            root.action()
+            root.pressTo(0.6, 0.1, 0.1, TessaroViewAnimations.musicPlayCollapse)
             restore.restart()
         }
-        onCanceled: restore.restart()
+        onCanceled: root.pressTo(1, 1, 1, TessaroViewAnimations.musicPlayPress)
     }
     TessaroMusicToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 
 // The position bar: drag (or click) to preview and then seek.
 Item {
@@ -11,9 +12,12 @@ Item {
     property real dragProgress: -1
 
     readonly property real barWidth: Math.max(1, width)
-    property real barHeight: isDragging ? 12 : 6
+    readonly property real barHeight: shownHeight.value
     readonly property real shownProgress: Math.min(1, Math.max(0, dragProgress >= 0 ? dragProgress : progress))
-    Behavior on barHeight { SpringAnimation { spring: 5; damping: 0.6; epsilon: 0.05 } }
+    TessaroAnimatedReal { id: shownHeight; value: 6 }
+    // Thickens on the drag spring; the end of a drag clears on the release spring.
+    onIsDraggingChanged: shownHeight.animateTo(isDragging ? 12 : 6, isDragging ? TessaroViewAnimations.musicBarThickness
+                                                                               : TessaroViewAnimations.musicBarRelease)
 
     Item {
         id: clipper

@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import Tessaro.Music
 
 // Shuffle or repeat: the symbol in the accent colour while on; shuffle has a dot.
@@ -8,7 +9,8 @@ Item {
     property bool isOn
     property color color: "white"
     signal action()
-    property real animationScale: 1
+    readonly property real animationScale: shownScale.value
+    TessaroAnimatedReal { id: shownScale; value: 1 }
 
     width: 28
     height: 28
@@ -45,8 +47,7 @@ Item {
         scale: root.animationScale
         smooth: true
     }
-    Behavior on animationScale { SpringAnimation { spring: 6; damping: 0.4; epsilon: 0.002 } }
-    Timer { id: restore; interval: 220; onTriggered: root.animationScale = 1 }
+    Timer { id: restore; interval: 220; onTriggered: shownScale.animateTo(1, TessaroViewAnimations.musicToggleRestore) }
     MouseArea {
         id: press
         objectName: "togglePress"
@@ -54,7 +55,7 @@ Item {
         hoverEnabled: true
         onClicked: {
             root.action()
-            root.animationScale = 0.8
+            shownScale.animateTo(0.8, TessaroViewAnimations.musicTogglePress)
             restore.restart()
         }
     }

@@ -99,7 +99,8 @@ protected:
         centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
         const QString music = home.filePath(QStringLiteral("music"));
         QDir().mkpath(music);
-        writeTone(music + QStringLiteral("/01 First.wav"), "First Light", 440, 90);
+        // Longer than the sneak peek's row, so that it scrolls across the whole row.
+        writeTone(music + QStringLiteral("/01 First.wav"), "First Light Over The Quiet Harbour Wall", 440, 90);
         writeTone(music + QStringLiteral("/02 Second.wav"), "Second Wind", 550, 90);
         QImage cover(200, 200, QImage::Format_RGB32);
         cover.fill(coverColor);
@@ -235,6 +236,60 @@ TEST_F(MusicDesktop, TheNotchFollowsARealPlayer)
 
 // The sneak peek's play button takes its own click: mpv pauses and plays,
 // and no lake opens.
+TEST_F(MusicDesktop, OnThePillTheSneakPeekTitleRunsAcrossTheRowAndAPressDraggedOffStillPlays)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    xdotool({"mousemove", QString::number(centre), "12"});
+    // The sneak peek's row, under the compact pill.
+    const QRect row(centre - 130, 26, 260, 26);
+    auto textColumns = [&](int* left, int* right) {
+        const QImage band = grab(row.x(), row.y(), row.width(), row.height());
+        *left = band.width();
+        *right = -1;
+        for (int x = 0; x < band.width(); ++x)
+            for (int y = 0; y < band.height(); ++y)
+                if (isText(band.pixel(x, y)) && qRed(band.pixel(x, y)) > 120) {
+                    *left = std::min(*left, x);
+                    *right = std::max(*right, x);
+                }
+    };
+    int left = 0, right = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        textColumns(&left, &right);
+        return right > left;
+    }, 10000)) << "no sneak peek text";
+    QTest::qWait(800); // settled
+    textColumns(&left, &right);
+    if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+        DesktopTest::grab(QRect(centre - 210, 0, 420, 100)).save(shots + QStringLiteral("/pill-sneak-peek.png"));
+    // The long title fills the row up to the button (the row is some 200 points
+    // wide), not a strip between the compact pill's anchors.
+    EXPECT_GT(right - left, 120) << "the title is squeezed: " << left << ".." << right;
+    EXPECT_LT(left, 50) << "the row's left part is empty";
+
+    // A press on the play button dragged off it (staying over the notch) still plays or pauses.
+    std::optional<QPoint> button;
+    {
+        const QImage band = grab(centre, row.y(), 130, row.height());
+        for (int x = band.width() - 1; x >= 0 && !button; --x)
+            for (int y = 0; y < band.height(); ++y)
+                if (isLight(band.pixel(x, y))) {
+                    button = QPoint(centre + x - 5, row.y() + y + 2);
+                    break;
+                }
+    }
+    ASSERT_TRUE(button) << "no play button";
+    xdotool({"mousemove", QString::number(button->x()), QString::number(button->y())});
+    QTest::qWait(150);
+    xdotool({"mousedown", "1"});
+    QTest::qWait(150);
+    xdotool({"mousemove", QString::number(button->x() - 60), QString::number(button->y())});
+    QTest::qWait(150);
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(QTest::qWaitFor([] { return playerctl({"status"}) == QLatin1String("Paused"); }, 3000))
+        << "the release beside the button did not pause: " << playerctl({"status"}).toStdString();
+}
+
 TEST_F(MusicDesktop, TheSneakPeekPlayButtonTakesItsClick)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";

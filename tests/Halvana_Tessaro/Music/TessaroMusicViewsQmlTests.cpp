@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicViewValues.h"
 #include "Halvana_Tessaro/Music/TessaroTransportTriangles.h"
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
+#include "tests/support/ManualAnimationClock.h"
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
@@ -24,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
@@ -55,8 +58,10 @@ protected:
     TessaroMusicModel model{nullptr};
     std::unique_ptr<HalvanaTest::TestWindow> view;
 
+    static TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
     static void SetUpTestSuite()
     {
+        motion();
         auto& engine = HalvanaTest::engine();
         if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
             engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
@@ -98,9 +103,10 @@ TEST_F(MusicViews, CompactShowsTheCoverLeftAndDimsItWhilePaused)
     EXPECT_GT(wave.center().x(), 110) << "the waveform is in the right wing";
 
     model.setIsPlaying(false);
-    EXPECT_DOUBLE_EQ(artwork->property("scale").toDouble(), 0.9);
-    QTest::qWait(300);
-    EXPECT_NEAR(artwork->opacity(), 0.6, 0.01);
+    QQuickItem* cover = item("compactCover");
+    ASSERT_TRUE(cover);
+    EXPECT_DOUBLE_EQ(cover->scale(), 0.9);
+    EXPECT_NEAR(cover->opacity(), 0.6, 0.01);
 }
 
 TEST_F(MusicViews, WaveformsTickOnlyWhileOneIsVisible)
@@ -199,11 +205,15 @@ TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
     const QPoint inside = centre(button).toPoint();
     QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, inside);
     EXPECT_EQ(toggles.count(), 1);
-    // Pressed, then slid off and released elsewhere: cancelled.
+    // Pressed, then slid off: the button stays down, and the release elsewhere still plays.
     QTest::mousePress(view->window.get(), Qt::LeftButton, {}, inside);
     QTest::mouseMove(view->window.get(), QPoint(10, 15));
+    motion().settle();
+    EXPECT_NEAR(item("sneakPeekPlay")->scale(), 0.8, 0.01);
     QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(10, 15));
-    EXPECT_EQ(toggles.count(), 1);
+    EXPECT_EQ(toggles.count(), 2);
+    motion().settle();
+    EXPECT_NEAR(item("sneakPeekPlay")->scale(), 1.0, 0.01);
 
     const struct {
         bool playing, live;
@@ -219,6 +229,41 @@ TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
     view->root->setProperty("songName", QString());
     view->root->setProperty("artistName", QStringLiteral("A"));
     EXPECT_EQ(view->root->property("displayText").toString(), QStringLiteral("  \u2022  A"));
+}
+
+TEST_F(MusicViews, PlayAndTransportFireOnAReleaseAnywhereAndCollapseOnRelease)
+{
+    const struct {
+        const char* qml;
+        double collapsedBelow; // scaleButton soon after the release
+    } buttons[] = {
+        {"TessaroMusicPlayButton {}", 0.75},
+        {"TessaroMusicTransportButton { systemName: \"forward.fill\" }", 0.88},
+        {"TessaroMusicTransportButton { systemName: \"backward.fill\" }", 0.88},
+    };
+    for (const auto& b : buttons) {
+        view = HalvanaTest::show(QByteArray("import Tessaro.Music\n") + b.qml, QSize(120, 120));
+        ASSERT_TRUE(view) << b.qml;
+        QSignalSpy actions(view->root.get(), SIGNAL(action()));
+        QTest::mousePress(view->window.get(), Qt::LeftButton, {}, QPoint(20, 20));
+        motion().settle();
+        EXPECT_NEAR(view->root->property("scaleButton").toDouble(), 0.9, 0.01) << b.qml;
+        // Dragged off the button before the release.
+        QTest::mouseMove(view->window.get(), QPoint(110, 110));
+        QTest::mouseRelease(view->window.get(), Qt::LeftButton, {}, QPoint(110, 110));
+        EXPECT_EQ(actions.count(), 1) << b.qml << ": a release anywhere fires";
+        double lowest = 1;
+        for (int i = 0; i < 12; ++i) {
+            motion().advance(1.0 / 60.0);
+            lowest = std::min(lowest, view->root->property("scaleButton").toDouble());
+        }
+        EXPECT_LT(lowest, b.collapsedBelow) << b.qml << ": the release collapse shows";
+        QTest::qWait(200); // the play button's delayed restore
+        motion().settle();
+        EXPECT_NEAR(view->root->property("scaleButton").toDouble(), 1, 0.01) << b.qml;
+        EXPECT_NEAR(view->root->property("opacityButton").toDouble(), 1, 0.01) << b.qml;
+        EXPECT_NEAR(view->root->property("scaleImage").toDouble(), 1, 0.01) << b.qml;
+    }
 }
 
 TEST_F(MusicViews, TheBarPreviewsWhileDraggedAndSeeksOnRelease)
@@ -277,35 +322,147 @@ TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
     EXPECT_DOUBLE_EQ(item("nextButton")->opacity(), 0.5);
 }
 
+// Pixels round the cover that are neither the cover's colour nor the
+// background's: few along a sharp edge, many while a blurred copy shows.
+int softPixels(const QImage& image, const QRectF& cover)
+{
+    const QRect around = cover.toAlignedRect().adjusted(-4, -4, 4, 4).intersected(image.rect());
+    const QColor background(image.pixel(around.topLeft()));
+    const QColor inside(image.pixel(cover.center().toPoint()));
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+    };
+    int n = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            n += !near(c, background) && !near(c, inside);
+        }
+    return n;
+}
+
+TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
+{
+    model.setSource(TessaroMusicSource::spotify);
+    model.setSongName(QStringLiteral("Old Song"));
+    model.setArtistName(QStringLiteral("Old Artist"));
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", QSize(410, 192),
+                             {{"musicModel", QVariant::fromValue(&model)}});
+    ASSERT_TRUE(view);
+    // The drawn tracks: their titles, how opaque they are, and whether a blurred copy shows.
+    struct Shown {
+        QString title;
+        double opacity;
+        bool blurred;
+    };
+    auto shown = [&] {
+        std::vector<Shown> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String("musicTrack") && i->isVisible()) {
+                QQuickItem* title = findItem(i, QStringLiteral("lakeTitle"));
+                QQuickItem* blur = findItem(i, QStringLiteral("musicTrackBlur"));
+                out.push_back({title ? title->property("text").toString() : QString(), i->opacity(),
+                               blur && blur->isVisible() && blur->opacity() > 0.05});
+            }
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view->root.get());
+        return out;
+    };
+    motion().settle();
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].title, QStringLiteral("Old Song"));
+    EXPECT_FALSE(shown()[0].blurred) << "the first track is shown without a transition";
+
+    model.setIsPlaying(!model.isPlaying()); // not a new track
+    motion().advance(0.1);
+    EXPECT_EQ(shown().size(), 1u);
+
+    model.setSongName(QStringLiteral("New Song"));
+    motion().advance(0.15);
+    const auto during = shown();
+    ASSERT_EQ(during.size(), 2u) << "the old track leaves while the new one comes";
+    EXPECT_EQ(during[0].title, QStringLiteral("Old Song"));
+    EXPECT_EQ(during[1].title, QStringLiteral("New Song"));
+    for (const Shown& s : during) {
+        EXPECT_GT(s.opacity, 0.02) << s.title.toStdString();
+        EXPECT_LT(s.opacity, 0.98) << s.title.toStdString();
+        EXPECT_TRUE(s.blurred) << s.title.toStdString();
+    }
+    motion().settle();
+    const auto after = shown();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].title, QStringLiteral("New Song"));
+    // The cover the new track shows is the model's.
+    model.setArtwork(solid(Qt::green));
+    ASSERT_FALSE(model.artworkSource().isEmpty());
+    QQuickItem* shownTrack = nullptr;
+    std::function<void(QQuickItem*)> visibleTrack = [&](QQuickItem* i) {
+        if (i->objectName() == QLatin1String("musicTrack") && i->isVisible())
+            shownTrack = i;
+        for (QQuickItem* c : i->childItems())
+            visibleTrack(c);
+    };
+    visibleTrack(view->root.get());
+    ASSERT_TRUE(shownTrack);
+    EXPECT_EQ(findItem(shownTrack, QStringLiteral("lakeArtwork"))->property("artworkSource").toString(), model.artworkSource());
+    EXPECT_NEAR(after[0].opacity, 1, 0.01);
+    EXPECT_FALSE(after[0].blurred);
+}
+
 TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
 {
     model.setSource(TessaroMusicSource::appleMusic);
     model.setSongName(QStringLiteral("Song"));
+    model.setArtwork(solid(Qt::blue));
     view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicLiveActivityView {}", QSize(220, 32),
                              {{"musicModel", QVariant::fromValue(&model)}, {"geometry", QVariant::fromValue(compactGeometry())}});
     ASSERT_TRUE(view);
-    auto blur = [&] { return view->root->property("imageBlur").toDouble(); };
-    EXPECT_DOUBLE_EQ(blur(), 0) << "appearing with a track does not pulse";
+    QQuickItem* cover = item("compactCover");
+    ASSERT_TRUE(cover);
+    auto soft = [&] {
+        view->renderFrame();
+        view->renderFrame(); // a blurred copy made this frame draws in the next
+        const QImage image = view->grab();
+        return softPixels(image, HalvanaTest::sceneRect(*cover));
+    };
+    // Waits out a pulse's second step (a timer of the view) and its spring.
+    auto rest = [&] {
+        QTest::qWait(300);
+        motion().settle();
+    };
+    const int sharp = soft();
+    motion().advance(0.12);
+    EXPECT_LE(soft(), sharp + 4) << "appearing with a track does not pulse";
     const struct {
         const char* change;
         std::function<void()> apply;
         bool pulses;
     } cases[] = {
         {"play state", [&] { model.setIsPlaying(!model.isPlaying()); }, false},
-        {"artwork", [&] { model.setArtwork(solid(Qt::blue)); }, false},
+        {"artwork", [&] { model.setArtwork(solid(QColor(0, 0, 250))); }, false},
         {"album", [&] { model.setAlbumName(model.albumName() + QLatin1Char('x')); }, true},
         {"source", [&] { model.setSource(TessaroMusicSource::spotify); }, true},
         {"artist", [&] { model.setArtistName(QStringLiteral("Another")); }, true},
     };
     for (const auto& c : cases) {
-        // Frames run late on a loaded machine: wait for the spring, not for a fixed time.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return blur() < 0.05; }, 3000)) << c.change << ": an earlier pulse is over";
+        rest();
+        const int before = soft();
         c.apply();
+        const int settledAtOnce = soft();
+        motion().advance(0.12); // near the top of the pulse
+        const int during = soft();
+        // The blurred copy in the drawn tree, and how opaque it is.
+        QQuickItem* copy = item("compactArtworkBlur");
+        const double copyOpacity = copy && copy->isVisible() ? copy->opacity() : 0;
         if (c.pulses) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return blur() > 0.5; }, 200)) << c.change;
+            EXPECT_GT(copyOpacity, 0.5) << c.change << ": the cover is drawn blurred";
+            rest();
+            EXPECT_LE(soft(), before + 4) << c.change << ": and sharp again";
         } else {
-            QTest::qWait(60);
-            EXPECT_LE(blur(), 0.5) << c.change;
+            EXPECT_LE(during, settledAtOnce + 4) << c.change;
+            EXPECT_LT(copyOpacity, 0.05) << c.change;
         }
     }
 }

@@ -25,7 +25,8 @@ TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
         State opened;
     } cases[] = {
         {"source with a sneak peek", true, true, false, State::sneakPeek},
-        {"source without one opens the lake", true, false, false, State::lake},
+        // Not the music lake: a plug-in's missing sneak peek opens nothing, as the empty notch.
+        {"source without one only grows", true, false, true, State::idle},
         {"empty notch with the lake setting", false, false, true, State::lake},
         {"empty notch only grows", false, false, false, State::idle},
     };
@@ -44,6 +45,8 @@ TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
             scheduler.advanceSeconds(0.001);
             EXPECT_EQ(m.contentState(), leaveEarly ? State::idle : c.opened) << c.name << " early=" << leaveEarly;
             EXPECT_EQ(m.isHoverPresentedContent(), !leaveEarly && c.opened != State::idle) << c.name;
+            if (!leaveEarly && c.opened == State::idle)
+                EXPECT_EQ(m.geometry().notchHoverScaleY(), 1.4) << c.name << ": grows as for any hover";
             // Whatever the hover opened closes 80 ms after the hover ends.
             m.handleHover(TessaroNotchModel::HoverPhase::ended);
             scheduler.advanceSeconds(0.079);

@@ -62,6 +62,8 @@ protected:
         cx = QGuiApplication::primaryScreen()->geometry().width() / 2;
         start();
     }
+    // The fixture clicks the live activity open once the sample is installed.
+    virtual bool opensTheLakeFirst() const { return true; }
     void TearDown() override
     {
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
@@ -94,6 +96,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return received(QStringLiteral("requestID"), QStringLiteral("2")); }, 15000))
             << "the sample's lake was not answered";
         QTest::qWait(2500);
+        if (!opensTheLakeFirst())
+            return;
 
         // A quick click on the live activity, before hovering opens anything else.
         xdotool({QStringLiteral("mousemove"), QString::number(cx), QStringLiteral("12"), QStringLiteral("click"),
@@ -170,6 +174,34 @@ protected:
     // open lake's body is black there.
     bool lakeIsOpen() const { return darkAt(cx - kBeside, 150) && darkAt(cx + kBeside, 150); }
 };
+
+// The sample's live activity has no sneak peek, and its lake is closed.
+class LakeHoverDesktop : public LakeDesktop {
+protected:
+    bool opensTheLakeFirst() const override { return false; }
+};
+
+TEST_F(LakeHoverDesktop, HoveringASourceWithoutASneakPeekGrowsTheNotchAndAClickOpensItsLake)
+{
+    // The lower end of the notch's black below its centre.
+    auto bottom = [&] {
+        const QImage column = grab(QRect(cx, 0, 1, 300));
+        int y = 0;
+        while (y < column.height() && dark(column.pixel(0, y)))
+            ++y;
+        return y;
+    };
+    const int closed = bottom();
+    xdotool({QStringLiteral("mousemove"), QString::number(cx), QStringLiteral("12")});
+    QTest::qWait(1200);
+    // No lake of any kind: the margin beside a music player's controls, or a plug-in lake's, stays white.
+    EXPECT_FALSE(darkAt(cx - 165, 150)) << "the hover opened a lake";
+    EXPECT_GT(bottom(), closed + 4) << "the notch did not grow under the pointer";
+    EXPECT_LT(bottom(), 100);
+
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lakeIsOpen(); }, 5000)) << "the first click did not open the plug-in's lake";
+}
 
 TEST_F(LakeDesktop, TheLakeShowsItsContentAtItsSizeAndTheNotchGrowsByTheBottom)
 {

@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
+#include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include <QQmlProperty>
@@ -40,10 +41,13 @@ HalvanaJSONPluginRendererServices& services()
     return *services;
 }
 
+TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
+
 class LakeViews : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        motion();
         Platform::installQtTextMeasurer();
         services();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
@@ -167,12 +171,65 @@ TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
     for (int dx = 20; dx <= 200; dx += 30)
         QTest::mouseMove(w->window.get(), QPoint(int(r.left()) + dx, y));
     EXPECT_TRUE(find(*w, "view")->property("model").value<TessaroJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
+    motion().settle();
+    EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 12, 0.01);
     QTest::mouseMove(w->window.get(), QPoint(int(r.right()) + 30, y));
     QTest::mouseRelease(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.right()) + 30, y));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (Sent{"seek", "p", 1.0}));
     settle(*w);
     EXPECT_NEAR(find(*w, "lakeProgressFill")->width(), r.width(), 0.5); // stays at the released place
+    // The drag's white fill and thick bar clear over the release spring, not at once.
+    motion().advance(0.05);
+    EXPECT_GT(find(*w, "lakeProgressFill")->property("color").value<QColor>().redF(), 0.7);
+    EXPECT_GT(find(*w, "lakeProgressFill")->height(), 7);
+    motion().settle();
+    EXPECT_NEAR(find(*w, "lakeProgressFill")->property("color").value<QColor>().redF(), 142 / 255.0, 0.02);
+    EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 6, 0.01);
+}
+
+TEST_F(LakeViews, ANumericTextRollsAChangedDigitAndPlainTextChangesAtOnce)
+{
+    const struct {
+        json text;
+        bool rolls;
+    } cases[] = {
+        {{{"type", "text"}, {"style", "numeric"}}, true},
+        {{{"type", "text"}, {"style", "timer"}}, true},
+        {{{"type", "text"}}, false},
+        {{{"type", "text"}, {"style", "large"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.dump());
+        json first = c.text, second = c.text;
+        first["text"] = "12 left";
+        second["text"] = "13 left";
+        runtime.send({{"content", {first}}});
+        auto w = show();
+        ASSERT_TRUE(w);
+        motion().settle();
+        runtime.send({{"content", {second}}});
+        settle(*w);
+        motion().advance(0.1);
+        // What leaves is drawn: the old digit, half faded, moving up.
+        std::vector<QString> leaving;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakeDigitOutgoing") && item->isVisible() && item->opacity() > 0.1)
+                leaving.push_back(item->property("text").toString());
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(w->root.get());
+        if (c.rolls) {
+            EXPECT_EQ(leaving, std::vector<QString>{QStringLiteral("2")});
+        } else {
+            EXPECT_TRUE(leaving.empty());
+        }
+        motion().settle();
+        leaving.clear();
+        collect(w->root.get());
+        EXPECT_TRUE(leaving.empty()) << "the roll ends";
+    }
 }
 
 TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // The bottom list that hangs below the lake: a divider and its components,
@@ -13,9 +15,13 @@ Item {
 
     width: Math.max(1, sectionWidth)
     height: shown ? model.bottomSectionHeight(list.implicitHeight) : 0
-    visible: opacity > 0.01
-    opacity: shown ? 1 : 0
-    Behavior on opacity { SpringAnimation { spring: 3.5; damping: 1; epsilon: 0.01 } }
+    visible: presence.value > 0.01
+    // Inserted and removed with a blur and a fade: the content's blurred copy
+    // cross-fades with its presence (an animated radius would rebuild the
+    // effect at every frame).
+    readonly property real presenceValue: presence.value
+    TessaroAnimatedReal { id: presence }
+    Component.onCompleted: if (shown) presence.animateTo(1, TessaroViewAnimations.lakeBottomSectionTransition)
 
     // Measured once the layout has settled, not at each step of it.
     function measure() {
@@ -28,13 +34,35 @@ Item {
         onTriggered: root.measure()
     }
     onHeightChanged: settled.restart()
-    onShownChanged: settled.restart()
+    onShownChanged: {
+        presence.animateTo(shown ? 1 : 0, TessaroViewAnimations.lakeBottomSectionTransition)
+        settled.restart()
+    }
 
+    Loader {
+        anchors.fill: content
+        z: 1
+        active: root.presenceValue < 0.99 && root.visible
+        // qmllint disable unqualified
+        sourceComponent: FastBlur {
+            objectName: "lakeBottomBlur"
+            source: content
+            radius: 12
+            transparentBorder: true
+            opacity: Math.min(1, Math.max(0, 1 - root.presenceValue)) * root.presenceValue * 2
+        }
+        // qmllint enable unqualified
+    }
     Item {
+        id: content
         y: 4
         width: parent.width
         height: Math.max(0, parent.height - 4)
         clip: true
+        opacity: root.presenceValue
+        // Down-up: it grows into place as it comes and shrinks as it goes.
+        scale: 0.96 + 0.04 * root.presenceValue
+        transformOrigin: Item.Top
         ColumnLayout {
             id: list
             objectName: "lakeBottomList"

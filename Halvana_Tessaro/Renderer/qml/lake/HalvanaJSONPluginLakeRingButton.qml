@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Tessaro.Motion
 import Tessaro.Renderer
 
 HalvanaJSONPluginPressEffect {
@@ -20,8 +21,11 @@ HalvanaJSONPluginPressEffect {
         anchors.fill: parent
         readonly property real lw: root.node.ring.lineWidth
         readonly property real r: (root.side - lw) / 2
-        property real fraction: root.node.ring.fraction
-        Behavior on fraction { SpringAnimation { spring: 4; damping: 1; epsilon: 0.002 } }
+        readonly property real targetFraction: root.node.ring.fraction
+        readonly property real fraction: shownFraction.value
+        TessaroAnimatedReal { id: shownFraction }
+        Component.onCompleted: shownFraction.value = targetFraction
+        onTargetFractionChanged: shownFraction.animateTo(targetFraction, TessaroViewAnimations.lakeProgressRing)
         Shape {
             anchors.fill: parent
             layer.enabled: true

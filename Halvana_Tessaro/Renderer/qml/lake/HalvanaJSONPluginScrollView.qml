@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // A lake scroll area: scrolled by the wheel only (a Flickable would take
@@ -95,10 +96,15 @@ Item {
         id: mask
         anchors.fill: parent
         visible: false
-        property real topAlpha: root.area.showsTopFade ? 0 : 1
-        property real bottomAlpha: root.area.showsBottomFade ? 0 : 1
-        Behavior on topAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
-        Behavior on bottomAlpha { SpringAnimation { spring: 8; damping: 1; epsilon: 0.01 } }
+        readonly property real topAlpha: top.value
+        readonly property real bottomAlpha: bottom.value
+        readonly property real topTarget: root.area.showsTopFade ? 0 : 1
+        readonly property real bottomTarget: root.area.showsBottomFade ? 0 : 1
+        TessaroAnimatedReal { id: top; value: 1 }
+        TessaroAnimatedReal { id: bottom; value: 1 }
+        onTopTargetChanged: top.animateTo(topTarget, TessaroViewAnimations.lakeScrollFade)
+        onBottomTargetChanged: bottom.animateTo(bottomTarget, TessaroViewAnimations.lakeScrollFade)
+        Component.onCompleted: { top.value = topTarget; bottom.value = bottomTarget }
         Rectangle {
             width: parent.width
             height: root.area.fadeLength

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import HalvanaPlatform
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // The lake's progress bar: elapsed label, capsule bar, total label; a drag
@@ -48,8 +49,22 @@ RowLayout {
         objectName: "lakeProgressTrack"
         Layout.fillWidth: true
         Layout.preferredHeight: 12
-        property real thickness: root.bar.thickness
-        Behavior on thickness { SpringAnimation { spring: 4; damping: 0.45; epsilon: 0.05 } }
+        // 0 at rest, 1 while dragged: the drag's look comes on the drag spring
+        // and, after the release, clears on the release spring.
+        TessaroAnimatedReal { id: dragShown }
+        readonly property bool dragging: root.bar.dragging
+        onDraggingChanged: dragShown.animateTo(dragging ? 1 : 0, dragging ? TessaroViewAnimations.lakeProgressBarThickness
+                                                                          : TessaroViewAnimations.lakeProgressBarRelease)
+        readonly property real thickness: 6 + 6 * dragShown.value
+        // The fill's colour at rest (the model's is white while dragged).
+        property color restFill
+        Component.onCompleted: restFill = modelFill
+        readonly property color modelFill: root.bar.fillColor
+        onModelFillChanged: if (!root.bar.dragging) restFill = modelFill
+        readonly property color shownFill: Qt.rgba(restFill.r + (1 - restFill.r) * dragShown.value,
+                                                   restFill.g + (1 - restFill.g) * dragShown.value,
+                                                   restFill.b + (1 - restFill.b) * dragShown.value,
+                                                   restFill.a + (1 - restFill.a) * dragShown.value)
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width
@@ -61,7 +76,7 @@ RowLayout {
                 width: Math.max(1, track.width) * root.bar.fraction
                 height: parent.height
                 radius: height / 2
-                color: root.bar.fillColor
+                color: track.shownFill
             }
         }
         MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tessaro.Motion
 
 // A rounded button that brightens and grows under the pointer and shrinks
 // while pressed. A symbol wins over the text.
@@ -13,8 +14,12 @@ AbstractButton {
     implicitHeight: 40
     implicitWidth: 80
     focusPolicy: Qt.StrongFocus
-    scale: pressed ? 0.9 : (hovered ? 1.07 : 1.0)
-    Behavior on scale { SpringAnimation { spring: 5; damping: 0.45 } }
+    scale: shownScale.value
+    TessaroAnimatedReal { id: shownScale; value: 1 }
+    // Held down it shrinks; under the pointer it grows; each on its own spring.
+    onPressedChanged: shownScale.animateTo(pressed ? 0.9 : (hovered ? 1.07 : 1.0), pressed ? TessaroViewAnimations.settingsButtonPress
+                                                                                           : TessaroViewAnimations.settingsButtonRelease)
+    onHoveredChanged: if (!pressed) shownScale.animateTo(hovered ? 1.07 : 1.0, TessaroViewAnimations.settingsButtonHover)
 
     background: Rectangle {
         radius: 9

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tessaro.Motion
 
 // A capsule switch in an accent colour.
 Switch {
@@ -24,11 +25,16 @@ Switch {
             height: 18
             radius: 9
             y: 2
-            x: control.checked ? parent.width - width - 2 : 2
+            x: knobX.value
             color: "white"
             border.color: "#33000000"
-            Behavior on x { SpringAnimation { spring: 6; damping: 0.6 } }
         }
     }
     contentItem: Item {}
+
+    // The knob's place (the track is 38 wide, the knob 18, 2 from the edges) on the spring engine.
+    readonly property real knobRestX: checked ? 38 - 18 - 2 : 2
+    TessaroAnimatedReal { id: knobX }
+    onKnobRestXChanged: knobX.animateTo(knobRestX, TessaroViewAnimations.settingsSwitch)
+    Component.onCompleted: knobX.value = knobRestX
 }
