@@ -247,6 +247,7 @@ TEST(PluginSettingsWindow, TheWindowClosesWhenItsPluginIsUninstalled)
     page.window.show("pid.7");
     page.world.packages->uninstallPlugin("com.example.clock");
     EXPECT_NE(page.window.window(), nullptr);
+}
 
 TEST(PluginSettingsWindow, TheWindowTitleShowsThePluginsNameAsTheInstallWindowDid)
 {
