@@ -114,15 +114,23 @@ void LiveActivityDigitCells::setText(const QString& text)
         m_characters = characters;
         const auto widths = m_widths;
         relayout();
-        const QList<int> rollRoles = {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole};
+        // One notice for the span of changed cells: a view visits its cells
+        // once per notice, so a notice per cell would cost cells x changes.
+        int first = -1;
+        int last = -1;
         for (int i = 0; i < m_characters.size(); ++i) {
             if (m_characters[i] == previous[i])
                 continue;
             m_previous[i] = previous[i];
             ++m_rollSerials[static_cast<std::size_t>(i)];
-            emit dataChanged(index(i), index(i), rollRoles);
-            emit rolled(i, previous[i], !m_countsDown);
+            first = first < 0 ? i : first;
+            last = i;
         }
+        if (first >= 0)
+            emit dataChanged(index(first), index(last), {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole});
+        for (int i = first; i >= 0 && i <= last; ++i)
+            if (m_characters[i] != previous[i])
+                emit rolled(i, previous[i], !m_countsDown);
         if (widths != m_widths)
             emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
     } else {

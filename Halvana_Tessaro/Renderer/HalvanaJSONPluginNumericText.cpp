@@ -122,13 +122,17 @@ void HalvanaJSONPluginNumericTextModel::applyChange(const QString& text, const Q
             m_previous = previous;
             m_rollSerials.assign(std::size_t(m_characters.size()), 0);
         }
-        const QList<int> rollRoles = {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole};
+        // One notice for the span of changed cells (ascending): a view visits
+        // its cells once per notice.
         for (int i : change.rolledIndexes) {
             m_previous[i] = previous[i];
             ++m_rollSerials[static_cast<std::size_t>(i)];
-            emit dataChanged(index(i), index(i), rollRoles);
-            emit rolled(i, previous[i], change.up);
         }
+        if (!change.rolledIndexes.empty())
+            emit dataChanged(index(change.rolledIndexes.front()), index(change.rolledIndexes.back()),
+                             {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole});
+        for (int i : change.rolledIndexes)
+            emit rolled(i, previous[i], change.up);
         if (previousWidths != m_widths && !m_characters.isEmpty())
             emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
         emit layoutChanged();

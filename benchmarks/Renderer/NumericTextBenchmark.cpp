@@ -1,7 +1,7 @@
 // Main-thread cost of one update of the compact slot's numeric text in a shown
-// window, by the number of characters that change. Every character changes on
-// each update, the worst case; a roll should cost in proportion to the cells it
-// touches.
+// window, by the length of the text: every character changing (the worst
+// case) and only the last one (a ticking counter). A roll should cost in
+// proportion to the cells it touches.
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QGuiApplication>
@@ -39,10 +39,12 @@ Stage load(const QByteArray& qml)
 {
     QQmlComponent component(sharedEngine);
     component.setData(qml, QUrl(QStringLiteral("memory:/bench.qml")));
+    while (component.isLoading())
+        QCoreApplication::processEvents();
     Stage stage;
     stage.root.reset(component.create());
     if (!stage.root) {
-        qFatal("%s", qPrintable(component.errorString()));
+        qFatal("bench.qml: %s", qPrintable(component.errorString()));
     }
     stage.text = stage.root->findChild<QQuickItem*>(QStringLiteral("text"));
     QCoreApplication::processEvents();
@@ -71,6 +73,31 @@ void BM_CompactSlotNumericText(benchmark::State& state)
     state.counters["characters"] = length;
 }
 BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
+
+// A ticking counter: only the last character changes, however long the text.
+void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
+{
+    const int length = int(state.range(0));
+    auto stage = load(R"(
+        import QtQuick
+        import HalvanaKit.SlotViews
+        Window {
+            width: 4000; height: 40; visible: true
+            LiveActivityCompactTextAccessory {
+                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
+            }
+        })");
+    const QString head = digits(length - 1, 0);
+    int phase = 0;
+    stage.text->setProperty("text", head + QChar(u'0'));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        stage.text->setProperty("text", head + QChar(u'0' + (++phase % 10)));
+        QCoreApplication::processEvents();
+    }
+    state.counters["characters"] = length;
+}
+BENCHMARK(BM_CompactSlotNumericTextLastDigit)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
