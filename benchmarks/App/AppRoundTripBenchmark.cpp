@@ -117,7 +117,7 @@ void BM_UpdateToScreen(benchmark::State& state)
     QRect band;
     QMetaObject::invokeMethod(qApp, [&band] { band = application->band(); }, Qt::BlockingQueuedConnection);
     const QRect area = locateChange(
-        watcher, band, [fd](int k) { writeAll(fd, titledCreate("screen", ++requests, k ? "88%" : "11%")); },
+        watcher, band, [fd](int k) { writeAll(fd, titledCreate("screen", ++requests, k ? "11%" : "88%")); },
         [] { std::this_thread::sleep_for(std::chrono::milliseconds(900)); });
     if (area.isEmpty()) {
         ::shutdown(fd, SHUT_RDWR);
