@@ -1,13 +1,15 @@
 #pragma once
 
 // The application under measurement, built in this process as its start-up
-// builds it (delegate, notch panel, QML views, plug-in runtime on its socket),
+// builds it (TessaroApplication.cpp: keep the two alike) (delegate, notch panel, QML views, plug-in runtime on its socket),
 // and a bare Qt Quick program that answers the same frames, for comparison.
 // The process is the one installed, launched plug-in, so every connection it
 // makes is trusted.
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
@@ -17,7 +19,6 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Screens/QtScreenProvider.h"
-#include "Platform/Symbols/SymbolImageProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 
@@ -26,6 +27,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QPainter>
+#include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -104,6 +107,9 @@ struct BenchInstalled final : HalvanaJSONPluginInstalledPluginSource {
             info.identifier = benchIdentifier(i);
             info.name = i == 0 ? "Bench" : "Bench " + std::to_string(i);
             info.isEnabled = true;
+            // The first declares a lake, opened by a click on its activity.
+            if (i == 0)
+                info.lakeSize = HalvanaJSONPluginLakeSize::normal;
             infos.push_back(std::move(info));
         }
         return infos;
@@ -197,13 +203,35 @@ public:
     }
 };
 
+// A light desktop under either program, shown before it: the notch's shape
+// and dark glyphs show against it as they do on a user's wallpaper.
+class Desktop final : public QRasterWindow {
+public:
+    Desktop()
+    {
+        setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(200, 200, 200)); }
+};
+
 // Where either program listens, and what it has on screen.
 class Program {
 public:
     virtual ~Program() = default;
     virtual std::string socketPath() const = 0;
-    // The screen area that shows the updated text (root window coordinates).
-    virtual QRect watchedArea() const = 0;
+    // The window that draws the plug-in's text, and the part of the screen it
+    // covers (where the benchmarks look for the text's change).
+    virtual QQuickWindow* window() const = 0;
+    QRect band() const
+    {
+        QQuickWindow* w = window();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return w ? w->geometry().intersected(screen) : screen;
+    }
     // A connection as plug-in `index` (each its own process and rate budget).
     virtual int connectAsPlugin(int index) { return index == 0 ? connectTo(socketPath()) : PluginProcess::connect(socketPath(), [](pid_t) {}); }
 };
@@ -221,17 +249,18 @@ public:
         Platform::installQtScreenProvider();
         Platform::installQtTextMeasurer();
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-        m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
-                                  new Platform::SymbolImageProvider);
         m_services = std::make_unique<TessaroProcessServices>(tessaroProcessPluginRuntime(*m_defaults), *m_defaults);
         m_services->confirmation.setEngine(&m_engine);
         // The plug-in views read records and images through their engine, as the application wires them.
         m_renderer.attach(m_services->plugins.manager());
         m_renderer.setAssets(&m_services->plugins.assets());
         m_renderer.setLakes(&m_services->plugins.lakes());
+        m_renderer.setNotch(&m_services->plugins.notch());
         m_renderer.followAppearance(m_services->appearance);
         HalvanaJSONPluginRendererServices::install(m_engine, m_renderer);
         m_services->install(m_engine);
+        installHalvanaJSONPluginImageProviders(m_engine);
+        m_engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
         m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
         m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});
@@ -244,11 +273,6 @@ public:
     }
 
     std::string socketPath() const override { return HalvanaJSONPluginBroker::socketPath(); }
-    QRect watchedArea() const override
-    {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        return {screen.center().x() - 200, 0, 400, 44};
-    }
     int connectAsPlugin(int index) override
     {
         if (index == 0)
@@ -258,6 +282,14 @@ public:
             m_services->plugins.registry().setIdentity(
                 child, {id, "Bench " + std::to_string(index), "/bench/" + id, "/bench/" + id + "/bin"});
         });
+    }
+    QQuickWindow* window() const override
+    {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->title() == QStringLiteral("Halvana Tessaro") && w->isVisible())
+                if (auto* quick = qobject_cast<QQuickWindow*>(w))
+                    return quick;
+        return nullptr;
     }
     bool isListening() const { return m_services->plugins.broker().isListening(); }
     TessaroAppDelegate& delegate() { return *m_delegate; }
@@ -300,8 +332,8 @@ Rectangle { color: "black"; property alias text: label.text
   Text { id: label; anchors.centerIn: parent; color: "white"; font.pixelSize: 20; text: "" } })");
         qml.close();
         m_view.setSource(QUrl::fromLocalFile(qml.fileName()));
-        const QRect area = watchedArea();
-        m_view.setGeometry(area);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        m_view.setGeometry(screen.center().x() - 200, 0, 400, 44);
         m_view.show();
         m_thread = std::thread([this] { run(); });
     }
@@ -318,11 +350,8 @@ Rectangle { color: "black"; property alias text: label.text
     }
 
     std::string socketPath() const override { return m_path; }
-    QRect watchedArea() const override
-    {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        return {screen.center().x() - 200, 0, 400, 44};
-    }
+
+    QQuickWindow* window() const override { return const_cast<QQuickView*>(&m_view); }
 
 private:
     struct Connection {
@@ -339,9 +368,16 @@ private:
                 std::string requestID;
                 if (json.is_object()) {
                     requestID = json.value("requestID", "");
-                    const auto& slot = json["surfaces"]["compactLiveActivity"]["rightSlot"];
-                    if (slot.is_object() && slot.contains("text"))
-                        m_view.rootObject()->setProperty("text", QString::fromStdString(slot["text"].get<std::string>()));
+                    // The compact strip's text, or the lake's (its first component).
+                    const nlohmann::json none;
+                    const auto at = [&none](const nlohmann::json& j, const char* key) -> const nlohmann::json& {
+                        return j.is_object() && j.contains(key) ? j[key] : none;
+                    };
+                    const auto& slot = at(at(at(json, "surfaces"), "compactLiveActivity"), "rightSlot");
+                    const auto& components = json.contains("lake") ? at(json["lake"], "content") : at(json, "components");
+                    const auto& shown = slot.is_object() ? slot : components.is_array() && !components.empty() ? components[0] : none;
+                    if (shown.is_object() && shown.contains("text") && shown["text"].is_string())
+                        m_view.rootObject()->setProperty("text", QString::fromStdString(shown["text"].get<std::string>()));
                 }
                 nlohmann::json reply = {{"schemaVersion", 1}, {"type", "response"}, {"requestID", requestID}, {"ok", true}};
                 {

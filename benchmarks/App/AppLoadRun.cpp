@@ -1,15 +1,21 @@
-// The whole application under plug-in load, beside a bare Qt Quick program
-// answering the same frames. Usage:
-//   halvana-app-load app|bare load [seconds=30] [clients=200]
+// The whole application beside a bare Qt Quick program answering the same
+// frames. Usage:
+//   halvana-app-load app|bare user [samples=150]
 //   halvana-app-load app|bare latency [samples=300]
+//   halvana-app-load app|bare stress [seconds=30] [clients=200]   ("load" too)
 //   halvana-app-load app|bare idle [seconds=20] [WxH]
-// load: every client sends a create at its permitted rate (10 a second);
+// user: the user's case, one installed plug-in at its permitted rate (10 a
+// second) with every update visible: its activity's numeric text, then plain
+// text, then a lake (opened by a click) patched at that rate; reports per
+// kind the time from the write to the first changed screen, frames drawn per
+// update and main-thread CPU per update. latency: the numeric creates alone.
+// The watched area is found on the screen: where the updates change pixels.
+// stress (not the user's case): clients that stand for many installed
+// plug-ins, each with its own rate budget, send a create at 10 a second;
 // reports lost replies, reply latency, main-thread lag, main-thread CPU per
 // update and resident memory. idle: nothing showing (bare: one Qt Quick
 // window of WxH, by default the size of the application's panel); reports
 // wake-ups (context switches of all threads), CPU and resident memory.
-// latency: one activity's text changes every
-// 110 ms; reports the time from the write to the first screen change.
 #include "AppHarness.h"
 #include "ScreenWatcher.h"
 
@@ -20,12 +26,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <pthread.h>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 using namespace AppBenchmark;
 
@@ -44,13 +53,21 @@ struct Client {
     std::string firstError;
 };
 
-// Runs the event loop until `done` holds (or `limit` passes).
+// Runs the event loop until `done` holds (or `limit` passes), asleep while
+// nothing happens: the main thread's CPU is the program's own.
 template <class F>
 void spinUntil(F&& done, std::chrono::milliseconds limit)
 {
     const auto end = Clock::now() + limit;
-    while (!done() && Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || Clock::now() >= end)
+            loop.quit();
+    });
+    check.start(5);
+    if (!done())
+        loop.exec();
 }
 
 int runLoad(QApplication& app, Program& program, double seconds, int clientCount)
@@ -183,6 +200,7 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
         for (auto& s : replyMillis)
             replies.insert(replies.end(), s.begin(), s.end());
         const auto rssAt = [&](std::size_t second) { return memory.size() >= second ? memory[second - 1] : 0L; };
+        std::printf("stress case (not the user's): ");
         std::printf("clients=%d seconds=%.0f sent=%ld ok=%ld errors=%ld lost=%ld\n", clientCount, seconds, sent, ok, errors,
                     sent - ok - errors);
         if (!firstError.empty())
@@ -226,34 +244,70 @@ int runLoad(QApplication& app, Program& program, double seconds, int clientCount
     return 0;
 }
 
-int runLatency(Program& program, int samples)
+// The plug-in's messages of the user's case: its activity's strip as numeric
+// or plain text, and a lake of one text.
+std::string stripMessage(const char* type, const std::string& text, bool numeric, long request)
 {
-    ScreenWatcher watcher;
-    const int fd = connectTo(program.socketPath());
-    if (fd < 0) {
-        std::fprintf(stderr, "connect failed\n");
-        return 1;
-    }
-    std::thread drain([fd] {
-        char buffer[65536];
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-    });
-    const QRect area = program.watchedArea();
-    auto showText = [&](const std::string& text, long request) {
-        writeAll(fd, frame(createMessage("latency", text, request)));
-    };
-    // Let the activity settle on screen first.
-    showText("50%", 0);
-    spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+    return R"({"schemaVersion":1,"requestID":"u)" + std::to_string(request) + R"(","type":")" + type
+        + R"(","activityID":"user","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"},"rightSlot":{"type":"text","text":")"
+        + text + (numeric ? R"(","style":"numeric"}}}})" : R"("}}}})");
+}
+
+std::string lakeMessage(const std::string& text, long request)
+{
+    return R"({"schemaVersion":1,"requestID":"l)" + std::to_string(request)
+        + R"(","type":"lake","lake":{"content":[{"type":"text","id":"t1","text":")" + text + R"("}]}})";
+}
+
+std::string lakePatchMessage(const std::string& text, long request)
+{
+    return R"({"schemaVersion":1,"requestID":"p)" + std::to_string(request)
+        + R"(","type":"lakePatch","components":[{"type":"text","id":"t1","text":")" + text + R"("}]})";
+}
+
+void pointer(int x, int y, bool click = false)
+{
+    const std::string command = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + (click ? " click 1" : "");
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "xdotool failed\n");
+}
+
+double threadCpuMilliseconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One kind of update at the plug-in's permitted rate (10 a second, off the
+// 60 Hz grid): every update changes what `area` shows. Reports the time from
+// the write to the first changed screen, the frames the program drew per
+// update and the main thread's CPU per update.
+struct Phase {
+    const char* name;
+    std::function<std::string(int i)> message; // update i (odd and even show different looks)
+};
+
+void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& area, const Phase& phase, int samples)
+{
+    std::atomic<long> frames{0};
+    QQuickWindow* window = program.window();
+    QMetaObject::Connection counting;
+    if (window)
+        counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; }, Qt::DirectConnection);
+    clockid_t mainClock{};
+    pthread_getcpuclockid(pthread_self(), &mainClock);
     std::vector<double> millis;
+    std::vector<double> framesPerUpdate;
     int missed = 0;
     std::atomic<bool> done{false};
+    const double cpuBefore = threadCpuMilliseconds(mainClock);
     std::thread measure([&] {
+        long framesAtSend = frames.load();
         for (int i = 1; i <= samples; ++i) {
             const std::uint64_t before = watcher.sample(area);
             const auto sent = Clock::now();
-            showText(i % 2 ? "11%" : "88%", i);
+            writeAll(fd, frame(phase.message(i)));
             bool changed = false;
             while (Clock::now() - sent < std::chrono::milliseconds(500)) {
                 if (watcher.sample(area) != before) {
@@ -267,18 +321,98 @@ int runLatency(Program& program, int samples)
                 ++missed;
             // Off the 60 Hz grid, and the screen settles before the next one.
             std::this_thread::sleep_until(sent + std::chrono::milliseconds(110 + (i % 7)));
+            const long framesNow = frames.load();
+            if (i > 1) // the first one's count holds the frames before it
+                framesPerUpdate.push_back(double(framesNow - framesAtSend));
+            framesAtSend = framesNow;
         }
         done = true;
     });
     spinUntil([&] { return done.load(); }, std::chrono::minutes(5));
     measure.join();
+    const double cpu = threadCpuMilliseconds(mainClock) - cpuBefore;
+    QObject::disconnect(counting);
+    double meanFrames = 0;
+    for (double f : framesPerUpdate)
+        meanFrames += f / double(std::max<std::size_t>(1, framesPerUpdate.size()));
+    std::printf("%s: update to first changed frame ms: p50=%.2f p90=%.2f p99=%.2f max=%.2f (samples=%zu, no change=%d); "
+                "frames per update: p50=%.0f mean=%.2f max=%.0f; main-thread CPU per update: %.3f ms; area %dx%d+%d+%d\n",
+                phase.name, percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99),
+                percentile(millis, 1.0), millis.size(), missed, percentile(framesPerUpdate, 0.5), meanFrames,
+                percentile(framesPerUpdate, 1.0), cpu / samples, area.width(), area.height(), area.x(), area.y());
+    std::fflush(stdout);
+}
+
+// Finds where `show` changes the screen, inside the program's window.
+QRect locate(Program& program, ScreenWatcher& watcher, const std::function<void(int)>& show)
+{
+    return locateChange(watcher, program.band(), show,
+                        [] { spinUntil([] { return false; }, std::chrono::milliseconds(900)); });
+}
+
+int runLatency(Program& program, int samples, bool usersCase)
+{
+    ScreenWatcher watcher;
+    const int fd = connectTo(program.socketPath());
+    if (fd < 0) {
+        std::fprintf(stderr, "connect failed\n");
+        return 1;
+    }
+    // Refusals are printed: a refused update shows nothing.
+    std::thread drain([fd] {
+        char buffer[65536];
+        std::string inbox;
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            inbox.append(buffer, std::size_t(n));
+            takeFrames(inbox, [](std::string_view payload) {
+                if (payload.find("\"ok\":false") != std::string_view::npos)
+                    std::fprintf(stderr, "refused: %.*s\n", int(std::min<std::size_t>(payload.size(), 300)), payload.data());
+            });
+        }
+    });
+    // The pointer off the notch: a hover would grow it.
+    pointer(100, 900);
+    long request = 0;
+    const auto text = [](int i) { return std::string(i % 2 ? "11%" : "88%"); };
+    const auto show = [&](const std::string& message) { writeAll(fd, frame(message)); };
+    // Let the activity settle on screen first.
+    show(createMessage("latency", "50%", ++request));
+    spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+    int result = 0;
+    auto measure = [&](const Phase& phase) {
+        const QRect area = locate(program, watcher, [&](int k) { show(phase.message(k)); });
+        if (area.isEmpty()) {
+            std::printf("%s: no change on screen\n", phase.name);
+            result = 2;
+            return QRect();
+        }
+        runPhase(program, fd, watcher, area, phase, samples);
+        return area;
+    };
+    if (!usersCase) {
+        measure({"numeric create (one activity)", [&](int i) { return createMessage("latency", text(i), ++request); }});
+    } else {
+        // One installed plug-in as its author writes it: an activity created
+        // once, then updated; every update visible.
+        show(R"({"schemaVersion":1,"requestID":"d","type":"dismiss","activityID":"latency"})");
+        show(stripMessage("create", "50%", true, ++request));
+        spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+        const QRect strip =
+            measure({"numeric update", [&](int i) { return stripMessage("update", text(i), true, ++request); }});
+        measure({"plain update", [&](int i) { return stripMessage("update", text(i) + " done", false, ++request); }});
+        // The lake, opened as a user opens it: a click on the activity.
+        show(lakeMessage("50%", ++request));
+        spinUntil([] { return false; }, std::chrono::milliseconds(500));
+        if (!strip.isEmpty() && dynamic_cast<RealApplication*>(&program)) {
+            pointer(strip.center().x(), strip.center().y(), true);
+            spinUntil([] { return false; }, std::chrono::milliseconds(3000));
+        }
+        measure({"lake patch (one text)", [&](int i) { return lakePatchMessage(text(i), ++request); }});
+    }
     ::shutdown(fd, SHUT_RDWR);
     drain.join();
     ::close(fd);
-    std::printf("update to first changed frame ms: p50=%.2f p90=%.2f p99=%.2f max=%.2f (samples=%zu, no change=%d)\n",
-                percentile(millis, 0.5), percentile(millis, 0.9), percentile(millis, 0.99), percentile(millis, 1.0),
-                millis.size(), missed);
-    return 0;
+    return result;
 }
 
 // Context switches of every thread of this process.
@@ -347,7 +481,7 @@ int runIdle(double seconds)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s app|bare load [seconds] [clients] | latency [samples]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s app|bare user [samples] | latency [samples] | stress [seconds] [clients] | idle [seconds]\n", argv[0]);
         return 64;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -379,6 +513,11 @@ int main(int argc, char** argv)
         view.show();
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     }
+    std::optional<Desktop> desktop;
+    if (mode == "user" || mode == "latency") {
+        desktop.emplace();
+        spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    }
     if (which == "bare") {
         program = std::make_unique<BareApplication>();
     } else {
@@ -390,7 +529,11 @@ int main(int argc, char** argv)
     spinUntil([] { return false; }, std::chrono::milliseconds(800));
     if (mode == "idle")
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
-    if (mode == "latency")
-        return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 300);
+    if (mode == "latency" || mode == "user")
+        return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : (mode == "user" ? 150 : 300), mode == "user");
+    if (mode != "stress" && mode != "load") {
+        std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+        return 64;
+    }
     return runLoad(app, *program, argc > 3 ? std::atof(argv[3]) : 30.0, argc > 4 ? std::atoi(argv[4]) : 200);
 }

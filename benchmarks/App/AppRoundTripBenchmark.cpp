@@ -106,7 +106,6 @@ void BM_UpdateToScreen(benchmark::State& state)
 {
     ScreenWatcher watcher;
     const int fd = connectTo(application->socketPath());
-    const QRect area = application->watchedArea();
     std::thread drain([fd] {
         char buffer[65536];
         while (::read(fd, buffer, sizeof buffer) > 0) {
@@ -114,6 +113,19 @@ void BM_UpdateToScreen(benchmark::State& state)
     });
     writeAll(fd, titledCreate("screen", ++requests, "50%"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Where the text shows on the screen as a user sees it.
+    QRect band;
+    QMetaObject::invokeMethod(qApp, [&band] { band = application->band(); }, Qt::BlockingQueuedConnection);
+    const QRect area = locateChange(
+        watcher, band, [fd](int k) { writeAll(fd, titledCreate("screen", ++requests, k ? "11%" : "88%")); },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(900)); });
+    if (area.isEmpty()) {
+        ::shutdown(fd, SHUT_RDWR);
+        drain.join();
+        ::close(fd);
+        state.SkipWithError("the update changes nothing on screen");
+        return;
+    }
     std::vector<double> micros;
     long unchanged = 0;
     long i = 0;
@@ -154,6 +166,8 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    Desktop desktop;
+    QCoreApplication::processEvents();
     RealApplication real;
     application = &real;
     TessaroNotchModel& model = real.delegate().model();

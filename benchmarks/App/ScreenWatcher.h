@@ -5,7 +5,9 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace AppBenchmark {
 
@@ -26,24 +28,67 @@ public:
     // A hash of the area's pixels (FNV-1a).
     std::uint64_t sample(const QRect& area)
     {
+        const std::vector<std::uint8_t> data = pixels(area);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (std::uint8_t byte : data)
+            hash = (hash ^ byte) * 1099511628211ull;
+        return hash;
+    }
+
+    // The area's pixels as the screen holds them (32 bits each at depth 24).
+    std::vector<std::uint8_t> pixels(const QRect& area)
+    {
         auto cookie = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, std::int16_t(area.x()),
                                     std::int16_t(area.y()), std::uint16_t(area.width()), std::uint16_t(area.height()),
                                     ~0u);
         xcb_get_image_reply_t* reply = xcb_get_image_reply(m_connection, cookie, nullptr);
         if (!reply)
-            return 0;
+            return {};
         const std::uint8_t* data = xcb_get_image_data(reply);
-        const int length = xcb_get_image_data_length(reply);
-        std::uint64_t hash = 1469598103934665603ull;
-        for (int i = 0; i < length; ++i)
-            hash = (hash ^ data[i]) * 1099511628211ull;
+        std::vector<std::uint8_t> bytes(data, data + xcb_get_image_data_length(reply));
         free(reply);
-        return hash;
+        return bytes;
+    }
+
+    // Where two grabs of `band` differ (root coordinates), empty when they do not.
+    static QRect difference(const QRect& band, const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+    {
+        if (a.size() != b.size() || band.isEmpty())
+            return {};
+        const std::size_t stride = a.size() / std::size_t(band.height());
+        const std::size_t bytesPerPixel = stride / std::size_t(band.width());
+        QRect changed;
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) {
+                const std::size_t at = std::size_t(y) * stride + std::size_t(x) * bytesPerPixel;
+                if (std::memcmp(a.data() + at, b.data() + at, bytesPerPixel) != 0)
+                    changed |= QRect(band.x() + x, band.y() + y, 1, 1);
+            }
+        return changed;
     }
 
 private:
     xcb_connection_t* m_connection = nullptr;
     xcb_window_t m_root = 0;
 };
+
+// Where an update shows on the screen as a user sees it: `show(k)` puts look
+// k (0 or 1) on screen and `settle()` waits until it is drawn; the pixels of
+// `band` that differ between the looks, a little grown, or empty when none do.
+template <class Show, class Settle>
+QRect locateChange(ScreenWatcher& watcher, const QRect& band, Show&& show, Settle&& settle)
+{
+    QRect found;
+    std::vector<std::uint8_t> previous;
+    for (int k = 0; k < 5; ++k) {
+        show(k % 2);
+        settle();
+        std::vector<std::uint8_t> now = watcher.pixels(band);
+        if (!previous.empty())
+            found |= ScreenWatcher::difference(band, previous, now);
+        previous = std::move(now);
+    }
+    return found.isEmpty() ? found : found.adjusted(-4, -4, 4, 4).intersected(band);
+}
 
 } // namespace AppBenchmark
