@@ -102,10 +102,10 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults,
-        m_services.animationClock});
+        m_services.animationClock, m_services.scheduler});
     m_model->sources().setSelectsOncePerFrame(true);
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
-        m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main());
+        m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), m_services.scheduler);
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
     m_services.extensions.setSettingsWindowPresenter(
         [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });
@@ -134,7 +134,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     connect(&m_model->preferences(), &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
 
-    m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults);
+    m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults, m_services.scheduler);
     m_updates = std::make_unique<TessaroUpdateService>();
     m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });

@@ -49,7 +49,6 @@ public:
     void openSettings();
     // "Documentation > Live Activity Sizes Preview".
     void openDocumentation();
-    TessaroSettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
 
 private:
     void followScreens();

@@ -9,6 +9,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Log/PlatformLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -130,6 +132,8 @@ int runTessaroApplication(int argc, char** argv)
     TessaroLogSinkInstallation log(std::make_shared<TessaroStandardLogSink>(Logi::standardFolder()));
     // What the defaults refuse or set aside goes to the application's log.
     Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
+    // The platform layer's own lines go to the console under the application's name.
+    Platform::setLogHook([](std::string_view line) { tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro]" + std::string(line)); });
 
     QStringList opened;
     // For developers: opens an extension's settings window in the running instance.
@@ -151,8 +155,9 @@ int runTessaroApplication(int argc, char** argv)
     // handed to what uses them. They outlive the engine, the delegate and
     // every window, which end in the reverse order of their making below.
     Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
-    HalvanaJSONPluginRuntime& plugins = tessaroProcessPluginRuntime(defaults);
-    TessaroProcessServices services(plugins, defaults);
+    auto& runtime = *new TessaroProcessRuntime(defaults, Platform::Scheduler::main());
+    HalvanaJSONPluginRuntime& plugins = runtime.plugins;
+    TessaroProcessServices services(runtime, defaults);
     // What the plug-in views read and where their taps go; it outlives the engine.
     HalvanaJSONPluginRendererServices rendererServices;
     rendererServices.attach(plugins.manager());

@@ -8,13 +8,13 @@
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Dispatch/SerialQueue.h"
 
-TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
+TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings, Platform::Scheduler& scheduler)
 {
     TrustedExtensionRegistry::Services registry;
     registry.configuration = TrustedExtensionRegistryConfiguration::standard(settings);
     registry.builtIn = TrustedExtensionRegistryConfiguration::builtInTrustedExtensions(settings);
     registry.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
-    m_registry = std::make_unique<TrustedExtensionRegistry>(std::move(registry), settings, Platform::Scheduler::main());
+    m_registry = std::make_unique<TrustedExtensionRegistry>(std::move(registry), settings, scheduler);
 
     ExtensionTrustVerifier::Services verifier;
     verifier.roots = [] { return TessaroExtensionMetadataResolver::extensionRoots(); };
@@ -25,7 +25,7 @@ TessaroExtensionTrust::TessaroExtensionTrust(Platform::DefaultsStore& settings)
             m_queue = std::make_unique<Platform::SerialQueue>("ExtensionTrust.verify");
         m_queue->async(std::move(work));
     };
-    m_verifier = std::make_unique<ExtensionTrustVerifier>(*m_registry, Platform::Scheduler::main(), std::move(verifier));
+    m_verifier = std::make_unique<ExtensionTrustVerifier>(*m_registry, scheduler, std::move(verifier));
     m_source = std::make_unique<TessaroVerifierExtensionTrust>(*m_verifier);
 }
 

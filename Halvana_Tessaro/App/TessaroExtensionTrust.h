@@ -4,6 +4,7 @@
 
 namespace Platform {
 class DefaultsStore;
+class Scheduler;
 class SerialQueue;
 } // namespace Platform
 
@@ -15,7 +16,8 @@ class TessaroExtensionTrustSource;
 // the verifier, made once by start-up and owned together. Main thread.
 class TessaroExtensionTrust {
 public:
-    explicit TessaroExtensionTrust(Platform::DefaultsStore& settings);
+    // `scheduler`: the main thread's, for the registry's and verifier's timers.
+    TessaroExtensionTrust(Platform::DefaultsStore& settings, Platform::Scheduler& scheduler);
     ~TessaroExtensionTrust();
 
     ExtensionTrustVerifier& verifier() { return *m_verifier; }

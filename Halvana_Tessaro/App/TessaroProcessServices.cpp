@@ -19,25 +19,27 @@ HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPlugi
     environment.presentConfirmation = [&confirmation](HalvanaJSONPluginInstallConfirmationRequest request) {
         confirmation.show(std::move(request));
     };
+    environment.presentAlert = [&confirmation](const std::string& message, const std::optional<std::string>& informative) {
+        confirmation.presentAlert(message, informative);
+    };
     return environment;
 }
 
 } // namespace
 
-HalvanaJSONPluginRuntime& tessaroProcessPluginRuntime(Platform::DefaultsStore& defaults)
+TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
+    : scheduler(scheduler), plugins(registry, defaults, privacy)
 {
-    static auto* registry = new HalvanaJSONPluginLaunchedPluginRegistry;
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, defaults);
-    return *runtime;
 }
 
-TessaroProcessServices::TessaroProcessServices(HalvanaJSONPluginRuntime& plugins, Platform::DefaultsStore& defaults)
+TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults)
     : m_music(std::make_unique<TessaroSessionMusic>(defaults)),
-      m_extensions(TessaroExtensionsManager::makeForDesktop(defaults)),
+      m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue)),
       m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(nullptr)),
       m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),
-      plugins(plugins),
+      plugins(runtime.plugins),
       defaults(defaults),
+      scheduler(runtime.scheduler),
       music(m_music->model()),
       extensions(*m_extensions),
       scrollHandler(*m_scrollHandler),

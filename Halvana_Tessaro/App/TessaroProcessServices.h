@@ -3,12 +3,15 @@
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
+#include "Platform/Dispatch/SerialQueue.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 
 #include <memory>
 
 class HalvanaJSONPluginInstallConfirmationWindow;
-class HalvanaJSONPluginRuntime;
 class QQmlEngine;
 class TessaroExtensionsManager;
 class TessaroMusicModel;
@@ -16,22 +19,38 @@ class TessaroNotchScrollHandler;
 class TessaroSessionMusic;
 namespace Platform {
 class DefaultsStore;
+class Scheduler;
 }
 
-// The process's plug-in runtime over its launched-plug-in registry and
-// `defaults`, made on first use and kept for the life of the process: work of
-// the broker's thread may still come back at exit. Called by the start-up and
-// by programs that start the application's parts as it does.
-HalvanaJSONPluginRuntime& tessaroProcessPluginRuntime(Platform::DefaultsStore& defaults);
+// What the services run on: the launched-plug-in registry, the plug-in
+// runtime over it and `defaults`, and the queue extension discovery works on.
+// The start-up makes the process's one and keeps it for the life of the
+// process (work of the broker's and discovery's threads may still come back
+// at exit); tests and benchmarks make their own and let it end after the
+// services.
+class TessaroProcessRuntime {
+public:
+    // `scheduler`: the main thread's, which the start-up hands to what it makes.
+    TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler);
+    TessaroProcessRuntime(const TessaroProcessRuntime&) = delete;
+    TessaroProcessRuntime& operator=(const TessaroProcessRuntime&) = delete;
+
+    Platform::Scheduler& scheduler;
+    Platform::Privacy::SystemBackend privacy;
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    HalvanaJSONPluginRuntime plugins;
+    Platform::SerialQueue discoveryQueue{"TessaroExtensions.discovery"};
+};
 
 // The services the application's parts share, built once at start-up and
 // handed to the delegate and what it makes; it owns them. Make it before the
 // QML engines and windows and let it end after them.
 class TessaroProcessServices {
 public:
-    // `plugins`: the process's plug-in runtime; the package manager joins it
-    // as its installed list. `defaults`: the user's settings. Both outlive it.
-    TessaroProcessServices(HalvanaJSONPluginRuntime& plugins, Platform::DefaultsStore& defaults);
+    // `runtime`: the process's plug-in runtime and discovery queue; the
+    // package manager joins the runtime as its installed list. `defaults`:
+    // the user's settings. Both outlive it.
+    TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults);
     ~TessaroProcessServices();
     TessaroProcessServices(const TessaroProcessServices&) = delete;
     TessaroProcessServices& operator=(const TessaroProcessServices&) = delete;
@@ -50,6 +69,8 @@ private:
 public:
     HalvanaJSONPluginRuntime& plugins;
     Platform::DefaultsStore& defaults;
+    // The main thread's scheduler: the clock and timers of what start-up makes.
+    Platform::Scheduler& scheduler;
     TessaroMusicModel& music;
     TessaroExtensionsManager& extensions;
     TessaroNotchScrollHandler& scrollHandler;

@@ -70,7 +70,6 @@ public:
     void hostDidActivate();
     void hostWillDeactivate(const std::optional<TessaroExtensionHostError>& error);
 
-    const std::optional<Signature>& appliedSignature() const { return m_signature; }
     bool isReadyPending() const { return m_readyWork.isPending(); }
 
 private:

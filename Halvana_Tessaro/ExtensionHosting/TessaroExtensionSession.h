@@ -47,7 +47,6 @@ public:
 
     const std::string& bundleIdentifier() const { return m_bundle; }
     bool isOpen() const { return m_open; }
-    std::size_t sceneCount() const { return m_scenes.size(); }
 
     // Asks the extension for a scene; 0 when the session has ended.
     std::uint32_t openScene(TessaroExtensionSceneClient& client, std::string_view sceneID,

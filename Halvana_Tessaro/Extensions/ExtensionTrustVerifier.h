@@ -158,7 +158,6 @@ public:
     // For the settings rows: the status's text, empty while it is worked out.
     Q_INVOKABLE QString detailText(const QString& id, const QString& bundleIdentifier);
     Q_INVOKABLE bool isVerified(const QString& id, const QString& bundleIdentifier);
-    Q_INVOKABLE void refreshRegistry() { refreshTrustedRegistry(); }
     int revision() const { return m_revision; }
 
 signals:

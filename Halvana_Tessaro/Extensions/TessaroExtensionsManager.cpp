@@ -61,18 +61,17 @@ std::shared_ptr<Platform::FileWatch> discoveryWatch()
 }
 } // namespace
 
-std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDesktop(Platform::DefaultsStore& defaults)
+std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDesktop(Platform::DefaultsStore& defaults,
+                                                                                   Platform::Scheduler& scheduler,
+                                                                                   Platform::SerialQueue& discoveryQueue)
 {
     auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
     auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
         store, [] { return TessaroExtensionMetadataResolver::extensionRoots(); },
         [] { return TessaroExtensionMetadataResolver::environmentDeveloperFolders(); }, tessaroExtensionsConsoleLog);
-    // Kept for the life of the process: the last poll may let go of it while
-    // the application is torn down, when its thread can no longer be joined.
-    static auto* discoveryQueue = new Platform::SerialQueue("TessaroExtensions.discovery");
     Services services;
     services.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
-        monitor, Platform::Scheduler::main(), [](std::function<void()> work) { discoveryQueue->async(std::move(work)); },
+        monitor, scheduler, [&discoveryQueue](std::function<void()> work) { discoveryQueue.async(std::move(work)); },
         tessaroExtensionsConsoleLog, discoveryWatch());
     services.resolveMetadata = [monitor](const TessaroExtensionIdentity& identity) { return monitor->resolveMetadata(identity); };
     services.scanBundles = [](const std::function<bool()>& cancelled) {

@@ -59,6 +59,8 @@ using TessaroExtensionActivityRecordMap = std::map<TessaroExtensionActivityKey, 
 
 namespace Platform {
 class DefaultsStore;
+class Scheduler;
+class SerialQueue;
 }
 
 // One discovered extension the application can host.
@@ -133,8 +135,12 @@ public:
 
     // The application's manager: extensions found on disk and in the approval
     // store, activities from the session bus, the disabled set in `defaults`
-    // (which outlives it). The start-up makes it.
-    static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults);
+    // (which outlives it). The start-up makes it with the main thread's
+    // `scheduler`; discovery works on
+    // `discoveryQueue`, which the start-up owns and keeps until the end.
+    static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults,
+                                                                    Platform::Scheduler& scheduler,
+                                                                    Platform::SerialQueue& discoveryQueue);
     // The disabled set is kept in `defaults`, which outlives the manager.
     explicit TessaroExtensionsManager(Platform::DefaultsStore& defaults, QObject* parent = nullptr);
     TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent = nullptr);
@@ -160,7 +166,6 @@ public:
     const std::vector<TessaroDiscoveredExtension>& discoveredExtensions() const { return m_discoveredExtensions; }
     std::uint64_t discoveredExtensionsScanGeneration() const { return m_scanGeneration; }
     const std::optional<TessaroExtensionDiscoveryError>& loadingError() const { return m_loadingError; }
-    bool isDiscoveryRunning() const { return m_discoveryTask.isValid(); }
 
     // Published.
     const std::vector<TessaroInstalledExtension>& extensions() const { return m_extensions; }

@@ -161,10 +161,6 @@ public:
     TrustedExtensionRegistry(Services services, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler);
 
     const TrustedExtensionRegistryConfiguration& configuration() const { return m_services.configuration; }
-    const std::set<ExtensionTrustKey>& localTrustedExtensions() const { return m_services.builtIn; }
-    const std::set<ExtensionTrustKey>& remoteTrustedExtensions() const { return m_remote; }
-    // Pairs the manifest revokes; a revocation wins over any listing.
-    const std::set<ExtensionTrustKey>& revokedExtensions() const { return m_revoked; }
     bool isTrusted(const ExtensionTrustKey& key) const;
     bool isRefreshing() const { return m_isRefreshing; }
 

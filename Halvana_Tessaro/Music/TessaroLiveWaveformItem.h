@@ -42,7 +42,6 @@ public:
     QString artworkSource() const { return m_artworkSource; }
     void setArtworkSource(const QString& source);
     bool showsArtwork() const { return m_hasUsableTrack && !m_blurred.isNull(); }
-    bool isClient() const { return m_isClient; }
     const std::array<float, 6>& ramp() const { return m_ramp; }
 
     // Eases the drawn levels one step toward the levels to show.

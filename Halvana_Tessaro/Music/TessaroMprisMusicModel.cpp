@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Music/TessaroMprisMusicModel.h"
 
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
+
 #include "Platform/MediaPlayers/DesktopLauncher.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
 
@@ -10,8 +12,7 @@
 namespace {
 void logLine(const QString& line)
 {
-    std::fprintf(stdout, "[Halvana Tessaro][MusicObserver] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro][MusicObserver] " + line.toStdString());
 }
 } // namespace
 

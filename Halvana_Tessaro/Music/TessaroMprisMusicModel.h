@@ -11,26 +11,11 @@ class MediaPlayerBus;
 class DesktopLauncher;
 } // namespace Platform
 
-// A player back end: reads one role's player and sends it commands. Commands
-// name the bus name of the reading they act on, so a player that took the
-// role since then never receives them. Nothing waits for a player.
-class TessaroMusicSourceModel {
-public:
-    virtual ~TessaroMusicSourceModel() = default;
-    virtual TessaroMusicSource source() const = 0;
-    virtual void snapshot(std::function<void(std::optional<TessaroMusicSnapshot>)> done) = 0;
-    virtual void openApp() = 0;
-    virtual void playPause(const QString& busName) = 0;
-    virtual void previousTrack(const QString& busName) = 0;
-    virtual void nextTrack(const QString& busName) = 0;
-    virtual void setShuffle(const QString& busName, bool enabled) = 0;
-    virtual void setRepeatMode(const QString& busName, TessaroRepeatMode mode) = 0;
-    // `from` is the position shown, for players whose track has no id.
-    virtual void seek(const QString& busName, const QString& trackId, double seconds, double from) = 0;
-};
-
-// The MPRIS back end of one role.
-class TessaroMprisMusicModel final : public TessaroMusicSourceModel {
+// The MPRIS back end of one role: reads the role's player and sends it
+// commands. Commands name the bus name of the reading they act on, so a
+// player that took the role since then never receives them. Nothing waits for
+// a player.
+class TessaroMprisMusicModel {
 public:
     struct Environment {
         Platform::MediaPlayerBus* bus = nullptr;
@@ -46,15 +31,16 @@ public:
 
     TessaroMprisMusicModel(TessaroMusicSource source, Environment environment);
 
-    TessaroMusicSource source() const override { return m_source; }
-    void snapshot(std::function<void(std::optional<TessaroMusicSnapshot>)> done) override;
-    void openApp() override;
-    void playPause(const QString& busName) override;
-    void previousTrack(const QString& busName) override;
-    void nextTrack(const QString& busName) override;
-    void setShuffle(const QString& busName, bool enabled) override;
-    void setRepeatMode(const QString& busName, TessaroRepeatMode mode) override;
-    void seek(const QString& busName, const QString& trackId, double seconds, double from) override;
+    TessaroMusicSource source() const { return m_source; }
+    void snapshot(std::function<void(std::optional<TessaroMusicSnapshot>)> done);
+    void openApp();
+    void playPause(const QString& busName);
+    void previousTrack(const QString& busName);
+    void nextTrack(const QString& busName);
+    void setShuffle(const QString& busName, bool enabled);
+    void setRepeatMode(const QString& busName, TessaroRepeatMode mode);
+    // `from` is the position shown, for players whose track has no id.
+    void seek(const QString& busName, const QString& trackId, double seconds, double from);
 
     // The name filling the role now.
     std::optional<QString> runningPlayer() const;

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
 
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
+
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Imaging/ImageDecoding.h"
@@ -22,8 +24,7 @@ constexpr int coverMaxDecodedSide = 1024;
 
 void logLine(const QString& line)
 {
-    std::fprintf(stdout, "[Halvana Tessaro][Artwork] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro][Artwork] " + line.toStdString());
 }
 
 // What a log line shows of an address: never a whole data: payload.

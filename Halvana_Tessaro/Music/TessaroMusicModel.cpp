@@ -1,5 +1,8 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
+#include "Halvana_Tessaro/Motion/TessaroEngineService.h"
+
 #include "Halvana_Tessaro/Music/TessaroMprisMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
@@ -37,31 +40,16 @@ double TessaroMusicModel::optimisticLifetime(TessaroMusicSource source)
     return 0;
 }
 
-namespace {
-constexpr const char* installedProperty = "_tessaroMusicModel";
-}
-
 TessaroMusicModel* TessaroMusicModel::create(QQmlEngine* engine, QJSEngine*)
 {
-    TessaroMusicModel* model = of(engine);
-    QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    return model;
+    return TessaroEngineService<TessaroMusicModel>::create(engine);
 }
 
-TessaroMusicModel* TessaroMusicModel::of(QQmlEngine* engine)
-{
-    if (!engine)
-        return nullptr;
-    if (auto* model = qvariant_cast<TessaroMusicModel*>(engine->property(installedProperty)))
-        return model;
-    auto* model = new TessaroMusicModel(static_cast<QObject*>(engine));
-    install(*engine, *model);
-    return model;
-}
+TessaroMusicModel* TessaroMusicModel::of(QQmlEngine* engine) { return TessaroEngineService<TessaroMusicModel>::of(engine); }
 
 void TessaroMusicModel::install(QQmlEngine& engine, TessaroMusicModel& model)
 {
-    engine.setProperty(installedProperty, QVariant::fromValue(&model));
+    TessaroEngineService<TessaroMusicModel>::install(engine, model);
 }
 
 TessaroMusicModel::TessaroMusicModel(QObject* parent) : QObject(parent) {}
@@ -97,11 +85,10 @@ TessaroMusicModel::~TessaroMusicModel()
 
 void TessaroMusicModel::log(const QString& line) const
 {
-    std::fprintf(stdout, "[Halvana Tessaro][MusicObserver] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro][MusicObserver] " + line.toStdString());
 }
 
-TessaroMusicSourceModel* TessaroMusicModel::backend(TessaroMusicSource source) const
+TessaroMprisMusicModel* TessaroMusicModel::backend(TessaroMusicSource source) const
 {
     switch (source) {
     case TessaroMusicSource::appleMusic: return m_builtIn.get();
@@ -116,7 +103,7 @@ TessaroMusicSourceModel* TessaroMusicModel::backend(TessaroMusicSource source) c
 TessaroMusicSource TessaroMusicModel::roleOfPlayer(const QString& busName) const
 {
     for (auto source : {TessaroMusicSource::spotify, TessaroMusicSource::appleMusic}) {
-        auto* b = static_cast<TessaroMprisMusicModel*>(backend(source));
+        auto* b = backend(source);
         if (b && b->runningPlayer() == busName)
             return source;
     }
@@ -229,7 +216,7 @@ void TessaroMusicModel::finishRefresh(const std::shared_ptr<RefreshBatch>& batch
 
 QString TessaroMusicModel::builtInPlayerLabel() const
 {
-    if (auto* b = static_cast<TessaroMprisMusicModel*>(m_builtIn.get())) {
+    if (auto* b = m_builtIn.get()) {
         if (const auto name = b->runningPlayer()) {
             const QString identity = m_env.bus->identity(*name).trimmed();
             if (!identity.isEmpty())
@@ -311,14 +298,14 @@ void TessaroMusicModel::updateArtwork(const TessaroMusicSnapshot& reading)
             m_shownArtworkKey = key;
             m_failedArtworkKey.clear();
             showArtwork(*image);
-            std::fprintf(stdout, "[Halvana Tessaro][Artwork] artwork applied %dx%d\n", image->width(), image->height());
+            tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro][Artwork] artwork applied " + std::to_string(image->width())
+                                                      + "x" + std::to_string(image->height()));
         } else {
             m_failedArtworkKey = key;
             m_shownArtworkKey.clear();
             showArtwork({});
-            std::fprintf(stdout, "[Halvana Tessaro][Artwork] artwork unavailable for %s\n", song.toUtf8().constData());
+            tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro][Artwork] artwork unavailable for " + song.toStdString());
         }
-        std::fflush(stdout);
     });
 }
 
@@ -390,15 +377,6 @@ void TessaroMusicModel::setIsPlaying(bool playing)
         return;
     m_isPlaying = playing;
     emit isPlayingChanged();
-    updateProgressTimer();
-}
-
-void TessaroMusicModel::setIsLive(bool live)
-{
-    if (m_isLive == live)
-        return;
-    m_isLive = live;
-    emit isLiveChanged();
     updateProgressTimer();
 }
 

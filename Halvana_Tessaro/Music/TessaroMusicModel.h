@@ -14,7 +14,7 @@
 
 class QQmlEngine;
 class QJSEngine;
-class TessaroMusicSourceModel;
+class TessaroMprisMusicModel;
 class TessaroMusicArtworkFetcher;
 namespace Platform {
 class MediaPlayerBus;
@@ -133,7 +133,6 @@ public:
     void setAlbumName(const QString& name);
     void setArtwork(const QImage& artwork);
     void setIsPlaying(bool playing);
-    void setIsLive(bool live);
     void setDuration(double seconds);
     void setTime(double seconds);
     void setIsShuffleOn(bool on);
@@ -193,15 +192,15 @@ private:
     void showArtwork(const QImage& image);
     void updateProgressTimer();
     void advanceProgress();
-    TessaroMusicSourceModel* backend(TessaroMusicSource source) const;
+    TessaroMprisMusicModel* backend(TessaroMusicSource source) const;
     TessaroMusicSource roleOfPlayer(const QString& busName) const;
     void log(const QString& line) const;
     void logChange(TessaroMusicSource source, const QString& reason);
     void flushChangeLines();
 
     Environment m_env;
-    std::unique_ptr<TessaroMusicSourceModel> m_builtIn;
-    std::unique_ptr<TessaroMusicSourceModel> m_streaming;
+    std::unique_ptr<TessaroMprisMusicModel> m_builtIn;
+    std::unique_ptr<TessaroMprisMusicModel> m_streaming;
 
     TessaroMusicSource m_source = TessaroMusicSource::none;
     QString m_songName = QStringLiteral("Music");

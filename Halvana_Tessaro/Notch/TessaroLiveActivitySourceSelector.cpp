@@ -29,9 +29,10 @@ void TessaroLiveActivitySourceSelector::subscribe()
     // records of before the change.
     using Self = TessaroLiveActivitySourceSelector;
     QPointer<Self> self(this);
-    auto deferred = [self](void (Self::*operation)()) {
-        return [self, operation]() {
-            Platform::MainQueue::async([self, operation]() {
+    Platform::Scheduler& scheduler = m_inputs.scheduler;
+    auto deferred = [self, &scheduler](void (Self::*operation)()) {
+        return [self, operation, &scheduler]() {
+            scheduler.post([self, operation]() {
                 if (self)
                     (self.data()->*operation)();
             });
@@ -42,11 +43,11 @@ void TessaroLiveActivitySourceSelector::subscribe()
     // Records change in bursts (many plug-ins at once). Each change still
     // gets its task; the newest one selects, and an older one only when the
     // last selection is a frame old, so a burst shows one source a frame.
-    auto selectChanged = [self] {
+    auto selectChanged = [self, &scheduler] {
         if (!self)
             return;
         const std::uint64_t ticket = ++self->m_selectionTicket;
-        Platform::MainQueue::async([self, ticket] {
+        scheduler.post([self, ticket] {
             if (self)
                 self->selectForChange(ticket);
         });
@@ -123,11 +124,6 @@ void TessaroLiveActivitySourceSelector::musicSettingDidChange()
     updateMusicLiveActivity();
 }
 
-void TessaroLiveActivitySourceSelector::startMusicGrace()
-{
-    m_musicGrace.start(m_inputs.musicEnabled());
-}
-
 std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelector::candidatesWinner() const
 {
     TessaroLiveActivityCandidates candidates;
@@ -142,7 +138,7 @@ std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelector::cand
 void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
 {
     static constexpr auto frame = std::chrono::microseconds(16'667);
-    const auto sinceSelection = Platform::Scheduler::main().now() - m_lastSelection;
+    const auto sinceSelection = m_inputs.scheduler.now() - m_lastSelection;
     if (ticket != m_selectionTicket && sinceSelection < frame)
         return;
     if (m_selectsOncePerFrame && sinceSelection < frame && !m_selectionWaitsForFrame) {
@@ -150,7 +146,7 @@ void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
         // takes its place.
         m_selectionWaitsForFrame = true;
         QPointer<TessaroLiveActivitySourceSelector> self(this);
-        Platform::MainQueue::asyncAfter(frame - sinceSelection, [self] {
+        m_inputs.scheduler.schedule(frame - sinceSelection, [self] {
             if (!self)
                 return;
             self->m_selectionWaitsForFrame = false;
@@ -165,7 +161,7 @@ void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
 
 void TessaroLiveActivitySourceSelector::select()
 {
-    m_lastSelection = Platform::Scheduler::main().now();
+    m_lastSelection = m_inputs.scheduler.now();
     std::optional<TessaroLiveActivitySource> best = candidatesWinner();
     if (best != m_source) {
         // A record that only changed its content (a plug-in updating several

@@ -38,6 +38,8 @@ public:
         std::function<bool()> musicEnabled;
         // Runs after each selection, before the extra capsule is published.
         std::function<void()> selectionDidRun;
+        // The main thread's: when a selection ran, and the deferred work.
+        Platform::Scheduler& scheduler;
     };
 
     explicit TessaroLiveActivitySourceSelector(Inputs inputs, QObject* parent = nullptr);
@@ -63,7 +65,6 @@ public:
     // Music's grace after it stopped while it was the source.
     void updateMusicLiveActivity();
     void musicSettingDidChange();
-    void startMusicGrace();
     bool isMusicLiveActivityGraceActive() const { return m_musicGrace.isActive(); }
     bool hasPendingMusicGraceEnd() const { return m_musicGrace.hasPendingEnd(); }
 

@@ -47,11 +47,6 @@ void withoutAnimation(F&& body)
 
 } // namespace
 
-HalvanaJSONPluginNotchHost& TessaroNotchModel::pluginNotchHost()
-{
-    return *m_pluginNotchHost;
-}
-
 // Creation ----------------------------------------------------------------
 
 TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
@@ -61,7 +56,8 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     , m_geometry(services.animationClock)
     , m_musicPlayback(services.music)
     , m_sources({m_musicPlayback, services.extensions, services.plugins,
-                 [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); }})
+                 [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); },
+                 services.scheduler})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
                [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },
                [this] { hoverPointerLeft(); }})

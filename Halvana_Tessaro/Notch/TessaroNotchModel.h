@@ -49,6 +49,8 @@ public:
         Platform::DefaultsStore& defaults;
         // Moves the model's animated values; the surface's run on it too.
         TessaroAnimationClock& animationClock;
+        // The main thread's scheduler.
+        Platform::Scheduler& scheduler;
     };
 
     // The model attaches itself as the plug-in runtime's notch for its life.
@@ -106,8 +108,6 @@ public:
     bool hasPendingContentRelease() const { return m_contentReleaseTask.isActive(); }
 
     TessaroNotchContentState gestureContentState() const override { return m_content.contentState(); }
-    // What the plug-in runtime calls of the notch.
-    HalvanaJSONPluginNotchHost& pluginNotchHost();
 
 signals:
     // The selector's, passed on.

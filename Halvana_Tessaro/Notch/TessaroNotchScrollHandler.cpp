@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 
+#include "Halvana_Tessaro/Motion/TessaroEngineService.h"
+
 #include <QQmlEngine>
 #include <QPointer>
 #include <QWheelEvent>
@@ -46,31 +48,19 @@ TessaroScrollEvent TessaroScrollEvent::fromWheelEvent(const QWheelEvent& event)
     return e;
 }
 
-namespace {
-constexpr const char* installedProperty = "_tessaroNotchScrollHandler";
-}
-
 TessaroNotchScrollHandler* TessaroNotchScrollHandler::create(QQmlEngine* engine, QJSEngine*)
 {
-    TessaroNotchScrollHandler* handler = of(engine);
-    QJSEngine::setObjectOwnership(handler, QJSEngine::CppOwnership);
-    return handler;
+    return TessaroEngineService<TessaroNotchScrollHandler>::create(engine);
 }
 
 TessaroNotchScrollHandler* TessaroNotchScrollHandler::of(QQmlEngine* engine)
 {
-    if (!engine)
-        return nullptr;
-    if (auto* handler = qvariant_cast<TessaroNotchScrollHandler*>(engine->property(installedProperty)))
-        return handler;
-    auto* handler = new TessaroNotchScrollHandler(engine);
-    install(*engine, *handler);
-    return handler;
+    return TessaroEngineService<TessaroNotchScrollHandler>::of(engine);
 }
 
 void TessaroNotchScrollHandler::install(QQmlEngine& engine, TessaroNotchScrollHandler& handler)
 {
-    engine.setProperty(installedProperty, QVariant::fromValue(&handler));
+    TessaroEngineService<TessaroNotchScrollHandler>::install(engine, handler);
 }
 
 TessaroNotchScrollHandler::TessaroNotchScrollHandler(QObject* parent)

@@ -60,7 +60,6 @@ public:
     void setSelectedScreenIDText(const QString& id) { setSelectedScreenID(id.toStdString()); }
 
     TessaroNotchPanelHost* panel() const { return m_panel.get(); }
-    bool isStarted() const { return m_isStarted; }
     bool isRetryRunning() const { return m_screenRefreshTask.isActive(); }
 
     // The screen the panel goes to: the chosen one when connected, else the fallback.

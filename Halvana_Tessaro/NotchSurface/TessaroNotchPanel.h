@@ -58,7 +58,6 @@ public:
     bool isVisible() const override { return QQuickWindow::isVisible(); }
     void orderFront() override;
 
-    TessaroNotchSurfaceState& surfaceState() { return *m_state; }
     bool isPointInsideVisualNotch(QPointF pointInPanel) const;
     bool isMouseInsideVisualNotch() const;
     // "Halvana Tessaro" and the application's version when it has one.
@@ -68,7 +67,6 @@ public:
     static QRect frameFor(const Platform::ScreenInfo& screen);
 
     QMenu* contextMenu() const { return m_menu; }
-    QQuickItem* rootItem() const { return m_root; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

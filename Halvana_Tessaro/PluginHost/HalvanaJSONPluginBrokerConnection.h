@@ -50,7 +50,6 @@ public:
 
     const HalvanaJSONPluginClientContext& client() const { return m_client; }
     const std::shared_ptr<HalvanaJSONPluginCommandsInFlight>& inFlight() const { return m_inFlight; }
-    bool isClosed() const { return m_isClosed; }
 
     void startReading();
     // The main thread caught up: frames waiting in the buffer go first.

@@ -30,7 +30,6 @@ public:
 
     // Bytes received and not yet handed out (headers included).
     std::size_t bufferedBytes() const { return m_buffer.size() - m_consumed; }
-    bool hasFailed() const { return m_failure.has_value(); }
 
 private:
     void consume(std::size_t n);

@@ -73,10 +73,11 @@ std::filesystem::path HalvanaJSONPluginPermissionManager::defaultDecisionsFile()
 }
 
 HalvanaJSONPluginPermissionManager::HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,
+                                                                       Platform::Privacy::Backend& backend,
                                                                        std::optional<std::filesystem::path> decisionsFile,
-                                                                       Platform::Privacy::Backend* backend, QObject* parent)
+                                                                       QObject* parent)
     : QObject(parent), m_outbox(outbox), m_decisionsFile(decisionsFile ? *decisionsFile : defaultDecisionsFile()),
-      m_backend(backend ? backend : &Platform::Privacy::Backend::system())
+      m_backend(&backend)
 {
 }
 

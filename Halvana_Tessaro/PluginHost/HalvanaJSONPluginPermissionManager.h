@@ -25,11 +25,12 @@ class HalvanaJSONPluginPermissionManager : public QObject {
     Q_OBJECT
 
 public:
-    // `decisionsFile` defaults to <plug-ins folder>/.permissions/decisions.json;
-    // `backend` defaults to the system's. Replies go to `outbox`.
-    HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,
+    // `backend`: the privacy services asked, which outlive the manager.
+    // `decisionsFile` defaults to <plug-ins folder>/.permissions/decisions.json.
+    // Replies go to `outbox`.
+    HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox, Platform::Privacy::Backend& backend,
                                        std::optional<std::filesystem::path> decisionsFile = std::nullopt,
-                                       Platform::Privacy::Backend* backend = nullptr, QObject* parent = nullptr);
+                                       QObject* parent = nullptr);
 
     static std::filesystem::path defaultDecisionsFile();
     static constexpr const char* refusalText = "Permissions aren't available in Halvana Tessaro.";

@@ -13,15 +13,16 @@ HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot
 } // namespace
 
 HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                   Platform::DefaultsStore& defaults)
-    : HalvanaJSONPluginRuntime(registry, defaults, Options{})
+                                                   Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy)
+    : HalvanaJSONPluginRuntime(registry, defaults, privacy, Options{})
 {
 }
 
 HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                   Platform::DefaultsStore& defaults, Options options)
+                                                   Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy,
+                                                   Options options)
     : m_registry(registry), m_settings(defaults),
-      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, options), options.decisionsFile, options.privacy),
+      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, options), privacy, options.decisionsFile),
       m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings}),
       m_lakes(m_manager, *m_broker, m_installed, m_notch, m_settings)
 {

@@ -17,7 +17,7 @@ class HalvanaJSONPluginLaunchedPluginRegistry;
 
 // The whole plug-in runtime: broker, manager, lakes, assets and permissions,
 // wired to each other once. The application's start-up makes the process's
-// one (tessaroProcessPluginRuntime()); tests make their own with fakes.
+// one (in TessaroProcessRuntime); tests make their own with fakes.
 // Main thread; destroy it after the main queue has run what the broker posted.
 class HalvanaJSONPluginRuntime {
 public:
@@ -26,13 +26,13 @@ public:
         // Asked when another user holds socketPath; none: no fallback.
         HalvanaJSONPluginBroker::FallbackPath fallbackSocketPath = &HalvanaJSONPluginBroker::privateSocketPath;
         std::optional<std::filesystem::path> decisionsFile;
-        Platform::Privacy::Backend* privacy = nullptr; // the system's when none
     };
 
-    // The settings live in `defaults`, which outlives the runtime.
-    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults);
+    // The settings live in `defaults`; the permissions ask `privacy`. Both outlive the runtime.
     HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults,
-                             Options options);
+                             Platform::Privacy::Backend& privacy);
+    HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults,
+                             Platform::Privacy::Backend& privacy, Options options);
     ~HalvanaJSONPluginRuntime();
     HalvanaJSONPluginRuntime(const HalvanaJSONPluginRuntime&) = delete;
     HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;

@@ -171,14 +171,15 @@ void HalvanaJSONPluginInstallConfirmationWindow::windowWillClose()
     m_cancelAction = nullptr;
 }
 
-void presentPackageAlert(const std::string& message, const std::optional<std::string>& informative)
+void HalvanaJSONPluginInstallConfirmationWindow::presentAlert(const std::string& message,
+                                                             const std::optional<std::string>& informative)
 {
-    QQmlEngine* engine = nullptr;
-    static QQmlEngine* ownEngine = nullptr;
-    if (!ownEngine)
-        ownEngine = new QQmlEngine;
-    engine = ownEngine;
-    QQmlComponent component(engine, QUrl("qrc:/qt/qml/Tessaro/PluginPackages/PackageAlertWindow.qml"));
+    presentPackageAlert(*engine(), message, informative);
+}
+
+void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative)
+{
+    QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Tessaro/PluginPackages/PackageAlertWindow.qml"));
     QObject* object = component.createWithInitialProperties(
         {{"message", q(message)}, {"informativeText", informative ? q(*informative) : QString()}});
     auto* window = qobject_cast<QQuickWindow*>(object);

@@ -80,13 +80,15 @@ class HalvanaJSONPluginInstallConfirmationWindow : public QObject {
 
 public:
     explicit HalvanaJSONPluginInstallConfirmationWindow(QObject* parent = nullptr) : QObject(parent) {}
-    // The engine that loads the panel; without one a private engine is made.
+    // The engine that loads the panel and the alerts; without one a private engine is made.
     void setEngine(QQmlEngine* engine);
 
     void show(HalvanaJSONPluginInstallConfirmationRequest request);
     void cancel();
     void confirm(const std::function<void()>& action);
     void windowWillClose();
+    // A package alert, made by the same engine as the panel.
+    void presentAlert(const std::string& message, const std::optional<std::string>& informative);
 
     bool didResolve() const { return m_didResolve; }
     QQuickWindow* window() const { return m_window; }
@@ -106,5 +108,5 @@ private:
     bool m_didResolve = false;
 };
 
-// A modal alert with one default button, in its own small window.
-void presentPackageAlert(const std::string& message, const std::optional<std::string>& informative);
+// A modal alert with one default button, in its own small window made by `engine`.
+void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative);

@@ -28,7 +28,6 @@ struct HalvanaJSONPluginSettingValue {
     static HalvanaJSONPluginSettingValue number(double v) { return {v}; }
     static HalvanaJSONPluginSettingValue string(std::string v) { return {std::move(v)}; }
 
-    bool isBool() const { return std::holds_alternative<bool>(payload); }
     bool isDouble() const { return std::holds_alternative<double>(payload); }
     bool isString() const { return std::holds_alternative<std::string>(payload); }
 

@@ -63,7 +63,7 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
     if (!m_environment.askUnsandboxedStart)
         m_environment.askUnsandboxedStart = m_environment.presentConfirmation;
     if (!m_environment.presentAlert)
-        m_environment.presentAlert = [](const std::string& m, const std::optional<std::string>& i) { presentPackageAlert(m, i); };
+        m_environment.presentAlert = [](const std::string&, const std::optional<std::string>&) {};
     if (!m_environment.beep)
         m_environment.beep = [] { Platform::Workspace::beep(); };
     if (!m_environment.revealFolder)
@@ -98,11 +98,7 @@ fs::path HalvanaJSONPluginPackageManager::dataDirectoryURL(const std::string& id
     return HalvanaJSONPluginFolders::data(identifier);
 }
 
-fs::path HalvanaJSONPluginPackageManager::stagingDirectoryURL() { return HalvanaJSONPluginFolders::staging(); }
-
 fs::path HalvanaJSONPluginPackageManager::marketplaceCacheDirectory() { return HalvanaJSONPluginFolders::marketplaceCache(); }
-
-void HalvanaJSONPluginPackageManager::ensurePluginsDirectory() { HalvanaJSONPluginFolders::ensurePlugins(); }
 
 // ---- Installed list ---------------------------------------------------------
 
@@ -303,11 +299,6 @@ fs::path HalvanaJSONPluginPackageManager::stagePackageForConfirmation(const fs::
 std::string HalvanaJSONPluginPackageManager::installDetailText(const HalvanaJSONPluginManifest& manifest)
 {
     return HalvanaJSONPluginInstaller::installDetailText(manifest);
-}
-
-void HalvanaJSONPluginPackageManager::presentInstallConfirmation(const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
-{
-    m_environment.presentConfirmation(m_installer->confirmationRequest(validation, staged));
 }
 
 void HalvanaJSONPluginPackageManager::presentConfirmationRequest(HalvanaJSONPluginInstallConfirmationRequest request)

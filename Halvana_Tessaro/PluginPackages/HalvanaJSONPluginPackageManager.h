@@ -64,7 +64,7 @@ public:
         std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
         // Asks before a plug-in's first start without the sandbox; default: as presentConfirmation.
         std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> askUnsandboxedStart;
-        // A modal alert: message and informative text; default: an alert window.
+        // A modal alert: message and informative text; default: nothing is shown.
         std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
         // The system alert sound.
         std::function<void()> beep;
@@ -88,20 +88,13 @@ public:
 
     bool didStart = false;
 
-    // This edition reads the catalogue from its cache only: these never change.
-    bool isRefreshingMarketplace() const { return false; }
-    std::optional<std::string> marketplaceError() const { return std::nullopt; }
-    std::set<std::string> marketplaceActionIdentifiers() const { return {}; }
-
     // Folders.
     static std::filesystem::path pluginsDirectoryURL();
     static std::filesystem::path settingsFileURL(const std::string& identifier);
     static std::filesystem::path decisionsDirectoryURL();
     // The one folder a sandboxed plug-in may write (besides its private /tmp).
     static std::filesystem::path dataDirectoryURL(const std::string& identifier);
-    static std::filesystem::path stagingDirectoryURL(); // throws when no private folder can be had
     static std::filesystem::path marketplaceCacheDirectory();
-    void ensurePluginsDirectory();
 
     // Installed list.
     void loadInstalledPlugins();
@@ -144,7 +137,6 @@ public:
     static void copyPackageFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
     // Called with each source entry after it has been looked at and before it is copied.
     static void setCopyEntryHookForTesting(std::function<void(const std::filesystem::path&)> hook);
-    void presentInstallConfirmation(const HalvanaJSONPluginPackageValidation& validation, const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
     // Installs the staged copy when its content is still the approved one.
     void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256);
@@ -194,7 +186,6 @@ public:
 signals:
     void installedPluginsChanged();
     void runtimeStatusesChanged();
-    void marketplacePluginsChanged();
     void aiAgentsConfigurationChanged();
 
 private:

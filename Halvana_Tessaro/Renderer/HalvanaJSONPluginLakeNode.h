@@ -80,7 +80,6 @@ public:
     ~HalvanaJSONPluginLakeNode() override;
     void update(const HalvanaJSONPluginComponent& component, const Context& context);
     const HalvanaJSONPluginComponent& component() const { return m_component; }
-    const std::vector<HalvanaJSONPluginLakeNode*>& childNodes() const { return m_children; }
 
     // A tap on the node (buttons, slot buttons): the lake action without a number.
     Q_INVOKABLE void activate();

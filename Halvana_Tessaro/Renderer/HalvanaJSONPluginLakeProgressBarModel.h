@@ -60,7 +60,6 @@ public:
     QList<qreal> totalCellWidths() const;
     QColor fillColor() const;
     QColor trackColor() const { return QColor::fromRgbF(1, 1, 1, 0.13); }
-    std::optional<double> committedValue() const { return m_committedValue; }
 
     // The pointer at x over a bar of width w, while pressed and when released.
     Q_INVOKABLE void dragMoved(double x, double width);

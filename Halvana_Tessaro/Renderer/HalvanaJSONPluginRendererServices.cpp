@@ -1,8 +1,8 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
+#include "Halvana_Tessaro/Motion/TessaroEngineService.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 
-#include <QHash>
 #include <QQmlEngine>
 
 void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
@@ -13,15 +13,6 @@ void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
     emit liquidGlassChanged();
 }
 
-namespace {
-// The services installed per engine, looked up when the engine first asks.
-QHash<QQmlEngine*, QPointer<HalvanaJSONPluginRendererServices>>& installed()
-{
-    static QHash<QQmlEngine*, QPointer<HalvanaJSONPluginRendererServices>> map;
-    return map;
-}
-} // namespace
-
 HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent)
 {
     // Connected first, so the index is marked old before any view refreshes.
@@ -30,27 +21,17 @@ HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* pa
 
 HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::create(QQmlEngine* engine, QJSEngine*)
 {
-    auto* services = of(engine);
-    QQmlEngine::setObjectOwnership(services, QQmlEngine::CppOwnership);
-    return services;
+    return TessaroEngineService<HalvanaJSONPluginRendererServices>::create(engine);
 }
 
 HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::of(QQmlEngine* engine)
 {
-    if (!engine)
-        return nullptr;
-    if (auto found = installed().value(engine))
-        return found;
-    // Nothing installed: an empty set that lives as long as the engine.
-    auto* services = new HalvanaJSONPluginRendererServices(engine);
-    install(*engine, *services);
-    return services;
+    return TessaroEngineService<HalvanaJSONPluginRendererServices>::of(engine);
 }
 
 void HalvanaJSONPluginRendererServices::install(QQmlEngine& engine, HalvanaJSONPluginRendererServices& services)
 {
-    installed().insert(&engine, &services);
-    QObject::connect(&engine, &QObject::destroyed, &services, [key = &engine] { installed().remove(key); });
+    TessaroEngineService<HalvanaJSONPluginRendererServices>::install(engine, services);
 }
 
 void HalvanaJSONPluginRendererServices::attach(HalvanaJSONPluginManager& manager)

@@ -7,16 +7,10 @@ namespace Platform {
 // The test double: keeps the watched set and reports a change when told.
 class ManualFileWatch final : public FileWatch {
 public:
-    void watch(const std::vector<std::string>& paths) override
-    {
-        m_paths = paths;
-        ++m_watchCalls;
-    }
+    void watch(const std::vector<std::string>& paths) override { m_paths = paths; }
     void setOnChange(std::function<void()> onChange) override { m_onChange = std::move(onChange); }
 
     const std::vector<std::string>& paths() const { return m_paths; }
-    int watchCalls() const { return m_watchCalls; }
-    bool hasHandler() const { return static_cast<bool>(m_onChange); }
     void change()
     {
         if (auto handler = m_onChange)
@@ -26,7 +20,6 @@ public:
 private:
     std::vector<std::string> m_paths;
     std::function<void()> m_onChange;
-    int m_watchCalls = 0;
 };
 
 } // namespace Platform

@@ -10,6 +10,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include "Platform/Log/PlatformLog.h"
+
 #include <cmath>
 #include <malloc.h>
 #include <cstdio>
@@ -22,8 +24,7 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 
 void logLine(const QString& line)
 {
-    std::fprintf(stdout, "[Halvana Tessaro][MusicObserver] %s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    Platform::logLine("[MusicObserver] " + line.toStdString());
 }
 
 bool isPlayerName(const QString& name) { return name.startsWith(Mpris::namePrefix); }

@@ -1,5 +1,7 @@
 #include "Platform/MediaPlayers/DesktopLauncher.h"
 
+#include "Platform/Log/PlatformLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -97,9 +99,7 @@ bool GioDesktopLauncher::launch(const QString& desktopEntryId)
 {
     const QString path = locate(desktopEntryId);
     if (path.isEmpty()) {
-        std::fprintf(stdout, "[Halvana Tessaro][MusicObserver] cannot open player, no desktop entry %s\n",
-                     desktopEntryId.toUtf8().constData());
-        std::fflush(stdout);
+        Platform::logLine("[MusicObserver] cannot open player, no desktop entry " + desktopEntryId.toStdString());
         return false;
     }
     return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path});

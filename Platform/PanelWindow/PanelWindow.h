@@ -90,9 +90,6 @@ public:
     bool isHidden() const { return m_hidden; }
 
     int applyCount() const { return m_applyCount; }
-    const QRegion& appliedRegion() const { return m_applied; }
-    // The device pixels per unit the region was last applied at.
-    qreal appliedRatio() const { return m_appliedRatio; }
 
 private:
     void frame();

@@ -46,12 +46,6 @@ std::string environment(const char* name)
 
 } // namespace
 
-Backend& Backend::system()
-{
-    static SystemBackend backend;
-    return backend;
-}
-
 SystemBackend::SystemBackend(SystemPaths paths) : m_paths(std::move(paths)) {}
 
 Access SystemBackend::access(Resource resource) const

@@ -18,9 +18,6 @@ public:
     // Opens the desktop's settings for the pane named in `link`; false when
     // no settings application is known for it.
     virtual bool openSettings(Resource resource, const std::string& link) = 0;
-
-    // The real backend: device nodes, the Bluetooth class, the display.
-    static Backend& system();
 };
 
 // Device nodes and system folders the system backend looks at; tests point

@@ -249,7 +249,10 @@ public:
         Platform::installQtScreenProvider();
         Platform::installQtTextMeasurer();
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-        m_services = std::make_unique<TessaroProcessServices>(tessaroProcessPluginRuntime(*m_defaults), *m_defaults);
+        m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
+                                  new Platform::SymbolImageProvider);
+        m_runtime = std::make_unique<TessaroProcessRuntime>(*m_defaults, Platform::Scheduler::main());
+        m_services = std::make_unique<TessaroProcessServices>(*m_runtime, *m_defaults);
         m_services->confirmation.setEngine(&m_engine);
         // The plug-in views read records and images through their engine, as the application wires them.
         m_renderer.attach(m_services->plugins.manager());
@@ -299,6 +302,7 @@ private:
     std::unique_ptr<Platform::DefaultsStore> m_defaults;
     QQmlEngine m_engine;
     BenchInstalled m_installed;
+    std::unique_ptr<TessaroProcessRuntime> m_runtime;
     std::unique_ptr<TessaroProcessServices> m_services;
     HalvanaJSONPluginRendererServices m_renderer;
     std::unique_ptr<TessaroAppDelegate> m_delegate;

@@ -82,7 +82,7 @@ struct World {
         runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(benchmarkRuntime());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             benchmarkMusic(), benchmarkExtensions(), *runtime, benchmarkScrollHandler(),
-            Platform::DefaultsStore::standard(), clock});
+            Platform::DefaultsStore::standard(), clock, scheduler});
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif

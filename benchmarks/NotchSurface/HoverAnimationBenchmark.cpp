@@ -143,7 +143,7 @@ struct Scene {
         static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
             benchmarkMusic(), benchmarkExtensions(), notchPlugins,
-            benchmarkScrollHandler(), Platform::DefaultsStore::standard(), clock});
+            benchmarkScrollHandler(), Platform::DefaultsStore::standard(), clock, scheduler});
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
             *model, benchmarkScrollHandler(), plugins.manager(), benchmarkExtensions(),

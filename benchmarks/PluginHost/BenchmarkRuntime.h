@@ -13,6 +13,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Dispatch/QtMainScheduler.h"
 #include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
@@ -69,6 +70,7 @@ struct Runtime {
     std::unique_ptr<Platform::DefaultsStore> defaults;
     BenchInstalledPlugin installed;
     HalvanaJSONPluginLaunchedPluginRegistry registry;
+    Platform::Privacy::SystemBackend privacy;
     std::string socketPath = directory.path().toStdString() + "/b.sock";
     std::unique_ptr<HalvanaJSONPluginRuntime> plugins;
     HalvanaJSONPluginManager* manager = &plugins->manager();
@@ -85,7 +87,7 @@ private:
         options.socketPath = socketPath;
         options.fallbackSocketPath = {};
         options.decisionsFile = std::filesystem::path(directory.path().toStdString()) / "decisions.json";
-        return std::make_unique<HalvanaJSONPluginRuntime>(registry, *defaults, std::move(options));
+        return std::make_unique<HalvanaJSONPluginRuntime>(registry, *defaults, privacy, std::move(options));
     }
 };
 

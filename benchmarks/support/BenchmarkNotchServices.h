@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 
 #include <QTemporaryDir>
 
@@ -19,7 +20,8 @@ inline HalvanaJSONPluginRuntime& benchmarkRuntime()
     // Its settings live as long as it, apart from the per-test defaults.
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
+    static auto* privacy = new Platform::Privacy::SystemBackend;
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy);
     return *runtime;
 }
 // Its music (following no player), extensions (discovering nothing) and

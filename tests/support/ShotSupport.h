@@ -61,7 +61,8 @@ class Stage {
 
 public:
     Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
-    TessaroProcessServices services{tessaroProcessPluginRuntime(defaults), defaults};
+    TessaroProcessRuntime runtime{defaults, Platform::Scheduler::main()};
+    TessaroProcessServices services{runtime, defaults};
     HalvanaJSONPluginRendererServices rendererServices;
     QQmlEngine engine;
 

@@ -146,8 +146,6 @@ public:
 
     void show();
     QQuickWindow* window() const { return m_window; }
-    HalvanaJSONPluginSettingsWindow& pluginSettingsWindow() { return *m_pluginSettings; }
-    TessaroExtensionBrowserWindow& extensionBrowser() { return *m_extensionBrowser; }
     const TessaroSettingsServices& services() const { return m_services; }
 
 private:

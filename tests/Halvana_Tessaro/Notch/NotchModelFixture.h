@@ -2,7 +2,7 @@
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 
 #include "Platform/Defaults/DefaultsStore.h"
@@ -124,6 +124,20 @@ inline Platform::ScreenInfo builtInScreen()
     return s;
 }
 
+// Keeps the console lines logged while it is installed.
+class ConsoleRecorder final : public TessaroLogSink {
+public:
+    explicit ConsoleRecorder(std::vector<std::string>& lines) : m_lines(lines) {}
+    void write(TessaroLogTarget target, std::string_view line) override
+    {
+        if (target != TessaroLogTarget::file)
+            m_lines.emplace_back(line);
+    }
+
+private:
+    std::vector<std::string>& m_lines;
+};
+
 class NotchModelTest : public ::testing::Test {
 protected:
     Platform::ManualScheduler scheduler;
@@ -137,6 +151,7 @@ protected:
     TessaroAnimationClock clock;
     TessaroNotchScrollHandler scrollHandler{nullptr};
     std::vector<std::string> console;
+    std::unique_ptr<TessaroLogSinkInstallation> consoleSink;
     std::unique_ptr<TessaroNotchModel> model;
 
     void SetUp() override
@@ -147,12 +162,12 @@ protected:
             value->setClock(clock);
         store = std::make_unique<Platform::DefaultsStore>(dir.filePath("defaults.conf"));
         Platform::DefaultsStore::setStandardForTesting(store.get());
-        setTessaroNotchConsoleSink([this](const std::string& line) { console.push_back(line); });
+        consoleSink = std::make_unique<TessaroLogSinkInstallation>(std::make_shared<ConsoleRecorder>(console));
     }
     void TearDown() override
     {
         model.reset();
-        setTessaroNotchConsoleSink(nullptr);
+        consoleSink.reset();
         Platform::DefaultsStore::setStandardForTesting(nullptr);
     }
 
@@ -160,7 +175,7 @@ protected:
     {
         model.reset();
         model = std::make_unique<TessaroNotchModel>(
-            TessaroNotchModel::Services{music, extensions, plugins, scrollHandler, *store, clock});
+            TessaroNotchModel::Services{music, extensions, plugins, scrollHandler, *store, clock, scheduler});
         scheduler.runReady();
         return *model;
     }

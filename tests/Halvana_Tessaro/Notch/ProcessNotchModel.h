@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 
 #include <QTemporaryDir>
 
@@ -24,7 +25,8 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
     // Its settings live as long as it, apart from the per-test defaults.
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults);
+    static auto* privacy = new Platform::Privacy::SystemBackend;
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy);
     return *runtime;
 }
 
@@ -70,5 +72,5 @@ inline std::unique_ptr<TessaroNotchModel> makeNotchModelOverTestRuntime()
     static TessaroNotchPluginServicesRuntime runtime(notchTestRuntime());
     return std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         notchTestMusic(), notchTestExtensions(), runtime, notchTestScrollHandler(), Platform::DefaultsStore::standard(),
-        notchTestAnimationClock()});
+        notchTestAnimationClock(), Platform::Scheduler::main()});
 }

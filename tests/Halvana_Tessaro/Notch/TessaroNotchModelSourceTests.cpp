@@ -139,7 +139,7 @@ TEST(TessaroLiveActivitySourceDescription, LogTexts)
 
 TEST_F(NotchModelTest, CreationSchedulesOneSelectionPerSubscription)
 {
-    TessaroNotchModel::Services services{music, extensions, plugins, scrollHandler, *store, clock};
+    TessaroNotchModel::Services services{music, extensions, plugins, scrollHandler, *store, clock, scheduler};
     model = std::make_unique<TessaroNotchModel>(services);
     EXPECT_EQ(scheduler.pendingCount(), 3u);
     scheduler.runReady();

@@ -101,7 +101,8 @@ TEST_F(NotchPartsTest, TheSelectorRunsItsHookBetweenTheSourceAndTheExtra)
                                                     events.push_back(
                                                         "hook:" + TessaroLiveActivitySourceSelection::description(
                                                                       selectorPtr->liveActivitySource()));
-                                                }});
+                                                },
+                                                scheduler});
     selectorPtr = &selector;
     QObject::connect(&selector, &TessaroLiveActivitySourceSelector::liveActivitySourceChanged,
                      [&] { events.push_back("source"); });

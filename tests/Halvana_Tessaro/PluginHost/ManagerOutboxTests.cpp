@@ -25,8 +25,8 @@ struct ManagerAlone {
     FakePrivacy privacy;
     LogCapture logs;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, std::filesystem::path(directory.path().toStdString()) / "d.json",
-                                                   &privacy};
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+                                                   std::filesystem::path(directory.path().toStdString()) / "d.json"};
     HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 
@@ -175,8 +175,8 @@ struct ManagerOverDefaults {
     FakeNotch notch;
     FakePrivacy privacy;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, std::filesystem::path(directory.path().toStdString()) / "d.json",
-                                                   &privacy};
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+                                                   std::filesystem::path(directory.path().toStdString()) / "d.json"};
     HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 };

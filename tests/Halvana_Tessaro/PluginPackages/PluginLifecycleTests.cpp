@@ -13,6 +13,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
 
@@ -52,12 +53,13 @@ HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
 
 struct Runtime {
     HalvanaJSONPluginLaunchedPluginRegistry registry;
+    Platform::Privacy::SystemBackend privacy;
     HalvanaJSONPluginRuntime plugins;
     HalvanaJSONPluginManager* manager = &plugins.manager();
     HalvanaJSONPluginBroker* broker = &plugins.broker();
     HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
 
-    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), runtimeOptions(socket))
+    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), privacy, runtimeOptions(socket))
     {
         broker->start();
         spinUntil([&] { return broker->isListening(); });

@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -61,7 +62,8 @@ struct Runtime {
     HalvanaJSONPluginLaunchedPluginRegistry registry;
     QTemporaryDir directory;
     Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
-    HalvanaJSONPluginRuntime plugins{registry, defaults};
+    Platform::Privacy::SystemBackend privacy;
+    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy};
     HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
 

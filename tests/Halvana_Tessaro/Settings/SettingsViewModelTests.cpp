@@ -24,6 +24,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSliderCommit.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
 
 #include <QCoreApplication>
@@ -206,6 +207,7 @@ protected:
     IsolatedEnvironment env;
     fs::path work = env.root.path / "work";
     HalvanaJSONPluginLaunchedPluginRegistry registry;
+    Platform::Privacy::SystemBackend privacy;
     std::unique_ptr<HalvanaJSONPluginRuntime> runtime;
     HalvanaJSONPluginManager* pluginManager = nullptr;
 
@@ -216,7 +218,7 @@ protected:
         options.socketPath = (env.root.path / "plugins.sock").string();
         options.fallbackSocketPath = {};
         options.decisionsFile = env.root.path / "decisions.json";
-        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, *env.defaults, options);
+        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, *env.defaults, privacy, options);
         pluginManager = &runtime->manager();
         // Plug-ins are launched only while the broker listens.
         runtime->broker().start();
