@@ -249,8 +249,6 @@ public:
         Platform::installQtScreenProvider();
         Platform::installQtTextMeasurer();
         m_engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-        m_engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
-                                  new Platform::SymbolImageProvider);
         m_runtime = std::make_unique<TessaroProcessRuntime>(*m_defaults, Platform::Scheduler::main());
         m_services = std::make_unique<TessaroProcessServices>(*m_runtime, *m_defaults);
         m_services->confirmation.setEngine(&m_engine);
