@@ -261,16 +261,20 @@ TEST(PluginSettingsWindow, TheWindowTitleShowsThePluginsNameAsTheInstallWindowDi
     record.executableRelativePath = "bin/run";
     record.executableSHA256 = std::string(64, '0');
     world.packages.manager->upsertInstalledPlugin(record);
-    HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
-                                                      notchTestRuntime().permissions(), world.desktop},
-                                           *env.defaults);
-    window.show("plugin.com.example.hostile");
-    ASSERT_TRUE(window.window());
-    EXPECT_EQ(window.window()->title(), "Hostile eman Settings");
-    auto* heading = window.window()->findChild<QQuickItem*>("displayName");
-    ASSERT_TRUE(heading);
-    EXPECT_EQ(heading->property("text").toString(), "Hostile eman");
-    window.window()->close();
+    {
+        HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
+                                                          notchTestRuntime().permissions(), world.desktop},
+                                               *env.defaults);
+        window.show("plugin.com.example.hostile");
+        ASSERT_TRUE(window.window());
+        EXPECT_EQ(window.window()->title(), "Hostile eman Settings");
+        auto* heading = window.window()->findChild<QQuickItem*>("displayName");
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->property("text").toString(), "Hostile eman");
+        window.window()->close();
+    }
+    // What the window left for later goes while the world it reads still exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
