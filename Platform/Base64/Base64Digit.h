@@ -1,6 +1,6 @@
 #pragma once
 
-namespace Platform::Crypto {
+namespace Platform {
 
 // The value of one character of the standard base64 alphabet, or -1 (padding
 // and white space included). Header-only: the framework's validator reads it too.
@@ -19,4 +19,4 @@ constexpr int base64DigitValue(unsigned char c)
     return -1;
 }
 
-} // namespace Platform::Crypto
+} // namespace Platform
