@@ -5,11 +5,11 @@
 // bind to. Main thread.
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginComponentModel.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNodeFaces.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeProgressBarModel.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeScrollModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeClock.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNodeFaces.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeProgressBarModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeScrollModel.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QObject>

@@ -63,7 +63,7 @@ Item {
             case HalvanaJSONPluginLakeNode.Timer: return "HalvanaJSONPluginLakeText.qml"
             case HalvanaJSONPluginLakeNode.Slot: return "HalvanaJSONPluginLakeSlotView.qml"
             case HalvanaJSONPluginLakeNode.Capsule: return "HalvanaJSONPluginLakeCapsuleButton.qml"
-            case HalvanaJSONPluginLakeNode.ProgressBar: return "TessaroJSONPluginLakeProgressBar.qml"
+            case HalvanaJSONPluginLakeNode.ProgressBar: return "HalvanaJSONPluginLakeProgressBar.qml"
             case HalvanaJSONPluginLakeNode.VStack: return "HalvanaJSONPluginLakeVStack.qml"
             case HalvanaJSONPluginLakeNode.HStack: return "HalvanaJSONPluginLakeHStack.qml"
             case HalvanaJSONPluginLakeNode.ZStack: return "HalvanaJSONPluginLakeZStack.qml"
