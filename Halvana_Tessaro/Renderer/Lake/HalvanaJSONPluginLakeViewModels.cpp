@@ -4,10 +4,6 @@
 
 using Type = HalvanaJSONPluginComponentType;
 
-static_assert(int(HalvanaJSONPluginLakeModel::NoHeader) == int(LakeHeader::none)
-              && int(HalvanaJSONPluginLakeModel::SlotRowHeader) == int(LakeHeader::slotRow)
-              && int(HalvanaJSONPluginLakeModel::DefaultHeader) == int(LakeHeader::defaultHeader));
-
 HalvanaJSONPluginLakeModel::HalvanaJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
 
 HalvanaJSONPluginLakeModel::~HalvanaJSONPluginLakeModel() = default;
@@ -167,11 +163,11 @@ void HalvanaJSONPluginLakeModel::refresh()
     }
 }
 
-HalvanaJSONPluginLakeModel::Header HalvanaJSONPluginLakeModel::header() const
+LakeHeader HalvanaJSONPluginLakeModel::header() const
 {
     if (!m_presented)
-        return NoHeader;
-    return Header(lakeHeaderChoice(m_surface ? &*m_surface : nullptr));
+        return LakeHeader::none;
+    return lakeHeaderChoice(m_surface ? &*m_surface : nullptr);
 }
 
 HalvanaJSONPluginLakeFrame HalvanaJSONPluginLakeModel::frame() const
@@ -206,7 +202,7 @@ QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeModel::bottom()
 bool HalvanaJSONPluginLakeModel::contentFillsHeight() const
 {
     for (auto* node : m_content) {
-        if (node->fillsHeight() && node->kind() != HalvanaJSONPluginLakeNode::Spacer)
+        if (node->fillsHeight() && node->kind() != LakeComponentKind::spacer)
             return true;
     }
     return false;

@@ -36,7 +36,7 @@ class HalvanaJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isPill READ isPill WRITE setIsPill NOTIFY layoutChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeFrame frame READ frame NOTIFY layoutChanged)
     Q_PROPERTY(bool hasLake READ hasLake NOTIFY lakeChanged)
-    Q_PROPERTY(Header header READ header NOTIFY lakeChanged)
+    Q_PROPERTY(HalvanaJSONPluginLakeTypes::LakeHeader header READ header NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* leftSlot READ leftSlot NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* rightSlot READ rightSlot NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeHeading heading READ heading NOTIFY lakeChanged)
@@ -47,10 +47,6 @@ class HalvanaJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool contentFillsHeight READ contentFillsHeight NOTIFY lakeChanged)
 
 public:
-    // In the order of LakeHeader.
-    enum Header { NoHeader, SlotRowHeader, DefaultHeader };
-    Q_ENUM(Header)
-
     explicit HalvanaJSONPluginLakeModel(QObject* parent = nullptr);
     ~HalvanaJSONPluginLakeModel() override;
 
@@ -74,7 +70,7 @@ public:
     HalvanaJSONPluginLakeFrame frame() const;
 
     bool hasLake() const { return m_presented.has_value(); }
-    Header header() const;
+    LakeHeader header() const;
     HalvanaJSONPluginLakeNode* leftSlot() const { return m_leftSlot; }
     HalvanaJSONPluginLakeNode* rightSlot() const { return m_rightSlot; }
     HalvanaJSONPluginLakeHeading heading() const;

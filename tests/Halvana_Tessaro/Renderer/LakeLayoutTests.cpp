@@ -656,10 +656,10 @@ protected:
 TEST_F(LakeModel, NoPresentedLakeDrawsAndReportsNothing)
 {
     EXPECT_FALSE(model.hasLake());
-    EXPECT_EQ(model.header(), int(LakeHeader::none));
+    EXPECT_EQ(model.header(), LakeHeader::none);
     ASSERT_TRUE(runtime.present());
     EXPECT_TRUE(model.hasLake());
-    EXPECT_EQ(model.header(), int(LakeHeader::defaultHeader)); // before the plug-in sent a lake
+    EXPECT_EQ(model.header(), LakeHeader::defaultHeader); // before the plug-in sent a lake
     EXPECT_EQ(model.heading().pluginName, QStringLiteral("Lake & Sample"));
     EXPECT_TRUE(model.contentNodes().empty());
     EXPECT_FALSE(model.hasBottom());

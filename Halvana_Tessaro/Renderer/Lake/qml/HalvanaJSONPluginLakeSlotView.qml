@@ -15,12 +15,12 @@ Item {
         node: root.node
         file: {
             switch (root.node.slotKind) {
-            case HalvanaJSONPluginLakeNode.SlotImage: return "HalvanaJSONPluginLakeImage.qml"
-            case HalvanaJSONPluginLakeNode.SlotPlainButton: return "HalvanaJSONPluginLakePlainButton.qml"
-            case HalvanaJSONPluginLakeNode.SlotStatusFaceButton: return "HalvanaJSONPluginLakeCircleButton.qml"
-            case HalvanaJSONPluginLakeNode.SlotRingButton: return "HalvanaJSONPluginLakeRingButton.qml"
-            case HalvanaJSONPluginLakeNode.SlotProgress: return "HalvanaJSONPluginLakeProgressRing.qml"
-            case HalvanaJSONPluginLakeNode.SlotStatus: return "HalvanaJSONPluginLakeStatus.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.image: return "HalvanaJSONPluginLakeImage.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.plainButton: return "HalvanaJSONPluginLakePlainButton.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.statusFaceButton: return "HalvanaJSONPluginLakeCircleButton.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.ringButton: return "HalvanaJSONPluginLakeRingButton.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.progress: return "HalvanaJSONPluginLakeProgressRing.qml"
+            case HalvanaJSONPluginLakeTypes.LakeSlotKind.status: return "HalvanaJSONPluginLakeStatus.qml"
             default: return ""
             }
         }

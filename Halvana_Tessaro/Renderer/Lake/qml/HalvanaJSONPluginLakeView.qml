@@ -43,12 +43,12 @@ Item {
             id: header
             objectName: "lakeHeader"
             Layout.fillWidth: true
-            visible: lake.header !== HalvanaJSONPluginLakeModel.NoHeader
+            visible: lake.header !== HalvanaJSONPluginLakeTypes.LakeHeader.none
             readonly property int kind: lake.header
             function reload() {
                 switch (kind) {
-                case HalvanaJSONPluginLakeModel.SlotRowHeader: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
-                case HalvanaJSONPluginLakeModel.DefaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
+                case HalvanaJSONPluginLakeTypes.LakeHeader.slotRow: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
+                case HalvanaJSONPluginLakeTypes.LakeHeader.defaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
                 default: source = ""
                 }
             }
