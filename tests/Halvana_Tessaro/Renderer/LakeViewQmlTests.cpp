@@ -5,7 +5,7 @@
 #include "LakeFixtures.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
@@ -73,7 +73,7 @@ protected:
         const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\n"
                                "Rectangle { color: \"black\"; width: 600; height: 520\n"
                                "  property real reported: -1\n  property int reports: 0\n"
-                               "  TessaroJSONPluginLakeView { objectName: \"view\"; x: 30; lakeWidth: 540; lakeHeight: 230\n"
+                               "  HalvanaJSONPluginLakeView { objectName: \"view\"; x: 30; lakeWidth: 540; lakeHeight: 230\n"
                                "    onBottomHeightReported: (h) => { parent.reported = h; parent.reports += 1 } }\n}\n";
         auto w = HalvanaTest::show(qml, QSize(600, 520));
         settle(*w);
@@ -170,7 +170,7 @@ TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
     QTest::mousePress(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.left()) + 5, y));
     for (int dx = 20; dx <= 200; dx += 30)
         QTest::mouseMove(w->window.get(), QPoint(int(r.left()) + dx, y));
-    EXPECT_TRUE(find(*w, "view")->property("model").value<TessaroJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
+    EXPECT_TRUE(find(*w, "view")->property("model").value<HalvanaJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
     motion().settle();
     EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 12, 0.01);
     QTest::mouseMove(w->window.get(), QPoint(int(r.right()) + 30, y));

@@ -1,6 +1,6 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNodeFaces.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNodeFaces.h"
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 

@@ -5,11 +5,11 @@
 // bind to. Main thread.
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginComponentModel.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNodeFaces.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeProgressBarModel.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeScrollModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeClock.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNodeFaces.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeProgressBarModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeScrollModel.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QObject>
@@ -31,8 +31,8 @@ class HalvanaJSONPluginLakeNode : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the lake model")
-    Q_PROPERTY(Kind kind READ kind NOTIFY changed)
-    Q_PROPERTY(SlotKindValue slotKind READ slotKind NOTIFY changed)
+    Q_PROPERTY(HalvanaJSONPluginLakeTypes::LakeComponentKind kind READ kind NOTIFY changed)
+    Q_PROPERTY(HalvanaJSONPluginLakeTypes::LakeSlotKind slotKind READ slotKind NOTIFY changed)
     Q_PROPERTY(QString componentID READ componentID NOTIFY changed)
     Q_PROPERTY(bool fillsWidth READ fillsWidth NOTIFY changed)
     Q_PROPERTY(bool fillsHeight READ fillsHeight NOTIFY changed)
@@ -55,11 +55,6 @@ class HalvanaJSONPluginLakeNode : public QObject {
     Q_PROPERTY(HalvanaJSONPluginLakeProgressBarModel* progressBar READ progressBar CONSTANT)
 
 public:
-    enum Kind { Nothing, Text, Timer, Slot, Capsule, ProgressBar, VStack, HStack, ZStack, Scroll, Spacer };
-    Q_ENUM(Kind)
-    enum SlotKindValue { SlotNothing, SlotImage, SlotPlainButton, SlotStatusFaceButton, SlotRingButton, SlotProgress, SlotStatus };
-    Q_ENUM(SlotKindValue)
-
     // Where a node sits: its plug-in, whether in the bottom section, its
     // parent's stack type, its slot side (header slots get theirs).
     struct Context {
@@ -89,8 +84,8 @@ public:
     Q_INVOKABLE QVariantMap dragMimeData() const;
     LakeDragPayload dragPayload() const;
 
-    Kind kind() const { return Kind(m_kind); }
-    SlotKindValue slotKind() const { return SlotKindValue(lakeSlotKind(m_component)); }
+    LakeComponentKind kind() const { return m_kind; }
+    LakeSlotKind slotKind() const { return lakeSlotKind(m_component); }
     QString componentID() const;
     bool fillsWidth() const { return m_fillsWidth; }
     bool fillsHeight() const { return m_fillsHeight; }

@@ -1,9 +1,9 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNode.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
 
 #include <utility>
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeMenu.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeProgressBarModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeProgressBarModel.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
 #include "Platform/Dispatch/Scheduler.h"

@@ -3,7 +3,7 @@
 // One lake scroll area: what it measured, its fades, and its claim on the
 // hovered scroll axis. Main thread.
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -19,7 +19,7 @@ Item {
     height: lakeHeight
     visible: lake.hasLake
 
-    TessaroJSONPluginLakeModel {
+    HalvanaJSONPluginLakeModel {
         id: lake
         lakeWidth: root.lakeWidth
         lakeHeight: root.lakeHeight
@@ -27,7 +27,7 @@ Item {
         onBottomHeightReported: (height) => root.bottomHeightReported(height)
     }
     // For tests and the surface.
-    readonly property TessaroJSONPluginLakeModel model: lake
+    readonly property HalvanaJSONPluginLakeModel model: lake
 
     ColumnLayout {
         id: column
@@ -43,12 +43,12 @@ Item {
             id: header
             objectName: "lakeHeader"
             Layout.fillWidth: true
-            visible: lake.header !== TessaroJSONPluginLakeModel.NoHeader
+            visible: lake.header !== HalvanaJSONPluginLakeTypes.LakeHeader.none
             readonly property int kind: lake.header
             function reload() {
                 switch (kind) {
-                case TessaroJSONPluginLakeModel.SlotRowHeader: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
-                case TessaroJSONPluginLakeModel.DefaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
+                case HalvanaJSONPluginLakeTypes.LakeHeader.slotRow: setSource("HalvanaJSONPluginLakeSlotRow.qml", {lake: lake}); break
+                case HalvanaJSONPluginLakeTypes.LakeHeader.defaultHeader: setSource("HalvanaJSONPluginLakeDefaultHeader.qml", {lake: lake}); break
                 default: source = ""
                 }
             }

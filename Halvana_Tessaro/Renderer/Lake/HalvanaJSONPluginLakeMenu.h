@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 
 #include <QPoint>
 

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
 #include "Platform/Files/BoundedFileRead.h"

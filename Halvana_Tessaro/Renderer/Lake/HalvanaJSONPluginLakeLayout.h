@@ -8,6 +8,7 @@
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginCommand.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeTypes.h"
 #include "Platform/Interfaces/TextMeasurer.h"
 
 #include <QString>
@@ -33,17 +34,14 @@ struct LakeMetrics {
 };
 LakeMetrics lakeMetrics(double width, double height, bool isPill);
 
-enum class LakeHeader { none, slotRow, defaultHeader };
 // No surface yet counts as a lake without header fields and not hiding its header.
 LakeHeader lakeHeaderChoice(const HalvanaJSONPluginLakeSurface* surface);
 
 // ---- components ----
 
-enum class LakeComponentKind { nothing, text, timer, slot, capsuleButton, progressBar, vstack, hstack, zstack, scroll, spacer };
+// Chosen case by case from the protocol's component type (and a button's
+// shape), so the kit's enumeration needs no Qt and no shared order.
 LakeComponentKind lakeComponentKind(const HalvanaJSONPluginComponent& component);
-
-// What a slot (header slot, image, status, non-capsule button) draws.
-enum class LakeSlotKind { nothing, image, plainButton, statusFaceButton, ringButton, progress, status };
 LakeSlotKind lakeSlotKind(const HalvanaJSONPluginComponent& component);
 
 // A slot's side inside the tree: `size`, 28 when absent.

@@ -1,24 +1,20 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 
 #include <QTimer>
 
 using Type = HalvanaJSONPluginComponentType;
 
-static_assert(int(TessaroJSONPluginLakeModel::NoHeader) == int(LakeHeader::none)
-              && int(TessaroJSONPluginLakeModel::SlotRowHeader) == int(LakeHeader::slotRow)
-              && int(TessaroJSONPluginLakeModel::DefaultHeader) == int(LakeHeader::defaultHeader));
+HalvanaJSONPluginLakeModel::HalvanaJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
 
-TessaroJSONPluginLakeModel::TessaroJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
+HalvanaJSONPluginLakeModel::~HalvanaJSONPluginLakeModel() = default;
 
-TessaroJSONPluginLakeModel::~TessaroJSONPluginLakeModel() = default;
-
-void TessaroJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& home)
+void HalvanaJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& home)
 {
     m_home = home;
     refresh();
 }
 
-void TessaroJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manager)
+void HalvanaJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manager)
 {
     if (m_manager == manager)
         return;
@@ -26,13 +22,13 @@ void TessaroJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manage
         disconnect(m_manager, nullptr, this, nullptr);
     m_manager = manager;
     if (m_manager) {
-        connect(m_manager, &HalvanaJSONPluginLakeManager::presentedLakeChanged, this, &TessaroJSONPluginLakeModel::refresh);
-        connect(m_manager, &HalvanaJSONPluginLakeManager::contentsChanged, this, &TessaroJSONPluginLakeModel::refresh);
+        connect(m_manager, &HalvanaJSONPluginLakeManager::presentedLakeChanged, this, &HalvanaJSONPluginLakeModel::refresh);
+        connect(m_manager, &HalvanaJSONPluginLakeManager::contentsChanged, this, &HalvanaJSONPluginLakeModel::refresh);
     }
     refresh();
 }
 
-void TessaroJSONPluginLakeModel::componentComplete()
+void HalvanaJSONPluginLakeModel::componentComplete()
 {
     m_complete = true;
     if (!m_services)
@@ -43,7 +39,7 @@ void TessaroJSONPluginLakeModel::componentComplete()
         refresh();
 }
 
-void TessaroJSONPluginLakeModel::setLakeWidth(double width)
+void HalvanaJSONPluginLakeModel::setLakeWidth(double width)
 {
     if (width == m_width)
         return;
@@ -52,7 +48,7 @@ void TessaroJSONPluginLakeModel::setLakeWidth(double width)
     refresh();
 }
 
-void TessaroJSONPluginLakeModel::setLakeHeight(double height)
+void HalvanaJSONPluginLakeModel::setLakeHeight(double height)
 {
     if (height == m_height)
         return;
@@ -61,7 +57,7 @@ void TessaroJSONPluginLakeModel::setLakeHeight(double height)
     refresh();
 }
 
-void TessaroJSONPluginLakeModel::setIsPill(bool isPill)
+void HalvanaJSONPluginLakeModel::setIsPill(bool isPill)
 {
     if (isPill == m_isPill)
         return;
@@ -70,27 +66,27 @@ void TessaroJSONPluginLakeModel::setIsPill(bool isPill)
     refresh();
 }
 
-HalvanaJSONPluginLakeClock& TessaroJSONPluginLakeModel::clock()
+HalvanaJSONPluginLakeClock& HalvanaJSONPluginLakeModel::clock()
 {
     return m_services ? m_services->lakeClock() : m_ownClock;
 }
 
-HalvanaJSONPluginLakeNode::Context TessaroJSONPluginLakeModel::context() const
+HalvanaJSONPluginLakeNode::Context HalvanaJSONPluginLakeModel::context() const
 {
     HalvanaJSONPluginLakeNode::Context c;
     if (m_presented)
         c.plugin = m_presented->plugin;
-    QPointer<const TessaroJSONPluginLakeModel> self(this);
+    QPointer<const HalvanaJSONPluginLakeModel> self(this);
     c.action = [self](const HalvanaJSONPluginComponent& component, std::optional<double> value) {
         if (self)
-            const_cast<TessaroJSONPluginLakeModel*>(self.data())->sendAction(component, value);
+            const_cast<HalvanaJSONPluginLakeModel*>(self.data())->sendAction(component, value);
     };
     c.home = m_home;
     c.services = m_services;
     return c;
 }
 
-void TessaroJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& component, std::optional<double> value)
+void HalvanaJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& component, std::optional<double> value)
 {
     if (!m_presented)
         return;
@@ -102,7 +98,7 @@ void TessaroJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& co
         m_manager->sendLakeAction(m_presented->plugin, component, value);
 }
 
-void TessaroJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
+void HalvanaJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
                                           const std::optional<HalvanaJSONPluginComponent>& component, double side)
 {
     if (!component) {
@@ -122,7 +118,7 @@ void TessaroJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
     node->update(*component, c);
 }
 
-void TessaroJSONPluginLakeModel::refresh()
+void HalvanaJSONPluginLakeModel::refresh()
 {
     if (!m_complete)
         return;
@@ -167,20 +163,20 @@ void TessaroJSONPluginLakeModel::refresh()
     }
 }
 
-TessaroJSONPluginLakeModel::Header TessaroJSONPluginLakeModel::header() const
+LakeHeader HalvanaJSONPluginLakeModel::header() const
 {
     if (!m_presented)
-        return NoHeader;
-    return Header(lakeHeaderChoice(m_surface ? &*m_surface : nullptr));
+        return LakeHeader::none;
+    return lakeHeaderChoice(m_surface ? &*m_surface : nullptr);
 }
 
-HalvanaJSONPluginLakeFrame TessaroJSONPluginLakeModel::frame() const
+HalvanaJSONPluginLakeFrame HalvanaJSONPluginLakeModel::frame() const
 {
     const LakeMetrics m = metrics();
     return {m.topInset, m.innerHeight, m.contentWidth, m.bottomWidth};
 }
 
-HalvanaJSONPluginLakeHeading TessaroJSONPluginLakeModel::heading() const
+HalvanaJSONPluginLakeHeading HalvanaJSONPluginLakeModel::heading() const
 {
     HalvanaJSONPluginLakeHeading h;
     if (m_surface && m_surface->title) {
@@ -200,19 +196,19 @@ HalvanaJSONPluginLakeHeading TessaroJSONPluginLakeModel::heading() const
     return h;
 }
 
-QQmlListProperty<HalvanaJSONPluginLakeNode> TessaroJSONPluginLakeModel::content() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_content); }
-QQmlListProperty<HalvanaJSONPluginLakeNode> TessaroJSONPluginLakeModel::bottom() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_bottom); }
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeModel::content() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_content); }
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeModel::bottom() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_bottom); }
 
-bool TessaroJSONPluginLakeModel::contentFillsHeight() const
+bool HalvanaJSONPluginLakeModel::contentFillsHeight() const
 {
     for (auto* node : m_content) {
-        if (node->fillsHeight() && node->kind() != HalvanaJSONPluginLakeNode::Spacer)
+        if (node->fillsHeight() && node->kind() != LakeComponentKind::spacer)
             return true;
     }
     return false;
 }
 
-void TessaroJSONPluginLakeModel::bottomSectionMeasured(double sectionHeight, double devicePixelRatio)
+void HalvanaJSONPluginLakeModel::bottomSectionMeasured(double sectionHeight, double devicePixelRatio)
 {
     if (!hasBottom())
         return;

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeScrollModel.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeScrollModel.h"
 
 HalvanaJSONPluginLakeScrollModel::HalvanaJSONPluginLakeScrollModel(LakeScrollAxis axis, QObject* parent) : QObject(parent)
 {

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeMenu.h"
 
 #include "Platform/Symbols/SymbolCatalog.h"
 

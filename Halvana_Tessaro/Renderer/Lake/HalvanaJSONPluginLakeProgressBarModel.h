@@ -2,8 +2,8 @@
 
 // The lake's draggable progress bar. Main thread.
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeClock.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRenderer.h"
 
 #include <QColor>

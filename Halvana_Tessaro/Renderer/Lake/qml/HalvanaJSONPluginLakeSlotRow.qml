@@ -7,7 +7,7 @@ import Tessaro.Renderer
 RowLayout {
     id: root
     objectName: "lakeSlotRow"
-    required property TessaroJSONPluginLakeModel lake
+    required property HalvanaJSONPluginLakeModel lake
     spacing: 12
     HalvanaJSONPluginLakeFileLoader {
         objectName: "lakeLeftSlot"

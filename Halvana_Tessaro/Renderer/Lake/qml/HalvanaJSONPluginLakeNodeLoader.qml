@@ -14,8 +14,8 @@ HalvanaJSONPluginLakeFileLoader {
     Layout.fillWidth: modelData.fillsWidth
     Layout.fillHeight: modelData.fillsHeight
     Layout.alignment: layoutAlignment
-    Layout.maximumWidth: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.layout.spacerLength >= 0
+    Layout.maximumWidth: modelData.kind === HalvanaJSONPluginLakeTypes.LakeComponentKind.spacer && modelData.layout.spacerLength >= 0
         ? modelData.layout.spacerLength : Infinity
-    Layout.maximumHeight: modelData.kind === HalvanaJSONPluginLakeNode.Spacer && modelData.layout.spacerLength >= 0
+    Layout.maximumHeight: modelData.kind === HalvanaJSONPluginLakeTypes.LakeComponentKind.spacer && modelData.layout.spacerLength >= 0
         ? modelData.layout.spacerLength : Infinity
 }

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeClock.h"
 
 #include <QTimer>
 

@@ -6,11 +6,11 @@
 // of its context menus. The QML lake views only bind to these. Main thread.
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeMenu.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeModelFaces.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeNode.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeMenu.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeModelFaces.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QColor>
@@ -27,7 +27,7 @@
 
 // The plug-in lake on screen: which lake, its frame, its header, its content
 // and bottom lists, and the bottom height it reports to the notch.
-class TessaroJSONPluginLakeModel : public QObject, public QQmlParserStatus {
+class HalvanaJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -36,7 +36,7 @@ class TessaroJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool isPill READ isPill WRITE setIsPill NOTIFY layoutChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeFrame frame READ frame NOTIFY layoutChanged)
     Q_PROPERTY(bool hasLake READ hasLake NOTIFY lakeChanged)
-    Q_PROPERTY(Header header READ header NOTIFY lakeChanged)
+    Q_PROPERTY(HalvanaJSONPluginLakeTypes::LakeHeader header READ header NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* leftSlot READ leftSlot NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeNode* rightSlot READ rightSlot NOTIFY lakeChanged)
     Q_PROPERTY(HalvanaJSONPluginLakeHeading heading READ heading NOTIFY lakeChanged)
@@ -47,12 +47,8 @@ class TessaroJSONPluginLakeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool contentFillsHeight READ contentFillsHeight NOTIFY lakeChanged)
 
 public:
-    // In the order of LakeHeader.
-    enum Header { NoHeader, SlotRowHeader, DefaultHeader };
-    Q_ENUM(Header)
-
-    explicit TessaroJSONPluginLakeModel(QObject* parent = nullptr);
-    ~TessaroJSONPluginLakeModel() override;
+    explicit HalvanaJSONPluginLakeModel(QObject* parent = nullptr);
+    ~HalvanaJSONPluginLakeModel() override;
 
     // Where the model reads the lake: made in QML, its engine's renderer
     // services and their lake manager; made in C++, what it is given.
@@ -74,7 +70,7 @@ public:
     HalvanaJSONPluginLakeFrame frame() const;
 
     bool hasLake() const { return m_presented.has_value(); }
-    Header header() const;
+    LakeHeader header() const;
     HalvanaJSONPluginLakeNode* leftSlot() const { return m_leftSlot; }
     HalvanaJSONPluginLakeNode* rightSlot() const { return m_rightSlot; }
     HalvanaJSONPluginLakeHeading heading() const;

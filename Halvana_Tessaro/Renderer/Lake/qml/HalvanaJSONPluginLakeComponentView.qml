@@ -59,16 +59,16 @@ Item {
         node: root.node
         file: {
             switch (root.node.kind) {
-            case HalvanaJSONPluginLakeNode.Text:
-            case HalvanaJSONPluginLakeNode.Timer: return "HalvanaJSONPluginLakeText.qml"
-            case HalvanaJSONPluginLakeNode.Slot: return "HalvanaJSONPluginLakeSlotView.qml"
-            case HalvanaJSONPluginLakeNode.Capsule: return "HalvanaJSONPluginLakeCapsuleButton.qml"
-            case HalvanaJSONPluginLakeNode.ProgressBar: return "TessaroJSONPluginLakeProgressBar.qml"
-            case HalvanaJSONPluginLakeNode.VStack: return "HalvanaJSONPluginLakeVStack.qml"
-            case HalvanaJSONPluginLakeNode.HStack: return "HalvanaJSONPluginLakeHStack.qml"
-            case HalvanaJSONPluginLakeNode.ZStack: return "HalvanaJSONPluginLakeZStack.qml"
-            case HalvanaJSONPluginLakeNode.Scroll: return "HalvanaJSONPluginScrollView.qml"
-            case HalvanaJSONPluginLakeNode.Spacer: return "HalvanaJSONPluginLakeSpacer.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.text:
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.timer: return "HalvanaJSONPluginLakeText.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.slot: return "HalvanaJSONPluginLakeSlotView.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.capsuleButton: return "HalvanaJSONPluginLakeCapsuleButton.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.progressBar: return "HalvanaJSONPluginLakeProgressBar.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.vstack: return "HalvanaJSONPluginLakeVStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.hstack: return "HalvanaJSONPluginLakeHStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.zstack: return "HalvanaJSONPluginLakeZStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.scroll: return "HalvanaJSONPluginScrollView.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.spacer: return "HalvanaJSONPluginLakeSpacer.qml"
             default: return ""
             }
         }

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeImages.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"

@@ -9,7 +9,7 @@ import Tessaro.Renderer
 // at most 200 points high, measured so the notch grows by its height.
 Item {
     id: root
-    required property TessaroJSONPluginLakeModel model
+    required property HalvanaJSONPluginLakeModel model
     property real sectionWidth: 1
     property bool shown: false
 

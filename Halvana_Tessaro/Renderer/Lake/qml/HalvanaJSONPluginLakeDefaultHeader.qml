@@ -7,7 +7,7 @@ import Tessaro.Renderer
 RowLayout {
     id: root
     objectName: "lakeDefaultHeader"
-    required property TessaroJSONPluginLakeModel lake
+    required property HalvanaJSONPluginLakeModel lake
     spacing: 6
     implicitHeight: 24
     Item {
