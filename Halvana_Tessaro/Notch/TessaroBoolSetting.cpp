@@ -1,0 +1,45 @@
+#include "Halvana_Tessaro/Notch/TessaroBoolSetting.h"
+
+#include "Platform/Defaults/DefaultsStore.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace {
+
+// A number is true when not zero, a text when it says yes, true or a non-zero
+// number; anything else is false. Absent: none.
+std::optional<bool> storedBool(const Platform::DefaultsStore& defaults, const char* key)
+{
+    if (!defaults.contains(key))
+        return std::nullopt;
+    if (const auto b = defaults.boolValue(key))
+        return *b;
+    if (const auto n = defaults.numberValue(key))
+        return *n != 0;
+    if (const auto text = defaults.stringValue(key)) {
+        const QString t = QString::fromStdString(*text).trimmed().toLower();
+        if (t == QLatin1String("yes") || t == QLatin1String("true"))
+            return true;
+        bool ok = false;
+        const long long n = t.toLongLong(&ok);
+        return ok && n != 0;
+    }
+    return false;
+}
+
+} // namespace
+
+void TessaroBoolSetting::setValue(bool value)
+{
+    m_value = value;
+    defaults().setBool(key(), value);
+    didAssign();
+}
+
+void TessaroBoolSetting::restore()
+{
+    if (const auto stored = storedBool(defaults(), key()))
+        setValue(*stored);
+}
