@@ -4,21 +4,17 @@
 
 #include <QString>
 
-#include <optional>
-
-namespace {
-
 // A number is true when not zero, a text when it says yes, true or a non-zero
 // number; anything else is false. Absent: none.
-std::optional<bool> storedBool(const Platform::DefaultsStore& defaults, const char* key)
+std::optional<bool> TessaroBoolSetting::stored() const
 {
-    if (!defaults.contains(key))
+    if (!defaults().contains(key()))
         return std::nullopt;
-    if (const auto b = defaults.boolValue(key))
+    if (const auto b = defaults().boolValue(key()))
         return *b;
-    if (const auto n = defaults.numberValue(key))
+    if (const auto n = defaults().numberValue(key()))
         return *n != 0;
-    if (const auto text = defaults.stringValue(key)) {
+    if (const auto text = defaults().stringValue(key())) {
         const QString t = QString::fromStdString(*text).trimmed().toLower();
         if (t == QLatin1String("yes") || t == QLatin1String("true"))
             return true;
@@ -29,17 +25,7 @@ std::optional<bool> storedBool(const Platform::DefaultsStore& defaults, const ch
     return false;
 }
 
-} // namespace
-
-void TessaroBoolSetting::setValue(bool value)
+void TessaroBoolSetting::store(bool value)
 {
-    m_value = value;
     defaults().setBool(key(), value);
-    didAssign();
-}
-
-void TessaroBoolSetting::restore()
-{
-    if (const auto stored = storedBool(defaults(), key()))
-        setValue(*stored);
 }

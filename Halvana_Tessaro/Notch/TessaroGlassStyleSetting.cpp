@@ -4,16 +4,13 @@
 
 #include <string>
 
-void TessaroGlassStyleSetting::setValue(TessaroNotchGlassStyle style)
+std::optional<TessaroNotchGlassStyle> TessaroGlassStyleSetting::stored() const
 {
-    m_value = style;
-    defaults().setString(key(), std::string(tessaroText(style)));
-    didAssign();
+    const auto text = defaults().stringValue(key());
+    return text ? tessaroGlassStyleFromText(*text) : std::nullopt;
 }
 
-void TessaroGlassStyleSetting::restore()
+void TessaroGlassStyleSetting::store(TessaroNotchGlassStyle style)
 {
-    if (const auto text = defaults().stringValue(key()))
-        if (const auto style = tessaroGlassStyleFromText(*text))
-            setValue(*style);
+    defaults().setString(key(), std::string(tessaroText(style)));
 }

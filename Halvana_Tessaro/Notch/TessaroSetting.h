@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QProperty>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 class DefaultsStore;
@@ -17,10 +19,9 @@ struct TessaroSettingDescription {
     T defaultValue;
 };
 
-// One user setting kept in the user defaults. The typed settings derive from
-// it: each holds its value as a bindable `value` property, writes every
-// assignment (changed or not) under its key and then runs the hook; only a
-// change is signalled.
+// One user setting kept in the user defaults: every assignment (changed or
+// not) is written under its key and then runs the hook; only a change is
+// signalled. The typed settings below hold the value.
 class TessaroSetting : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -48,4 +49,39 @@ private:
     Platform::DefaultsStore& m_defaults;
     const char* m_key;
     std::function<void()> m_afterAssignment;
+};
+
+// A setting's value of type T, bindable; a typed setting adds how T is stored
+// and declares `value` to QML (moc makes no templates).
+template <class T>
+class TessaroTypedSetting : public TessaroSetting {
+public:
+    TessaroTypedSetting(Platform::DefaultsStore& defaults, TessaroSettingDescription<T> description,
+                        QObject* parent = nullptr)
+        : TessaroSetting(defaults, description.key, parent), m_value(description.defaultValue)
+    {
+        m_changed = m_value.addNotifier([this] { emit valueChanged(); });
+    }
+
+    T value() const { return m_value.value(); }
+    void setValue(T value)
+    {
+        m_value = value;
+        store(value);
+        didAssign();
+    }
+    QBindable<T> bindableValue() { return QBindable<T>(&m_value); }
+    void restore() override
+    {
+        if (const auto value = stored())
+            setValue(*value);
+    }
+
+private:
+    // What is stored, when it is usable.
+    virtual std::optional<T> stored() const = 0;
+    virtual void store(T value) = 0;
+
+    QProperty<T> m_value;
+    QPropertyNotifier m_changed;
 };
