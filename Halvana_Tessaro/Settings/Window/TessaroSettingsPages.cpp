@@ -88,11 +88,6 @@ QVariantList TessaroGeneralSettingsViewModel::notchStyleOptions() const
             option(QStringLiteral("liquidGlass"), QStringLiteral("Liquid Glass"))};
 }
 
-TessaroBoolSetting* TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const
-{
-    return &m_preferences.opensMusicLakeOnHover;
-}
-
 QVariantList TessaroGeneralSettingsViewModel::targetDisplayOptions() const
 {
     QVariantList options;
@@ -113,11 +108,6 @@ TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(TessaroNotchPrefere
 {
     connect(&m_music, &TessaroMusicModel::sourcePreferenceChanged, this,
             &TessaroMusicSettingsViewModel::musicSourceIDChanged);
-}
-
-TessaroBoolSetting* TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const
-{
-    return &m_preferences.isMusicLiveActivityEnabled;
 }
 
 QString TessaroMusicSettingsViewModel::musicSourceID() const

@@ -4,7 +4,7 @@
 // of their own: every value is the owner's, and every write goes to it. A
 // stored switch is the owner's setting object itself, bound through `value`.
 
-#include "Halvana_Tessaro/Notch/TessaroBoolSetting.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 #include "Platform/Dispatch/OwnedTask.h"
 
@@ -15,7 +15,6 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
-struct TessaroNotchPreferences;
 class TessaroMusicModel;
 class TessaroSettingsAlerts;
 namespace Platform {
@@ -56,7 +55,7 @@ public:
     void setGlassStyleID(const QString& id);
     QColor notchStyleColor() const;
     QVariantList notchStyleOptions() const;
-    TessaroBoolSetting* opensMusicLakeOnHover() const;
+    TessaroBoolSetting* opensMusicLakeOnHover() const { return &m_preferences.opensMusicLakeOnHover; }
     QVariantList targetDisplayOptions() const;
     QString selectedScreenID() const;
     void setSelectedScreenID(const QString& id);
@@ -84,7 +83,7 @@ public:
     TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicModel& music,
                                   QObject* parent = nullptr);
 
-    TessaroBoolSetting* isMusicLiveActivityEnabled() const;
+    TessaroBoolSetting* isMusicLiveActivityEnabled() const { return &m_preferences.isMusicLiveActivityEnabled; }
     QString musicSourceID() const;
     // A known id is handed to the music model once, also when it is the
     // current one (the model stores it and reads the players again); any
