@@ -16,8 +16,8 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 
 namespace V = TessaroNotchSurfaceValues;
 using Kind = TessaroLiveActivityKind;
