@@ -56,7 +56,7 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     , m_geometry(services.animationClock)
     , m_musicPlayback(services.music)
     , m_sources({m_musicPlayback, services.extensions, services.plugins,
-                 [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); },
+                 [this] { return m_preferences.isMusicLiveActivityEnabled.value(); }, [this] { selectionDidRun(); },
                  services.scheduler})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
                [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },
@@ -67,11 +67,11 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
             &TessaroNotchModel::liveActivitySourceChanged);
     connect(&m_sources, &TessaroLiveActivitySourceSelector::extraLiveActivityChanged, this,
             &TessaroNotchModel::extraLiveActivityChanged);
-    m_preferences.setHooks({[this] {
-                                if (layoutDidChange)
-                                    layoutDidChange();
-                            },
-                            [this] { m_sources.musicSettingDidChange(); }});
+    m_preferences.isPillEnabledOnExternalDisplays.setAfterAssignment([this] {
+        if (layoutDidChange)
+            layoutDidChange();
+    });
+    m_preferences.isMusicLiveActivityEnabled.setAfterAssignment([this] { m_sources.musicSettingDidChange(); });
     m_services.plugins.attachNotch(m_pluginNotchHost.get());
     m_preferences.restore();
     m_sources.subscribe();
@@ -108,7 +108,7 @@ void TessaroNotchModel::contentStateDidChange(TessaroNotchContentState previous)
 
 bool TessaroNotchModel::usesPill(const std::optional<Platform::ScreenInfo>& screen) const
 {
-    return TessaroNotchGeometry::usesPill(screen, m_preferences.isPillEnabledOnExternalDisplays());
+    return TessaroNotchGeometry::usesPill(screen, m_preferences.isPillEnabledOnExternalDisplays.value());
 }
 
 std::optional<Platform::ScreenInfo> TessaroNotchModel::currentTargetScreen() const
@@ -125,7 +125,7 @@ void TessaroNotchModel::applyScreen(const std::optional<Platform::ScreenInfo>& s
 
 QSizeF TessaroNotchModel::currentLiveActivityPanelSize(LiveActivitySize size) const
 {
-    return TessaroNotchGeometry::pluginPanelSize(currentTargetScreen(), m_preferences.isPillEnabledOnExternalDisplays(),
+    return TessaroNotchGeometry::pluginPanelSize(currentTargetScreen(), m_preferences.isPillEnabledOnExternalDisplays.value(),
                                                  size);
 }
 
@@ -140,7 +140,7 @@ TessaroNotchSourceGeometry TessaroNotchModel::sourceGeometry() const
                             ? currentTargetScreen()
                             : std::nullopt;
     return TessaroNotchGeometry::ofSource(source, m_geometry.activeScreen(), target,
-                                          m_preferences.isPillEnabledOnExternalDisplays(), metrics);
+                                          m_preferences.isPillEnabledOnExternalDisplays.value(), metrics);
 }
 
 bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
@@ -425,7 +425,7 @@ void TessaroNotchModel::hoverOpenDidFire()
         m_isHoverPresentedContent = true;
         if (m_isHovering && hasLiveActivitySource())
             presentSneakPeek();
-    } else if (m_preferences.opensMusicLakeOnHover()) {
+    } else if (m_preferences.opensMusicLakeOnHover.value()) {
         m_isHoverPresentedContent = true;
         presentMusicLake();
     }

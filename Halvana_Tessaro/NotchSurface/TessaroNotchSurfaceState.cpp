@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace V = TessaroNotchSurfaceValues;
 using Kind = TessaroLiveActivityKind;
@@ -104,9 +105,9 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal :
-         {&TessaroNotchPreferences::glassStyleChanged, &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged})
-        connect(&model->preferences(), signal, this, style);
+    for (TessaroSetting* setting : std::initializer_list<TessaroSetting*>{
+             &model->preferences().glassStyle, &model->preferences().isPillEnabledOnExternalDisplays})
+        connect(setting, &TessaroSetting::valueChanged, this, style);
 
     auto content = [this] {
         refreshContent();
@@ -171,9 +172,9 @@ void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInf
 void TessaroNotchSurfaceState::refreshStyle()
 {
     TessaroNotchSurfaceAppearance::Values next;
-    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays());
+    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays.value());
     next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
-    next.isLiquidGlass = m_model->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    next.isLiquidGlass = m_model->preferences().glassStyle.value() == TessaroNotchGlassStyle::liquidGlass;
     next.musicGeometry = computeMusicGeometry(next.usesPill, next.screenHasNotch);
     if (m_appearance.assign(next))
         invalidateRegions();

@@ -117,7 +117,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
 {
     place(builtInScreen());
-    model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+    model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass);
     showSurface();
     view->renderFrame();
     const QRectF r = notchRect();
