@@ -26,9 +26,9 @@ TessaroBlurLayer {
     Loader {
         id: pluginLake
         objectName: "pluginLakeContent"
-        source: "qrc:/qt/qml/Tessaro/Renderer/Lake/qml/HalvanaJSONPluginLakeView.qml"
+        source: "qrc:/qt/qml/Tessaro/Renderer/Lake/qml/TessaroJSONPluginLakeView.qml"
         onLoaded: {
-            const lake = item as HalvanaJSONPluginLakeView
+            const lake = item as TessaroJSONPluginLakeView
             lake.lakeWidth = Qt.binding(() => root.surface.content.pluginLakeWidth)
             lake.lakeHeight = Qt.binding(() => root.surface.content.pluginLakeHeight)
             lake.isPill = Qt.binding(() => root.surface.appearance.usesExternalPill)

@@ -73,7 +73,7 @@ protected:
         const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\n"
                                "Rectangle { color: \"black\"; width: 600; height: 520\n"
                                "  property real reported: -1\n  property int reports: 0\n"
-                               "  HalvanaJSONPluginLakeView { objectName: \"view\"; x: 30; lakeWidth: 540; lakeHeight: 230\n"
+                               "  TessaroJSONPluginLakeView { objectName: \"view\"; x: 30; lakeWidth: 540; lakeHeight: 230\n"
                                "    onBottomHeightReported: (h) => { parent.reported = h; parent.reports += 1 } }\n}\n";
         auto w = HalvanaTest::show(qml, QSize(600, 520));
         settle(*w);

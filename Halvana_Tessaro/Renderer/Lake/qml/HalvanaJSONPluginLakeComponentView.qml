@@ -63,7 +63,7 @@ Item {
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.timer: return "HalvanaJSONPluginLakeText.qml"
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.slot: return "HalvanaJSONPluginLakeSlotView.qml"
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.capsuleButton: return "HalvanaJSONPluginLakeCapsuleButton.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.progressBar: return "HalvanaJSONPluginLakeProgressBar.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.progressBar: return "TessaroJSONPluginLakeProgressBar.qml"
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.vstack: return "HalvanaJSONPluginLakeVStack.qml"
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.hstack: return "HalvanaJSONPluginLakeHStack.qml"
             case HalvanaJSONPluginLakeTypes.LakeComponentKind.zstack: return "HalvanaJSONPluginLakeZStack.qml"
