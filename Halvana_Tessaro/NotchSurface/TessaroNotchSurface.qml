@@ -389,7 +389,6 @@ Item {
                                             anchors.top: parent.top
                                             width: parent.width
                                             targetWidth: root.surface.sneakPeek.separatorWidth
-                                            growth: root.surface.sneakPeek.separatorGrowth
                                             growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
                                             // Grows again for a new activity.
                                             resetID: root.sneakPeekIdentity
