@@ -1,6 +1,5 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
 
 // The line under the compact strip of a sneak peek: collapses, then grows
 // from its centre on the sneak peek's opening spring after a short wait,

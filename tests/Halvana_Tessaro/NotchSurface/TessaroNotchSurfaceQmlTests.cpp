@@ -232,10 +232,8 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     settle();
     const QString tea = state->content()->sourcePluginIdentifier();
     QPointer<QQuickItem> layer = findItem(view->root.get(), QStringLiteral("compactLayer"));
-    QQuickItem* loader = findItem(view->root.get(), QStringLiteral("compactPlugin"));
-    ASSERT_TRUE(layer && loader);
-    QPointer<QObject> compact = loader->property("item").value<QObject*>();
-    ASSERT_TRUE(compact);
+    QPointer<QObject> compact = findItem(view->root.get(), QStringLiteral("compactPlugin"));
+    ASSERT_TRUE(layer && compact);
     EXPECT_EQ(compact->property("recordIdentifier").toString(), tea);
     EXPECT_DOUBLE_EQ(layer->opacity(), 1);
 
@@ -500,11 +498,9 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
-    QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
+    QQuickItem* compact = findItem(view->root.get(), QStringLiteral("compactExtension"));
     QQuickItem* layer = findItem(view->root.get(), QStringLiteral("compactExtensionLayer"));
-    ASSERT_TRUE(compactLoader && layer);
-    auto* compact = qobject_cast<QQuickItem*>(compactLoader->property("item").value<QObject*>());
-    ASSERT_TRUE(compact);
+    ASSERT_TRUE(compact && layer);
     EXPECT_EQ(compact->property("bundleIdentifier").toString(), QStringLiteral("com.halvana.samples.clock"));
     EXPECT_EQ(compact->property("activityIdentifier").toString(), QStringLiteral("clock"));
     // Frames arrive from the extension process; until ready the content stays hidden.
@@ -526,9 +522,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
 
     // The extra capsule shows the other activity's scene.
-    QQuickItem* extra = findItem(view->root.get(), QStringLiteral("extraExtension"));
-    ASSERT_TRUE(extra);
-    QQuickItem* extraScene = qobject_cast<QQuickItem*>(extra->property("item").value<QObject*>());
+    QQuickItem* extraScene = findItem(view->root.get(), QStringLiteral("extraExtension"));
     ASSERT_TRUE(extraScene);
     EXPECT_EQ(extraScene->property("activityIdentifier").toString(), QStringLiteral("alarm"));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(extraScene); }, 10000));
@@ -537,9 +531,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     model->presentSneakPeek();
     notchTestAnimationClock().settle();
     view->renderFrame();
-    QQuickItem* peekLoader = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
-    ASSERT_TRUE(peekLoader);
-    QQuickItem* peek = qobject_cast<QQuickItem*>(peekLoader->property("item").value<QObject*>());
+    QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
     ASSERT_TRUE(peek);
     EXPECT_EQ(peek->property("scene").toInt(), int(TessaroHostedExtensionScene::liveActivitySneakPeek));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(peek); }, 10000));
