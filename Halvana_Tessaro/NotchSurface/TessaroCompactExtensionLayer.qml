@@ -50,8 +50,12 @@ TessaroBlurLayer {
                 if (content)
                     content.extensionCompactReported(identity)
             }
-            // Its frames arrive later, from the extension's process.
-            Component.onCompleted: content.extensionCompactAppeared()
+            // A new scene starts not ready: its report comes with a frame, later,
+            // from the extension's process.
+            Component.onCompleted: {
+                if (content)
+                    content.extensionCompactAppeared()
+            }
             Component.onDestruction: {
                 if (content)
                     content.extensionCompactDisappeared(identity)
