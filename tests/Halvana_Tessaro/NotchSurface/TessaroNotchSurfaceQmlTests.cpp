@@ -187,7 +187,25 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
 
-    for (const char* id : {"tea", "kettle"})
+    // Its row is the renderer's view of the record, framed as the state says;
+    // a new record of the same kind reaches the same row.
+    QPointer<QQuickItem> row = findItem(peek, QStringLiteral("sneakPeekRow"));
+    ASSERT_TRUE(row);
+    const QString tea = state->sneakPeek()->pluginIdentifier();
+    EXPECT_EQ(row->property("recordIdentifier").toString(), tea);
+    const QObject* rowModel = row->property("model").value<QObject*>();
+    ASSERT_TRUE(rowModel);
+    EXPECT_DOUBLE_EQ(rowModel->property("panelWidth").toDouble(), state->sneakPeek()->rowWidth());
+    EXPECT_DOUBLE_EQ(rowModel->property("panelHeight").toDouble(), state->sneakPeek()->contentHeight());
+    send(R"({"schemaVersion":1,"type":"create","activityID":"pot","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Pot"}},"sneakPeek":{"center":{"type":"text","text":"Boiling"}}}})");
+    notchTestAnimationClock().settle();
+    view->renderFrame();
+    ASSERT_NE(state->sneakPeek()->pluginIdentifier(), tea);
+    ASSERT_TRUE(row) << "the row was made anew";
+    EXPECT_EQ(findItem(view->root.get(), QStringLiteral("sneakPeekRow")), row.data());
+    EXPECT_EQ(row->property("recordIdentifier").toString(), state->sneakPeek()->pluginIdentifier());
+
+    for (const char* id : {"tea", "kettle", "pot"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     manager.clientDidDisconnect(client);
     scheduler.runReady();
