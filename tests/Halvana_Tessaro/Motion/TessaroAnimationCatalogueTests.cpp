@@ -1,4 +1,4 @@
-// The named animations carry the numbers their uses are specified with: each
+// The named animations carry the numbers their uses are written with: each
 // row gives the parameters as written there, turned into mass, stiffness and
 // damping here, so a mistyped number in the catalogue shows by its name.
 #include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
@@ -55,7 +55,7 @@ struct Row {
 using N = TessaroNotchAnimations;
 using V = TessaroViewAnimations;
 
-TEST(AnimationCatalogue, NamedAnimationsCarryTheirSpecifiedNumbers)
+TEST(AnimationCatalogue, NamedAnimationsCarryTheirNumbers)
 {
     const Row rows[] = {
         {"lakeOpenAnimation", N::lakeOpenAnimation(), durationSpring(0.34, 0.22, 1.0)},
