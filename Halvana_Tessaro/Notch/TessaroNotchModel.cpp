@@ -21,18 +21,6 @@ QColor blackAt(double opacity)
     return QColor::fromRgbF(0, 0, 0, float(opacity));
 }
 
-const TessaroAnimation& defaultHoverScaleReset()
-{
-    static const TessaroAnimation a = TessaroAnimation::interpolatingSpring(1, 438.6490844928604, 31.41592653589793, 0);
-    return a;
-}
-
-const TessaroAnimation& shadowFade()
-{
-    static const TessaroAnimation a = TessaroAnimation::spring(0.25, 1.0);
-    return a;
-}
-
 template <class F>
 void withAnimation(const TessaroAnimation& animation, F&& body)
 {
@@ -194,7 +182,7 @@ void TessaroNotchModel::resetHoverScale(const std::optional<TessaroAnimation>& a
 {
     if (m_geometry.notchHoverScaleX() == 1 && m_geometry.notchHoverScaleY() == 1)
         return;
-    withAnimation(animation.value_or(defaultHoverScaleReset()), [&] { m_geometry.setHoverScale(1, 1); });
+    withAnimation(animation.value_or(Anim::defaultHoverScaleResetAnimation()), [&] { m_geometry.setHoverScale(1, 1); });
 }
 
 void TessaroNotchModel::setLakeShadow()
@@ -204,7 +192,7 @@ void TessaroNotchModel::setLakeShadow()
 
 void TessaroNotchModel::fadeShadow()
 {
-    withAnimation(shadowFade(), [&] { m_geometry.setShadow(kClear, 0); });
+    withAnimation(Anim::shadowFadeAnimation(), [&] { m_geometry.setShadow(kClear, 0); });
 }
 
 void TessaroNotchModel::presentMusicLake()
@@ -303,10 +291,10 @@ void TessaroNotchModel::close(bool suppressHoverOpenUntilPointerExit)
     m_isHovering = false;
     m_isHoverPresentedContent = false;
 
-    TessaroAnimation stateAnimation = TessaroAnimation::easeOut(0.15);
+    TessaroAnimation stateAnimation = Anim::closeStateAnimation();
     double releaseDelay = kLakeReleaseDelay;
     TessaroAnimation geometryAnimation = Anim::compactResizeAnimation();
-    TessaroAnimation scaleAnimation = defaultHoverScaleReset();
+    TessaroAnimation scaleAnimation = Anim::defaultHoverScaleResetAnimation();
     switch (previous) {
     case TessaroNotchContentState::sneakPeek:
         stateAnimation = Anim::sneakPeekCloseAnimation();
@@ -337,7 +325,7 @@ void TessaroNotchModel::scheduleContentRelease(double delay)
         if (contentState() != TessaroNotchContentState::idle)
             return;
         withoutAnimation([&] { m_content.setRenderedContent(TessaroNotchContentState::idle); });
-        withAnimation(TessaroAnimation::easeOut(0.12), [&] { m_content.setIsContentPresented(false); });
+        withAnimation(Anim::contentReleaseAnimation(), [&] { m_content.setIsContentPresented(false); });
     });
 }
 
@@ -402,10 +390,10 @@ void TessaroNotchModel::animateHoverFeedback()
 {
     if (contentState() != TessaroNotchContentState::idle)
         return;
-    withAnimation(TessaroAnimation::spring(0.4, 1.0), [&] {
+    withAnimation(Anim::hoverFeedbackShadowAnimation(), [&] {
         withAnimation(Anim::openAccentAnimation(), [&] { m_geometry.setShadow(blackAt(0.5), 12); });
     });
-    withAnimation(TessaroAnimation::spring(0.4, 0.9), [&] {
+    withAnimation(Anim::hoverFeedbackScaleAnimation(), [&] {
         // A source without a sneak peek opens nothing on a hover: it grows as the empty notch does.
         if (hasLiveActivitySource() && currentSourceSupportsSneakPeek())
             m_geometry.setHoverScale(1, 1);

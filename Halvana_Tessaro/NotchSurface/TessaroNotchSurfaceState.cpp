@@ -4,6 +4,7 @@
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
@@ -442,7 +443,7 @@ LiveActivityGeometry TessaroNotchSurfaceState::computeMusicGeometry(bool pill, b
 
 void TessaroNotchSurfaceState::setNotchPressed(bool pressed)
 {
-    m_pressFactor.animateTo(pressed ? V::pressedScale : 1.0, TessaroAnimation::interpolatingSpringDuration(0.18, 0.22, 0));
+    m_pressFactor.animateTo(pressed ? V::pressedScale : 1.0, TessaroNotchAnimations::notchPressAnimation());
 }
 
 void TessaroNotchSurfaceState::notchReleased(double dx, double dy)

@@ -187,7 +187,25 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
 
-    for (const char* id : {"tea", "kettle"})
+    // Its row is the renderer's view of the record, framed as the state says;
+    // a new record of the same kind reaches the same row.
+    QPointer<QQuickItem> row = findItem(peek, QStringLiteral("sneakPeekRow"));
+    ASSERT_TRUE(row);
+    const QString tea = state->sneakPeek()->pluginIdentifier();
+    EXPECT_EQ(row->property("recordIdentifier").toString(), tea);
+    const QObject* rowModel = row->property("model").value<QObject*>();
+    ASSERT_TRUE(rowModel);
+    EXPECT_DOUBLE_EQ(rowModel->property("panelWidth").toDouble(), state->sneakPeek()->rowWidth());
+    EXPECT_DOUBLE_EQ(rowModel->property("panelHeight").toDouble(), state->sneakPeek()->contentHeight());
+    send(R"({"schemaVersion":1,"type":"create","activityID":"pot","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Pot"}},"sneakPeek":{"center":{"type":"text","text":"Boiling"}}}})");
+    notchTestAnimationClock().settle();
+    view->renderFrame();
+    ASSERT_NE(state->sneakPeek()->pluginIdentifier(), tea);
+    ASSERT_TRUE(row) << "the row was made anew";
+    EXPECT_EQ(findItem(view->root.get(), QStringLiteral("sneakPeekRow")), row.data());
+    EXPECT_EQ(row->property("recordIdentifier").toString(), state->sneakPeek()->pluginIdentifier());
+
+    for (const char* id : {"tea", "kettle", "pot"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     manager.clientDidDisconnect(client);
     scheduler.runReady();
@@ -232,10 +250,8 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     settle();
     const QString tea = state->content()->sourcePluginIdentifier();
     QPointer<QQuickItem> layer = findItem(view->root.get(), QStringLiteral("compactLayer"));
-    QQuickItem* loader = findItem(view->root.get(), QStringLiteral("compactPlugin"));
-    ASSERT_TRUE(layer && loader);
-    QPointer<QObject> compact = loader->property("item").value<QObject*>();
-    ASSERT_TRUE(compact);
+    QPointer<QObject> compact = findItem(view->root.get(), QStringLiteral("compactPlugin"));
+    ASSERT_TRUE(layer && compact);
     EXPECT_EQ(compact->property("recordIdentifier").toString(), tea);
     EXPECT_DOUBLE_EQ(layer->opacity(), 1);
 
@@ -500,11 +516,9 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
-    QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
+    QQuickItem* compact = findItem(view->root.get(), QStringLiteral("compactExtension"));
     QQuickItem* layer = findItem(view->root.get(), QStringLiteral("compactExtensionLayer"));
-    ASSERT_TRUE(compactLoader && layer);
-    auto* compact = qobject_cast<QQuickItem*>(compactLoader->property("item").value<QObject*>());
-    ASSERT_TRUE(compact);
+    ASSERT_TRUE(compact && layer);
     EXPECT_EQ(compact->property("bundleIdentifier").toString(), QStringLiteral("com.halvana.samples.clock"));
     EXPECT_EQ(compact->property("activityIdentifier").toString(), QStringLiteral("clock"));
     // Frames arrive from the extension process; until ready the content stays hidden.
@@ -526,9 +540,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
 
     // The extra capsule shows the other activity's scene.
-    QQuickItem* extra = findItem(view->root.get(), QStringLiteral("extraExtension"));
-    ASSERT_TRUE(extra);
-    QQuickItem* extraScene = qobject_cast<QQuickItem*>(extra->property("item").value<QObject*>());
+    QQuickItem* extraScene = findItem(view->root.get(), QStringLiteral("extraExtension"));
     ASSERT_TRUE(extraScene);
     EXPECT_EQ(extraScene->property("activityIdentifier").toString(), QStringLiteral("alarm"));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(extraScene); }, 10000));
@@ -537,9 +549,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     model->presentSneakPeek();
     notchTestAnimationClock().settle();
     view->renderFrame();
-    QQuickItem* peekLoader = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
-    ASSERT_TRUE(peekLoader);
-    QQuickItem* peek = qobject_cast<QQuickItem*>(peekLoader->property("item").value<QObject*>());
+    QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
     ASSERT_TRUE(peek);
     EXPECT_EQ(peek->property("scene").toInt(), int(TessaroHostedExtensionScene::liveActivitySneakPeek));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(peek); }, 10000));
