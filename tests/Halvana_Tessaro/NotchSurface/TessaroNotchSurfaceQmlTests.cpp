@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlProperty>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -260,6 +261,68 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
 
     for (const char* id : {"tea", "kettle"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
+    manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+// The mask over the content is a live layer, and a live layer draws every
+// change inside it twice. At rest a plug-in's activity is clipped without it
+// and a plain update keeps it off; the outline's motion brings it back.
+TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    HalvanaJSONPluginClientContext client;
+    client.id = QUuid::createUuid();
+    client.identity.installedPluginIdentifier = "dev.test.kitchen";
+    client.identity.isCodeSignatureTrusted = true;
+    client.identity.processIdentifier = 4345;
+    auto& manager = notchTestRuntime().manager();
+    manager.clientDidConnect(client);
+    auto send = [&](const std::string& json) {
+        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+        ASSERT_TRUE(command.ok()) << json;
+        manager.handleCommand(command.value(), client);
+        scheduler.runReady();
+    };
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    const auto create = [](const char* text) {
+        return std::string(R"({"schemaVersion":1,"type":"create","activityID":"tea","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":")")
+            + text + "\"}}}}";
+    };
+    send(create("4 min"));
+    notchTestAnimationClock().settle();
+    showSurface();
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    const auto masked = [clip] { return QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool(); };
+    // Right after the notch changed, the fades it started may still reach the outline.
+    EXPECT_TRUE(masked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 5000));
+    EXPECT_TRUE(clip->clip());
+
+    send(create("3 min"));
+    view->renderFrame();
+    EXPECT_FALSE(masked());
+    // Still nothing beyond the rounded corner.
+    const QRectF r = notchRect();
+    const QImage image = view->grab();
+    EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.center().x()), int(r.center().y()))), 255);
+
+    model->handleHover(true);
+    scheduler.advanceSeconds(0.02);
+    notchTestAnimationClock().advance(0.02);
+    EXPECT_TRUE(masked());
+
+    model->handleHover(false);
+    send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
     manager.clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
@@ -522,8 +585,11 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
         },
         3000))
         << layer->opacity();
-    // Inside the notch's clipped content.
+    // Inside the notch's clipped content, masked to the outline: the scene may draw up to the body's edges.
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool());
 
     // The extra capsule shows the other activity's scene.
     QQuickItem* extra = findItem(view->root.get(), QStringLiteral("extraExtension"));
