@@ -305,7 +305,7 @@ bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJ
     auto inFlight = from.inFlight();
     // Answered here, without waiting for the main thread, only when nothing
     // earlier of this connection still waits for it: the answer reads what
-    // those commands changed, and it is queued behind their replies (posted
+    // those commands changed, and it goes out behind their replies (posted
     // before the main thread counted them done), so replies keep their order.
     std::optional<HalvanaJSONPluginResponse> early;
     if (inFlight->count.load() == 0)
@@ -313,7 +313,11 @@ bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJ
     const bool answered = early.has_value();
     if (answered) {
         const bool changes = early->ok;
-        post(std::move(*early), from.client().id);
+        // Written at once unless messages posted earlier still wait on this queue.
+        if (m_queuedMessages->load() == 0)
+            from.sendMessage(*early);
+        else
+            post(std::move(*early), from.client().id);
         // A refusal changes nothing: the main thread has nothing to do.
         if (!changes)
             return true;
@@ -399,10 +403,12 @@ void HalvanaJSONPluginBroker::send(const HalvanaJSONPluginOutboundMessage& messa
 void HalvanaJSONPluginBroker::post(HalvanaJSONPluginOutboundMessage message, const QUuid& clientID)
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_queue.async([this, alive, message = std::move(message), clientID] {
+    ++*m_queuedMessages;
+    m_queue.async([this, alive, queued = m_queuedMessages, message = std::move(message), clientID] {
         auto a = alive.lock();
         if (a && *a)
             send(message, clientID);
+        --*queued;
     });
 }
 
