@@ -268,6 +268,17 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
+// One command of `client`, handed to the runtime's manager as the broker hands it.
+void handOver(const HalvanaJSONPluginClientContext& client, const std::string& json)
+{
+    auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+    if (!command.ok()) {
+        ADD_FAILURE() << json;
+        return;
+    }
+    notchTestRuntime().manager().handleCommand(command.value(), client);
+}
+
 // The mask over the content is a live layer, and a live layer draws every
 // change inside it twice. At rest a plug-in's activity is clipped without it
 // and a plain update keeps it off; the outline's motion brings it back.
@@ -276,22 +287,14 @@ TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
     notchTestRuntime().attachInstalledPlugins(&installed);
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.test.kitchen";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = 4345;
-    auto& manager = notchTestRuntime().manager();
-    manager.clientDidConnect(client);
-    auto send = [&](const std::string& json) {
-        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
-        ASSERT_TRUE(command.ok()) << json;
-        manager.handleCommand(command.value(), client);
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4345);
+    notchTestRuntime().manager().clientDidConnect(client);
+    const auto send = [&](const std::string& json) {
+        handOver(client, json);
         scheduler.runReady();
     };
-    const ScreenInfo screen = builtInScreen();
-    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
-    place(screen);
+    model->targetScreen = [] { return std::optional<ScreenInfo>(builtInScreen()); };
+    place(builtInScreen());
     const auto create = [](const char* text) {
         return std::string(R"({"schemaVersion":1,"type":"create","activityID":"tea","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":")")
             + text + "\"}}}}";
@@ -323,7 +326,7 @@ TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
 
     model->handleHover(false);
     send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
-    manager.clientDidDisconnect(client);
+    notchTestRuntime().manager().clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
     notchTestRuntime().attachInstalledPlugins(nullptr);
