@@ -239,10 +239,49 @@ Item {
 
             Item {
                 id: clipped
+                objectName: "notchContentClip"
                 width: blurred.width
                 height: blurred.height
-                layer.enabled: true
+                // The mask is a live layer: every change inside it asks for a
+                // second frame. At rest our own content keeps clear of the
+                // outline's curves, so the mask is kept only while the outline
+                // can cut the content: while anything of the notch moves (and
+                // a while after, for the fades it started), while the content
+                // is blurred, and while an extension's scene, which may draw up
+                // to the body's edges, is shown.
+                readonly property bool outlineCanCut: maskHold.running
+                    || root.surface.outline.contentBlurRadius > 0
+                    || root.surface.content.layer === TessaroNotchSurfaceContent.Layer.compactExtension
+                    || (root.surface.sneakPeek.onScreen
+                        && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
+                layer.enabled: outlineCanCut
                 layer.effect: OpacityMask { maskSource: maskTexture }
+                // Without the mask: nothing outside the outline's box.
+                clip: !outlineCanCut
+
+                // Longer than the longest fade or blur a change of the notch
+                // starts; running from the start, for the first entrances.
+                Timer {
+                    id: maskHold
+                    interval: 1000
+                    running: true
+                }
+                Connections {
+                    target: root.surface.outline
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.content
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.sneakPeek
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.sneakPeek.presence
+                    function onValueChanged() { maskHold.restart() }
+                }
 
                 // Main content, chosen by what the model keeps rendered. Only
                 // the layer of what is shown is built, anew when the layer

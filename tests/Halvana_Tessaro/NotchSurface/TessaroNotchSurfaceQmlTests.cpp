@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlProperty>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -283,6 +284,71 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
+// One command of `client`, handed to the runtime's manager as the broker hands it.
+void handOver(const HalvanaJSONPluginClientContext& client, const std::string& json)
+{
+    auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+    if (!command.ok()) {
+        ADD_FAILURE() << json;
+        return;
+    }
+    notchTestRuntime().manager().handleCommand(command.value(), client);
+}
+
+// The mask over the content is a live layer, and a live layer draws every
+// change inside it twice. At rest a plug-in's activity is clipped without it
+// and a plain update keeps it off; the outline's motion brings it back.
+TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4345);
+    notchTestRuntime().manager().clientDidConnect(client);
+    const auto send = [&](const std::string& json) {
+        handOver(client, json);
+        scheduler.runReady();
+    };
+    model->targetScreen = [] { return std::optional<ScreenInfo>(builtInScreen()); };
+    place(builtInScreen());
+    const auto create = [](const char* text) {
+        return std::string(R"({"schemaVersion":1,"type":"create","activityID":"tea","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":")")
+            + text + "\"}}}}";
+    };
+    send(create("4 min"));
+    notchTestAnimationClock().settle();
+    showSurface();
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    const auto masked = [clip] { return QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool(); };
+    // Right after the notch changed, the fades it started may still reach the outline.
+    EXPECT_TRUE(masked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 5000));
+    EXPECT_TRUE(clip->clip());
+
+    send(create("3 min"));
+    view->renderFrame();
+    EXPECT_FALSE(masked());
+    // Still nothing beyond the rounded corner.
+    const QRectF r = notchRect();
+    const QImage image = view->grab();
+    EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.center().x()), int(r.center().y()))), 255);
+
+    model->handleHover(true);
+    scheduler.advanceSeconds(0.02);
+    notchTestAnimationClock().advance(0.02);
+    EXPECT_TRUE(masked());
+
+    model->handleHover(false);
+    send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
+    notchTestRuntime().manager().clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
 // ---- presses: a plug-in's button takes its own; elsewhere the notch's ----
 
 // Every plug-in button under `item` (the renderer names them "plugin...Button").
@@ -536,8 +602,11 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
         },
         3000))
         << layer->opacity();
-    // Inside the notch's clipped content.
+    // Inside the notch's clipped content, masked to the outline: the scene may draw up to the body's edges.
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool());
 
     // The extra capsule shows the other activity's scene.
     QQuickItem* extraScene = findItem(view->root.get(), QStringLiteral("extraExtension"));
