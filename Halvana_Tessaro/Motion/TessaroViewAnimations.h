@@ -45,6 +45,8 @@ class TessaroViewAnimations : public QObject {
     Q_PROPERTY(TessaroAnimation settingsButtonPress READ settingsButtonPress CONSTANT)
     Q_PROPERTY(TessaroAnimation settingsButtonRelease READ settingsButtonRelease CONSTANT)
     Q_PROPERTY(TessaroAnimation settingsSwitch READ settingsSwitch CONSTANT)
+    // Install confirmation window.
+    Q_PROPERTY(TessaroAnimation installIconScale READ installIconScale CONSTANT)
 
 public:
     explicit TessaroViewAnimations(QObject* parent = nullptr) : QObject(parent) {}
@@ -81,6 +83,8 @@ public:
     static TessaroAnimation settingsButtonPress() { return TessaroAnimation::interpolatingSpring(1, 150, 16, 0); }
     static TessaroAnimation settingsButtonRelease() { return TessaroAnimation::interpolatingSpring(1, 150, 12, 0); }
     static TessaroAnimation settingsSwitch() { return TessaroAnimation::spring(0.2, 1.0); }
+    // The package icon pressing in while Install is tapped.
+    static TessaroAnimation installIconScale() { return TessaroAnimation::spring(0.24, 0.72); }
 
     // Not read by QML.
     // A plug-in's button held and let go (the halo fades, the spring takes it back).

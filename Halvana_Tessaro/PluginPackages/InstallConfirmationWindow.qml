@@ -3,6 +3,7 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
+import Tessaro.Motion
 import Tessaro.PluginPackages
 
 Window {
@@ -42,8 +43,18 @@ Window {
             width: panel.view.iconSize
             height: panel.view.iconSize
             anchors.horizontalCenter: parent.horizontalCenter
-            scale: panel.view.iconScale
-            Behavior on scale { SpringAnimation { spring: 4; damping: 0.3 } }
+            scale: shownScale.value
+
+            TessaroAnimatedReal {
+                id: shownScale
+                value: panel.view.iconScale
+            }
+            Connections {
+                target: panel.view
+                function onDidTapInstallChanged() {
+                    shownScale.animateTo(panel.view.iconScale, TessaroViewAnimations.installIconScale)
+                }
+            }
 
             Rectangle {
                 // Shadow below the placeholder tile.

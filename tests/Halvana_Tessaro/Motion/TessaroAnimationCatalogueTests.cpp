@@ -89,6 +89,7 @@ TEST(AnimationCatalogue, NamedAnimationsCarryTheirNumbers)
         {"pluginButtonHaloFade", V::pluginButtonHaloFade(), easeOut(0.18)},
         {"onboardingEntrance", V::onboardingEntrance(), spring(0.72, 0.62)},
         {"onboardingDoneHover", V::onboardingDoneHover(), easeOut(0.16)},
+        {"installIconScale", V::installIconScale(), spring(0.24, 0.72)},
     };
     for (const Row& row : rows) {
         const TessaroAnimation& a = row.animation;
