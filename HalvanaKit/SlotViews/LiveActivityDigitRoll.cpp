@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSGImageNode>
 #include <QSGOpacityNode>
 #include <QSGTexture>
@@ -224,11 +225,14 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
         cell.serial = now.serial;
         if (rolls) {
             // A roll begins now on the text's clock; one already under way
-            // starts again from the character that was arriving.
+            // starts again from the character that was arriving. The next
+            // frame shows the roll one frame in: a running clock's time is
+            // that of the last frame, and an idle clock starts one frame
+            // back, or the first frame after a pause would show nothing new.
             const bool running = m_clock.state() == QAbstractAnimation::Running;
             cell.leaving = now.leaving;
             cell.up = now.up;
-            cell.rollStart = running ? m_now : 0;
+            cell.rollStart = running ? m_now : -frameMilliseconds();
             cell.rolling = true;
             m_lastStart = cell.rollStart;
             if (!running) {
@@ -238,6 +242,13 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
         }
         markDirty(std::size_t(row));
     }
+}
+
+int LiveActivityDigitRoll::frameMilliseconds() const
+{
+    const QScreen* screen = window() ? window()->screen() : nullptr;
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    return std::max(1, int(std::lround(1000 / rate)));
 }
 
 void LiveActivityDigitRoll::tick(int time)

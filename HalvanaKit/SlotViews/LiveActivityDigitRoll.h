@@ -96,6 +96,7 @@ private:
     };
 
     void tick(int time);
+    int frameMilliseconds() const;
     void reload();
     void onDataChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
     void readRoles();

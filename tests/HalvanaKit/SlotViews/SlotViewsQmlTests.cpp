@@ -135,8 +135,9 @@ TEST(SlotViews, ANumericChangeRollsOnlyTheChangedCells)
 }
 
 // A roll comes from below when the text counts up and from above when it
-// counts down; updates that arrive mid-roll end on the newest text, drawn
-// exactly as that text is drawn when it shows without a roll.
+// counts down, and the first frame after the write shows it begun; updates
+// that arrive mid-roll end on the newest text, drawn exactly as that text is
+// drawn when it shows without a roll.
 TEST(SlotViews, RollsFollowTheCountAndSettleOnTheNewestTextMidRoll)
 {
     Platform::installQtTextMeasurer();
@@ -162,10 +163,14 @@ TEST(SlotViews, RollsFollowTheCountAndSettleOnTheNewestTextMidRoll)
         ASSERT_GT(roll->rollOffset(), 0) << c.name;
         const int cell = roll->cellCount() - 1;
 
+        // The first frame after the write already shows the roll begun.
         view->root->setProperty("text", QString::fromLatin1(c.next));
-        EXPECT_DOUBLE_EQ(roll->arriving(cell).y, c.arrivesFrom * roll->rollOffset()) << c.name;
-        EXPECT_DOUBLE_EQ(roll->arriving(cell).opacity, 0) << c.name;
-        EXPECT_DOUBLE_EQ(roll->leaving(cell).opacity, 1) << c.name;
+        const double arrivingY = roll->arriving(cell).y * c.arrivesFrom;
+        EXPECT_GT(arrivingY, roll->rollOffset() / 2) << c.name;
+        EXPECT_LT(arrivingY, roll->rollOffset()) << c.name;
+        EXPECT_GT(roll->arriving(cell).opacity, 0) << c.name;
+        EXPECT_LT(roll->leaving(cell).opacity, 1) << c.name;
+        EXPECT_LT(roll->leaving(cell).y * c.arrivesFrom, 0) << c.name << ": the leaving glyph goes the other way";
         view->renderFrame();
         view->root->setProperty("text", QString::fromLatin1(c.last));
         EXPECT_EQ(roll->leaving(cell).character, QString(QChar::fromLatin1(c.next[3]))) << c.name;
