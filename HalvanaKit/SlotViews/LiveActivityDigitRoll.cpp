@@ -99,52 +99,29 @@ void LiveActivityDigitRoll::setModel(QAbstractItemModel* model)
     emit modelChanged();
 }
 
-void LiveActivityDigitRoll::lookChange()
+// A change of how glyphs look draws them again; a change of the roll does not.
+template <typename V>
+void LiveActivityDigitRoll::setLook(V& field, const V& value, bool redraws)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (redraws)
+        redraw();
+    emit lookChanged();
+}
+
+void LiveActivityDigitRoll::setFont(const QFont& font) { setLook(m_font, font, true); }
+void LiveActivityDigitRoll::setColor(const QColor& color) { setLook(m_color, color, true); }
+void LiveActivityDigitRoll::setGlyphScale(double scale) { setLook(m_glyphScale, scale, true); }
+void LiveActivityDigitRoll::setRollOffset(double offset) { setLook(m_rollOffset, offset, false); }
+void LiveActivityDigitRoll::setRollMilliseconds(int milliseconds) { setLook(m_rollMilliseconds, std::max(1, milliseconds), false); }
+
+void LiveActivityDigitRoll::redraw()
 {
     ++m_look;
     m_rebuild = true;
     update();
-    emit lookChanged();
-}
-
-void LiveActivityDigitRoll::setFont(const QFont& font)
-{
-    if (m_font == font)
-        return;
-    m_font = font;
-    lookChange();
-}
-
-void LiveActivityDigitRoll::setColor(const QColor& color)
-{
-    if (m_color == color)
-        return;
-    m_color = color;
-    lookChange();
-}
-
-void LiveActivityDigitRoll::setGlyphScale(double scale)
-{
-    if (m_glyphScale == scale)
-        return;
-    m_glyphScale = scale;
-    lookChange();
-}
-
-void LiveActivityDigitRoll::setRollOffset(double offset)
-{
-    if (m_rollOffset == offset)
-        return;
-    m_rollOffset = offset;
-    emit lookChanged();
-}
-
-void LiveActivityDigitRoll::setRollMilliseconds(int milliseconds)
-{
-    if (m_rollMilliseconds == milliseconds)
-        return;
-    m_rollMilliseconds = std::max(1, milliseconds);
-    emit lookChanged();
 }
 
 void LiveActivityDigitRoll::readRoles()
@@ -290,14 +267,14 @@ void LiveActivityDigitRoll::geometryChange(const QRectF& newGeometry, const QRec
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.height() != oldGeometry.height())
-        lookChange();
+        redraw();
 }
 
 void LiveActivityDigitRoll::itemChange(ItemChange change, const ItemChangeData& value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
-        lookChange();
+        redraw();
 }
 
 QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

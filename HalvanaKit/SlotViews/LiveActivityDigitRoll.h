@@ -103,7 +103,9 @@ private:
     Cell readCell(int row) const;
     void markDirty(std::size_t cell);
     double progress(const Cell& cell) const;
-    void lookChange();
+    template <typename V>
+    void setLook(V& field, const V& value, bool redraws);
+    void redraw();
 
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_connections;

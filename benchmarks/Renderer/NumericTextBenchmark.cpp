@@ -61,18 +61,21 @@ Stage load(const QByteArray& qml)
     return stage;
 }
 
+// The compact slot's text with a numeric transition, wide enough for 240 cells.
+const QByteArray compactSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 4000; height: 40; visible: true
+        LiveActivityCompactTextAccessory {
+            objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
+        }
+    })";
+
 void BM_CompactSlotNumericText(benchmark::State& state)
 {
     const int length = int(state.range(0));
-    auto stage = load(R"(
-        import QtQuick
-        import HalvanaKit.SlotViews
-        Window {
-            width: 4000; height: 40; visible: true
-            LiveActivityCompactTextAccessory {
-                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
-            }
-        })");
+    auto stage = load(compactSlot);
     int phase = 0;
     stage.text->setProperty("text", digits(length, phase));
     QCoreApplication::processEvents();
@@ -88,15 +91,7 @@ BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit
 void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
 {
     const int length = int(state.range(0));
-    auto stage = load(R"(
-        import QtQuick
-        import HalvanaKit.SlotViews
-        Window {
-            width: 4000; height: 40; visible: true
-            LiveActivityCompactTextAccessory {
-                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
-            }
-        })");
+    auto stage = load(compactSlot);
     const QString head = digits(length - 1, 0);
     int phase = 0;
     stage.text->setProperty("text", head + QChar(u'0'));
@@ -142,15 +137,7 @@ void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state)
 {
     const int length = int(state.range(0));
     const auto pause = std::chrono::milliseconds(state.range(1));
-    auto stage = load(R"(
-        import QtQuick
-        import HalvanaKit.SlotViews
-        Window {
-            width: 4000; height: 40; visible: true
-            LiveActivityCompactTextAccessory {
-                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
-            }
-        })");
+    auto stage = load(compactSlot);
     auto* window = qobject_cast<QQuickWindow*>(stage.root.get());
     int phase = 0;
     stage.text->setProperty("text", digits(length, phase));
