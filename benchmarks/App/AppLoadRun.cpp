@@ -8,7 +8,8 @@
 // second) with every update visible: its activity's numeric text, then plain
 // text, then a lake (opened by a click) patched at that rate; reports per
 // kind the time from the write to the first changed screen, frames drawn per
-// update and main-thread CPU per update. latency: the numeric creates alone.
+// update and main-thread CPU per update, and the numeric update again after
+// 2 s pauses (the first update after idling). latency: the numeric creates alone.
 // The watched area is found on the screen: where the updates change pixels.
 // stress (not the user's case): clients that stand for many installed
 // plug-ins, each with its own rate budget, send a create at 10 a second;
@@ -286,6 +287,7 @@ double threadCpuMilliseconds(clockid_t clock)
 struct Phase {
     const char* name;
     std::function<std::string(int i)> message; // update i (odd and even show different looks)
+    int pauseMs = 0; // the program idles this long before each update (0: the permitted rate)
 };
 
 void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& area, const Phase& phase, int samples)
@@ -320,7 +322,7 @@ void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& are
             else
                 ++missed;
             // Off the 60 Hz grid, and the screen settles before the next one.
-            std::this_thread::sleep_until(sent + std::chrono::milliseconds(110 + (i % 7)));
+            std::this_thread::sleep_until(sent + std::chrono::milliseconds(phase.pauseMs > 0 ? phase.pauseMs : 110 + (i % 7)));
             const long framesNow = frames.load();
             if (i > 1) // the first one's count holds the frames before it
                 framesPerUpdate.push_back(double(framesNow - framesAtSend));
@@ -379,14 +381,14 @@ int runLatency(Program& program, int samples, bool usersCase)
     show(createMessage("latency", "50%", ++request));
     spinUntil([] { return false; }, std::chrono::milliseconds(1500));
     int result = 0;
-    auto measure = [&](const Phase& phase) {
+    auto measure = [&](const Phase& phase, int count = 0) {
         const QRect area = locate(program, watcher, [&](int k) { show(phase.message(k)); });
         if (area.isEmpty()) {
             std::printf("%s: no change on screen\n", phase.name);
             result = 2;
             return QRect();
         }
-        runPhase(program, fd, watcher, area, phase, samples);
+        runPhase(program, fd, watcher, area, phase, count > 0 ? count : samples);
         return area;
     };
     if (!usersCase) {
@@ -399,6 +401,9 @@ int runLatency(Program& program, int samples, bool usersCase)
         spinUntil([] { return false; }, std::chrono::milliseconds(1500));
         const QRect strip =
             measure({"numeric update", [&](int i) { return stripMessage("update", text(i), true, ++request); }});
+        // The first update after the program has idled: what it builds then shows here.
+        measure({"numeric update after a 2 s pause", [&](int i) { return stripMessage("update", text(i), true, ++request); }, 2000},
+                std::max(4, samples / 10));
         measure({"plain update", [&](int i) { return stripMessage("update", text(i) + " done", false, ++request); }});
         // The lake, opened as a user opens it: a click on the activity.
         show(lakeMessage("50%", ++request));

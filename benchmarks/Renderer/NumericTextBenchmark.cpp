@@ -1,7 +1,10 @@
 // Main-thread cost of one update of the compact slot's numeric text in a shown
 // window, by the length of the text: every character changing (the worst
 // case) and only the last one (a ticking counter). A roll should cost in
-// proportion to the cells it touches.
+// proportion to the cells it touches. The write-to-frame cases send updates
+// as a plug-in may (10 a second) or after a pause, and time each from the
+// write to the frame that shows it, with the main thread's CPU per update
+// including every frame of the rolls.
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QGuiApplication>
@@ -13,7 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 
@@ -51,18 +61,21 @@ Stage load(const QByteArray& qml)
     return stage;
 }
 
+// The compact slot's text with a numeric transition, wide enough for 240 cells.
+const QByteArray compactSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 4000; height: 40; visible: true
+        LiveActivityCompactTextAccessory {
+            objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
+        }
+    })";
+
 void BM_CompactSlotNumericText(benchmark::State& state)
 {
     const int length = int(state.range(0));
-    auto stage = load(R"(
-        import QtQuick
-        import HalvanaKit.SlotViews
-        Window {
-            width: 4000; height: 40; visible: true
-            LiveActivityCompactTextAccessory {
-                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
-            }
-        })");
+    auto stage = load(compactSlot);
     int phase = 0;
     stage.text->setProperty("text", digits(length, phase));
     QCoreApplication::processEvents();
@@ -78,15 +91,7 @@ BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit
 void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
 {
     const int length = int(state.range(0));
-    auto stage = load(R"(
-        import QtQuick
-        import HalvanaKit.SlotViews
-        Window {
-            width: 4000; height: 40; visible: true
-            LiveActivityCompactTextAccessory {
-                objectName: "text"; width: 3990; height: 30; fontSize: 12; numericTransition: true
-            }
-        })");
+    auto stage = load(compactSlot);
     const QString head = digits(length - 1, 0);
     int phase = 0;
     stage.text->setProperty("text", head + QChar(u'0'));
@@ -98,6 +103,70 @@ void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
     state.counters["characters"] = length;
 }
 BENCHMARK(BM_CompactSlotNumericTextLastDigit)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
+
+double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs the event loop, asleep while nothing happens, for `duration` or, given
+// a window, until it shows a frame.
+void runFor(std::chrono::milliseconds duration, QQuickWindow* window = nullptr)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    QMetaObject::Connection stop;
+    if (window)
+        stop = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(stop);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// Every character changes, `pause` milliseconds after the last update.
+void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state)
+{
+    const int length = int(state.range(0));
+    const auto pause = std::chrono::milliseconds(state.range(1));
+    auto stage = load(compactSlot);
+    auto* window = qobject_cast<QQuickWindow*>(stage.root.get());
+    int phase = 0;
+    stage.text->setProperty("text", digits(length, phase));
+    runFor(std::chrono::milliseconds(500));
+    std::vector<double> millis;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double cpuBefore = threadCpuMilliseconds();
+        runFor(pause);
+        const auto sent = std::chrono::steady_clock::now();
+        stage.text->setProperty("text", digits(length, ++phase));
+        runFor(std::chrono::milliseconds(1000), window);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        cpu += threadCpuMilliseconds() - cpuBefore;
+        state.SetIterationTime(seconds);
+        millis.push_back(seconds * 1e3);
+    }
+    state.counters["characters"] = length;
+    state.counters["p50_ms"] = percentile(millis, 0.5);
+    state.counters["p99_ms"] = percentile(millis, 0.99);
+    state.counters["cpu_per_update_ms"] = cpu / double(std::max<std::size_t>(1, millis.size()));
+}
+BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
+    ->Args({10, 110})->Args({240, 110})->Iterations(60)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+// The first update after two idle seconds.
+BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
+    ->Args({10, 2000})->Args({240, 2000})->Iterations(8)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import HalvanaKit.SlotViews
@@ -54,7 +53,8 @@ Item {
         trailing: root.horizontalAlignment === Text.AlignRight
     }
 
-    Item {
+    // All cells in one item on one clock: a roll costs only the cells it touches.
+    LiveActivityDigitRoll {
         objectName: "digitCells"
         visible: root.drawsCells
         x: cells.originX
@@ -63,49 +63,11 @@ Item {
         scale: cells.scale
         transformOrigin: Item.Left
         clip: true
-
-        Repeater {
-            model: cells
-            delegate: Item {
-                id: cell
-                required property string character
-                required property real cellX
-                required property real cellWidth
-                required property string previousCharacter
-                required property bool rollsUp
-                // Grows by one with each roll of this cell only, so a change
-                // wakes just the cells it touched.
-                required property int rollSerial
-                x: cellX
-                width: cellWidth
-                height: root.height
-
-                component Glyph: Text {
-                    width: cell.width
-                    height: cell.height
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    textFormat: Text.PlainText
-                    font: SystemFont.font(root.fontSize, root.weight)
-                    color: root.color
-                }
-                Glyph { id: incoming; objectName: "digitGlyph"; text: cell.character }
-                Glyph { id: outgoing; objectName: "leavingGlyph"; opacity: 0 }
-
-                onRollSerialChanged: {
-                    outgoing.text = cell.previousCharacter
-                    rollOutY.to = cell.rollsUp ? -cells.rollOffset : cells.rollOffset
-                    rollInY.from = cell.rollsUp ? cells.rollOffset : -cells.rollOffset
-                    roll.restart()
-                }
-                ParallelAnimation {
-                    id: roll
-                    NumberAnimation { id: rollOutY; target: outgoing; property: "y"; from: 0; duration: cells.rollMilliseconds; easing.type: Easing.OutQuad }
-                    NumberAnimation { target: outgoing; property: "opacity"; from: 1; to: 0; duration: cells.rollMilliseconds; easing.type: Easing.OutQuad }
-                    NumberAnimation { id: rollInY; target: incoming; property: "y"; to: 0; duration: cells.rollMilliseconds; easing.type: Easing.OutQuad }
-                    NumberAnimation { target: incoming; property: "opacity"; from: 0; to: 1; duration: cells.rollMilliseconds; easing.type: Easing.OutQuad }
-                }
-            }
-        }
+        model: cells
+        font: SystemFont.font(root.fontSize, root.weight)
+        color: root.color
+        glyphScale: cells.scale
+        rollOffset: cells.rollOffset
+        rollMilliseconds: cells.rollMilliseconds
     }
 }

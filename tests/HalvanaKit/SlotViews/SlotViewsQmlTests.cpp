@@ -1,7 +1,9 @@
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
+#include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
 #include "Platform/Text/QtTextMeasurer.h"
 #include "tests/support/QmlTestSupport.h"
 
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
@@ -92,34 +94,107 @@ LiveActivitySlotSymbol { side: 0; visualWidth: 80 }
     EXPECT_NEAR(HalvanaTest::sceneRect(*natural).width(), 80 * expected.scale, 1e-9);
 }
 
+LiveActivityDigitRoll* digitRoll(const HalvanaTest::TestWindow& view)
+{
+    return qobject_cast<LiveActivityDigitRoll*>(view.find("digitCells"));
+}
+
+// What every cell shows: its arriving glyphs, or the ones that left.
+QStringList shownCharacters(const LiveActivityDigitRoll& roll, bool leaving = false)
+{
+    QStringList found;
+    for (int i = 0; i < roll.cellCount(); ++i)
+        found << (leaving ? roll.leaving(i) : roll.arriving(i)).character;
+    return found;
+}
+
+QByteArray accessory(bool countsDown)
+{
+    return QByteArray(R"(
+import QtQuick
+import HalvanaKit.SlotViews
+LiveActivityCompactTextAccessory { width: 200; fontSize: 12; numericTransition: true; countsDown: )")
+        + (countsDown ? "true" : "false") + " }\n";
+}
+
 // Only the cells whose character changed roll: each of them, and none other,
 // has the leaving character to animate out.
 TEST(SlotViews, ANumericChangeRollsOnlyTheChangedCells)
 {
     Platform::installQtTextMeasurer();
-    auto view = HalvanaTest::show(R"(
-import QtQuick
-import HalvanaKit.SlotViews
-LiveActivityCompactTextAccessory { width: 200; fontSize: 12; countsDown: true; text: "0:10" }
-)",
-                                  QSize(220, 40), {{"geometry", QVariant::fromValue(slotGeometry())}});
+    auto view = HalvanaTest::show(accessory(true), QSize(220, 40),
+                                  {{"geometry", QVariant::fromValue(slotGeometry())}, {"text", QStringLiteral("0:10")}});
     ASSERT_TRUE(view);
-    auto texts = [&](const char* name) {
-        QStringList found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name))
-                found << item->property("text").toString();
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(view->root.get());
-        return found;
-    };
+    LiveActivityDigitRoll* roll = digitRoll(*view);
+    ASSERT_TRUE(roll);
     view->root->setProperty("text", QStringLiteral("0:09"));
-    EXPECT_EQ(texts("digitGlyph"), (QStringList{"0", ":", "0", "9"}));
-    EXPECT_EQ(texts("leavingGlyph"), (QStringList{"", "", "1", "0"}));
+    EXPECT_EQ(shownCharacters(*roll), (QStringList{"0", ":", "0", "9"}));
+    EXPECT_EQ(shownCharacters(*roll, true), (QStringList{"", "", "1", "0"}));
     view->root->setProperty("text", QStringLiteral("0:08"));
-    EXPECT_EQ(texts("leavingGlyph"), (QStringList{"", "", "1", "9"})) << "the next roll wakes the last cell only";
+    EXPECT_EQ(shownCharacters(*roll, true), (QStringList{"", "", "1", "9"})) << "the next roll wakes the last cell only";
+}
+
+// A roll comes from below when the text counts up and from above when it
+// counts down, and the first frame after the write shows it begun; updates
+// that arrive mid-roll end on the newest text, drawn exactly as that text is
+// drawn when it shows without a roll.
+TEST(SlotViews, RollsFollowTheCountAndSettleOnTheNewestTextMidRoll)
+{
+    Platform::installQtTextMeasurer();
+    struct Case {
+        const char* name;
+        bool countsDown;
+        const char* from;
+        const char* next;
+        const char* last;
+        double arrivesFrom; // the sign of the arriving glyph's first offset
+    };
+    const Case cases[] = {
+        {"counting up", false, "0:18", "0:19", "0:20", 1},
+        {"counting down", true, "0:21", "0:20", "0:19", -1},
+    };
+    const QVariant geometry = QVariant::fromValue(slotGeometry());
+    for (const Case& c : cases) {
+        auto view = HalvanaTest::show(accessory(c.countsDown), QSize(220, 40),
+                                      {{"geometry", geometry}, {"text", QString::fromLatin1(c.from)}});
+        ASSERT_TRUE(view) << c.name;
+        LiveActivityDigitRoll* roll = digitRoll(*view);
+        ASSERT_TRUE(roll) << c.name;
+        ASSERT_GT(roll->rollOffset(), 0) << c.name;
+        const int cell = roll->cellCount() - 1;
+
+        // The first frame after the write already shows the roll begun.
+        view->root->setProperty("text", QString::fromLatin1(c.next));
+        const double arrivingY = roll->arriving(cell).y * c.arrivesFrom;
+        EXPECT_GT(arrivingY, roll->rollOffset() / 2) << c.name;
+        EXPECT_LT(arrivingY, roll->rollOffset()) << c.name;
+        EXPECT_GT(roll->arriving(cell).opacity, 0) << c.name;
+        EXPECT_LT(roll->leaving(cell).opacity, 1) << c.name;
+        EXPECT_LT(roll->leaving(cell).y * c.arrivesFrom, 0) << c.name << ": the leaving glyph goes the other way";
+        view->renderFrame();
+        view->root->setProperty("text", QString::fromLatin1(c.last));
+        EXPECT_EQ(roll->leaving(cell).character, QString(QChar::fromLatin1(c.next[3]))) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !roll->rolling(); }, 5000)) << c.name;
+        view->renderFrame();
+        for (int i = 0; i < roll->cellCount(); ++i) {
+            EXPECT_EQ(roll->arriving(i).character, QString(QChar::fromLatin1(c.last[i]))) << c.name << " cell " << i;
+            EXPECT_DOUBLE_EQ(roll->arriving(i).y, 0) << c.name << " cell " << i;
+            EXPECT_DOUBLE_EQ(roll->arriving(i).opacity, 1) << c.name << " cell " << i;
+            EXPECT_DOUBLE_EQ(roll->leaving(i).opacity, 0) << c.name << " cell " << i;
+        }
+
+        auto still = HalvanaTest::show(accessory(c.countsDown), QSize(220, 40),
+                                       {{"geometry", geometry}, {"text", QString::fromLatin1(c.last)}});
+        ASSERT_TRUE(still) << c.name;
+        const QImage settled = view->grab();
+        const QImage expected = still->grab();
+        EXPECT_EQ(settled, expected) << c.name << ": the rolled text is drawn as the text shown at once";
+        int lit = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                lit += qAlpha(expected.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(lit, 20) << c.name << ": the digits are drawn";
+    }
 }
 
 } // namespace

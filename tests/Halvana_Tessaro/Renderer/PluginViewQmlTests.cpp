@@ -1,5 +1,6 @@
 #include "PluginViewFixtures.h"
 
+#include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Platform/Dispatch/ManualScheduler.h"
@@ -208,38 +209,24 @@ TEST_F(PluginViews, ANumberUpdateRollsInPlaceWithoutRebuildingTheCells)
     auto w = show("HalvanaJSONPluginSneakPeekView",
                   record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "12"}}})"));
     ASSERT_TRUE(w);
-    // Repeater cells are visual children only: walk the item tree.
-    auto glyphs = [&](QLatin1String name = QLatin1String("numericGlyph")) {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == name)
-                found << item;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(w->root.get());
-        return found;
-    };
-    const auto before = glyphs();
-    ASSERT_EQ(before.size(), 2);
-    EXPECT_EQ(QQmlProperty::read(before[0], QStringLiteral("text")).toString(), QStringLiteral("1"));
+    auto* cells = qobject_cast<LiveActivityDigitRoll*>(HalvanaTest::findItem(w->root.get(), QStringLiteral("numericCells")));
+    ASSERT_TRUE(cells);
+    ASSERT_EQ(cells->cellCount(), 2);
+    EXPECT_EQ(cells->arriving(0).character, QStringLiteral("1"));
 
     activity->setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "13"}}})"));
+    ASSERT_EQ(cells->cellCount(), 2);
+    EXPECT_EQ(cells->arriving(1).character, QStringLiteral("3"));
+    EXPECT_EQ(cells->leaving(1).character, QStringLiteral("2")) << "a changed cell rolls in place";
+    EXPECT_GT(cells->arriving(1).y, 0) << "a growing number rolls up, from below";
+    EXPECT_EQ(cells->leaving(0).character, QString()) << "only the changed cell rolls";
+    EXPECT_DOUBLE_EQ(cells->arriving(0).y, 0) << "the unchanged cell stays still";
+    EXPECT_DOUBLE_EQ(cells->arriving(0).opacity, 1);
     w->renderFrame();
-    const auto rolled = glyphs();
-    ASSERT_EQ(rolled.size(), 2);
-    EXPECT_EQ(rolled[0], before[0]) << "the unchanged cell keeps its item";
-    EXPECT_EQ(rolled[1], before[1]) << "a changed cell rolls in place";
-    EXPECT_EQ(QQmlProperty::read(rolled[1], QStringLiteral("text")).toString(), QStringLiteral("3"));
-    const auto leaving = glyphs(QLatin1String("leavingNumericGlyph"));
-    ASSERT_EQ(leaving.size(), 2);
-    EXPECT_EQ(QQmlProperty::read(leaving[0], QStringLiteral("text")).toString(), QString()) << "only the changed cell rolls";
-    EXPECT_EQ(QQmlProperty::read(leaving[1], QStringLiteral("text")).toString(), QStringLiteral("2"));
 
     activity->setRecord(record(R"({"sneakPeek": {"center": {"type": "text", "style": "numeric", "text": "130"}}})"));
-    w->renderFrame();
-    const auto rebuilt = glyphs();
-    EXPECT_EQ(rebuilt.size(), 3) << "another length replaces every cell";
+    EXPECT_EQ(cells->cellCount(), 3) << "another length replaces every cell";
+    EXPECT_FALSE(cells->rolling()) << "and shows it at once";
 }
 
 TEST_F(PluginViews, AButtonInTheCentreIsASideSlotGlyph)

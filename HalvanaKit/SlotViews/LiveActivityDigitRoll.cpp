@@ -1,0 +1,387 @@
+#include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSGImageNode>
+#include <QSGOpacityNode>
+#include <QSGTexture>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The nodes of one text's cells and the glyph textures they share; all are
+// released with the node, on the render thread.
+class RollNode : public QSGNode {
+public:
+    ~RollNode() override { qDeleteAll(textures); }
+
+    // One glyph of a cell and what it was last given, so a frame of a roll
+    // only moves and fades it.
+    struct GlyphNode {
+        QSGOpacityNode* holder = nullptr;
+        QSGImageNode* image = nullptr;
+        QString character;
+        double width = -1;
+        QRectF rect;
+    };
+    struct CellNodes {
+        GlyphNode arriving;
+        GlyphNode leaving;
+    };
+    std::vector<CellNodes> cells;
+    QHash<QString, QSGTexture*> textures; // by cell width and character
+    int look = -1;
+};
+
+// One character laid out as a centred line of a cell, as a Text item lays it out.
+QImage glyphImage(const QString& character, QSizeF cell, const QFont& font, const QColor& color, double pixelRatio)
+{
+    const QSize pixels(std::max(1, int(std::ceil(cell.width() * pixelRatio))),
+                       std::max(1, int(std::ceil(cell.height() * pixelRatio))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QTextLayout layout(character, font);
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid())
+        return image;
+    QPainter painter(&image);
+    painter.setPen(color);
+    layout.draw(&painter, QPointF((cell.width() - line.naturalTextWidth()) / 2, (cell.height() - line.height()) / 2));
+    return image;
+}
+
+QString textureKey(const QString& character, double width) { return QString::number(width) + u'|' + character; }
+
+// The roll's curve: out-quad, fast at first, easing into place.
+double eased(double progress) { return 1 - (1 - progress) * (1 - progress); }
+
+bool isDigit(const QString& character) { return character.size() == 1 && character[0] >= u'0' && character[0] <= u'9'; }
+
+} // namespace
+
+LiveActivityDigitRoll::LiveActivityDigitRoll(QQuickItem* parent) : QQuickItem(parent), m_clock(*this)
+{
+    setFlag(ItemHasContents, true);
+}
+
+LiveActivityDigitRoll::~LiveActivityDigitRoll() { m_clock.stop(); }
+
+void LiveActivityDigitRoll::setModel(QAbstractItemModel* model)
+{
+    if (m_model == model)
+        return;
+    for (const auto& connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    m_model = model;
+    if (model) {
+        m_connections << connect(model, &QAbstractItemModel::dataChanged, this, &LiveActivityDigitRoll::onDataChanged)
+                      << connect(model, &QAbstractItemModel::modelReset, this, &LiveActivityDigitRoll::reload)
+                      << connect(model, &QAbstractItemModel::rowsInserted, this, &LiveActivityDigitRoll::reload)
+                      << connect(model, &QAbstractItemModel::rowsRemoved, this, &LiveActivityDigitRoll::reload)
+                      << connect(model, &QAbstractItemModel::layoutChanged, this, &LiveActivityDigitRoll::reload)
+                      << connect(model, &QObject::destroyed, this, &LiveActivityDigitRoll::reload);
+    }
+    reload();
+    emit modelChanged();
+}
+
+// A change of how glyphs look draws them again; a change of the roll does not.
+template <typename V>
+void LiveActivityDigitRoll::setLook(V& field, const V& value, bool redraws)
+{
+    if (field == value)
+        return;
+    field = value;
+    if (redraws)
+        redraw();
+    emit lookChanged();
+}
+
+void LiveActivityDigitRoll::setFont(const QFont& font) { setLook(m_font, font, true); }
+void LiveActivityDigitRoll::setColor(const QColor& color) { setLook(m_color, color, true); }
+void LiveActivityDigitRoll::setGlyphScale(double scale) { setLook(m_glyphScale, scale, true); }
+void LiveActivityDigitRoll::setRollOffset(double offset) { setLook(m_rollOffset, offset, false); }
+void LiveActivityDigitRoll::setRollMilliseconds(int milliseconds) { setLook(m_rollMilliseconds, std::max(1, milliseconds), false); }
+
+void LiveActivityDigitRoll::redraw()
+{
+    ++m_look;
+    m_rebuild = true;
+    update();
+}
+
+void LiveActivityDigitRoll::readRoles()
+{
+    m_characterRole = m_xRole = m_widthRole = m_previousRole = m_upRole = m_serialRole = -1;
+    if (!m_model)
+        return;
+    const auto names = m_model->roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        const QByteArray& name = it.value();
+        int* role = name == "character"           ? &m_characterRole
+                    : name == "cellX"             ? &m_xRole
+                    : name == "cellWidth"         ? &m_widthRole
+                    : name == "previousCharacter" ? &m_previousRole
+                    : name == "rollsUp"           ? &m_upRole
+                    : name == "rollSerial"        ? &m_serialRole
+                                                  : nullptr;
+        if (role)
+            *role = it.key();
+    }
+}
+
+LiveActivityDigitRoll::Cell LiveActivityDigitRoll::readCell(int row) const
+{
+    const QModelIndex index = m_model->index(row, 0);
+    Cell cell;
+    cell.character = m_model->data(index, m_characterRole).toString();
+    cell.leaving = m_model->data(index, m_previousRole).toString();
+    cell.x = m_model->data(index, m_xRole).toDouble();
+    cell.width = m_model->data(index, m_widthRole).toDouble();
+    cell.up = m_model->data(index, m_upRole).toBool();
+    cell.serial = m_model->data(index, m_serialRole).toInt();
+    return cell;
+}
+
+// A new set of cells shows at once: nothing rolls.
+void LiveActivityDigitRoll::reload()
+{
+    readRoles();
+    m_cells.clear();
+    m_dirty.clear();
+    const int rows = m_model ? m_model->rowCount() : 0;
+    m_cells.reserve(std::size_t(std::max(0, rows)));
+    for (int row = 0; row < rows; ++row) {
+        Cell cell = readCell(row);
+        cell.leaving.clear();
+        cell.dirty = false;
+        m_cells.push_back(cell);
+    }
+    m_clock.stop();
+    m_rebuild = true;
+    update();
+}
+
+void LiveActivityDigitRoll::markDirty(std::size_t cell)
+{
+    if (!m_cells[cell].dirty) {
+        m_cells[cell].dirty = true;
+        m_dirty.push_back(cell);
+    }
+    update();
+}
+
+void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>&)
+{
+    if (!m_model || first.parent().isValid())
+        return;
+    const int end = std::min(last.row(), int(m_cells.size()) - 1);
+    for (int row = std::max(0, first.row()); row <= end; ++row) {
+        const Cell now = readCell(row);
+        Cell& cell = m_cells[std::size_t(row)];
+        const bool rolls = now.serial != cell.serial;
+        if (!rolls && now.character == cell.character && now.x == cell.x && now.width == cell.width)
+            continue;
+        cell.character = now.character;
+        cell.x = now.x;
+        cell.width = now.width;
+        cell.serial = now.serial;
+        if (rolls) {
+            // A roll begins now on the text's clock; one already under way
+            // starts again from the character that was arriving. The next
+            // frame shows the roll one frame in: a running clock's time is
+            // that of the last frame, and an idle clock starts one frame
+            // back, or the first frame after a pause would show nothing new.
+            const bool running = m_clock.state() == QAbstractAnimation::Running;
+            cell.leaving = now.leaving;
+            cell.up = now.up;
+            cell.rollStart = running ? m_now : -frameMilliseconds();
+            cell.rolling = true;
+            m_lastStart = cell.rollStart;
+            if (!running) {
+                m_now = 0;
+                m_clock.start();
+            }
+        }
+        markDirty(std::size_t(row));
+    }
+}
+
+int LiveActivityDigitRoll::frameMilliseconds() const
+{
+    const QScreen* screen = window() ? window()->screen() : nullptr;
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    return std::max(1, int(std::lround(1000 / rate)));
+}
+
+void LiveActivityDigitRoll::tick(int time)
+{
+    m_now = time;
+    update();
+    // The frame drawn for this time settles every cell.
+    if (time >= m_lastStart + m_rollMilliseconds)
+        m_clock.stop();
+}
+
+double LiveActivityDigitRoll::progress(const Cell& cell) const
+{
+    if (!cell.rolling)
+        return 1;
+    return std::clamp(double(m_now - cell.rollStart) / double(m_rollMilliseconds), 0.0, 1.0);
+}
+
+bool LiveActivityDigitRoll::rolling() const
+{
+    return std::any_of(m_cells.begin(), m_cells.end(), [this](const Cell& cell) { return progress(cell) < 1; });
+}
+
+LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::arriving(int index) const
+{
+    const Cell& cell = m_cells.at(std::size_t(index));
+    const double e = eased(progress(cell));
+    return {cell.character, (cell.up ? m_rollOffset : -m_rollOffset) * (1 - e), e};
+}
+
+LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::leaving(int index) const
+{
+    const Cell& cell = m_cells.at(std::size_t(index));
+    const double e = eased(progress(cell));
+    return {cell.leaving, (cell.up ? -m_rollOffset : m_rollOffset) * e, 1 - e};
+}
+
+void LiveActivityDigitRoll::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.height() != oldGeometry.height())
+        redraw();
+}
+
+void LiveActivityDigitRoll::itemChange(ItemChange change, const ItemChangeData& value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        redraw();
+}
+
+QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
+{
+    auto* node = static_cast<RollNode*>(old);
+    if (m_cells.empty() || !window() || height() <= 0) {
+        delete node;
+        m_rebuild = true;
+        return nullptr;
+    }
+    if (!node) {
+        node = new RollNode;
+        m_rebuild = true;
+    }
+    const double pixelRatio = window()->effectiveDevicePixelRatio() * std::max(0.01, m_glyphScale);
+    const double cellHeight = height();
+    if (node->look != m_look) {
+        qDeleteAll(node->textures);
+        node->textures.clear();
+        node->look = m_look;
+    }
+    auto texture = [&](const QString& character, double width) {
+        const QString key = textureKey(character, width);
+        QSGTexture*& found = node->textures[key];
+        if (!found)
+            found = window()->createTextureFromImage(glyphImage(character, {width, cellHeight}, m_font, m_color, pixelRatio),
+                                                     QQuickWindow::TextureHasAlphaChannel);
+        return found;
+    };
+    auto show = [&](RollNode::GlyphNode& shown, const Glyph& glyph, const Cell& cell) {
+        const bool visible = glyph.opacity > 0 && !glyph.character.isEmpty() && cell.width > 0;
+        shown.holder->setOpacity(visible ? glyph.opacity : 0);
+        if (!visible)
+            return;
+        const QRectF rect(cell.x, glyph.y, cell.width, cellHeight);
+        if (!shown.image || shown.character != glyph.character || shown.width != cell.width) {
+            QSGTexture* drawn = texture(glyph.character, cell.width);
+            shown.character = glyph.character;
+            shown.width = cell.width;
+            if (!shown.image) {
+                // A renderer reads the texture as soon as the node joins the tree.
+                shown.image = window()->createImageNode();
+                shown.image->setOwnsTexture(false);
+                shown.image->setFiltering(QSGTexture::Linear);
+                shown.image->setTexture(drawn);
+                shown.image->setRect(rect);
+                shown.rect = rect;
+                shown.holder->appendChildNode(shown.image);
+                return;
+            }
+            shown.image->setTexture(drawn);
+        }
+        if (shown.rect != rect) {
+            shown.image->setRect(rect);
+            shown.rect = rect;
+        }
+    };
+    auto apply = [&](std::size_t index) {
+        const Cell& cell = m_cells[index];
+        RollNode::CellNodes& nodes = node->cells[index];
+        show(nodes.arriving, arriving(int(index)), cell);
+        show(nodes.leaving, leaving(int(index)), cell);
+    };
+
+    if (m_rebuild) {
+        while (QSGNode* child = node->firstChild()) {
+            node->removeChildNode(child);
+            delete child;
+        }
+        node->cells.assign(m_cells.size(), {});
+        // Every digit has the width of the widest: draw all ten once, so a
+        // roll to a digit not yet shown draws nothing new.
+        for (const Cell& cell : m_cells)
+            if (isDigit(cell.character)) {
+                for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+                    texture(QString(QChar(digit)), cell.width);
+                break;
+            }
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            auto& nodes = node->cells[i];
+            nodes.arriving.holder = new QSGOpacityNode;
+            nodes.leaving.holder = new QSGOpacityNode;
+            node->appendChildNode(nodes.arriving.holder);
+            node->appendChildNode(nodes.leaving.holder);
+            apply(i);
+        }
+        m_dirty.clear();
+        for (std::size_t i = 0; i < m_cells.size(); ++i) {
+            m_cells[i].dirty = progress(m_cells[i]) < 1;
+            if (m_cells[i].dirty)
+                m_dirty.push_back(i);
+        }
+        m_rebuild = false;
+        return node;
+    }
+    // Only the cells that roll or changed: the rest keep their nodes as they are.
+    std::size_t kept = 0;
+    for (std::size_t index : m_dirty) {
+        apply(index);
+        Cell& cell = m_cells[index];
+        if (progress(cell) < 1) {
+            m_dirty[kept++] = index;
+        } else {
+            cell.rolling = false;
+            cell.dirty = false;
+        }
+    }
+    m_dirty.resize(kept);
+    return node;
+}

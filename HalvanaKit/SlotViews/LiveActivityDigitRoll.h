@@ -1,0 +1,131 @@
+#pragma once
+
+// Draws the cells of a numeric text (a list model with the roles character,
+// cellX, cellWidth, previousCharacter, rollsUp and rollSerial) and rolls the
+// cells whose roll count grows: the leaving character slides out and fades
+// while the new one slides in, 0.7 line heights in rollMilliseconds with an
+// out-quad curve. Every rolling cell of a text runs on one clock, so a roll
+// costs only the cells it touches: no item, binding or animation per cell.
+// Each distinct character is drawn once into a texture and reused by every
+// cell that shows it.
+
+#include <QAbstractAnimation>
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class LiveActivityDigitRoll : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel* model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY lookChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY lookChanged)
+    // The scale the cells are shown at, so glyphs are drawn at the size they appear.
+    Q_PROPERTY(double glyphScale READ glyphScale WRITE setGlyphScale NOTIFY lookChanged)
+    Q_PROPERTY(double rollOffset READ rollOffset WRITE setRollOffset NOTIFY lookChanged)
+    Q_PROPERTY(int rollMilliseconds READ rollMilliseconds WRITE setRollMilliseconds NOTIFY lookChanged)
+
+public:
+    explicit LiveActivityDigitRoll(QQuickItem* parent = nullptr);
+    ~LiveActivityDigitRoll() override;
+
+    QAbstractItemModel* model() const { return m_model; }
+    void setModel(QAbstractItemModel* model);
+    QFont font() const { return m_font; }
+    void setFont(const QFont& font);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    double glyphScale() const { return m_glyphScale; }
+    void setGlyphScale(double scale);
+    double rollOffset() const { return m_rollOffset; }
+    void setRollOffset(double offset);
+    int rollMilliseconds() const { return m_rollMilliseconds; }
+    void setRollMilliseconds(int milliseconds);
+
+    // What one glyph of a cell shows at the clock's present time.
+    struct Glyph {
+        QString character;
+        double y = 0;
+        double opacity = 0;
+    };
+    int cellCount() const { return int(m_cells.size()); }
+    Glyph arriving(int cell) const;
+    // The character that left the cell last ("" until the cell first rolls).
+    Glyph leaving(int cell) const;
+    bool rolling() const;
+
+signals:
+    void modelChanged();
+    void lookChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    // The one clock of this text: runs while any cell rolls.
+    class Clock : public QAbstractAnimation {
+    public:
+        explicit Clock(LiveActivityDigitRoll& owner) : m_owner(owner) { }
+        int duration() const override { return -1; }
+
+    protected:
+        void updateCurrentTime(int time) override { m_owner.tick(time); }
+
+    private:
+        LiveActivityDigitRoll& m_owner;
+    };
+
+    struct Cell {
+        QString character;
+        QString leaving;
+        double x = 0;
+        double width = 0;
+        bool up = true;
+        int serial = 0;
+        int rollStart = 0; // clock time the roll began
+        bool rolling = false;
+        bool dirty = true; // its nodes need another look
+    };
+
+    void tick(int time);
+    int frameMilliseconds() const;
+    void reload();
+    void onDataChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
+    void readRoles();
+    Cell readCell(int row) const;
+    void markDirty(std::size_t cell);
+    double progress(const Cell& cell) const;
+    template <typename V>
+    void setLook(V& field, const V& value, bool redraws);
+    void redraw();
+
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_connections;
+    int m_characterRole = -1;
+    int m_xRole = -1;
+    int m_widthRole = -1;
+    int m_previousRole = -1;
+    int m_upRole = -1;
+    int m_serialRole = -1;
+    QFont m_font;
+    QColor m_color = Qt::white;
+    double m_glyphScale = 1;
+    double m_rollOffset = 0;
+    int m_rollMilliseconds = 300;
+
+    std::vector<Cell> m_cells;
+    std::vector<std::size_t> m_dirty; // cells whose nodes change at the next sync
+    int m_now = 0;
+    int m_lastStart = 0;
+    bool m_rebuild = true; // every cell's nodes again
+    int m_look = 0; // grows when glyphs must be drawn again
+    Clock m_clock;
+};
