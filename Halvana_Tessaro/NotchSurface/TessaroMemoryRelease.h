@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QQmlEngine;
+
+// Gives back what a closed view held: the engine's garbage and the component
+// types nothing uses any more, then the allocator's free pages. Runs once, a
+// moment after the last close it was told of (the view's deferred deletion
+// and closing motion are over by then); nothing runs while nothing closes.
+class TessaroMemoryRelease : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int delayMs = 1500;
+
+    explicit TessaroMemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
+
+    void viewClosed();
+    bool isPending() const { return m_timer.isActive(); }
+
+private:
+    void release();
+
+    QQmlEngine& m_engine;
+    QTimer m_timer;
+};
