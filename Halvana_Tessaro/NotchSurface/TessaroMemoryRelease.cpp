@@ -11,7 +11,7 @@ TessaroMemoryRelease::TessaroMemoryRelease(QQmlEngine& engine, QObject* parent) 
     connect(&m_timer, &QTimer::timeout, this, &TessaroMemoryRelease::release);
 }
 
-void TessaroMemoryRelease::viewClosed() { m_timer.start(); }
+void TessaroMemoryRelease::releaseSoon() { m_timer.start(); }
 
 void TessaroMemoryRelease::release()
 {

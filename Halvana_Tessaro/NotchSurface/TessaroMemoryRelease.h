@@ -5,10 +5,11 @@
 
 class QQmlEngine;
 
-// Gives back what a closed view held: the engine's garbage and the component
-// types nothing uses any more, then the allocator's free pages. Runs once, a
-// moment after the last close it was told of (the view's deferred deletion
-// and closing motion are over by then); nothing runs while nothing closes.
+// Gives back what a closed view (or the start-up) left: the engine's garbage
+// and the component types nothing uses any more, then the allocator's free
+// pages. Runs once, a moment after the last time it was asked (a view's
+// deferred deletion and closing motion are over by then); nothing runs while
+// nothing closes.
 class TessaroMemoryRelease : public QObject {
     Q_OBJECT
 public:
@@ -16,7 +17,7 @@ public:
 
     explicit TessaroMemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
 
-    void viewClosed();
+    void releaseSoon();
     bool isPending() const { return m_timer.isActive(); }
 
 private:

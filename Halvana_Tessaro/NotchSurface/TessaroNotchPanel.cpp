@@ -85,11 +85,14 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
         connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
     }
 
+    // What the start-up built and dropped goes back once the first frame is out.
+    connect(this, &QQuickWindow::frameSwapped, &m_release, &TessaroMemoryRelease::releaseSoon,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         using Layer = TessaroNotchSurfaceContent::Layer;
         const Layer was = std::exchange(m_shownLayer, m_state->content()->layer());
         if ((was == Layer::pluginLake || was == Layer::musicLake) && m_shownLayer != was)
-            m_release.viewClosed();
+            m_release.releaseSoon();
     });
 
     place(screen, false);

@@ -280,6 +280,6 @@ void TessaroSettingsWindow::windowWillClose()
     m_window = nullptr;
     if (window) {
         window->deleteLater();
-        m_release.viewClosed();
+        m_release.releaseSoon();
     }
 }
