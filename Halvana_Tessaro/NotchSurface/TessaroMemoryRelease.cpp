@@ -15,8 +15,9 @@ void TessaroMemoryRelease::releaseSoon() { m_timer.start(); }
 
 void TessaroMemoryRelease::release()
 {
+    // The component types stay: the next lake would load them again on its
+    // click, a stall the memory they hold is not worth.
     m_engine.collectGarbage();
-    m_engine.trimComponentCache();
     // glibc keeps freed pages of every arena (the render thread's too) until asked.
     ::malloc_trim(0);
 }

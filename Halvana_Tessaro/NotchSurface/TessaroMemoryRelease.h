@@ -5,11 +5,10 @@
 
 class QQmlEngine;
 
-// Gives back what a closed view (or the start-up) left: the engine's garbage
-// and the component types nothing uses any more, then the allocator's free
-// pages. Runs once, a moment after the last time it was asked (a view's
-// deferred deletion and closing motion are over by then); nothing runs while
-// nothing closes.
+// Gives back what a closed view (or the start-up) left: the engine's garbage,
+// then the allocator's free pages. Runs once, a moment after the last time
+// it was asked (a view's deferred deletion and closing motion are over by
+// then); nothing runs while nothing closes.
 class TessaroMemoryRelease : public QObject {
     Q_OBJECT
 public:
@@ -18,7 +17,6 @@ public:
     explicit TessaroMemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
 
     void releaseSoon();
-    bool isPending() const { return m_timer.isActive(); }
 
 private:
     void release();

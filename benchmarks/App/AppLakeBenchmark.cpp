@@ -65,12 +65,20 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// xdotool runs off the main thread: the program's event loop keeps running
+// meanwhile, and its stalls are its own.
 void pointer(QPoint at, bool click = false)
 {
     const std::string command =
         "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : "");
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "xdotool failed\n");
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "xdotool failed\n");
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
+    run.join();
 }
 
 // A lake of `count` components: a title, a progress bar, a button and a
