@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 void TessaroNotchPanel::prepareSoftwareRendering()
 {
@@ -31,7 +32,8 @@ void TessaroNotchPanel::prepareSoftwareRendering()
 TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::ScreenInfo& screen, QQmlEngine& engine,
                                      Actions actions)
     : m_model(services.surface.model), m_scroll(services.surface.scrollHandler),
-      m_state(std::make_unique<TessaroNotchSurfaceState>(services.surface)), m_actions(std::move(actions))
+      m_state(std::make_unique<TessaroNotchSurfaceState>(services.surface)), m_actions(std::move(actions)),
+      m_release(engine)
 {
     setTitle(QStringLiteral("Halvana Tessaro"));
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus |
@@ -82,6 +84,16 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
             this);
         connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
     }
+
+    // What the start-up built and dropped goes back once the first frame is out.
+    connect(this, &QQuickWindow::frameSwapped, &m_release, &TessaroMemoryRelease::releaseSoon,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
+        using Layer = TessaroNotchSurfaceContent::Layer;
+        const Layer was = std::exchange(m_shownLayer, m_state->content()->layer());
+        if ((was == Layer::pluginLake || was == Layer::musicLake) && m_shownLayer != was)
+            m_release.releaseSoon();
+    });
 
     place(screen, false);
     if (m_shape)

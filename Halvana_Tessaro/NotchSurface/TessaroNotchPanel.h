@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/NotchSurface/TessaroMemoryRelease.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 
@@ -84,5 +85,8 @@ private:
     QVariantAnimation* m_move = nullptr;
     QPoint m_moveTarget;
     QPointer<QMenu> m_menu;
+    // A closed lake's views are given back once they are gone.
+    TessaroMemoryRelease m_release;
+    TessaroNotchSurfaceContent::Layer m_shownLayer = TessaroNotchSurfaceContent::Layer::none;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -278,6 +278,8 @@ void TessaroSettingsWindow::windowWillClose()
 {
     QQuickWindow* window = m_window;
     m_window = nullptr;
-    if (window)
+    if (window) {
         window->deleteLater();
+        m_release.releaseSoon();
+    }
 }

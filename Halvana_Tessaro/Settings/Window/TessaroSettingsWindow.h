@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/NotchSurface/TessaroMemoryRelease.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 
@@ -159,4 +160,6 @@ private:
     std::unique_ptr<HalvanaJSONPluginSettingsWindow> m_pluginSettings;
     std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;
     QPointer<QQuickWindow> m_window;
+    // What the closed window held is given back once it is gone.
+    TessaroMemoryRelease m_release{m_engine};
 };

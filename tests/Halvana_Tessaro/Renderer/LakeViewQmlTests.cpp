@@ -12,6 +12,7 @@
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlTestSupport.h"
 
+#include <QPointer>
 #include <QQmlProperty>
 #include <QSignalSpy>
 #include <QTest>
@@ -230,6 +231,49 @@ TEST_F(LakeViews, ANumericTextRollsAChangedDigitAndPlainTextChangesAtOnce)
         collect(w->root.get());
         EXPECT_TRUE(leaving.empty()) << "the roll ends";
     }
+}
+
+// A timer ticks every second: its cells stay, only the changed one rolls.
+TEST_F(LakeViews, AChangeOfTheSameLengthKeepsTheDigitCells)
+{
+    const auto glyphs = [](QQuickItem* root) {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakeDigitGlyph"))
+                found.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(root);
+        return found;
+    };
+    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "12 left"}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    const std::vector<QQuickItem*> before = glyphs(w->root.get());
+    ASSERT_EQ(before.size(), 7u);
+    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "13 left"}}}}});
+    settle(*w);
+    const std::vector<QPointer<QQuickItem>> kept(before.begin(), before.end());
+    const std::vector<QQuickItem*> after = glyphs(w->root.get());
+    ASSERT_EQ(after.size(), 7u);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        ASSERT_TRUE(kept[i]) << "cell " << i << " was made anew";
+        EXPECT_EQ(after[i], kept[i].data());
+    }
+    EXPECT_EQ(after[1]->property("text").toString(), QStringLiteral("3"));
+    // The changed cell rolls (its glyph starts below its place), the others stand.
+    motion().advance(0.05);
+    EXPECT_GT(after[1]->y(), 0.5);
+    EXPECT_NEAR(after[0]->y(), 0, 0.01);
+    // A longer text adds a cell and keeps the others.
+    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "13 left!"}}}}});
+    settle(*w);
+    EXPECT_EQ(glyphs(w->root.get()).size(), 8u);
+    EXPECT_TRUE(kept[0]);
+    motion().settle();
+    EXPECT_NEAR(after[1]->y(), 0, 0.01);
 }
 
 TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)

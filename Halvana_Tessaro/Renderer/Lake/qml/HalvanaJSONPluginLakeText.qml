@@ -36,12 +36,14 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         visible: root.node.text.usesDigitCells
         Repeater {
-            model: root.node.text.usesDigitCells ? root.node.text.characters : []
-            // A change makes the cells anew; a cell whose character changed rolls it in.
+            // By count: a change of the same length keeps the cells (a
+            // timer's tick would otherwise make them all anew each second).
+            model: root.node.text.usesDigitCells ? root.node.text.characters.length : 0
+            // A cell whose character changed rolls it in.
             delegate: Item {
                 id: cell
                 required property int index
-                required property string modelData
+                readonly property string character: root.node.text.characters[index] ?? ""
                 width: root.node.text.cellWidths[index] ?? 0
                 height: incoming.implicitHeight
                 property string previous
@@ -56,7 +58,7 @@ Item {
                 Glyph {
                     id: incoming
                     objectName: "lakeDigitGlyph"
-                    text: cell.modelData
+                    text: cell.character
                     y: (1 - roll.value) * root.rollOffset
                     opacity: roll.value
                 }
@@ -67,7 +69,7 @@ Item {
                     y: -roll.value * root.rollOffset
                     opacity: 1 - roll.value
                 }
-                Component.onCompleted: {
+                function rollIn() {
                     const was = root.node.takeRoll(index)
                     if (was.length > 0) {
                         previous = was
@@ -75,6 +77,8 @@ Item {
                         roll.animateTo(1, TessaroViewAnimations.lakeTextChange)
                     }
                 }
+                onCharacterChanged: rollIn()
+                Component.onCompleted: rollIn()
             }
         }
     }

@@ -1,0 +1,23 @@
+#include "TessaroMemoryRelease.h"
+
+#include <QQmlEngine>
+
+#include <malloc.h>
+
+TessaroMemoryRelease::TessaroMemoryRelease(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delayMs);
+    connect(&m_timer, &QTimer::timeout, this, &TessaroMemoryRelease::release);
+}
+
+void TessaroMemoryRelease::releaseSoon() { m_timer.start(); }
+
+void TessaroMemoryRelease::release()
+{
+    // The component types stay: the next lake would load them again on its
+    // click, a stall the memory they hold is not worth.
+    m_engine.collectGarbage();
+    // glibc keeps freed pages of every arena (the render thread's too) until asked.
+    ::malloc_trim(0);
+}

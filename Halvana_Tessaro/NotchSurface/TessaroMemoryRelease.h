@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class QQmlEngine;
+
+// Gives back what a closed view (or the start-up) left: the engine's garbage,
+// then the allocator's free pages. Runs once, a moment after the last time
+// it was asked (a view's deferred deletion and closing motion are over by
+// then); nothing runs while nothing closes.
+class TessaroMemoryRelease : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int delayMs = 1500;
+
+    explicit TessaroMemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
+
+    void releaseSoon();
+
+private:
+    void release();
+
+    QQmlEngine& m_engine;
+    QTimer m_timer;
+};

@@ -1,0 +1,618 @@
+// The lake as a user meets it in the whole application (software GL):
+// - BM_LakeEntrance/N: a click opens the plug-in's lake of N components; the
+//   processor time of the process over the entrance, the frames drawn and the
+//   longest of them; then a click closes it.
+// - BM_LakePatchToScreen: a one-text patch inside the open 160-component lake,
+//   from the write to the first changed screen.
+// - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
+//   window openings and closings.
+// - BM_FirstUse: a fresh process left idle after its start, then its first
+//   hover, first sneak peek and first lake: the longest frame and main-thread
+//   stall of each.
+// - BM_IdleResident: the installed program at rest beside a bare Qt Quick
+//   window of the panel's size, each in a process of its own.
+// Run under an X display and a session bus:
+//   scripts/private-tmp dbus-run-session -- xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX +render -noreset"
+//     build/test/benchmarks/App/halvana-app-lake-benchmark
+#include "AppHarness.h"
+#include "ScreenWatcher.h"
+
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "Platform/MediaPlayers/FakeMprisPlayer.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <pthread.h>
+#include <sstream>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
+
+using namespace AppBenchmark;
+
+namespace {
+
+template <class F>
+void spinUntil(F&& done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || Clock::now() >= end)
+            loop.quit();
+    });
+    check.start(5);
+    if (!done())
+        loop.exec();
+}
+
+void spin(int ms)
+{
+    spinUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// xdotool runs off the main thread: the program's event loop keeps running
+// meanwhile, and its stalls are its own.
+void pointer(QPoint at, bool click = false)
+{
+    const std::string command =
+        "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : "");
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "xdotool failed\n");
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
+    run.join();
+}
+
+// A lake of `count` components: a title, a progress bar, a button and a
+// scroll list of rows (each an hstack of a status, a text and a timer).
+std::string lakeOf(int count, const std::string& firstText, long request)
+{
+    nlohmann::json rows = nlohmann::json::array();
+    for (int i = 0; i < std::max(1, (count - 4) / 4); ++i)
+        rows.push_back({{"type", "hstack"},
+                        {"children",
+                         {{{"type", "status"}, {"status", "success"}},
+                          {{"type", "text"}, {"id", "t" + std::to_string(i)}, {"text", i == 0 ? firstText : "Row " + std::to_string(i)}},
+                          {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}}}}});
+    nlohmann::json lake = {
+        {"title", {{"type", "text"}, {"text", "Builds"}}},
+        {"content",
+         {{{"type", "progress"}, {"value", 0.4}},
+          {{"type", "button"}, {"shape", "roundedRect"}, {"title", "Run"}, {"actionID", "run"}},
+          {{"type", "scroll"}, {"children", rows}}}}};
+    return nlohmann::json{{"schemaVersion", 1}, {"requestID", "l" + std::to_string(request)}, {"type", "lake"}, {"lake", lake}}.dump();
+}
+
+std::string patchOf(const std::string& text, long request)
+{
+    return nlohmann::json{{"schemaVersion", 1},
+                          {"requestID", "p" + std::to_string(request)},
+                          {"type", "lakePatch"},
+                          {"components", {{{"type", "text"}, {"id", "t0"}, {"text", text}}}}}
+        .dump();
+}
+
+std::string stripOf(const char* type, const std::string& text, long request)
+{
+    return R"({"schemaVersion":1,"requestID":"u)" + std::to_string(request) + R"(","type":")" + type
+        + R"(","activityID":"lake","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"},"rightSlot":{"type":"text","text":")"
+        + text + R"("}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
+}
+
+// The frames a window draws: when each began and ended (render thread).
+class FrameLog {
+public:
+    explicit FrameLog(QQuickWindow* window) : m_window(window)
+    {
+        m_begin = QObject::connect(window, &QQuickWindow::beforeFrameBegin, window, [this] {
+            std::lock_guard lock(m_mutex);
+            m_started = Clock::now();
+        }, Qt::DirectConnection);
+        m_end = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
+            m_frames.push_back({m_started, now});
+        }, Qt::DirectConnection);
+    }
+    ~FrameLog()
+    {
+        QObject::disconnect(m_begin);
+        QObject::disconnect(m_end);
+    }
+    struct Frame {
+        Clock::time_point begin, end;
+    };
+    std::vector<Frame> frames()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.clear();
+    }
+
+private:
+    QQuickWindow* m_window;
+    QMetaObject::Connection m_begin, m_end;
+    std::mutex m_mutex;
+    Clock::time_point m_started;
+    std::vector<Frame> m_frames;
+};
+
+// The main thread's longest wait for a posted event: a probe every 4 ms.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_thread = std::thread([this] {
+            while (m_running) {
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(qApp, [this, posted] {
+                    const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    double seen = m_longest.load();
+                    while (lag > seen && !m_longest.compare_exchange_weak(seen, lag)) {
+                    }
+                }, Qt::QueuedConnection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            }
+        });
+    }
+    ~StallProbe()
+    {
+        m_running = false;
+        m_thread.join();
+    }
+    double takeLongest() { return m_longest.exchange(0); }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::atomic<double> m_longest{0};
+    std::thread m_thread;
+};
+
+// The figures of one stretch of frames: how many, the longest frame (from its
+// start on the render thread to its swap) and the longest gap between two
+// swaps while the motion ran (gaps over 250 ms are pauses, not frames).
+struct FrameFigures {
+    int count = 0;
+    double longestFrameMs = 0;
+    double longestGapMs = 0;
+};
+
+FrameFigures figuresOf(const std::vector<FrameLog::Frame>& frames)
+{
+    FrameFigures f;
+    f.count = int(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        f.longestFrameMs = std::max(f.longestFrameMs, std::chrono::duration<double, std::milli>(frames[i].end - frames[i].begin).count());
+        if (i > 0) {
+            const double gap = std::chrono::duration<double, std::milli>(frames[i].end - frames[i - 1].end).count();
+            if (gap < 250)
+                f.longestGapMs = std::max(f.longestGapMs, gap);
+        }
+    }
+    return f;
+}
+
+// The application, one plug-in connection (the installed plug-in that
+// declares a lake) and its activity's place on the screen.
+struct Session {
+    std::optional<Desktop> desktop;
+    std::unique_ptr<RealApplication> app;
+    int fd = -1;
+    std::thread drain;
+    long request = 0;
+    QPoint strip;
+
+    Session()
+    {
+        desktop.emplace();
+        spin(300);
+        app = std::make_unique<RealApplication>();
+        spinUntil([&] { return app->isListening(); }, std::chrono::seconds(5));
+        spin(800);
+        fd = connectTo(app->socketPath());
+        drain = std::thread([fd = fd] {
+            char buffer[65536];
+            std::string inbox;
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                inbox.append(buffer, std::size_t(n));
+                takeFrames(inbox, [](std::string_view payload) {
+                    if (payload.find("\"ok\":false") != std::string_view::npos)
+                        std::fprintf(stderr, "refused: %.*s\n", int(std::min<std::size_t>(payload.size(), 300)), payload.data());
+                });
+            }
+        });
+        pointer({100, 900});
+    }
+    ~Session()
+    {
+        ::shutdown(fd, SHUT_RDWR);
+        drain.join();
+        ::close(fd);
+    }
+    void send(const std::string& message) { writeAll(fd, frame(message)); }
+
+    // Shows the activity and finds its strip on the screen.
+    bool showActivity()
+    {
+        send(stripOf("create", "50%", ++request));
+        spin(1500);
+        ScreenWatcher watcher;
+        const QRect area = locateChange(watcher, app->band(), [&](int k) { send(stripOf("update", k ? "11%" : "88%", ++request)); },
+                                        [] { spin(600); });
+        if (area.isEmpty())
+            return false;
+        strip = area.center();
+        return true;
+    }
+    // A click on the activity opens its lake; a click on the open lake's top closes it.
+    void click() { pointer(strip, true); pointer({100, 900}); }
+};
+
+Session* session = nullptr;
+
+int threadCount()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.substr(8).c_str());
+    return 0;
+}
+
+double megabytes(long kilobytes) { return double(kilobytes) / 1024.0; }
+
+void BM_LakeEntrance(benchmark::State& state)
+{
+    Session& s = *session;
+    const int components = int(state.range(0));
+    s.send(lakeOf(components, "Row 0", ++s.request));
+    spin(400);
+    FrameLog log(s.app->window());
+    StallProbe probe;
+    std::vector<double> cpu, longestFrame, longestGap, stalls, counts, motion;
+    for (auto _ : state) {
+        log.clear();
+        probe.takeLongest();
+        const double before = processCpuSeconds();
+        const auto clicked = Clock::now();
+        s.click();
+        spin(2000);
+        cpu.push_back(processCpuSeconds() - before);
+        const auto frames = log.frames();
+        const FrameFigures f = figuresOf(frames);
+        motion.push_back(frames.empty() ? 0 : std::chrono::duration<double, std::milli>(frames.back().end - clicked).count());
+        longestFrame.push_back(f.longestFrameMs);
+        longestGap.push_back(f.longestGapMs);
+        counts.push_back(f.count);
+        stalls.push_back(probe.takeLongest());
+        state.SetIterationTime(cpu.back());
+        s.click();
+        spin(1500);
+    }
+    state.counters["cpu_s_per_opening"] = percentile(cpu, 0.5);
+    state.counters["frames"] = percentile(counts, 0.5);
+    state.counters["last_frame_ms"] = percentile(motion, 0.5);
+    state.counters["longest_frame_ms"] = percentile(longestFrame, 1.0);
+    state.counters["longest_gap_ms"] = percentile(longestGap, 1.0);
+    state.counters["longest_stall_ms"] = percentile(stalls, 1.0);
+}
+
+void BM_LakePatchToScreen(benchmark::State& state)
+{
+    Session& s = *session;
+    s.send(lakeOf(160, "Row 0", ++s.request));
+    spin(400);
+    s.click();
+    spin(2000);
+    ScreenWatcher watcher;
+    const QRect area = locateChange(watcher, s.app->band(), [&](int k) { s.send(patchOf(k ? "1111" : "8888", ++s.request)); },
+                                    [] { spin(400); });
+    if (area.isEmpty()) {
+        state.SkipWithError("the patch changes nothing on screen");
+        s.click();
+        spin(1500);
+        return;
+    }
+    std::vector<double> millis;
+    int missed = 0;
+    std::atomic<bool> done{false};
+    const long samples = state.max_iterations;
+    std::thread measure([&] {
+        for (long i = 1; i <= samples; ++i) {
+            const std::uint64_t before = watcher.sample(area);
+            const auto sent = Clock::now();
+            s.send(patchOf(i % 2 ? "1111" : "8888", ++s.request));
+            bool changed = false;
+            while (Clock::now() - sent < std::chrono::milliseconds(500))
+                if (watcher.sample(area) != before) {
+                    changed = true;
+                    break;
+                }
+            if (changed)
+                millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            else
+                ++missed;
+            // The plug-in's permitted rate, off the 60 Hz grid.
+            std::this_thread::sleep_until(sent + std::chrono::milliseconds(110 + (i % 7)));
+        }
+        done = true;
+    });
+    for (auto _ : state) {
+        // The samples run beside the event loop; one iteration per sample.
+        if (!done)
+            spinUntil([&] { return done.load(); }, std::chrono::minutes(3));
+    }
+    measure.join();
+    state.counters["p50_ms"] = percentile(millis, 0.5);
+    state.counters["p99_ms"] = percentile(millis, 0.99);
+    state.counters["max_ms"] = percentile(millis, 1.0);
+    state.counters["no_change"] = missed;
+    s.click();
+    spin(1500);
+}
+
+void BM_MemoryAfterUse(benchmark::State& state)
+{
+    Session& s = *session;
+    s.send(lakeOf(160, "Row 0", ++s.request));
+    spin(1000);
+    for (auto _ : state) {
+        const long start = residentKilobytes();
+        state.counters["windows_at_start"] = double(QGuiApplication::allWindows().size());
+        state.counters["threads_at_start"] = double(threadCount());
+        long afterFirst = 0;
+        for (int i = 0; i < 25; ++i) {
+            s.click();
+            spin(1200);
+            s.click();
+            spin(i == 0 ? 2500 : 900);
+            if (i == 0)
+                afterFirst = residentKilobytes();
+        }
+        spin(2000);
+        const long afterLakes = residentKilobytes();
+        for (int i = 0; i < 10; ++i) {
+            // From inside the event loop, as a user's menu choice and close
+            // arrive (what they defer runs in that loop).
+            QTimer::singleShot(0, [&] { s.app->delegate().openSettings(); });
+            spin(1200);
+            QTimer::singleShot(0, [] {
+                for (QWindow* w : QGuiApplication::topLevelWindows())
+                    if (w->isVisible() && w->title() != QStringLiteral("Halvana Tessaro") && qobject_cast<QQuickWindow*>(w))
+                        w->close();
+            });
+            spin(600);
+        }
+        spin(2000);
+        const long afterSettings = residentKilobytes();
+        state.SetIterationTime(1);
+        state.counters["start_MiB"] = megabytes(start);
+        state.counters["kept_after_first_lake_MiB"] = megabytes(afterFirst - start);
+        state.counters["kept_after_lakes_MiB"] = megabytes(afterLakes - start);
+        state.counters["kept_after_settings_MiB"] = megabytes(afterSettings - afterLakes);
+        state.counters["kept_MiB"] = megabytes(afterSettings - start);
+        // What a closed window would leave: windows and threads alive.
+        state.counters["windows"] = double(QGuiApplication::allWindows().size());
+        state.counters["threads"] = double(threadCount());
+    }
+}
+
+// The first-use run, in a fresh process (see main): prints "name=value" lines.
+int firstUseChild()
+{
+    Session s;
+    Platform::FakeMprisPlayer player(QStringLiteral("org.mpris.MediaPlayer2.lakebench"));
+    // A user's pause after the start: whatever is prepared while idle is ready.
+    spin(4000);
+    FrameLog log(s.app->window());
+    StallProbe probe;
+    auto report = [&](const char* name) {
+        const FrameFigures f = figuresOf(log.frames());
+        std::printf("%s_frame_ms=%.1f\n%s_gap_ms=%.1f\n%s_stall_ms=%.1f\n", name, f.longestFrameMs, name, f.longestGapMs, name,
+                    probe.takeLongest());
+        log.clear();
+    };
+    // The first hover: over the idle notch.
+    const QRect band = s.app->band();
+    probe.takeLongest();
+    log.clear();
+    pointer({band.center().x(), band.top() + 8});
+    spin(1500);
+    report("hover");
+    pointer({100, 900});
+    spin(1500);
+    log.clear();
+    probe.takeLongest();
+    // A newcomer's first music sneak peek: a player that starts playing.
+    player.status = QStringLiteral("Playing");
+    player.title = QStringLiteral("First Song");
+    player.announce();
+    spin(2500);
+    report("music_sneak_peek");
+    player.status = QStringLiteral("Paused");
+    player.announce();
+    spin(4000);
+    // The first plug-in sneak peek and lake.
+    log.clear();
+    probe.takeLongest();
+    if (!s.showActivity()) {
+        std::printf("error=no activity on screen\n");
+        return 1;
+    }
+    report("plugin_activity");
+    s.send(lakeOf(160, "Row 0", ++s.request));
+    spin(600);
+    log.clear();
+    probe.takeLongest();
+    s.click();
+    spin(2000);
+    report("lake");
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(timeoutMs);
+    std::map<std::string, double> figures;
+    std::istringstream lines(child.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find('='); at != std::string::npos && at > 0
+            && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == at)
+            figures[line.substr(0, at)] = std::atof(line.substr(at + 1).c_str());
+    return figures;
+}
+
+void BM_FirstUse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto figures = runChild({QStringLiteral("--first-use")}, 60000);
+        if (figures.empty()) {
+            state.SkipWithError("the first-use run gave no figures");
+            return;
+        }
+        state.SetIterationTime(1);
+        for (const auto& [name, value] : figures)
+            state.counters[name] = value;
+    }
+}
+
+long residentOf(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.substr(6).c_str());
+    return 0;
+}
+
+// A process's resident size after `settleMs` at rest.
+long restingResident(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment, int settleMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(program, arguments);
+    if (!child.waitForStarted())
+        return 0;
+    spin(settleMs);
+    const long resident = residentOf(child.processId());
+    child.terminate();
+    if (!child.waitForFinished(5000))
+        child.kill();
+    child.waitForFinished(2000);
+    return resident;
+}
+
+void BM_IdleResident(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir home(QStringLiteral("/tmp/hvlakeidle-XXXXXX"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        QDir().mkpath(home.filePath(QStringLiteral("config/Halvana")));
+        QFile ini(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("[General]\ntessaroOnboardingCompletedKey=@ByteArray(b1)\n");
+        ini.close();
+        const long app = restingResident(QStringLiteral(HALVANA_APP_PATH), {}, environment, 8000);
+        const long bare = restingResident(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-window")},
+                                          QProcessEnvironment::systemEnvironment(), 8000);
+        state.SetIterationTime(1);
+        state.counters["app_MiB"] = megabytes(app);
+        state.counters["bare_MiB"] = megabytes(bare);
+        state.counters["ratio"] = bare ? double(app) / double(bare) : 0;
+    }
+}
+
+// A bare Qt Quick window of the panel's size, transparent, at the top centre.
+int bareWindowChild()
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/hvlakebare-XXXXXX"));
+    QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
+    qml.open(QIODevice::WriteOnly);
+    qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
+    qml.close();
+    QQuickView view;
+    view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    view.setColor(Qt::transparent);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(qml.fileName()));
+    view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
+    view.show();
+    return qApp->exec();
+}
+
+BENCHMARK(BM_LakeEntrance)->Arg(10)->Arg(40)->Arg(160)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_FirstUse)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode != QStringLiteral("--bare-window"))
+        TessaroNotchPanel::prepareSoftwareRendering();
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (mode == QStringLiteral("--bare-window"))
+        return bareWindowChild();
+    if (mode == QStringLiteral("--first-use"))
+        return firstUseChild();
+    benchmark::Initialize(&argc, argv);
+    std::optional<Session> shared;
+    // The in-process cases share one application; the others start their own processes.
+    bool inProcess = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--benchmark_filter=", 0) == 0 && a.find("Lake") == std::string::npos && a.find("Memory") == std::string::npos)
+            inProcess = false;
+    }
+    if (inProcess) {
+        shared.emplace();
+        if (!shared->showActivity()) {
+            std::fprintf(stderr, "the activity shows nothing on screen\n");
+            return 1;
+        }
+        session = &*shared;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    // The application's objects may still be busy; the figures are out.
+    std::_Exit(0);
+}
