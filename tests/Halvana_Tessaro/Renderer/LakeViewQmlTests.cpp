@@ -12,6 +12,7 @@
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlTestSupport.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using nlohmann::json;
 
@@ -247,33 +250,50 @@ TEST_F(LakeViews, AChangeOfTheSameLengthKeepsTheDigitCells)
         collect(root);
         return found;
     };
-    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "12 left"}}}}});
+    const auto texts = [](const std::vector<QQuickItem*>& cells) {
+        QString joined;
+        for (QQuickItem* cell : cells)
+            joined += cell->property("text").toString();
+        return joined;
+    };
+    // Started five seconds ago, an hour to run, counting up: it reads 0:00:05, then 0:00:06.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const std::string started = now.addSecs(-5).toString(Qt::ISODate).toStdString();
+    const std::string ends = now.addSecs(3600).toString(Qt::ISODate).toStdString();
+    runtime.send({{"content",
+                   {{{"type", "timer"}, {"startDate", started}, {"endDate", ends}, {"countsDown", false}}}}});
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
     const std::vector<QQuickItem*> before = glyphs(w->root.get());
-    ASSERT_EQ(before.size(), 7u);
-    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "13 left"}}}}});
-    settle(*w);
+    ASSERT_FALSE(before.empty());
     const std::vector<QPointer<QQuickItem>> kept(before.begin(), before.end());
+    const QString first = texts(before);
+    // The lake's clock ticks on its own (once a second).
+    for (int waited = 0; waited < 3000 && texts(glyphs(w->root.get())) == first; waited += 20)
+        QTest::qWait(20);
     const std::vector<QQuickItem*> after = glyphs(w->root.get());
-    ASSERT_EQ(after.size(), 7u);
+    ASSERT_NE(texts(after), first) << "the timer did not tick";
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < after.size(); ++i) {
         ASSERT_TRUE(kept[i]) << "cell " << i << " was made anew";
         EXPECT_EQ(after[i], kept[i].data());
+        if (after[i]->property("text").toString() != first.mid(qsizetype(i), 1))
+            changed.push_back(i);
     }
-    EXPECT_EQ(after[1]->property("text").toString(), QStringLiteral("3"));
-    // The changed cell rolls (its glyph starts below its place), the others stand.
+    ASSERT_FALSE(changed.empty());
+    // The changed cells roll (their glyph starts below its place), the others stand.
     motion().advance(0.05);
-    EXPECT_GT(after[1]->y(), 0.5);
-    EXPECT_NEAR(after[0]->y(), 0, 0.01);
-    // A longer text adds a cell and keeps the others.
-    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "13 left!"}}}}});
-    settle(*w);
-    EXPECT_EQ(glyphs(w->root.get()).size(), 8u);
-    EXPECT_TRUE(kept[0]);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (std::find(changed.begin(), changed.end(), i) != changed.end())
+            EXPECT_GT(after[i]->y(), 0.5) << "cell " << i;
+        else
+            EXPECT_NEAR(after[i]->y(), 0, 0.01) << "cell " << i;
+    }
     motion().settle();
-    EXPECT_NEAR(after[1]->y(), 0, 0.01);
+    for (QQuickItem* cell : after)
+        EXPECT_NEAR(cell->y(), 0, 0.01);
 }
 
 TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)
