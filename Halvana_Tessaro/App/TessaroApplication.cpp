@@ -4,7 +4,6 @@
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
-#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
@@ -173,7 +172,6 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     services.install(engine);
     installHalvanaJSONPluginImageProviders(engine);
-    engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     services.confirmation.setEngine(&engine);
 
     TessaroAppDelegate delegate(engine, services);

@@ -28,12 +28,12 @@ HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPlugi
 } // namespace
 
 TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
-    : scheduler(scheduler), plugins(registry, defaults, privacy)
+    : scheduler(scheduler), plugins(registry, defaults, privacy, scheduler)
 {
 }
 
 TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults)
-    : m_music(std::make_unique<TessaroSessionMusic>(defaults)),
+    : m_music(std::make_unique<TessaroSessionMusic>(defaults, runtime.scheduler)),
       m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue)),
       m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(nullptr)),
       m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),

@@ -110,6 +110,8 @@ public:
         HalvanaJSONPluginInstalledPluginSource& installed;
         HalvanaJSONPluginNotchHost& notch;
         HalvanaJSONPluginSettingsStore& settings;
+        // The main thread's: record times and deferred work.
+        Platform::Scheduler& scheduler;
     };
 
     // Live activities one client may keep at once; past it, create is refused.

@@ -55,8 +55,15 @@ class MusicViews : public ::testing::Test {
 protected:
     Platform::ManualScheduler clock;
     Platform::ScopedMainScheduler useClock{clock};
-    TessaroMusicModel model{nullptr};
+    TessaroMusicModel model{clock, artworks()};
     std::unique_ptr<HalvanaTest::TestWindow> view;
+
+    // The covers the shared engine's views show.
+    static TessaroMusicArtworkStore& artworks()
+    {
+        static auto* store = new TessaroMusicArtworkStore;
+        return *store;
+    }
 
     static TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
     static void SetUpTestSuite()
@@ -65,8 +72,7 @@ protected:
         auto& engine = HalvanaTest::engine();
         if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
             engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
-        if (!engine.imageProvider(QLatin1String(TessaroMusicArtworkStore::providerName)))
-            engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
+        TessaroMusicArtworkProvider::install(engine, artworks());
     }
     void TearDown() override
     {

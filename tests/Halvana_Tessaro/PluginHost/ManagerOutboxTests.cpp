@@ -3,6 +3,7 @@
 #include "RuntimeHarness.h"
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct ManagerAlone {
     HalvanaJSONPluginAssetStore assets;
     HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
-    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings, scheduler}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 
     HalvanaJSONPluginClientContext client(bool launched)
@@ -177,7 +178,7 @@ struct ManagerOverDefaults {
     HalvanaJSONPluginAssetStore assets;
     HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
-    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings, HalvanaTest::installedMainScheduler()}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 };
 

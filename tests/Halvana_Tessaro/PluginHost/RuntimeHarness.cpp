@@ -279,7 +279,7 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
     if (fallback)
         options.fallbackSocketPath = [fallback] { return fallback; };
     options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
-    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, *test.defaults, test.privacy, std::move(options));
+    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, *test.defaults, test.privacy, test.scheduler, std::move(options));
     runtime->attachInstalledPlugins(&test.installed);
     runtime->attachNotch(&test.notch);
     return runtime;

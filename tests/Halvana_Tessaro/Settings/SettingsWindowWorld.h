@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 namespace SettingsTest {
 
@@ -25,7 +26,7 @@ struct SettingsWindowWorld {
     PackageTest::RecordingManager packages;
     RecordingDesktop desktop;
     // Follows no player: the page only sets its preference.
-    TessaroMusicModel music{nullptr};
+    TessaroMusicModel music{HalvanaTest::installedMainScheduler()};
     PendingUpdateChecking updates;
     TessaroNoExtensionTrust trust;
     ExtensionHosting hosting;
