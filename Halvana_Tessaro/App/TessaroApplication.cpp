@@ -158,7 +158,7 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRuntime& plugins = runtime.plugins;
     TessaroProcessServices services(runtime, defaults);
     // What the plug-in views read and where their taps go; it outlives the engine.
-    HalvanaJSONPluginRendererServices rendererServices;
+    HalvanaJSONPluginRendererServices rendererServices(runtime.scheduler);
     rendererServices.attach(plugins.manager());
     rendererServices.setAssets(&plugins.assets());
     rendererServices.setLakes(&plugins.lakes());

@@ -235,14 +235,14 @@ private:
     TessaroRepeatMode m_repeatMode = TessaroRepeatMode::off;
     TessaroMusicSourcePreference m_sourcePreference = TessaroMusicSourcePreference::appleMusicAndSpotify;
 
-    Platform::OwnedTask m_progressTick;
-    Platform::OwnedTask m_pendingRefresh;
+    Platform::OwnedTask m_progressTick{m_scheduler};
+    Platform::OwnedTask m_pendingRefresh{m_scheduler};
     Platform::MonotonicClock::time_point m_firstPendingRequest;
-    Platform::OwnedTask m_playbackReconcile;
-    Platform::OwnedTask m_seekSettle;
-    Platform::OwnedTask m_openDefault;
+    Platform::OwnedTask m_playbackReconcile{m_scheduler};
+    Platform::OwnedTask m_seekSettle{m_scheduler};
+    Platform::OwnedTask m_openDefault{m_scheduler};
     Platform::CoalescedLines m_changeLines;
-    Platform::OwnedTask m_changeLinesFlush;
+    Platform::OwnedTask m_changeLinesFlush{m_scheduler};
     bool m_isRefreshing = false;
     bool m_refreshAgain = false;
     bool m_isSeeking = false;

@@ -198,7 +198,7 @@ private:
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;
     HalvanaJSONPluginKnownClientMap m_knownClients;
     // One save after a burst of connects, at the next turn of the loop.
-    Platform::OwnedTask m_knownClientsSave;
+    Platform::OwnedTask m_knownClientsSave{m_links.scheduler};
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
     mutable std::optional<std::vector<HalvanaJSONPluginActivityRecord>> m_orderedRecords;
