@@ -124,7 +124,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     };
     hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
     hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
-    m_controller = std::make_unique<TessaroNotchController>(hooks, m_services.defaults);
+    m_controller = std::make_unique<TessaroNotchController>(hooks, m_services.defaults, m_services.scheduler);
 
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };

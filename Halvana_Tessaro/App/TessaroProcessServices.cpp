@@ -35,7 +35,7 @@ TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, 
 TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults)
     : m_music(std::make_unique<TessaroSessionMusic>(defaults, runtime.scheduler)),
       m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue)),
-      m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(nullptr)),
+      m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(runtime.scheduler)),
       m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),
       plugins(runtime.plugins),
       defaults(defaults),

@@ -15,7 +15,7 @@ TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Plat
       m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
       m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
       m_artworks(std::make_unique<TessaroMusicArtworkStore>()),
-      m_spectrum(std::make_unique<TessaroWaveSpectrumLiveModel>())
+      m_spectrum(std::make_unique<TessaroWaveSpectrumLiveModel>(scheduler))
 {
     TessaroMusicModel::Environment environment;
     environment.bus = m_bus.get();

@@ -41,6 +41,6 @@ inline TessaroExtensionsManager& benchmarkExtensions()
 }
 inline TessaroNotchScrollHandler& benchmarkScrollHandler()
 {
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    static auto* handler = new TessaroNotchScrollHandler(HalvanaTest::installedMainScheduler());
     return *handler;
 }

@@ -150,7 +150,7 @@ protected:
     TessaroExtensionsManager extensions{extensionDefaults, HalvanaTest::installedMainScheduler()};
     FakePluginRuntime plugins;
     TessaroAnimationClock clock;
-    TessaroNotchScrollHandler scrollHandler{nullptr};
+    TessaroNotchScrollHandler scrollHandler{scheduler};
     std::vector<std::string> console;
     std::unique_ptr<TessaroLogSinkInstallation> consoleSink;
     std::unique_ptr<TessaroNotchModel> model;

@@ -48,7 +48,7 @@ inline TessaroExtensionsManager& notchTestExtensions()
 }
 inline TessaroNotchScrollHandler& notchTestScrollHandler()
 {
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    static auto* handler = new TessaroNotchScrollHandler(HalvanaTest::installedMainScheduler());
     return *handler;
 }
 

@@ -21,7 +21,8 @@ struct SettingsWindowWorld {
     explicit SettingsWindowWorld(const std::filesystem::path& root) : hosting(*extensions, root / "approvals.json") {}
 
     std::unique_ptr<TessaroNotchModel> model = makeNotchModelOverTestRuntime();
-    TessaroNotchController controller{TessaroNotchController::Hooks{}, Platform::DefaultsStore::standard()};
+    TessaroNotchController controller{TessaroNotchController::Hooks{}, Platform::DefaultsStore::standard(),
+                                      HalvanaTest::installedMainScheduler()};
     std::unique_ptr<TessaroExtensionsManager> extensions = quietExtensionsManager();
     PackageTest::RecordingManager packages;
     RecordingDesktop desktop;
