@@ -11,7 +11,7 @@
 #include <QDBusConnection>
 
 TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
-    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus())),
+    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus(), scheduler)),
       m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
       m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
       m_artworks(std::make_unique<TessaroMusicArtworkStore>()),

@@ -206,7 +206,7 @@ protected:
 
     void SetUp() override
     {
-        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus());
+        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus(), clock);
         player = std::make_unique<FakeMprisPlayer>(QStringLiteral("org.mpris.MediaPlayer2.fakeplayer"));
         player->status = QStringLiteral("Playing");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bus->playerNames().isEmpty(); }, 3000));

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         defaults = std::make_unique<DefaultsStore>(dir.filePath(QStringLiteral("defaults.conf")));
         defaults->setString(TessaroMusicModel::playerDesktopEntryKey, "fake.desktop");
-        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus());
+        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus(), clock);
         artwork = std::make_unique<TessaroMusicArtworkFetcher>();
     }
     void TearDown() override

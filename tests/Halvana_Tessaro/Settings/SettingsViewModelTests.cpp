@@ -60,7 +60,7 @@ TEST(MusicSettingsPage, AKnownSourceIsHandedToTheOwnerOnce)
     builtIn.status = QStringLiteral("Playing");
     Platform::FakeMprisPlayer streaming(QStringLiteral("org.mpris.MediaPlayer2.spotify"));
     streaming.title = QStringLiteral("Streamed");
-    Platform::DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    Platform::DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), HalvanaTest::installedMainScheduler());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bus.playerNames().size() == 2; }));
     TessaroMusicArtworkStore artworks;
     TessaroMusicModel music(TessaroMusicModel::Environment{&bus, nullptr, nullptr, [&] { return env.defaults.get(); }},
