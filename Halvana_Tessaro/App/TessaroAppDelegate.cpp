@@ -136,7 +136,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
 
     m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults, m_services.scheduler);
     m_updates = std::make_unique<TessaroUpdateService>();
-    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
+    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults, m_services.scheduler,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
     m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
         return ScreenMeasurements::mainScreen();

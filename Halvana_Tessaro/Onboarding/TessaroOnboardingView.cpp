@@ -1,7 +1,8 @@
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingView.h"
 
-TessaroOnboardingView::TessaroOnboardingView(bool translucent, std::function<void()> onDone, QObject* parent)
-    : QObject(parent), m_translucent(translucent), m_onDone(std::move(onDone))
+TessaroOnboardingView::TessaroOnboardingView(bool translucent, std::function<void()> onDone, Platform::Scheduler& scheduler,
+                                             QObject* parent)
+    : QObject(parent), m_translucent(translucent), m_onDone(std::move(onDone)), m_entrance(scheduler)
 {
 }
 
