@@ -53,7 +53,7 @@ void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins, HalvanaJSONPlugin
     packages.didStart = true;
     packages.loadInstalledPlugins();
     QPointer<HalvanaJSONPluginPackageManager> weak(&packages);
-    Platform::MainQueue::async([weak] {
+    plugins.scheduler().post([weak] {
         if (weak)
             weak->autoStartPluginsAfterDelay();
     });
@@ -176,7 +176,7 @@ void TessaroAppDelegate::applicationDidFinishLaunching()
     followScreens();
     setUpTray();
     // Queued before the update check, so the welcome is decided first.
-    Platform::MainQueue::async([this] {
+    m_services.scheduler.post([this] {
         if (m_onboarding->shouldShow())
             m_onboarding->show();
     });

@@ -354,7 +354,7 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
         return;
     QPointer<TessaroExtensionsManager> self(this);
     auto scan = m_services.scanBundles;
-    auto work = [self, scan, state, generation, knownSet = std::move(knownSet)] {
+    auto work = [self, scan, state, generation, knownSet = std::move(knownSet), scheduler = &m_scheduler] {
         auto cancelled = [state] { return state->cancelled.load(); };
         std::vector<TessaroExtensionBundleCandidate> kept;
         for (auto& candidate : scan(cancelled)) {
@@ -363,7 +363,7 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
         }
         if (cancelled())
             return;
-        Platform::MainQueue::async([self, generation, knownSet, kept = std::move(kept)]() mutable {
+        scheduler->post([self, generation, knownSet, kept = std::move(kept)]() mutable {
             if (self)
                 self->applyManualScanResult(generation, knownSet, std::move(kept));
         });
@@ -520,7 +520,7 @@ void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivit
 {
     sendStoredActivityState(key, isLiquidGlass);
     QPointer<TessaroExtensionsManager> self(this);
-    Platform::MainQueue::asyncAfter(Platform::seconds(0.12), [self, key, isLiquidGlass] {
+    m_scheduler.schedule(Platform::seconds(0.12), [self, key, isLiquidGlass] {
         if (self)
             self->sendStoredActivityState(key, isLiquidGlass);
     });

@@ -54,19 +54,23 @@ void TessaroMusicModel::install(QQmlEngine& engine, TessaroMusicModel& model)
 }
 
 struct TessaroMusicModel::Own {
-    Platform::QtMainScheduler scheduler;
+    std::unique_ptr<Platform::QtMainScheduler> scheduler;
     TessaroMusicArtworkStore artworks;
 };
 
+std::unique_ptr<TessaroMusicModel::Own> TessaroMusicModel::withOwnScheduler()
+{
+    auto own = std::make_unique<Own>();
+    own->scheduler = std::make_unique<Platform::QtMainScheduler>();
+    return own;
+}
+
 TessaroMusicModel::TessaroMusicModel(std::unique_ptr<Own> own, QObject* parent)
-    : QObject(parent), m_own(std::move(own)), m_scheduler(m_own->scheduler), m_artworkStore(m_own->artworks)
+    : QObject(parent), m_own(std::move(own)), m_scheduler(*m_own->scheduler), m_artworkStore(m_own->artworks)
 {
 }
 
-TessaroMusicModel::TessaroMusicModel(QObject* parent)
-    : TessaroMusicModel(std::make_unique<Own>(), parent)
-{
-}
+TessaroMusicModel::TessaroMusicModel(QObject* parent) : TessaroMusicModel(withOwnScheduler(), parent) {}
 
 TessaroMusicModel::TessaroMusicModel(Platform::Scheduler& scheduler, QObject* parent)
     : QObject(parent), m_own(std::make_unique<Own>()), m_scheduler(scheduler), m_artworkStore(m_own->artworks)

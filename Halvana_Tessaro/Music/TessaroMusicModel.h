@@ -210,6 +210,7 @@ private:
     void flushChangeLines();
 
     struct Own;
+    static std::unique_ptr<Own> withOwnScheduler();
     TessaroMusicModel(std::unique_ptr<Own> own, QObject* parent);
 
     // What a model made without them keeps for itself; the references below point at them.
