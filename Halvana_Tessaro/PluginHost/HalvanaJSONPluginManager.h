@@ -124,6 +124,9 @@ public:
     // Writes known clients not saved yet.
     ~HalvanaJSONPluginManager() override;
 
+    // The main thread's, as the runtime handed it; the lakes defer their work to it too.
+    Platform::Scheduler& scheduler() const { return m_links.scheduler; }
+
     // Published state.
     const std::optional<HalvanaJSONPluginActivityKey>& activeActivityKey() const { return m_activeActivityKey; }
     QUuid activeActivityPresentationID() const { return m_activeActivityPresentationID; }

@@ -24,7 +24,7 @@ HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPlug
                                                    Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy,
                                                    Platform::Scheduler& mainThread, Options options)
     : m_registry(registry), m_scheduler(mainThread), m_settings(defaults),
-      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, mainThread, options), privacy, options.decisionsFile),
+      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, mainThread, options), privacy, mainThread, options.decisionsFile),
       m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings, mainThread}),
       m_lakes(m_manager, *m_broker, m_installed, m_notch, m_settings)
 {

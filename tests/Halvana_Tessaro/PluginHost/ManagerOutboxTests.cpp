@@ -26,7 +26,7 @@ struct ManagerAlone {
     FakePrivacy privacy;
     LogCapture logs;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy, scheduler,
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
     HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings, scheduler}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
@@ -176,9 +176,10 @@ struct ManagerOverDefaults {
     FakeNotch notch;
     FakePrivacy privacy;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy, HalvanaTest::installedMainScheduler(),
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
-    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings, HalvanaTest::installedMainScheduler()}};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings,
+                                      HalvanaTest::installedMainScheduler()}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 };
 
