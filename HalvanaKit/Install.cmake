@@ -19,12 +19,13 @@ install(TARGETS HalvanaKit HalvanaExtensionKit HalvanaExtensionKitScenes EXPORT 
 # The QML modules' backing libraries, loaded through their plug-ins.
 install(TARGETS HalvanaKitSlotViews HalvanaKitSimulators HalvanaKitViews LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
-# Headers, with the two platform interfaces the kit's headers include.
+# Headers, with the platform headers the kit's headers include.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/HalvanaKit/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/HalvanaKit
   FILES_MATCHING PATTERN "*.h" PATTERN "Samples" EXCLUDE)
 install(FILES ${CMAKE_BINARY_DIR}/include/HalvanaKit/HalvanaKitExport.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/HalvanaKit)
 install(FILES ${PROJECT_SOURCE_DIR}/Platform/Interfaces/ScreenInfo.h ${PROJECT_SOURCE_DIR}/Platform/Interfaces/TextMeasurer.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Platform/Interfaces)
+install(FILES ${PROJECT_SOURCE_DIR}/Platform/Result/Result.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Platform/Result)
 
 # QML modules: each folder's qmldir, type description and plug-in (the QML
 # files themselves are compiled into the backing library).

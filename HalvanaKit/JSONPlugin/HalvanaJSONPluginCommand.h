@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "HalvanaKit/Core/Result.h"
+#include "Platform/Result/Result.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginComponent.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidationError.h"
 

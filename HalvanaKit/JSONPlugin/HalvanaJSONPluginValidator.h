@@ -12,7 +12,7 @@
 #include <span>
 #include <string_view>
 
-#include "HalvanaKit/Core/Result.h"
+#include "Platform/Result/Result.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginCommand.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidationError.h"
 

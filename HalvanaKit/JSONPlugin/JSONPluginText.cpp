@@ -1,7 +1,7 @@
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
-#include "Platform/Crypto/Base64Digit.h"
+#include "Platform/Base64/Base64Digit.h"
 
 #include <array>
 #include <memory>
@@ -209,7 +209,7 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text, boo
     int filled = 0;  // alphabet characters in the current group
     int padding = 0; // "=" seen; nothing but more "=" (to end the group) may follow
     for (unsigned char c : text) {
-        int v = Platform::Crypto::base64DigitValue(c);
+        int v = Platform::base64DigitValue(c);
         if (v < 0 && c != '=') {
             if (ignoreUnknown)
                 continue;

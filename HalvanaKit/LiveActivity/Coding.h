@@ -2,7 +2,7 @@
 
 #include "HalvanaKit/HalvanaKitExport.h"
 
-#include "HalvanaKit/Core/Result.h"
+#include "Platform/Result/Result.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 
 #include <nlohmann/json.hpp>

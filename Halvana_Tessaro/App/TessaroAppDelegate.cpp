@@ -129,9 +129,9 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };
     m_model->targetScreen = [controller] { return controller->targetScreen(); };
-    connect(&m_model->preferences(), &TessaroNotchPreferences::glassStyleChanged, controller,
+    connect(&m_model->preferences().glassStyle, &TessaroSetting::valueChanged, controller,
             &TessaroNotchController::glassStyleDidChange);
-    connect(&m_model->preferences(), &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged, controller,
+    connect(&m_model->preferences().isPillEnabledOnExternalDisplays, &TessaroSetting::valueChanged, controller,
             &TessaroNotchController::pillSettingDidChange);
 
     m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults, m_services.scheduler);

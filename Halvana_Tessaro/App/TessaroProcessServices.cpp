@@ -9,24 +9,6 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
-namespace {
-
-HalvanaJSONPluginPackageManager::Environment packageEnvironment(HalvanaJSONPluginInstallConfirmationWindow& confirmation,
-                                                                Platform::DefaultsStore& defaults)
-{
-    HalvanaJSONPluginPackageManager::Environment environment;
-    environment.marketplaceConfiguration = HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration(defaults);
-    environment.presentConfirmation = [&confirmation](HalvanaJSONPluginInstallConfirmationRequest request) {
-        confirmation.show(std::move(request));
-    };
-    environment.presentAlert = [&confirmation](const std::string& message, const std::optional<std::string>& informative) {
-        confirmation.presentAlert(message, informative);
-    };
-    return environment;
-}
-
-} // namespace
-
 TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
     : scheduler(scheduler), plugins(registry, defaults, privacy, scheduler)
 {
@@ -45,7 +27,8 @@ TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, P
       scrollHandler(*m_scrollHandler),
       confirmation(*m_confirmation),
       m_packageLink(plugins),
-      m_packages(m_packageLink, defaults, packageEnvironment(confirmation, defaults))
+      m_packages(m_packageLink, defaults, confirmation, HalvanaJSONPluginMarketplaceConfiguration::defaultConfiguration(defaults),
+                 scheduler)
 {
     plugins.attachInstalledPlugins(&m_packages);
     for (TessaroAnimatedReal* value : {scrollHandler.animatedScrollSqueezeAmount(), scrollHandler.animatedSqueezeDownEffect(),

@@ -56,21 +56,6 @@ const TessaroAnimation& TessaroNotchAnimations::sneakPeekCloseAnimation()
     return a;
 }
 
-TessaroAnimation TessaroNotchAnimations::spring(double response, double dampingFraction)
-{
-    return TessaroAnimation::spring(response, dampingFraction);
-}
-
-TessaroAnimation TessaroNotchAnimations::interpolatingSpring(double duration, double bounce, double initialVelocity)
-{
-    return TessaroAnimation::interpolatingSpringDuration(duration, bounce, initialVelocity);
-}
-
-TessaroAnimation TessaroNotchAnimations::easeOut(double duration)
-{
-    return TessaroAnimation::easeOut(duration);
-}
-
 TessaroDelayedBlurFade::TessaroDelayedBlurFade(QObject* parent)
     : QObject(parent), m_blur(0, this), m_opacity(0, this), m_offset(0, this), m_scaleFactor(1, this)
 {

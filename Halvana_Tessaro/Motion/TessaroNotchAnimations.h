@@ -11,7 +11,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The notch's shared animations, created once on first use.
+// The notch's own motion: its body, states and transitions as the model, the
+// surface and the scroll handler move them. The views inside the notch and the
+// other windows name theirs in TessaroViewAnimations. Nothing else writes a
+// spring's numbers.
 class TessaroNotchAnimations : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +32,7 @@ class TessaroNotchAnimations : public QObject {
 public:
     explicit TessaroNotchAnimations(QObject* parent = nullptr) : QObject(parent) {}
 
+    // The nine shared animations, created once on first use.
     static const TessaroAnimation& lakeOpenAnimation();
     static const TessaroAnimation& liveActivityResizeAnimation();
     static const TessaroAnimation& compactResizeAnimation();
@@ -39,11 +43,32 @@ public:
     static const TessaroAnimation& sneakPeekOpenAnimation();
     static const TessaroAnimation& sneakPeekCloseAnimation();
 
-    // Builders for animations the views make where they use them.
-    Q_INVOKABLE static TessaroAnimation spring(double response, double dampingFraction);
-    Q_INVOKABLE static TessaroAnimation interpolatingSpring(double duration, double bounce, double initialVelocity);
-    Q_INVOKABLE static TessaroAnimation easeOut(double duration);
-    Q_INVOKABLE static TessaroAnimation none() { return {}; }
+    // Made where they are used.
+    // The model's transitions.
+    static TessaroAnimation closeStateAnimation() { return TessaroAnimation::easeOut(0.15); }
+    static TessaroAnimation shadowFadeAnimation() { return TessaroAnimation::spring(0.25, 1.0); }
+    // The spring of response 0.3 and damping fraction 0.75, as mass, stiffness and damping.
+    static TessaroAnimation defaultHoverScaleResetAnimation()
+    {
+        return TessaroAnimation::interpolatingSpring(1, 438.6490844928604, 31.41592653589793, 0);
+    }
+    static TessaroAnimation hoverFeedbackShadowAnimation() { return TessaroAnimation::spring(0.4, 1.0); }
+    static TessaroAnimation hoverFeedbackScaleAnimation() { return TessaroAnimation::spring(0.4, 0.9); }
+    static TessaroAnimation contentReleaseAnimation() { return TessaroAnimation::easeOut(0.12); }
+    // The surface: the press on the notch, a sneak peek's entrance (it leaves
+    // with sneakPeekCloseAnimation), the extra capsule.
+    static TessaroAnimation notchPressAnimation() { return TessaroAnimation::interpolatingSpringDuration(0.18, 0.22, 0); }
+    static TessaroAnimation sneakPeekInsertionAnimation() { return TessaroAnimation::spring(0.35, 1.0); }
+    static TessaroAnimation extraIdentityAnimation() { return TessaroAnimation::spring(0.3, 0.8); }
+    static TessaroAnimation extraStateChangeAnimation() { return TessaroAnimation::easeOut(0.16); }
+    static TessaroAnimation extraFeedbackAnimation() { return TessaroAnimation::spring(0.2, 1.0); }
+    // The scroll handler's effects going back to rest.
+    static TessaroAnimation scrollAxisLockAnimation() { return TessaroAnimation::interactiveSpring(0.45, 0.78, 0.25); }
+    static TessaroAnimation scrollUpReleaseAnimation() { return TessaroAnimation::spring(0.1, 1.0); }
+    static TessaroAnimation swipeDownSqueezeReleaseAnimation() { return TessaroAnimation::spring(0.25, 1.0); }
+    static TessaroAnimation squeezeReleaseAnimation() { return TessaroAnimation::spring(0.18, 1.0); }
+    static TessaroAnimation squeezeBounceAnimation() { return TessaroAnimation::spring(0.4, 0.4); }
+    static TessaroAnimation squeezeDownReleaseAnimation() { return TessaroAnimation::interactiveSpring(0.4, 0.7, 0.25); }
 };
 
 // The timing of a delayed blur fade (times in seconds, radius and offset in

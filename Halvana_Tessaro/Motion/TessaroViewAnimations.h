@@ -5,9 +5,10 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The animations the views inside the notch and the settings window run on
-// their own (presses, pulses, transitions), named once so that every view
-// moves with the spring engine and with the same parameters.
+// The animations the views inside the notch and the other windows run on
+// their own (presses, pulses, transitions, entrances), named once so that
+// every view moves with the spring engine and with the same parameters. The
+// notch's body, states and transitions move with TessaroNotchAnimations.
 class TessaroViewAnimations : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -80,4 +81,12 @@ public:
     static TessaroAnimation settingsButtonPress() { return TessaroAnimation::interpolatingSpring(1, 150, 16, 0); }
     static TessaroAnimation settingsButtonRelease() { return TessaroAnimation::interpolatingSpring(1, 150, 12, 0); }
     static TessaroAnimation settingsSwitch() { return TessaroAnimation::spring(0.2, 1.0); }
+
+    // Not read by QML.
+    // A plug-in's button held and let go (the halo fades, the spring takes it back).
+    static TessaroAnimation pluginButtonPress() { return TessaroAnimation::interpolatingSpring(1, 210, 14, 0); }
+    static TessaroAnimation pluginButtonHaloFade() { return TessaroAnimation::easeOut(0.18); }
+    // The welcome window growing in, and its Done button under the pointer.
+    static TessaroAnimation onboardingEntrance() { return TessaroAnimation::spring(0.72, 0.62); }
+    static TessaroAnimation onboardingDoneHover() { return TessaroAnimation::easeOut(0.16); }
 };

@@ -21,18 +21,6 @@ QColor blackAt(double opacity)
     return QColor::fromRgbF(0, 0, 0, float(opacity));
 }
 
-const TessaroAnimation& defaultHoverScaleReset()
-{
-    static const TessaroAnimation a = TessaroAnimation::interpolatingSpring(1, 438.6490844928604, 31.41592653589793, 0);
-    return a;
-}
-
-const TessaroAnimation& shadowFade()
-{
-    static const TessaroAnimation a = TessaroAnimation::spring(0.25, 1.0);
-    return a;
-}
-
 template <class F>
 void withAnimation(const TessaroAnimation& animation, F&& body)
 {
@@ -56,7 +44,7 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     , m_geometry(services.animationClock)
     , m_musicPlayback(services.music)
     , m_sources({m_musicPlayback, services.extensions, services.plugins,
-                 [this] { return m_preferences.isMusicLiveActivityEnabled(); }, [this] { selectionDidRun(); },
+                 [this] { return m_preferences.isMusicLiveActivityEnabled.value(); }, [this] { selectionDidRun(); },
                  services.scheduler})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
                [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },
@@ -68,11 +56,11 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
             &TessaroNotchModel::liveActivitySourceChanged);
     connect(&m_sources, &TessaroLiveActivitySourceSelector::extraLiveActivityChanged, this,
             &TessaroNotchModel::extraLiveActivityChanged);
-    m_preferences.setHooks({[this] {
-                                if (layoutDidChange)
-                                    layoutDidChange();
-                            },
-                            [this] { m_sources.musicSettingDidChange(); }});
+    m_preferences.isPillEnabledOnExternalDisplays.setAfterAssignment([this] {
+        if (layoutDidChange)
+            layoutDidChange();
+    });
+    m_preferences.isMusicLiveActivityEnabled.setAfterAssignment([this] { m_sources.musicSettingDidChange(); });
     m_services.plugins.attachNotch(m_pluginNotchHost.get());
     m_preferences.restore();
     m_sources.subscribe();
@@ -109,7 +97,7 @@ void TessaroNotchModel::contentStateDidChange(TessaroNotchContentState previous)
 
 bool TessaroNotchModel::usesPill(const std::optional<Platform::ScreenInfo>& screen) const
 {
-    return TessaroNotchGeometry::usesPill(screen, m_preferences.isPillEnabledOnExternalDisplays());
+    return TessaroNotchGeometry::usesPill(screen, m_preferences.isPillEnabledOnExternalDisplays.value());
 }
 
 std::optional<Platform::ScreenInfo> TessaroNotchModel::currentTargetScreen() const
@@ -126,7 +114,7 @@ void TessaroNotchModel::applyScreen(const std::optional<Platform::ScreenInfo>& s
 
 QSizeF TessaroNotchModel::currentLiveActivityPanelSize(LiveActivitySize size) const
 {
-    return TessaroNotchGeometry::pluginPanelSize(currentTargetScreen(), m_preferences.isPillEnabledOnExternalDisplays(),
+    return TessaroNotchGeometry::pluginPanelSize(currentTargetScreen(), m_preferences.isPillEnabledOnExternalDisplays.value(),
                                                  size);
 }
 
@@ -141,7 +129,7 @@ TessaroNotchSourceGeometry TessaroNotchModel::sourceGeometry() const
                             ? currentTargetScreen()
                             : std::nullopt;
     return TessaroNotchGeometry::ofSource(source, m_geometry.activeScreen(), target,
-                                          m_preferences.isPillEnabledOnExternalDisplays(), metrics);
+                                          m_preferences.isPillEnabledOnExternalDisplays.value(), metrics);
 }
 
 bool TessaroNotchModel::currentSourceSupportsSneakPeek() const
@@ -195,7 +183,7 @@ void TessaroNotchModel::resetHoverScale(const std::optional<TessaroAnimation>& a
 {
     if (m_geometry.notchHoverScaleX() == 1 && m_geometry.notchHoverScaleY() == 1)
         return;
-    withAnimation(animation.value_or(defaultHoverScaleReset()), [&] { m_geometry.setHoverScale(1, 1); });
+    withAnimation(animation.value_or(Anim::defaultHoverScaleResetAnimation()), [&] { m_geometry.setHoverScale(1, 1); });
 }
 
 void TessaroNotchModel::setLakeShadow()
@@ -205,7 +193,7 @@ void TessaroNotchModel::setLakeShadow()
 
 void TessaroNotchModel::fadeShadow()
 {
-    withAnimation(shadowFade(), [&] { m_geometry.setShadow(kClear, 0); });
+    withAnimation(Anim::shadowFadeAnimation(), [&] { m_geometry.setShadow(kClear, 0); });
 }
 
 void TessaroNotchModel::presentMusicLake()
@@ -304,10 +292,10 @@ void TessaroNotchModel::close(bool suppressHoverOpenUntilPointerExit)
     m_isHovering = false;
     m_isHoverPresentedContent = false;
 
-    TessaroAnimation stateAnimation = TessaroAnimation::easeOut(0.15);
+    TessaroAnimation stateAnimation = Anim::closeStateAnimation();
     double releaseDelay = kLakeReleaseDelay;
     TessaroAnimation geometryAnimation = Anim::compactResizeAnimation();
-    TessaroAnimation scaleAnimation = defaultHoverScaleReset();
+    TessaroAnimation scaleAnimation = Anim::defaultHoverScaleResetAnimation();
     switch (previous) {
     case TessaroNotchContentState::sneakPeek:
         stateAnimation = Anim::sneakPeekCloseAnimation();
@@ -338,7 +326,7 @@ void TessaroNotchModel::scheduleContentRelease(double delay)
         if (contentState() != TessaroNotchContentState::idle)
             return;
         withoutAnimation([&] { m_content.setRenderedContent(TessaroNotchContentState::idle); });
-        withAnimation(TessaroAnimation::easeOut(0.12), [&] { m_content.setIsContentPresented(false); });
+        withAnimation(Anim::contentReleaseAnimation(), [&] { m_content.setIsContentPresented(false); });
     });
 }
 
@@ -403,10 +391,10 @@ void TessaroNotchModel::animateHoverFeedback()
 {
     if (contentState() != TessaroNotchContentState::idle)
         return;
-    withAnimation(TessaroAnimation::spring(0.4, 1.0), [&] {
+    withAnimation(Anim::hoverFeedbackShadowAnimation(), [&] {
         withAnimation(Anim::openAccentAnimation(), [&] { m_geometry.setShadow(blackAt(0.5), 12); });
     });
-    withAnimation(TessaroAnimation::spring(0.4, 0.9), [&] {
+    withAnimation(Anim::hoverFeedbackScaleAnimation(), [&] {
         // A source without a sneak peek opens nothing on a hover: it grows as the empty notch does.
         if (hasLiveActivitySource() && currentSourceSupportsSneakPeek())
             m_geometry.setHoverScale(1, 1);
@@ -426,7 +414,7 @@ void TessaroNotchModel::hoverOpenDidFire()
         m_isHoverPresentedContent = true;
         if (m_isHovering && hasLiveActivitySource())
             presentSneakPeek();
-    } else if (m_preferences.opensMusicLakeOnHover()) {
+    } else if (m_preferences.opensMusicLakeOnHover.value()) {
         m_isHoverPresentedContent = true;
         presentMusicLake();
     }

@@ -34,7 +34,6 @@ class TessaroNotchModel : public QObject, public TessaroNotchGestureTarget {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the notch controller")
-    Q_PROPERTY(TessaroNotchPreferences* preferences READ preferencesObject CONSTANT)
     Q_PROPERTY(TessaroNotchContentPresentation* content READ contentObject CONSTANT)
     Q_PROPERTY(TessaroLiveActivitySourceSelector* sources READ sourcesObject CONSTANT)
     Q_PROPERTY(TessaroNotchVisualGeometry* geometry READ geometryObject CONSTANT)
@@ -115,7 +114,6 @@ signals:
     void extraLiveActivityChanged();
 
 private:
-    TessaroNotchPreferences* preferencesObject() { return &m_preferences; }
     TessaroNotchContentPresentation* contentObject() { return &m_content; }
     TessaroLiveActivitySourceSelector* sourcesObject() { return &m_sources; }
     TessaroNotchVisualGeometry* geometryObject() { return &m_geometry; }

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 
 #include "Halvana_Tessaro/Motion/TessaroEngineService.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QQmlEngine>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using Anim = TessaroNotchAnimations;
 
 TessaroScrollEvent TessaroScrollEvent::fromWheelEvent(const QWheelEvent& event)
 {
@@ -141,7 +144,7 @@ void TessaroNotchScrollHandler::routeScrollDelta(double y, double x, TessaroNotc
             m_lockedScrollAxis = ScrollAxis::horizontal;
             m_pendingAxisDeltaX = 0;
             m_pendingAxisDeltaY = 0;
-            TessaroTransaction::withAnimation(TessaroAnimation::interactiveSpring(0.45, 0.78, 0.25), [&] {
+            TessaroTransaction::withAnimation(Anim::scrollAxisLockAnimation(), [&] {
                 setScrollSqueezeAmount(0);
                 setScrollUpHeightReduction(0);
                 setSqueezeDownEffect(0);
@@ -168,7 +171,7 @@ void TessaroNotchScrollHandler::handleVerticalScroll(double d, TessaroNotchGestu
 {
     if (d > 0) {
         if (m_scrollUpHeightReduction != 0)
-            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { setScrollUpHeightReduction(0); });
+            TessaroTransaction::withAnimation(Anim::scrollUpReleaseAnimation(), [&] { setScrollUpHeightReduction(0); });
         const TessaroNotchContentState state = model.gestureContentState();
         if (state == TessaroNotchContentState::lake || state == TessaroNotchContentState::pluginLake) {
             setSqueezeDownEffect(std::min(maxSqueezeDownEffect, m_squeezeDownEffect + scrollSensitivity * d));
@@ -177,13 +180,13 @@ void TessaroNotchScrollHandler::handleVerticalScroll(double d, TessaroNotchGestu
         setScrollSqueezeAmount(std::min(maxSqueezeAmount, m_scrollSqueezeAmount + scrollSensitivity * d));
         if (m_scrollSqueezeAmount >= squeezeThreshold && !m_hasTriggeredSwipeDown) {
             m_hasTriggeredSwipeDown = true;
-            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.25, 1.0), [&] { setScrollSqueezeAmount(0); });
+            TessaroTransaction::withAnimation(Anim::swipeDownSqueezeReleaseAnimation(), [&] { setScrollSqueezeAmount(0); });
             playHaptic();
             model.openFromGesture();
         }
     } else if (d < -axisRouteThreshold) {
         if (m_scrollSqueezeAmount != 0)
-            TessaroTransaction::withAnimation(TessaroAnimation::spring(0.18, 1.0), [&] { setScrollSqueezeAmount(0); });
+            TessaroTransaction::withAnimation(Anim::squeezeReleaseAnimation(), [&] { setScrollSqueezeAmount(0); });
         if (model.gestureContentState() != TessaroNotchContentState::idle) {
             setScrollUpHeightReduction(std::min(maxScrollUpHeightReduction,
                                                 m_scrollUpHeightReduction
@@ -207,7 +210,7 @@ void TessaroNotchScrollHandler::closeBySwipeUp(TessaroNotchGestureTarget& model)
     m_scheduler.schedule(Platform::seconds(swipeUpShrinkReleaseDelay), [self]() {
         if (!self || self->m_scrollUpHeightReduction == 0)
             return;
-        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { self->setScrollUpHeightReduction(0); });
+        TessaroTransaction::withAnimation(Anim::scrollUpReleaseAnimation(), [&] { self->setScrollUpHeightReduction(0); });
     });
 }
 
@@ -221,14 +224,14 @@ void TessaroNotchScrollHandler::settleEffects()
 {
     if (m_scrollSqueezeAmount > 0 && m_scrollSqueezeAmount < squeezeThreshold) {
         // A squeeze that did not trigger bounces back.
-        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.4, 0.4), [&] { setScrollSqueezeAmount(0); });
+        TessaroTransaction::withAnimation(Anim::squeezeBounceAnimation(), [&] { setScrollSqueezeAmount(0); });
     } else if (m_scrollSqueezeAmount != 0) {
-        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.18, 1.0), [&] { setScrollSqueezeAmount(0); });
+        TessaroTransaction::withAnimation(Anim::squeezeReleaseAnimation(), [&] { setScrollSqueezeAmount(0); });
     }
     if (m_scrollUpHeightReduction != 0)
-        TessaroTransaction::withAnimation(TessaroAnimation::spring(0.1, 1.0), [&] { setScrollUpHeightReduction(0); });
+        TessaroTransaction::withAnimation(Anim::scrollUpReleaseAnimation(), [&] { setScrollUpHeightReduction(0); });
     if (m_squeezeDownEffect != 0)
-        TessaroTransaction::withAnimation(TessaroAnimation::interactiveSpring(0.4, 0.7, 0.25), [&] { setSqueezeDownEffect(0); });
+        TessaroTransaction::withAnimation(Anim::squeezeDownReleaseAnimation(), [&] { setSqueezeDownEffect(0); });
 }
 
 void TessaroNotchScrollHandler::clearAxisState()

@@ -1,38 +1,14 @@
 #pragma once
 
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
+#include "Halvana_Tessaro/Notch/TessaroSetting.h"
 
-#include <optional>
-
-namespace Platform {
-class DefaultsStore;
-}
-
-// The four persisted notch settings in the user defaults.
-class TessaroNotchSettings {
-public:
-    static constexpr const char* glassStyleKey = "HalvanaTessaro.notchGlassStyle";
-    static constexpr const char* externalPillKey = "HalvanaTessaro.externalPill";
-    static constexpr const char* opensMusicLakeOnHoverKey = "HalvanaTessaro.opensMusicLakeOnHover";
-    static constexpr const char* musicLiveActivityKey = "HalvanaTessaro.musicLiveActivity";
-
-    // What is stored; none where nothing usable is (a glass-style text that
-    // names no style counts as nothing).
-    struct Stored {
-        std::optional<TessaroNotchGlassStyle> glassStyle;
-        std::optional<bool> isPillEnabledOnExternalDisplays;
-        std::optional<bool> opensMusicLakeOnHover;
-        std::optional<bool> isMusicLiveActivityEnabled;
-    };
-
-    explicit TessaroNotchSettings(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
-
-    Stored read() const;
-    void writeGlassStyle(TessaroNotchGlassStyle style);
-    void writeIsPillEnabledOnExternalDisplays(bool enabled);
-    void writeOpensMusicLakeOnHover(bool enabled);
-    void writeIsMusicLiveActivityEnabled(bool enabled);
-
-private:
-    Platform::DefaultsStore& m_defaults;
-};
+// The four notch settings as the user defaults keep them: key, type, default.
+// The preferences make one setting object of each, and restore them in this order.
+namespace TessaroNotchSettings {
+inline constexpr TessaroSettingDescription<TessaroNotchGlassStyle> glassStyle{"HalvanaTessaro.notchGlassStyle",
+                                                                              TessaroNotchGlassStyle::black};
+inline constexpr TessaroSettingDescription<bool> isPillEnabledOnExternalDisplays{"HalvanaTessaro.externalPill", true};
+inline constexpr TessaroSettingDescription<bool> opensMusicLakeOnHover{"HalvanaTessaro.opensMusicLakeOnHover", false};
+inline constexpr TessaroSettingDescription<bool> isMusicLiveActivityEnabled{"HalvanaTessaro.musicLiveActivity", true};
+} // namespace TessaroNotchSettings

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.ExtensionHosting
 
@@ -26,7 +25,8 @@ TessaroBlurLayer {
     }
     Repeater {
         model: [root.surface.content.idleIdentity]
-        delegate: Loader {
+        // Hosting starts once the scene is complete, with all its inputs.
+        delegate: TessaroExtensionScenePresentation {
             id: compactExtension
             required property string modelData
             readonly property string identity: modelData
@@ -40,20 +40,21 @@ TessaroBlurLayer {
             x: content ? content.extensionSceneX : 0
             width: content ? content.extensionSceneWidth : root.width
             height: root.height
-            source: "TessaroExtensionScenePresentation.qml"
-            onLoaded: {
-                compactExtension.content.extensionCompactAppeared()
-                item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
-                item.reportsReady = true
-                item.bundleIdentifier = Qt.binding(() => compactExtension.content ? compactExtension.content.sourceExtensionBundle : "")
-                item.activityIdentifier = Qt.binding(() => compactExtension.content ? compactExtension.content.sourceExtensionActivity : "")
-                item.liquidGlass = Qt.binding(() => compactExtension.surface ? compactExtension.surface.appearance.isLiquidGlass : false)
-                item.ready.connect(() => {
-                    if (compactExtension.content)
-                        compactExtension.content.extensionCompactReported(compactExtension.identity)
-                })
-                // Last: hosting starts once the other inputs are set.
-                item.host = compactExtension.surface.extensionHost
+            scene: TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivityCompact
+            reportsReady: true
+            bundleIdentifier: content ? content.sourceExtensionBundle : ""
+            activityIdentifier: content ? content.sourceExtensionActivity : ""
+            liquidGlass: surface ? surface.appearance.isLiquidGlass : false
+            host: surface ? surface.extensionHost : null
+            onReady: {
+                if (content)
+                    content.extensionCompactReported(identity)
+            }
+            // A new scene starts not ready: its report comes with a frame, later,
+            // from the extension's process.
+            Component.onCompleted: {
+                if (content)
+                    content.extensionCompactAppeared()
             }
             Component.onDestruction: {
                 if (content)

@@ -1,6 +1,6 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
+import Tessaro.Music
 import Tessaro.NotchSurface
 
 // The compact view of the music player.
@@ -21,10 +21,9 @@ TessaroBlurLayer {
         resetID: root.surface.content.contentIdentity
         timing: root.surface.appearance.musicCompactFade
     }
-    Loader {
+    TessaroMusicLiveActivityView {
         id: compactMusic
         objectName: "compactMusic"
-        source: "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicLiveActivityView.qml"
-        onLoaded: item.geometry = Qt.binding(() => root.surface.appearance.musicSlotGeometry)
+        geometry: root.surface.appearance.musicSlotGeometry
     }
 }

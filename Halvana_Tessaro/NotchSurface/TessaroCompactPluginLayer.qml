@@ -1,6 +1,5 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
 import Tessaro.NotchSurface
 
 // The compact view of a plug-in activity. A new source rebinds the view in
@@ -22,11 +21,10 @@ TessaroBlurLayer {
         resetID: root.surface.content.contentIdentity
         timing: root.surface.appearance.compactFade
     }
-    Loader {
+    TessaroPluginCompactPresentation {
         id: compactPlugin
         objectName: "compactPlugin"
         // The view sizes itself to the compact panel; it is centred on the notch.
-        source: "TessaroPluginCompactPresentation.qml"
-        onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.content.sourcePluginIdentifier)
+        recordIdentifier: root.surface.content.sourcePluginIdentifier
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import Tessaro.ExtensionHosting
 
-// One hosted extension scene; the surface loads it and binds its inputs.
+// One hosted extension scene; the surface makes it with its inputs bound.
 TessaroExtensionHostView {
     clip: true
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
+import Tessaro.Music
 import Tessaro.NotchSurface
 
 // The music lake, faded in while presented and out while it closes.
@@ -21,9 +21,7 @@ TessaroBlurLayer {
         resetID: "musicLake"
         timing: root.surface.appearance.lakeFade
     }
-    Loader {
+    TessaroMirelMusicView {
         id: musicLake
-        objectName: "musicLake"
-        source: "qrc:/qt/qml/Tessaro/Music/qml/TessaroMirelMusicView.qml"
     }
 }

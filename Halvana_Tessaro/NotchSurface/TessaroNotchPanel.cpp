@@ -3,7 +3,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Platform/PanelWindow/PanelWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
@@ -48,10 +48,10 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     // Plug-in drawing follows the notch's glass style.
     HalvanaJSONPluginAppearance* appearance = &services.appearance;
     auto syncAppearance = [this, appearance] {
-        appearance->setLiquidGlass(m_model.preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass);
+        appearance->setLiquidGlass(m_model.preferences().glassStyle.value() == TessaroNotchGlassStyle::liquidGlass);
     };
     syncAppearance();
-    connect(&m_model.preferences(), &TessaroNotchPreferences::glassStyleChanged, this, syncAppearance);
+    connect(&m_model.preferences().glassStyle, &TessaroSetting::valueChanged, this, syncAppearance);
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml")));
     QObject* object = nullptr;

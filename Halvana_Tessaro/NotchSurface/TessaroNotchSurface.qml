@@ -5,7 +5,6 @@ import Qt5Compat.GraphicalEffects
 import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Music
-import Tessaro.Renderer
 import Tessaro.ExtensionHosting
 
 // The panel's content: the notch hanging from the top centre, its content
@@ -96,26 +95,26 @@ Item {
                 onReleased: (mouse) => root.surface.extraReleased(mouse.x - start.x, mouse.y - start.y)
                 onCanceled: root.surface.extra.setPressed(false)
             }
-            // The capsule's view of its kind. A new plug-in activity rebinds
-            // the view in place; an extension's scene is made anew for each.
+            // The capsule's view of its kind, made only while the capsule
+            // shows that kind. A new plug-in activity rebinds the view in
+            // place; an extension's scene is made anew for each.
             Item {
                 anchors.fill: parent
-                Loader {
-                    objectName: "extraPlugin"
-                    anchors.centerIn: parent
-                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                    source: active ? "TessaroPluginExtraPresentation.qml" : ""
-                    onLoaded: item.recordIdentifier = Qt.binding(() => root.surface.extra.pluginIdentifier)
+                Repeater {
+                    model: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity ? 1 : 0
+                    delegate: TessaroPluginExtraPresentation {
+                        objectName: "extraPlugin"
+                        anchors.centerIn: parent
+                        recordIdentifier: root.surface.extra.pluginIdentifier
+                    }
                 }
-                Loader {
-                    objectName: "extraMusic"
-                    anchors.centerIn: parent
-                    active: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                    // A bound document cannot hand its own components to a Loader.
-                    source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicExtraLiveActivityView.qml" : ""
-                    onLoaded: {
-                        item.capsuleWidth = Qt.binding(() => root.surface.extra.width)
-                        item.capsuleHeight = Qt.binding(() => root.surface.extra.height)
+                Repeater {
+                    model: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.music ? 1 : 0
+                    delegate: TessaroMusicExtraLiveActivityView {
+                        objectName: "extraMusic"
+                        anchors.centerIn: parent
+                        capsuleWidth: root.surface.extra.width
+                        capsuleHeight: root.surface.extra.height
                     }
                 }
                 // The extension's extra scene is clipped to the capsule.
@@ -131,22 +130,19 @@ Item {
                 Repeater {
                     model: root.surface.extra.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
                            ? [root.extraIdentity] : []
-                    delegate: Loader {
+                    // Hosting starts once the view is complete, with all its inputs.
+                    delegate: TessaroExtensionScenePresentation {
                         objectName: "extraExtension"
                         anchors.centerIn: parent
                         width: root.surface.extra.width
                         height: root.surface.extra.height
                         layer.enabled: true
                         layer.effect: OpacityMask { maskSource: extraMask }
-                        source: "TessaroExtensionScenePresentation.qml"
-                        onLoaded: {
-                            item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.extraLiveActivity
-                            item.bundleIdentifier = Qt.binding(() => root.surface.extra.extensionBundle)
-                            item.activityIdentifier = Qt.binding(() => root.surface.extra.extensionActivity)
-                            item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
-                            // Last: hosting starts once the other inputs are set.
-                            item.host = root.surface.extensionHost
-                        }
+                        scene: TessaroExtensionHosting.TessaroHostedExtensionScene.extraLiveActivity
+                        bundleIdentifier: root.surface.extra.extensionBundle
+                        activityIdentifier: root.surface.extra.extensionActivity
+                        liquidGlass: root.surface.appearance.isLiquidGlass
+                        host: root.surface.extensionHost
                     }
                 }
             }
@@ -243,10 +239,49 @@ Item {
 
             Item {
                 id: clipped
+                objectName: "notchContentClip"
                 width: blurred.width
                 height: blurred.height
-                layer.enabled: true
+                // The mask is a live layer: every change inside it asks for a
+                // second frame. At rest our own content keeps clear of the
+                // outline's curves, so the mask is kept only while the outline
+                // can cut the content: while anything of the notch moves (and
+                // a while after, for the fades it started), while the content
+                // is blurred, and while an extension's scene, which may draw up
+                // to the body's edges, is shown.
+                readonly property bool outlineCanCut: maskHold.running
+                    || root.surface.outline.contentBlurRadius > 0
+                    || root.surface.content.layer === TessaroNotchSurfaceContent.Layer.compactExtension
+                    || (root.surface.sneakPeek.onScreen
+                        && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
+                layer.enabled: outlineCanCut
                 layer.effect: OpacityMask { maskSource: maskTexture }
+                // Without the mask: nothing outside the outline's box.
+                clip: !outlineCanCut
+
+                // Longer than the longest fade or blur a change of the notch
+                // starts; running from the start, for the first entrances.
+                Timer {
+                    id: maskHold
+                    interval: 1000
+                    running: true
+                }
+                Connections {
+                    target: root.surface.outline
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.content
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.sneakPeek
+                    function onChanged() { maskHold.restart() }
+                }
+                Connections {
+                    target: root.surface.sneakPeek.presence
+                    function onValueChanged() { maskHold.restart() }
+                }
 
                 // Main content, chosen by what the model keeps rendered. Only
                 // the layer of what is shown is built, anew when the layer
@@ -264,25 +299,27 @@ Item {
                         opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
                         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        // A bound document cannot hand its own components to a
-                        // Loader: each layer is a file, made with the surface.
-                        Loader {
-                            objectName: "mainContentLayer"
-                            x: (content.width - width) / 2
-                            readonly property string file: {
-                                switch (content.modelData) {
-                                case TessaroNotchSurfaceContent.Layer.compactPlugin: return "TessaroCompactPluginLayer.qml"
-                                case TessaroNotchSurfaceContent.Layer.compactMusic: return "TessaroCompactMusicLayer.qml"
-                                case TessaroNotchSurfaceContent.Layer.compactExtension: return "TessaroCompactExtensionLayer.qml"
-                                case TessaroNotchSurfaceContent.Layer.musicLake: return "TessaroMusicLakeLayer.qml"
-                                case TessaroNotchSurfaceContent.Layer.pluginLake: return "TessaroPluginLakeLayer.qml"
-                                default: return ""
-                                }
-                            }
-                            Component.onCompleted: {
-                                if (file !== "")
-                                    setSource(Qt.resolvedUrl(file), { surface: root.surface })
-                            }
+                        // One Repeater per layer, each making its layer only
+                        // while it is the one shown; centred in the frame.
+                        Repeater {
+                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactPlugin ? 1 : 0
+                            delegate: TessaroCompactPluginLayer { surface: root.surface; x: (content.width - width) / 2 }
+                        }
+                        Repeater {
+                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactMusic ? 1 : 0
+                            delegate: TessaroCompactMusicLayer { surface: root.surface; x: (content.width - width) / 2 }
+                        }
+                        Repeater {
+                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactExtension ? 1 : 0
+                            delegate: TessaroCompactExtensionLayer { surface: root.surface; x: (content.width - width) / 2 }
+                        }
+                        Repeater {
+                            model: content.modelData === TessaroNotchSurfaceContent.Layer.musicLake ? 1 : 0
+                            delegate: TessaroMusicLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
+                        }
+                        Repeater {
+                            model: content.modelData === TessaroNotchSurfaceContent.Layer.pluginLake ? 1 : 0
+                            delegate: TessaroPluginLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
                         }
                     }
                 }
@@ -327,58 +364,53 @@ Item {
                                         width: root.surface.sneakPeek.outerWidth
                                         height: root.surface.sneakPeek.contentHeight
                                         clip: true
-                                        Loader {
-                                            objectName: "sneakPeekRow"
-                                            active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity
-                                            // The row is framed W - 2p by the content band, padded by p.
-                                            x: (parent.width - width) / 2
-                                            scale: root.surface.appearance.sneakPeekPillScale
-                                            source: active ? "TessaroPluginSneakPeekPresentation.qml" : ""
-                                            onLoaded: {
-                                                item.recordIdentifier = Qt.binding(() => root.surface.sneakPeek.pluginIdentifier)
-                                                item.model.panelWidth = Qt.binding(() => root.surface.sneakPeek.rowWidth)
-                                                item.model.panelHeight = Qt.binding(() => root.surface.sneakPeek.contentHeight)
+                                        // Each row is made only while the sneak peek shows its
+                                        // kind, before the Repeater gives it a parent.
+                                        Repeater {
+                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity ? 1 : 0
+                                            delegate: TessaroPluginSneakPeekPresentation {
+                                                objectName: "sneakPeekRow"
+                                                // The row is framed W - 2p by the content band, padded by p.
+                                                x: (sneakPeekBand.width - width) / 2
+                                                scale: root.surface.appearance.sneakPeekPillScale
+                                                recordIdentifier: root.surface.sneakPeek.pluginIdentifier
+                                                panelWidth: root.surface.sneakPeek.rowWidth
+                                                panelHeight: root.surface.sneakPeek.contentHeight
                                             }
                                         }
-                                        Loader {
-                                            objectName: "sneakPeekMusic"
-                                            active: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music
-                                            // At scale 1 and on whole pixels: the music row lays itself out in the
-                                            // pill's own width, and scaled text is drawn soft.
-                                            x: Math.round((parent.width - width) / 2)
-                                            width: Math.round(root.surface.sneakPeek.rowWidth)
-                                            height: root.surface.sneakPeek.contentHeight
-                                            source: active ? "qrc:/qt/qml/Tessaro/Music/qml/TessaroMusicSneakPeekView.qml" : ""
-                                            onLoaded: {
-                                                item.songName = Qt.binding(() => TessaroMusicModel.songName)
-                                                item.artistName = Qt.binding(() => TessaroMusicModel.artistName)
-                                                item.isPlaying = Qt.binding(() => TessaroMusicModel.isPlaying)
-                                                item.isLive = Qt.binding(() => TessaroMusicModel.isLive)
-                                                item.slotGeometry = Qt.binding(() => root.surface.appearance.musicSlotGeometry)
-                                                item.usesExternalPill = Qt.binding(() => root.surface.appearance.usesExternalPill)
-                                                item.togglePlay.connect(TessaroMusicModel.togglePlayPause)
+                                        Repeater {
+                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music ? 1 : 0
+                                            delegate: TessaroMusicSneakPeekView {
+                                                objectName: "sneakPeekMusic"
+                                                // At scale 1 and on whole pixels: the music row lays itself out in the
+                                                // pill's own width, and scaled text is drawn soft.
+                                                x: Math.round((sneakPeekBand.width - width) / 2)
+                                                width: Math.round(root.surface.sneakPeek.rowWidth)
+                                                height: root.surface.sneakPeek.contentHeight
+                                                songName: TessaroMusicModel.songName
+                                                artistName: TessaroMusicModel.artistName
+                                                isPlaying: TessaroMusicModel.isPlaying
+                                                isLive: TessaroMusicModel.isLive
+                                                slotGeometry: root.surface.appearance.musicSlotGeometry
+                                                usesExternalPill: root.surface.appearance.usesExternalPill
+                                                onTogglePlay: TessaroMusicModel.togglePlayPause()
                                             }
                                         }
                                         // An extension's scene is made anew for each activity.
                                         Repeater {
                                             model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
                                                    ? [root.sneakPeekIdentity] : []
-                                            delegate: Loader {
+                                            delegate: TessaroExtensionScenePresentation {
                                                 objectName: "sneakPeekExtension"
-                                                // Made before the Repeater gives it a parent.
                                                 x: (sneakPeekBand.width - width) / 2
                                                 width: root.surface.sneakPeek.rowWidth
                                                 height: root.surface.sneakPeek.contentHeight
                                                 scale: root.surface.appearance.sneakPeekPillScale
-                                                source: "TessaroExtensionScenePresentation.qml"
-                                                onLoaded: {
-                                                    item.scene = TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
-                                                    item.bundleIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionBundle)
-                                                    item.activityIdentifier = Qt.binding(() => root.surface.sneakPeek.extensionActivity)
-                                                    item.liquidGlass = Qt.binding(() => root.surface.appearance.isLiquidGlass)
-                                                    // Last: hosting starts once the other inputs are set.
-                                                    item.host = root.surface.extensionHost
-                                                }
+                                                scene: TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
+                                                bundleIdentifier: root.surface.sneakPeek.extensionBundle
+                                                activityIdentifier: root.surface.sneakPeek.extensionActivity
+                                                liquidGlass: root.surface.appearance.isLiquidGlass
+                                                host: root.surface.extensionHost
                                             }
                                         }
                                         // The line under the compact strip, at the band's top.
@@ -389,7 +421,6 @@ Item {
                                             anchors.top: parent.top
                                             width: parent.width
                                             targetWidth: root.surface.sneakPeek.separatorWidth
-                                            growth: root.surface.sneakPeek.separatorGrowth
                                             growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
                                             // Grows again for a new activity.
                                             resetID: root.sneakPeekIdentity

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 namespace V = TessaroNotchSurfaceValues;
+using Anim = TessaroNotchAnimations;
 
 namespace {
 
@@ -89,18 +90,13 @@ void TessaroNotchSurfaceContent::extensionCompactReported(const QString& identit
     emit extensionReadyChanged();
 }
 
-TessaroAnimation TessaroNotchSurfaceSneakPeek::separatorGrowth()
-{
-    return TessaroAnimation::interpolatingSpringDuration(0.24, 0.16, 0.95);
-}
-
 bool TessaroNotchSurfaceSneakPeek::assign(Values next)
 {
     if (next.shows != m_values.shows) {
-        // Opening and closing move the presentation's blur, scale and opacity
-        // with the panel's own springs.
-        m_presence.animateTo(next.shows ? 1 : 0,
-                             next.shows ? TessaroAnimation::spring(0.35, 1) : TessaroAnimation::spring(0.42, 1));
+        // The presentation's blur, scale and opacity enter on its own spring
+        // and leave with the state change of the close.
+        m_presence.animateTo(next.shows ? 1 : 0, next.shows ? Anim::sneakPeekInsertionAnimation()
+                                                            : Anim::sneakPeekCloseAnimation());
     }
     const bool fading = m_presence.isAnimating() && m_presence.target() == 0 && m_presence.value() > 0.001;
     next.onScreen = next.shows || (m_values.onScreen && fading);
@@ -122,8 +118,8 @@ bool TessaroNotchSurfaceSneakPeek::assign(Values next)
 bool TessaroNotchSurfaceExtra::assign(const Values& next, bool byStateChange)
 {
     if (next.visible != m_values.visible) {
-        m_presence.animateTo(next.visible ? 1 : 0, byStateChange ? TessaroAnimation::easeOut(0.16)
-                                                                 : TessaroAnimation::spring(0.3, 0.8));
+        m_presence.animateTo(next.visible ? 1 : 0, byStateChange ? Anim::extraStateChangeAnimation()
+                                                                 : Anim::extraIdentityAnimation());
     }
     if (!replace(m_values, next))
         return false;
@@ -136,9 +132,8 @@ void TessaroNotchSurfaceExtra::setHovered(bool hovered)
     if (hovered == m_isHovered)
         return;
     m_isHovered = hovered;
-    const TessaroAnimation hover = TessaroAnimation::spring(0.2, 1);
-    m_feedbackScale.animateTo(scale(), hover);
-    m_shadowFade.animateTo(hovered ? 1 : 0, hover);
+    m_feedbackScale.animateTo(scale(), Anim::extraFeedbackAnimation());
+    m_shadowFade.animateTo(hovered ? 1 : 0, Anim::extraFeedbackAnimation());
     emit feedbackChanged();
 }
 
@@ -147,6 +142,6 @@ void TessaroNotchSurfaceExtra::setPressed(bool pressed)
     if (pressed == m_isPressed)
         return;
     m_isPressed = pressed;
-    m_feedbackScale.animateTo(scale(), TessaroAnimation::spring(0.2, 1));
+    m_feedbackScale.animateTo(scale(), Anim::extraFeedbackAnimation());
     emit feedbackChanged();
 }

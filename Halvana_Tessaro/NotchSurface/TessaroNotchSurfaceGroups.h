@@ -294,7 +294,6 @@ class TessaroNotchSurfaceSneakPeek : public QObject {
     Q_PROPERTY(double entranceScale READ entranceScale CONSTANT)
     Q_PROPERTY(double horizontalPadding READ horizontalPadding CONSTANT)
     // The line under the compact strip: its spring and the wait before it grows.
-    Q_PROPERTY(TessaroAnimation separatorGrowth READ separatorGrowth CONSTANT)
     Q_PROPERTY(int separatorGrowthDelayMs READ separatorGrowthDelayMs CONSTANT)
 
 public:
@@ -330,7 +329,6 @@ public:
     TessaroAnimatedReal* presence() { return &m_presence; }
     static constexpr double entranceScale() { return TessaroNotchSurfaceValues::sneakPeekEntranceScale; }
     static constexpr double horizontalPadding() { return TessaroNotchSurfaceValues::sneakPeekHorizontalPadding; }
-    static TessaroAnimation separatorGrowth();
     static constexpr int separatorGrowthDelayMs() { return int(TessaroNotchSurfaceValues::separatorGrowthDelay * 1000); }
 
     // Takes the newly worked-out values: opening and closing move the

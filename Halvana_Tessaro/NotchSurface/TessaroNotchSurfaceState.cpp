@@ -4,6 +4,7 @@
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace V = TessaroNotchSurfaceValues;
 using Kind = TessaroLiveActivityKind;
@@ -104,9 +106,9 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshGeometry();
         refreshExtra();
     };
-    for (auto signal :
-         {&TessaroNotchPreferences::glassStyleChanged, &TessaroNotchPreferences::isPillEnabledOnExternalDisplaysChanged})
-        connect(&model->preferences(), signal, this, style);
+    for (TessaroSetting* setting : std::initializer_list<TessaroSetting*>{
+             &model->preferences().glassStyle, &model->preferences().isPillEnabledOnExternalDisplays})
+        connect(setting, &TessaroSetting::valueChanged, this, style);
 
     auto content = [this] {
         refreshContent();
@@ -171,9 +173,9 @@ void TessaroNotchSurfaceState::setScreen(const std::optional<Platform::ScreenInf
 void TessaroNotchSurfaceState::refreshStyle()
 {
     TessaroNotchSurfaceAppearance::Values next;
-    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays());
+    next.usesPill = V::usesExternalPill(m_screen, m_model->preferences().isPillEnabledOnExternalDisplays.value());
     next.screenHasNotch = V::screenHasNotch(m_screen, next.usesPill, LiveActivityScreenKind::current().isNonNotch());
-    next.isLiquidGlass = m_model->preferences().glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    next.isLiquidGlass = m_model->preferences().glassStyle.value() == TessaroNotchGlassStyle::liquidGlass;
     next.musicGeometry = computeMusicGeometry(next.usesPill, next.screenHasNotch);
     if (m_appearance.assign(next))
         invalidateRegions();
@@ -441,7 +443,7 @@ LiveActivityGeometry TessaroNotchSurfaceState::computeMusicGeometry(bool pill, b
 
 void TessaroNotchSurfaceState::setNotchPressed(bool pressed)
 {
-    m_pressFactor.animateTo(pressed ? V::pressedScale : 1.0, TessaroAnimation::interpolatingSpringDuration(0.18, 0.22, 0));
+    m_pressFactor.animateTo(pressed ? V::pressedScale : 1.0, TessaroNotchAnimations::notchPressAnimation());
 }
 
 void TessaroNotchSurfaceState::notchReleased(double dx, double dy)

@@ -1,8 +1,8 @@
 import QtQuick
 import Tessaro.Renderer
 
-// The plug-in renderer's view of one activity record, by its identifier.
-// Loaded on its own, so that the notch still draws when the view cannot be.
+// The plug-in renderer's view of one activity record, by its identifier: a
+// new record of the same kind rebinds the view in place.
 HalvanaJSONPluginExtraLiveActivityView {
     id: root
     property string recordIdentifier

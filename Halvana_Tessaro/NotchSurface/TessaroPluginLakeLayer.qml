@@ -1,6 +1,5 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Renderer
 
@@ -23,16 +22,11 @@ TessaroBlurLayer {
         resetID: "pluginLake"
         timing: root.surface.appearance.lakeFade
     }
-    Loader {
+    TessaroJSONPluginLakeView {
         id: pluginLake
-        objectName: "pluginLakeContent"
-        source: "qrc:/qt/qml/Tessaro/Renderer/qml/lake/TessaroJSONPluginLakeView.qml"
-        onLoaded: {
-            const lake = item as TessaroJSONPluginLakeView
-            lake.lakeWidth = Qt.binding(() => root.surface.content.pluginLakeWidth)
-            lake.lakeHeight = Qt.binding(() => root.surface.content.pluginLakeHeight)
-            lake.isPill = Qt.binding(() => root.surface.appearance.usesExternalPill)
-            lake.bottomHeightReported.connect((height) => root.surface.setPluginLakeBottomHeight(height))
-        }
+        lakeWidth: root.surface.content.pluginLakeWidth
+        lakeHeight: root.surface.content.pluginLakeHeight
+        isPill: root.surface.appearance.usesExternalPill
+        onBottomHeightReported: (height) => root.surface.setPluginLakeBottomHeight(height)
     }
 }

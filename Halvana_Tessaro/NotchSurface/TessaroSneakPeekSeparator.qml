@@ -1,14 +1,13 @@
 import QtQuick
 import Tessaro.Motion
-import Tessaro.Notch
 
 // The line under the compact strip of a sneak peek: collapses, then grows
-// from its centre on the notch's spring after a short wait, whenever it
-// comes on screen, gets a new width or shows another activity (`resetID`).
+// from its centre on the sneak peek's opening spring after a short wait,
+// whenever it comes on screen, gets a new width or shows another activity
+// (`resetID`).
 Item {
     id: root
     property real targetWidth: 0
-    property tessaroAnimation growth
     property int growthDelayMs: 400
     property string resetID
     readonly property bool isExpanded: line.target > 0
@@ -31,7 +30,7 @@ Item {
     Timer {
         id: grow
         interval: root.growthDelayMs
-        onTriggered: line.animateTo(root.targetWidth, root.growth)
+        onTriggered: line.animateTo(root.targetWidth, TessaroNotchAnimations.sneakPeekOpenAnimation)
     }
     onTargetWidthChanged: restart()
     onResetIDChanged: restart()

@@ -303,13 +303,35 @@ double HalvanaJSONPluginBroker::updatesPerSecond(const std::string& stableID)
 bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJSONPluginBrokerConnection& from)
 {
     auto inFlight = from.inFlight();
+    // Answered here, without waiting for the main thread, only when nothing
+    // earlier of this connection still waits for it: the answer reads what
+    // those commands changed, and it goes out behind their replies (posted
+    // before the main thread counted them done), so replies keep their order.
+    std::optional<HalvanaJSONPluginResponse> early;
+    if (inFlight->count.load() == 0)
+        early = m_inbox.answerEarly(command, from.client());
+    const bool answered = early.has_value();
+    if (answered) {
+        const bool changes = early->ok;
+        // Written at once unless messages posted earlier still wait on this queue.
+        if (m_queuedMessages->load() == 0)
+            from.sendMessage(*early);
+        else
+            post(std::move(*early), from.client().id);
+        // A refusal changes nothing: the main thread has nothing to do.
+        if (!changes)
+            return true;
+    }
     const int mine = ++inFlight->count;
     const int all = ++*m_commandsInFlight;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<HalvanaJSONPluginBrokerConnection> weak = from.weak_from_this();
     m_mainThread.post([this, alive, weak, inFlight, total = m_commandsInFlight, inbox = &m_inbox,
-                                command = std::move(command), client = from.client()] {
-        inbox->handleCommand(command, client);
+                       command = std::move(command), client = from.client(), answered] {
+        if (answered)
+            inbox->applyAnswered(command, client);
+        else
+            inbox->handleCommand(command, client);
         --*total;
         if (--inFlight->count <= resumeReadingAt && inFlight->readingPaused.exchange(false)) {
             auto a = alive.lock();
@@ -381,10 +403,12 @@ void HalvanaJSONPluginBroker::send(const HalvanaJSONPluginOutboundMessage& messa
 void HalvanaJSONPluginBroker::post(HalvanaJSONPluginOutboundMessage message, const QUuid& clientID)
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_queue.async([this, alive, message = std::move(message), clientID] {
+    ++*m_queuedMessages;
+    m_queue.async([this, alive, queued = m_queuedMessages, message = std::move(message), clientID] {
         auto a = alive.lock();
         if (a && *a)
             send(message, clientID);
+        --*queued;
     });
 }
 

@@ -122,5 +122,7 @@ private:
     std::set<std::shared_ptr<HalvanaJSONPluginBrokerConnection>> m_lingering;
     HalvanaJSONPluginClientAllowances m_allowances;
     std::shared_ptr<std::atomic<int>> m_commandsInFlight = std::make_shared<std::atomic<int>>(0);
+    // Messages posted and not yet written (or dropped).
+    std::shared_ptr<std::atomic<int>> m_queuedMessages = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKeyText.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityLedger.h"
 
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
@@ -102,7 +103,8 @@ bool HalvanaJSONPluginActivityRecord::operator==(const HalvanaJSONPluginActivity
 bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surfaces.sneakPeek.has_value(); }
 
 HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
-    : QObject(parent), m_links(links), m_knownClients(links.settings.knownClients())
+    : QObject(parent), m_links(links), m_ledger(std::make_unique<HalvanaJSONPluginActivityLedger>(m_configurations)),
+      m_knownClients(links.settings.knownClients())
 {
 }
 
@@ -152,12 +154,6 @@ void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKe
     emit activeActivityRecordsChanged();
 }
 
-std::size_t HalvanaJSONPluginManager::activityCount(const std::string& stableID) const
-{
-    return static_cast<std::size_t>(std::count_if(m_activeActivityRecords.begin(), m_activeActivityRecords.end(),
-                                                  [&](const auto& entry) { return entry.first.clientIdentityID == stableID; }));
-}
-
 void HalvanaJSONPluginManager::incrementSettingsRevision()
 {
     ++m_settingsRevision;
@@ -176,6 +172,7 @@ void HalvanaJSONPluginManager::clientDidConnect(const HalvanaJSONPluginClientCon
         m_links.outbox.disconnect(client.id);
         return;
     }
+    m_ledger->admit(client);
     const std::string stableID = client.identity.stableID();
     m_connectedClientIDsByStableID[stableID].insert(client.id);
     m_knownClients.insert_or_assign(stableID, recordJSONPluginKnownClient(client.identity));
@@ -211,6 +208,7 @@ HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClie
 
 void HalvanaJSONPluginManager::clientDidDisconnect(const HalvanaJSONPluginClientContext& client)
 {
+    m_ledger->shutOut(client.id);
     const std::string stableID = client.identity.stableID();
     auto it = m_connectedClientIDsByStableID.find(stableID);
     // A connection refused by the gate, or one the manager closed and cleaned
@@ -243,6 +241,7 @@ void HalvanaJSONPluginManager::removeConnectionRecords(const QUuid& clientID)
 // report that close, so its clean-up runs here.
 void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientContext& client)
 {
+    m_ledger->shutOut(client.id);
     m_links.outbox.disconnect(client.id);
     const std::string stableID = client.identity.stableID();
     auto it = m_connectedClientIDsByStableID.find(stableID);
@@ -343,8 +342,9 @@ std::optional<HalvanaJSONPluginSettingsItem> HalvanaJSONPluginManager::settingsI
     return makeSettingsItem(it->second);
 }
 
-void HalvanaJSONPluginManager::reply(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client,
-                                     std::optional<std::string> activityID, std::optional<std::string> error)
+HalvanaJSONPluginResponse HalvanaJSONPluginManager::response(const HalvanaJSONPluginCommand& command,
+                                                             std::optional<std::string> activityID,
+                                                             std::optional<std::string> error) const
 {
     HalvanaJSONPluginResponse response;
     response.schemaVersion = HalvanaJSONPluginProtocol::schemaVersion;
@@ -353,7 +353,50 @@ void HalvanaJSONPluginManager::reply(const HalvanaJSONPluginCommand& command, co
     response.activityID = std::move(activityID);
     response.ok = !error.has_value();
     response.error = std::move(error);
-    sendResponse(response, client);
+    return response;
+}
+
+void HalvanaJSONPluginManager::reply(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client,
+                                     std::optional<std::string> activityID, std::optional<std::string> error)
+{
+    sendResponse(response(command, std::move(activityID), std::move(error)), client);
+}
+
+std::optional<HalvanaJSONPluginResponse> HalvanaJSONPluginManager::answerEarly(const HalvanaJSONPluginCommand& command,
+                                                                              const HalvanaJSONPluginClientContext& client)
+{
+    auto answer = m_ledger->answerEarly(command, client);
+    if (!answer)
+        return std::nullopt;
+    return response(command, command.activityID, std::move(*answer));
+}
+
+// The reply went out from the broker; the change it promised is made here,
+// in the order of the frames.
+void HalvanaJSONPluginManager::applyAnswered(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    switch (command.type) {
+    case HalvanaJSONPluginCommandType::create: createActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::update: updateActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::dismiss: dismissActivity(command, client); return;
+    default: handleCommand(command, client); return;
+    }
+}
+
+void HalvanaJSONPluginManager::installedPluginsDidChange()
+{
+    m_ledger->reconsider([this](const HalvanaJSONPluginClientIdentity& identity) { return !rejectionReason(identity); });
+}
+
+void HalvanaJSONPluginManager::answerActivityCommand(const HalvanaJSONPluginCommand& command,
+                                                     const HalvanaJSONPluginClientContext& client)
+{
+    // Decided: the reply goes before the notch and its views react to the change.
+    auto error = m_ledger->answer(command, client);
+    const bool ok = !error;
+    reply(command, client, command.activityID, std::move(error));
+    if (ok)
+        applyAnswered(command, client);
 }
 
 void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
@@ -369,10 +412,12 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
         reply(command, client, command.activityID, std::string("Client is not trusted."));
         return;
     }
+    // Past the gate: the broker may answer what comes next of this client itself.
+    m_ledger->admit(client);
     switch (command.type) {
-    case HalvanaJSONPluginCommandType::create: createActivity(command, client); return;
-    case HalvanaJSONPluginCommandType::update: updateActivity(command, client); return;
-    case HalvanaJSONPluginCommandType::dismiss: dismissActivity(command, client); return;
+    case HalvanaJSONPluginCommandType::create:
+    case HalvanaJSONPluginCommandType::update:
+    case HalvanaJSONPluginCommandType::dismiss: answerActivityCommand(command, client); return;
     case HalvanaJSONPluginCommandType::requestPermission:
     case HalvanaJSONPluginCommandType::permissionStatus:
     case HalvanaJSONPluginCommandType::getLocation:
@@ -400,22 +445,14 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
     reply(command, client, command.activityID, std::string("Unsupported command type."));
 }
 
+// The ledger accepted it: it names an activity and a compact view, within the client's bound.
 void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
 {
-    if (!command.activityID || !command.surfaces || !command.surfaces->compactLiveActivity) {
-        reply(command, client, command.activityID, std::string("Create requires activityID and compactLiveActivity."));
-        return;
-    }
     const std::string stableID = client.identity.stableID();
     HalvanaJSONPluginActivityKey key{client.id, stableID, *command.activityID};
     const HalvanaJSONPluginActivityRecord* previous = nullptr;
     if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
         previous = &it->second;
-    // Each record costs every later change its share: a client keeps a bounded number.
-    if (!previous && activityCount(stableID) >= maxActivitiesPerClient) {
-        reply(command, client, command.activityID, std::string(tooManyActivitiesText));
-        return;
-    }
 
     HalvanaJSONPluginActivityRecord record;
     record.key = key;
@@ -429,25 +466,21 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
     record.surfaces = *command.surfaces;
     record.updatedAt = m_links.scheduler.wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
-    // Decided: the reply goes before the notch and its views react to the change.
-    reply(command, client, command.activityID, std::nullopt);
+    // Also when the record went between the answer and now.
+    m_ledger->recordDidChange(key, true);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
 }
 
+// The ledger found the activity; a record removed since (by the user, the
+// settings) stays removed, as if the update had come just before.
 void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
 {
-    if (!command.activityID) {
-        reply(command, client, std::nullopt, std::string("Update requires activityID."));
-        return;
-    }
     const std::string stableID = client.identity.stableID();
     HalvanaJSONPluginActivityKey key{client.id, stableID, *command.activityID};
     auto it = m_activeActivityRecords.find(key);
-    if (it == m_activeActivityRecords.end()) {
-        reply(command, client, command.activityID, std::string("No active activity for activityID."));
+    if (it == m_activeActivityRecords.end())
         return;
-    }
     HalvanaJSONPluginActivityRecord& record = it->second;
     if (command.title)
         record.title = command.title;
@@ -464,7 +497,6 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = m_links.scheduler.wallNow();
-    reply(command, client, command.activityID, std::nullopt);
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
 }
@@ -475,12 +507,12 @@ void HalvanaJSONPluginManager::dismissActivity(const HalvanaJSONPluginCommand& c
         removeActivity({client.id, client.identity.stableID(), *command.activityID});
     else
         removeConnectionRecords(client.id);
-    reply(command, client, command.activityID, std::nullopt);
 }
 
 void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey& key)
 {
     const bool wasActive = m_activeActivityKey && *m_activeActivityKey == key;
+    m_ledger->recordDidChange(key, false);
     if (m_activeActivityRecords.erase(key))
         recordDidChange(key);
     if (wasActive) {

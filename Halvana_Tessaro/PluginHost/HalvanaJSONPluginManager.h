@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+class HalvanaJSONPluginActivityLedger;
 class HalvanaJSONPluginAssetStore;
 class HalvanaJSONPluginInstalledPluginSource;
 class HalvanaJSONPluginLakeManager;
@@ -146,6 +148,12 @@ public:
     void clientDidConnect(const HalvanaJSONPluginClientContext& client) override;
     void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override;
     void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
+    // Any thread (the broker's): a create, update or dismiss answered from the ledger.
+    std::optional<HalvanaJSONPluginResponse> answerEarly(const HalvanaJSONPluginCommand& command,
+                                                         const HalvanaJSONPluginClientContext& client) override;
+    void applyAnswered(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
+    // The installed list changed: the gate is asked again for every connection.
+    void installedPluginsDidChange();
     // Any thread (the broker asks it on its queue for its log line).
     static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginSettingsStore& settings);
     static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginConfigurationCache& configurations);
@@ -178,9 +186,13 @@ signals:
     void settingsRevisionChanged();
 
 private:
+    // Answered (here or by the broker) before the change is made.
+    void answerActivityCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
     void createActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
     void updateActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
     void dismissActivity(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client);
+    HalvanaJSONPluginResponse response(const HalvanaJSONPluginCommand& command, std::optional<std::string> activityID,
+                                       std::optional<std::string> error) const;
     void presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key);
     HalvanaJSONPluginKnownClient recordJSONPluginKnownClient(const HalvanaJSONPluginClientIdentity& identity);
     void saveKnownClients();
@@ -192,10 +204,11 @@ private:
 
     void recordsDidChange();
     void recordDidChange(const HalvanaJSONPluginActivityKey& key);
-    std::size_t activityCount(const std::string& stableID) const;
 
     Links m_links;
     HalvanaJSONPluginConfigurationCache m_configurations{m_links.settings};
+    // What the broker answers activity commands from; kept in step with the records.
+    std::unique_ptr<HalvanaJSONPluginActivityLedger> m_ledger;
     std::optional<HalvanaJSONPluginActivityKey> m_activeActivityKey;
     QUuid m_activeActivityPresentationID = QUuid::createUuid();
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;

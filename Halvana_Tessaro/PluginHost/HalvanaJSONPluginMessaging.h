@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <cstddef>
+#include <optional>
 #include <variant>
 
 using HalvanaJSONPluginOutboundMessage =
@@ -24,6 +25,15 @@ public:
     virtual void clientDidConnect(const HalvanaJSONPluginClientContext& client) = 0;
     virtual void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) = 0;
     virtual void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) = 0;
+    // The broker's thread: the reply to a command when it can be given at
+    // once, without the main thread; its change then comes to applyAnswered.
+    virtual std::optional<HalvanaJSONPluginResponse> answerEarly(const HalvanaJSONPluginCommand&,
+                                                                 const HalvanaJSONPluginClientContext&)
+    {
+        return std::nullopt;
+    }
+    // A command answered early, in the order of the frames: its change is made now.
+    virtual void applyAnswered(const HalvanaJSONPluginCommand&, const HalvanaJSONPluginClientContext&) {}
 };
 
 // What goes back to the clients: any thread.

@@ -41,7 +41,13 @@ HalvanaJSONPluginRuntime::~HalvanaJSONPluginRuntime()
 void HalvanaJSONPluginRuntime::attachInstalledPlugins(HalvanaJSONPluginInstalledPluginSource* installed)
 {
     m_installed.target = installed;
+    installedPluginsDidChange();
+}
+
+void HalvanaJSONPluginRuntime::installedPluginsDidChange()
+{
     m_lakes.installedPluginsDidChange();
+    m_manager.installedPluginsDidChange();
 }
 
 void HalvanaJSONPluginRuntime::attachNotch(HalvanaJSONPluginNotchHost* notch) { m_notch.target = notch; }
@@ -108,4 +114,18 @@ void HalvanaJSONPluginRuntime::ManagerInbox::handleCommand(const HalvanaJSONPlug
 {
     if (manager)
         manager->handleCommand(command, client);
+}
+
+std::optional<HalvanaJSONPluginResponse> HalvanaJSONPluginRuntime::ManagerInbox::answerEarly(
+    const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client)
+{
+    // Set before the broker starts and cleared only once it is gone.
+    return manager ? manager->answerEarly(command, client) : std::nullopt;
+}
+
+void HalvanaJSONPluginRuntime::ManagerInbox::applyAnswered(const HalvanaJSONPluginCommand& command,
+                                                           const HalvanaJSONPluginClientContext& client)
+{
+    if (manager)
+        manager->applyAnswered(command, client);
 }

@@ -43,6 +43,8 @@ public:
     // The installed plug-ins and the notch join once they exist; until then
     // (and after a detach with nullptr) nothing is installed and no notch shows.
     void attachInstalledPlugins(HalvanaJSONPluginInstalledPluginSource* installed);
+    // The attached list changed: the lakes and the manager's gate follow it.
+    void installedPluginsDidChange();
     void attachNotch(HalvanaJSONPluginNotchHost* notch);
 
     HalvanaJSONPluginBroker& broker() { return *m_broker; }
@@ -85,6 +87,9 @@ private:
         void clientDidConnect(const HalvanaJSONPluginClientContext& client) override;
         void clientDidDisconnect(const HalvanaJSONPluginClientContext& client) override;
         void handleCommand(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
+        std::optional<HalvanaJSONPluginResponse> answerEarly(const HalvanaJSONPluginCommand& command,
+                                                             const HalvanaJSONPluginClientContext& client) override;
+        void applyAnswered(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
     };
 
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;

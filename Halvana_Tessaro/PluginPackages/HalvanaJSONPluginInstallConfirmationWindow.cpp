@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Platform/Workspace/Workspace.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -169,6 +170,13 @@ void HalvanaJSONPluginInstallConfirmationWindow::windowWillClose()
     m_window = nullptr;
     m_view = nullptr;
     m_cancelAction = nullptr;
+}
+
+void HalvanaJSONPluginInstallConfirmationWindow::beep() { Platform::Workspace::beep(); }
+
+void HalvanaJSONPluginInstallConfirmationWindow::revealFolder(const std::filesystem::path& folder)
+{
+    Platform::Workspace::revealFolder(folder);
 }
 
 void HalvanaJSONPluginInstallConfirmationWindow::presentAlert(const std::string& message,

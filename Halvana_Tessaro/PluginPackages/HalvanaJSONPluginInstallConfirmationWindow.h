@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
 
 #include <QObject>
 #include <QPoint>
@@ -74,8 +74,9 @@ private:
 };
 
 // Owns the one confirmation panel; exactly one answer per confirmation. The
-// application's belongs to its process services. Main thread only.
-class HalvanaJSONPluginInstallConfirmationWindow : public QObject {
+// application's belongs to its process services and presents the package
+// side's confirmations and alerts. Main thread only.
+class HalvanaJSONPluginInstallConfirmationWindow : public QObject, public HalvanaJSONPluginPackagePresenter {
     Q_OBJECT
 
 public:
@@ -88,7 +89,12 @@ public:
     void confirm(const std::function<void()>& action);
     void windowWillClose();
     // A package alert, made by the same engine as the panel.
-    void presentAlert(const std::string& message, const std::optional<std::string>& informative);
+    void presentAlert(const std::string& message, const std::optional<std::string>& informative) override;
+
+    void presentConfirmation(HalvanaJSONPluginInstallConfirmationRequest request) override { show(std::move(request)); }
+    void askUnsandboxedStart(HalvanaJSONPluginInstallConfirmationRequest request) override { show(std::move(request)); }
+    void beep() override;
+    void revealFolder(const std::filesystem::path& folder) override;
 
     bool didResolve() const { return m_didResolve; }
     QQuickWindow* window() const { return m_window; }

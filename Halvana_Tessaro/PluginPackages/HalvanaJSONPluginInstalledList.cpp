@@ -6,7 +6,27 @@
 
 #include <algorithm>
 
-HalvanaJSONPluginInstalledList::HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults) : m_defaults(defaults) {}
+HalvanaJSONPluginInstalledList::HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults, std::function<void()> didChange)
+    : m_defaults(defaults), m_didChange(std::move(didChange))
+{
+}
+
+void HalvanaJSONPluginInstalledList::publish(std::vector<HalvanaInstalledJSONPlugin> plugins)
+{
+    m_plugins = std::move(plugins);
+    if (m_didChange)
+        m_didChange();
+}
+
+bool HalvanaJSONPluginInstalledList::upsert(const HalvanaInstalledJSONPlugin& record)
+{
+    auto list = upserting(record);
+    if (!list)
+        return false;
+    publish(std::move(*list));
+    save();
+    return true;
+}
 
 const HalvanaInstalledJSONPlugin* HalvanaJSONPluginInstalledList::find(const std::string& identifier) const
 {

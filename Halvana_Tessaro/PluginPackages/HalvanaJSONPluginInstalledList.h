@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,18 @@ class DefaultsStore;
 }
 
 // The installed list and its single slot: kept in the catalogue order and
-// stored as one JSON array under "halvanaInstalledJSONPlugins".
+// stored as one JSON array under "halvanaInstalledJSONPlugins". Main thread.
 class HalvanaJSONPluginInstalledList {
 public:
-    explicit HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults);
+    // `didChange` runs after each published change.
+    explicit HalvanaJSONPluginInstalledList(Platform::DefaultsStore& defaults, std::function<void()> didChange = {});
 
     const std::vector<HalvanaInstalledJSONPlugin>& plugins() const { return m_plugins; }
-    void replace(std::vector<HalvanaInstalledJSONPlugin> plugins) { m_plugins = std::move(plugins); }
+    // Replaces the list and tells the listener; saves nothing.
+    void publish(std::vector<HalvanaInstalledJSONPlugin> plugins);
+    // Puts the record in place of any of its identifier, publishes and saves;
+    // false (nothing changed) when the slot is taken by another identifier.
+    bool upsert(const HalvanaInstalledJSONPlugin& record);
     const HalvanaInstalledJSONPlugin* find(const std::string& identifier) const;
 
     // The stored list, each record checked again with the manifest's rules;
@@ -38,5 +44,6 @@ public:
 
 private:
     Platform::DefaultsStore& m_defaults;
+    std::function<void()> m_didChange;
     std::vector<HalvanaInstalledJSONPlugin> m_plugins;
 };

@@ -2,11 +2,15 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRollback.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeSettings.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeStatuses.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginUnsandboxedApprovals.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Dispatch/SerialQueue.h"
 #include "Platform/Paths/Paths.h"
@@ -51,7 +55,7 @@ HalvanaJSONPluginPackageValidation movedValidation(HalvanaJSONPluginPackageValid
 
 } // namespace
 
-HalvanaJSONPluginInstaller::HalvanaJSONPluginInstaller(HalvanaJSONPluginPackageManager& manager) : m_manager(manager) {}
+HalvanaJSONPluginInstaller::HalvanaJSONPluginInstaller(Services services) : m_services(services) {}
 
 HalvanaJSONPluginInstaller::~HalvanaJSONPluginInstaller()
 {
@@ -103,7 +107,7 @@ fs::path HalvanaJSONPluginInstaller::stagePackageForConfirmation(const fs::path&
         throw fs::filesystem_error("cannot remove", staged, std::error_code(EIO, std::generic_category()));
     HalvanaJSONPluginRollback rollback;
     rollback.onFailure([staged] { discardStagedPackage(staged); }); // no partial copy stays
-    HalvanaJSONPluginPackageManager::copyPackageFolder(source, staged);
+    copyPluginPackageFolder(source, staged);
     rollback.commit();
     return staged;
 }
@@ -120,8 +124,7 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
     const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
 {
     const auto& m = validation.manifest;
-    const bool installed = std::any_of(m_manager.installedPlugins().begin(), m_manager.installedPlugins().end(),
-                                       [&](const auto& p) { return p.identifier == m.identifier; });
+    const bool installed = m_services.list.find(m.identifier) != nullptr;
     const std::string action = installed ? "Update" : "Install";
     const std::string lowerAction = installed ? "update" : "install";
     const std::string name = HalvanaJSONPluginPackageRules::trimmed(m.name);
@@ -157,38 +160,38 @@ void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location
 {
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] install selected url=" + location.string());
     std::vector<std::string> installed;
-    for (const auto& p : m_manager.installedPlugins())
+    for (const auto& p : m_services.list.plugins())
         installed.push_back(p.identifier);
     std::weak_ptr<bool> alive = m_alive;
     runInBackground([this, alive, location, installed] {
         std::function<void()> onMain;
         try {
-            const auto validation = m_manager.validatePackage(location, true);
+            const auto validation = validatePluginPackage(location, true);
             checkLimit(installed, validation.manifest.identifier);
             const fs::path staged = stagePackageForConfirmation(location);
             HalvanaJSONPluginRollback rollback;
             rollback.onFailure([staged] { discardStagedPackage(staged); });
-            auto stagedValidation = m_manager.validatePackage(staged, true);
+            auto stagedValidation = validatePluginPackage(staged, true);
             checkLimit(installed, stagedValidation.manifest.identifier);
             rollback.commit();
             onMain = [this, staged, stagedValidation] {
-                if (auto limit = m_manager.exceededPluginLimit(stagedValidation.manifest.identifier)) {
+                if (auto limit = m_services.list.exceededLimit(stagedValidation.manifest.identifier)) {
                     discardStagedPackage(staged);
-                    m_manager.presentPackageError(Error::pluginLimitReached(*limit));
+                    presentPackageError(m_services.presenter, Error::pluginLimitReached(*limit));
                     return;
                 }
-                m_manager.presentConfirmationRequest(confirmationRequest(stagedValidation, staged));
+                m_services.presenter.presentConfirmation(confirmationRequest(stagedValidation, staged));
             };
         } catch (...) {
             onMain = [this, error = std::current_exception()] {
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
-                    m_manager.presentPackageError(e);
+                    presentPackageError(m_services.presenter, e);
                 }
             };
         }
-        Platform::MainQueue::async([this, alive, onMain] {
+        m_services.scheduler.post([this, alive, onMain] {
             if (auto a = alive.lock(); a && *a) {
                 onMain();
                 --m_busy;
@@ -211,7 +214,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
             error = std::current_exception();
         }
         discardStagedPackage(staged);
-        Platform::MainQueue::async([this, alive, working, error] {
+        m_services.scheduler.post([this, alive, working, error] {
             auto a = alive.lock();
             if (!a || !*a) {
                 if (working)
@@ -223,7 +226,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
                     std::rethrow_exception(error);
                 finishInstall(*working);
             } catch (const std::exception& e) {
-                m_manager.presentPackageError(e);
+                presentPackageError(m_services.presenter, e);
             }
             --m_busy;
         });
@@ -245,8 +248,8 @@ HalvanaJSONPluginInstaller::WorkingCopy HalvanaJSONPluginInstaller::prepareWorki
         throw fs::filesystem_error("cannot remove", working, std::error_code(EIO, std::generic_category()));
     HalvanaJSONPluginRollback rollback;
     rollback.onFailure([working, plugins] { Folders::removeInside(working, plugins); });
-    HalvanaJSONPluginPackageManager::copyPackageFolder(source, working);
-    auto validation = m_manager.validatePackage(working, false);
+    copyPluginPackageFolder(source, working);
+    auto validation = validatePluginPackage(working, false);
     if (approvedSHA256 && !digestsMatch(*approvedSHA256, validation.packageSHA256))
         throw Error(Error::Kind::packageChangedSinceConfirmation);
     rollback.commit();
@@ -260,57 +263,50 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     rollback.onFailure([folder = working.folder, plugins] { Folders::removeInside(folder, plugins); });
 
     const auto& manifest = working.validation.manifest;
-    if (auto limit = m_manager.exceededPluginLimit(manifest.identifier))
+    if (auto limit = m_services.list.exceededLimit(manifest.identifier))
         throw Error::pluginLimitReached(*limit);
     std::optional<HalvanaInstalledJSONPlugin> previous;
-    for (const auto& p : m_manager.installedPlugins()) {
-        if (p.identifier == manifest.identifier) {
-            previous = p;
-            break;
-        }
-    }
-    const bool wasRunning = m_manager.runtimeStatus(manifest.identifier).isRunning();
+    if (const auto* installed = m_services.list.find(manifest.identifier))
+        previous = *installed;
+    const bool wasRunning = m_services.statuses.status(manifest.identifier).isRunning();
 
     const fs::path destination = plugins / (manifest.identifier + ".halvanaplugin");
     // An update never loses the installed version: the old folder steps
     // aside, the new one moves in, and only then does the old one go.
     fs::path backup;
     if (Folders::existsNoFollow(destination)) {
-        m_manager.stopPlugin(manifest.identifier);
+        m_services.launcher.stop(manifest.identifier);
         backup = plugins / ("." + Folders::uuidText() + ".previous");
         fs::rename(destination, backup); // throws
         rollback.onFailure([backup, destination] { fs::rename(backup, destination); });
     }
     fs::rename(working.folder, destination); // throws
     rollback.onFailure([destination, plugins] { Folders::removeInside(destination, plugins); });
-    HalvanaJSONPluginPackageManager::clearQuarantine(destination);
     // The moved folder holds the files just validated (and, for a confirmed
     // install, approved): its validation is theirs, at the new place.
     const auto validation = movedValidation(working.validation, working.folder, destination);
 
-    const auto record = HalvanaInstalledJSONPlugin::from(validation, previous, Platform::Scheduler::main().wallNow());
+    const auto record = HalvanaInstalledJSONPlugin::from(validation, previous, m_services.scheduler.wallNow());
     const bool shouldStart = record.autoStart || wasRunning;
-    m_manager.upsertInstalledPlugin(record);
+    m_services.list.upsert(record);
     rollback.commit();
     if (working.approvesUnsandboxedStart)
-        m_manager.approveUnsandboxedStart(record);
+        m_services.approvals.approve(record);
     // From here on the new version is installed and recorded; the previous
     // folder is no longer needed.
     if (!backup.empty())
         Folders::removeInside(backup, plugins);
 
     try {
-        m_manager.writeRuntimeSettingsFile(record);
+        m_services.settings.writeSettingsFile(record);
     } catch (const std::exception& error) {
         throw InstalledButIncomplete(record.name + " " + record.version +
                                      " was installed, but its settings file could not be written: " + packageErrorDescription(error));
     }
-    m_manager.mirrorConfiguration(record.identifier, record.isEnabled);
+    m_services.settings.mirrorConfiguration(record.identifier, record.isEnabled);
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] installed plugin=" + record.identifier + " version=" + record.version);
-    if (!record.isEnabled)
-        m_manager.setStoppedStatus(record.identifier);
-    else if (shouldStart || !previous)
-        m_manager.launchPlugin(record);
+    if (record.isEnabled && (shouldStart || !previous))
+        m_services.launcher.launch(record);
     else
-        m_manager.setStoppedStatus(record.identifier);
+        m_services.statuses.set(record.identifier, HalvanaJSONPluginRuntimeStatus::stopped());
 }

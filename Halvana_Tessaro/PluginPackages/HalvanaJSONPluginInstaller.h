@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 
 #include <atomic>
@@ -8,22 +9,37 @@
 #include <memory>
 #include <string>
 
-class HalvanaJSONPluginPackageManager;
-struct HalvanaJSONPluginInstallConfirmationRequest;
+class HalvanaJSONPluginInstalledList;
+class HalvanaJSONPluginLauncher;
+class HalvanaJSONPluginRuntimeSettings;
+class HalvanaJSONPluginRuntimeStatuses;
+class HalvanaJSONPluginUnsandboxedApprovals;
 
 namespace Platform {
+class Scheduler;
 class SerialQueue;
 }
 
 // Installing a package: a private staged copy that the user approves, then
 // that same content (checked by its digest) moved into the plug-ins folder.
 // Validation and copying run on a queue of their own; the steps that change
-// the manager's state run on the main thread. A failed install leaves no
+// the installed list and the statuses run on the main thread. A failed install leaves no
 // staged copy and no working copy behind, and never loses the installed
 // version.
 class HalvanaJSONPluginInstaller {
 public:
-    explicit HalvanaJSONPluginInstaller(HalvanaJSONPluginPackageManager& manager);
+    struct Services {
+        HalvanaJSONPluginInstalledList& list;
+        HalvanaJSONPluginRuntimeStatuses& statuses;
+        HalvanaJSONPluginLauncher& launcher;
+        HalvanaJSONPluginRuntimeSettings& settings;
+        HalvanaJSONPluginUnsandboxedApprovals& approvals;
+        HalvanaJSONPluginPackagePresenter& presenter;
+        // The main thread's: the steps after the work off it, and the install time.
+        Platform::Scheduler& scheduler;
+    };
+    // Every service outlives the installer.
+    explicit HalvanaJSONPluginInstaller(Services services);
     ~HalvanaJSONPluginInstaller();
 
     // Validates and stages off the main thread, then asks for the confirmation.
@@ -56,7 +72,7 @@ private:
     void finishInstall(WorkingCopy working);
     void runInBackground(std::function<void()> work);
 
-    HalvanaJSONPluginPackageManager& m_manager;
+    Services m_services;
     std::unique_ptr<Platform::SerialQueue> m_queue;
     std::atomic<int> m_busy{0};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -3,7 +3,8 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginManifest.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -224,9 +225,9 @@ std::vector<HalvanaJSONPluginMarketplaceEntry> sanitizedMarketplaceEntries(const
     return kept;
 }
 
-void HalvanaJSONPluginPackageManager::verifyMarketplaceSignature(const std::string& signature, const std::string& catalogue) const
+void HalvanaJSONPluginMarketplaceCache::verifySignature(const std::string& signature, const std::string& catalogue) const
 {
-    const auto key = marketplaceConfiguration().signingPublicKeyData();
+    const auto key = m_configuration.signingPublicKeyData();
     if (!key)
         throw Error(Error::Kind::missingMarketplaceSigningPublicKey);
     switch (Platform::Crypto::verifyEd25519(signature, catalogue, *key)) {
@@ -241,7 +242,7 @@ void HalvanaJSONPluginPackageManager::verifyMarketplaceSignature(const std::stri
     }
 }
 
-HalvanaJSONPluginMarketplaceManifest HalvanaJSONPluginPackageManager::decodeMarketplaceCatalog(const std::string& catalogue)
+HalvanaJSONPluginMarketplaceManifest HalvanaJSONPluginMarketplaceCache::decodeCatalogue(const std::string& catalogue)
 {
     std::string reason;
     auto manifest = HalvanaJSONPluginMarketplaceManifest::decode(catalogue, &reason);
@@ -253,13 +254,13 @@ HalvanaJSONPluginMarketplaceManifest HalvanaJSONPluginPackageManager::decodeMark
     return *manifest;
 }
 
-std::optional<HalvanaJSONPluginMarketplaceManifest> HalvanaJSONPluginPackageManager::loadCachedMarketplaceManifest() const
+std::optional<HalvanaJSONPluginMarketplaceManifest> HalvanaJSONPluginMarketplaceCache::load() const
 {
-    if (!marketplaceConfiguration().isVerificationConfigured())
+    if (!m_configuration.isVerificationConfigured())
         return std::nullopt;
     std::filesystem::path folder;
     try {
-        folder = marketplaceCacheDirectory();
+        folder = HalvanaJSONPluginFolders::marketplaceCache();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -270,8 +271,8 @@ std::optional<HalvanaJSONPluginMarketplaceManifest> HalvanaJSONPluginPackageMana
     if (!signature)
         return std::nullopt;
     try {
-        verifyMarketplaceSignature(*signature, *catalogue);
-        return decodeMarketplaceCatalog(*catalogue);
+        verifySignature(*signature, *catalogue);
+        return decodeCatalogue(*catalogue);
     } catch (const std::exception& error) {
         HalvanaJSONPluginLog::console("[HalvanaJSONPluginMarketplace] ignored invalid cache: " + plainErrorText(error));
         return std::nullopt;

@@ -78,3 +78,23 @@ struct HalvanaJSONPluginMarketplaceConfiguration {
 // Usable entries only (available, not retired, identifier pattern, version
 // 1...40 characters, digests of 64 hex digits), in catalogue order, unchanged.
 std::vector<HalvanaJSONPluginMarketplaceEntry> sanitizedMarketplaceEntries(const std::vector<HalvanaJSONPluginMarketplaceEntry>& entries);
+
+// The catalogue as last fetched: read from its local cache, its signature
+// checked with the configuration's key, its entries sanitized.
+class HalvanaJSONPluginMarketplaceCache {
+public:
+    explicit HalvanaJSONPluginMarketplaceCache(HalvanaJSONPluginMarketplaceConfiguration configuration)
+        : m_configuration(std::move(configuration))
+    {
+    }
+
+    const HalvanaJSONPluginMarketplaceConfiguration& configuration() const { return m_configuration; }
+    // None without a key, without both cache files, or when either fails its check (logged).
+    std::optional<HalvanaJSONPluginMarketplaceManifest> load() const;
+    // Throws HalvanaJSONPluginPackageError or std::runtime_error.
+    void verifySignature(const std::string& signature, const std::string& catalogue) const;
+    static HalvanaJSONPluginMarketplaceManifest decodeCatalogue(const std::string& catalogue);
+
+private:
+    HalvanaJSONPluginMarketplaceConfiguration m_configuration;
+};

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeSettings.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeStatuses.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginUnsandboxedApprovals.h"
 
 #include "Platform/Dispatch/Scheduler.h"
 
@@ -19,7 +24,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,64 +31,32 @@
 namespace Platform {
 class DefaultsStore;
 }
-namespace Platform::Sandbox {
-class Process;
-}
-class HalvanaJSONPluginInstaller;
-class HalvanaJSONPluginProcesses;
 
-// What the install confirmation shows, and its two answers.
-struct HalvanaJSONPluginInstallConfirmationRequest {
-    std::string pluginName;
-    std::optional<std::string> developerName;
-    std::string version;
-    std::optional<std::string> iconSourcePath;
-    std::optional<std::string> iconURL;
-    std::string actionTitle;
-    std::string prompt;
-    std::string detail;
-    // Shown below the detail when plug-ins run without the sandbox here.
-    std::optional<std::string> sandboxNotice;
-    std::function<void()> confirmAction;
-    std::function<void()> cancelAction;
-};
-
-// Owns the installed JSON plug-in: its record, status and process. Main
-// thread. The façade the rest of the application calls; the jobs are done by
-// the installed list, the installer, the processes and the runtime files.
+// Owns the installed JSON plug-ins: their records, statuses and processes.
+// Main thread. The façade the application, the settings window and the
+// plug-in host call; it builds the parts that do the jobs (the installed
+// list, the statuses, the runtime settings, the launcher, the installer and
+// the marketplace cache) and hands each the few others it uses.
 class HalvanaJSONPluginPackageManager : public QObject, public HalvanaJSONPluginInstalledPluginSource {
     Q_OBJECT
 
 public:
-    // How the manager shows things to the user; the application passes the
-    // confirmation window.
-    struct Environment {
-        HalvanaJSONPluginMarketplaceConfiguration marketplaceConfiguration;
-        // Shows the confirmation; default: nothing is shown.
-        std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> presentConfirmation;
-        // Asks before a plug-in's first start without the sandbox; default: as presentConfirmation.
-        std::function<void(HalvanaJSONPluginInstallConfirmationRequest)> askUnsandboxedStart;
-        // A modal alert: message and informative text; default: nothing is shown.
-        std::function<void(const std::string&, const std::optional<std::string>&)> presentAlert;
-        // The system alert sound.
-        std::function<void()> beep;
-        // Shows a folder in the file manager.
-        std::function<void(const std::filesystem::path&)> revealFolder;
-    };
-
     // `runtime`: the plug-in runtime the installed plug-ins run against;
-    // `defaults`: where the installed list and agent settings are kept. Both outlive the manager.
+    // `defaults`: where the installed list and agent settings are kept;
+    // `presenter`: how confirmations and alerts reach the user; `scheduler`:
+    // the main thread's. All outlive the manager.
     HalvanaJSONPluginPackageManager(HalvanaJSONPluginPackageRuntime& runtime, Platform::DefaultsStore& defaults,
-                                    Environment environment, QObject* parent = nullptr);
+                                    HalvanaJSONPluginPackagePresenter& presenter,
+                                    HalvanaJSONPluginMarketplaceConfiguration marketplace, Platform::Scheduler& scheduler,
+                                    QObject* parent = nullptr);
     ~HalvanaJSONPluginPackageManager() override;
 
     // Published state.
     const std::vector<HalvanaInstalledJSONPlugin>& installedPlugins() const { return m_list.plugins(); }
-    const std::map<std::string, HalvanaJSONPluginRuntimeStatus>& runtimeStatuses() const { return m_runtimeStatuses; }
+    const std::map<std::string, HalvanaJSONPluginRuntimeStatus>& runtimeStatuses() const { return m_statuses.all(); }
     const std::vector<HalvanaJSONPluginMarketplaceEntry>& marketplacePlugins() const { return m_marketplacePlugins; }
-    const HalvanaAIAgentsPluginConfiguration& aiAgentsConfiguration() const { return m_aiAgentsConfiguration; }
+    const HalvanaAIAgentsPluginConfiguration& aiAgentsConfiguration() const { return m_settings.agentsConfiguration(); }
     void setAIAgentsConfiguration(const HalvanaAIAgentsPluginConfiguration& configuration);
-    const HalvanaJSONPluginMarketplaceConfiguration& marketplaceConfiguration() const { return m_environment.marketplaceConfiguration; }
 
     bool didStart = false;
 
@@ -98,13 +70,8 @@ public:
 
     // Installed list.
     void loadInstalledPlugins();
-    void saveInstalledPlugins();
-    std::optional<HalvanaInstalledJSONPlugin> installedSlotPlugin() const;
-    std::optional<std::int64_t> exceededPluginLimit(const std::string& identifier) const;
-    void upsertInstalledPlugin(const HalvanaInstalledJSONPlugin& record);
-    static std::vector<HalvanaInstalledJSONPlugin> limitedToInstalledSlot(std::vector<HalvanaInstalledJSONPlugin> list);
-    void removeRetiredPluginFolder();
-    std::vector<HalvanaInstalledJSONPlugin> removingRetiredPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
+    std::optional<std::int64_t> exceededPluginLimit(const std::string& identifier) const { return m_list.exceededLimit(identifier); }
+    void upsertInstalledPlugin(const HalvanaInstalledJSONPlugin& record) { m_list.upsert(record); }
     static bool isAIAgentsPluginStableID(const std::string& stableID);
 
     // Runtime source for the plug-in host.
@@ -115,73 +82,79 @@ public:
     // Whether the user agreed to run this executable of the plug-in without
     // the sandbox (asked before its first such start, or told by the install
     // window); recorded by identifier and executable digest.
-    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const;
-    void approveUnsandboxedStart(const HalvanaInstalledJSONPlugin& record);
+    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const { return m_approvals.isApproved(record); }
 
     // Validation (throws HalvanaJSONPluginPackageError or std::filesystem::filesystem_error).
-    HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension) const;
-    void validateManifest(const HalvanaJSONPluginManifest& manifest) const;
-    static std::vector<HalvanaJSONPluginPermission> validatedPermissions(const HalvanaJSONPluginManifest& manifest);
-    static std::optional<HalvanaJSONPluginLakeSize> validatedLakeSize(const HalvanaJSONPluginManifest& manifest);
-    static std::filesystem::path resolvedPackageURL(const std::string& relativePath, const std::filesystem::path& packageFolder);
-    // The installed record's icon file, confined to its package and within the
-    // install's size cap; none when it declares none or the file fails either.
-    static std::optional<std::filesystem::path> installedIconURL(const HalvanaInstalledJSONPlugin& record);
-    static std::uint64_t packageFolderSize(const std::filesystem::path& folder, std::uint64_t limit);
-    static std::string packageSHA256(const std::filesystem::path& folder);
-    static std::string fileSHA256(const std::filesystem::path& file);
+    static HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension)
+    {
+        return validatePluginPackage(folder, requireExtension);
+    }
+    static void validateManifest(const HalvanaJSONPluginManifest& manifest) { validatePluginManifest(manifest); }
+    static std::vector<HalvanaJSONPluginPermission> validatedPermissions(const HalvanaJSONPluginManifest& manifest)
+    {
+        return validatedPluginPermissions(manifest);
+    }
+    static std::optional<HalvanaJSONPluginLakeSize> validatedLakeSize(const HalvanaJSONPluginManifest& manifest)
+    {
+        return validatedPluginLakeSize(manifest);
+    }
+    static std::optional<std::filesystem::path> installedIconURL(const HalvanaInstalledJSONPlugin& record)
+    {
+        return installedPluginIconURL(record);
+    }
+    static std::string packageSHA256(const std::filesystem::path& folder) { return pluginPackageSHA256(folder); }
+    static void copyPackageFolder(const std::filesystem::path& source, const std::filesystem::path& destination)
+    {
+        copyPluginPackageFolder(source, destination);
+    }
+    static void setCopyEntryHookForTesting(std::function<void(const std::filesystem::path&)> hook)
+    {
+        setPluginPackageCopyEntryHookForTesting(std::move(hook));
+    }
 
     // Installing.
-    void installSelectedPackage(const std::filesystem::path& location);
-    std::filesystem::path stagePackageForConfirmation(const std::filesystem::path& source);
-    static void copyPackageFolder(const std::filesystem::path& source, const std::filesystem::path& destination);
-    // Called with each source entry after it has been looked at and before it is copied.
-    static void setCopyEntryHookForTesting(std::function<void(const std::filesystem::path&)> hook);
-    static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
-    // Installs the staged copy when its content is still the approved one.
-    void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256);
+    void installSelectedPackage(const std::filesystem::path& location) { m_installer.installSelectedPackage(location); }
     // True while validation or copying of an install runs off the main thread.
-    bool isInstalling() const;
-    static void discardStagedPackage(const std::filesystem::path& staged);
-    void installPackage(const std::filesystem::path& source);
-    void presentPackageError(const std::exception& error);
+    bool isInstalling() const { return m_installer.isBusy(); }
+    void installPackage(const std::filesystem::path& source) { m_installer.installPackage(source); }
 
     // Running.
-    HalvanaJSONPluginRuntimeStatus runtimeStatus(const std::string& identifier) const;
-    std::optional<std::string> runBlockReason(const HalvanaInstalledJSONPlugin& record) const;
-    HalvanaJSONPluginPackageValidation revalidateInstalledPackage(const HalvanaInstalledJSONPlugin& record) const;
-    std::map<std::string, std::string> processEnvironment(const HalvanaInstalledJSONPlugin& record) const;
+    HalvanaJSONPluginRuntimeStatus runtimeStatus(const std::string& identifier) const { return m_statuses.status(identifier); }
+    std::optional<std::string> runBlockReason(const HalvanaInstalledJSONPlugin& record) const { return m_launcher.runBlockReason(record); }
+    HalvanaJSONPluginPackageValidation revalidateInstalledPackage(const HalvanaInstalledJSONPlugin& record) const
+    {
+        return m_launcher.revalidate(record);
+    }
+    std::map<std::string, std::string> processEnvironment(const HalvanaInstalledJSONPlugin& record) const
+    {
+        return m_settings.processEnvironment(record);
+    }
     static std::string pluginSearchPath(const std::optional<std::string>& inherited);
-    static void clearQuarantine(const std::filesystem::path& path);
-    void startPlugin(const std::string& identifier);
-    void launchPlugin(const HalvanaInstalledJSONPlugin& record);
-    void stopPlugin(const std::string& identifier);
+    void startPlugin(const std::string& identifier) { m_launcher.start(identifier); }
+    void stopPlugin(const std::string& identifier) { m_launcher.stop(identifier); }
     // At quit: asks every launched plug-in to end, waits up to 2 s, then
     // kills what still runs. Blocks the caller for that long at most.
-    void stopAllPlugins();
+    void stopAllPlugins() { m_launcher.stopAll(); }
     void setPluginEnabled(bool enabled, const std::string& identifier);
     void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Waits 0.5 s on the main scheduler, then starts every enabled auto-start
     // record; cancelling the handle ends the wait without starting anything.
-    Platform::TaskHandle autoStartPluginsAfterDelay();
-    std::shared_ptr<Platform::Sandbox::Process> runningProcess(const std::string& identifier) const;
+    Platform::TaskHandle autoStartPluginsAfterDelay() { return m_launcher.autoStartAfterDelay(); }
+    std::shared_ptr<Platform::Sandbox::Process> runningProcess(const std::string& identifier) const { return m_launcher.running(identifier); }
 
-    // Settings file and the agents plug-in.
-    void writeRuntimeSettingsFile(const HalvanaInstalledJSONPlugin& record);
-    void refreshRuntimeSettingsFile(const std::string& identifier);
-    std::map<std::string, HalvanaJSONPluginSettingValue> effectiveSettingValues(const HalvanaInstalledJSONPlugin& record) const;
-    static HalvanaAIAgentsPluginConfiguration loadAIAgentsConfiguration(const Platform::DefaultsStore& defaults);
-    void saveAIAgentsConfiguration();
-    void restartRunningAIAgentsPlugins();
+    // Settings and the agents plug-in.
+    std::map<std::string, HalvanaJSONPluginSettingValue> effectiveSettingValues(const HalvanaInstalledJSONPlugin& record) const
+    {
+        return m_settings.effectiveValues(record);
+    }
+    static HalvanaAIAgentsPluginConfiguration loadAIAgentsConfiguration(const Platform::DefaultsStore& defaults)
+    {
+        return HalvanaJSONPluginRuntimeSettings::loadAgentsConfiguration(defaults);
+    }
 
     // Uninstall and reveal.
     void uninstallPlugin(const std::string& identifier);
     void revealPlugin(const std::string& identifier);
-
-    // Marketplace cache.
-    std::optional<HalvanaJSONPluginMarketplaceManifest> loadCachedMarketplaceManifest() const;
-    void verifyMarketplaceSignature(const std::string& signature, const std::string& catalogue) const;
-    static HalvanaJSONPluginMarketplaceManifest decodeMarketplaceCatalog(const std::string& catalogue);
 
 signals:
     void installedPluginsChanged();
@@ -189,33 +162,18 @@ signals:
     void aiAgentsConfigurationChanged();
 
 private:
-    friend class HalvanaJSONPluginInstaller;
-    void presentConfirmationRequest(HalvanaJSONPluginInstallConfirmationRequest request);
-    void askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice);
-    void setStoppedStatus(const std::string& identifier);
-    std::string brokerSocketPath() const;
-    void setStatus(const std::string& identifier, HalvanaJSONPluginRuntimeStatus status);
-    void removeStatus(const std::string& identifier);
-    void publishInstalledPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
-    void handlePluginTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status,
-                                 const std::string& identifier);
-    // Closes every connection of the plug-in's stable client ID.
-    void closeConnections(const std::string& identifier);
-    void forgetClient(const std::string& stableID);
-    void mirrorConfiguration(const std::string& identifier, bool enabled);
+    void removeRetiredPluginFolder();
+    std::vector<HalvanaInstalledJSONPlugin> removingRetiredPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
+    void restartRunningAIAgentsPlugins();
 
     HalvanaJSONPluginPackageRuntime& m_runtime;
-    Platform::DefaultsStore& m_defaults;
-    Environment m_environment;
+    HalvanaJSONPluginPackagePresenter& m_presenter;
     HalvanaJSONPluginInstalledList m_list;
-    std::map<std::string, HalvanaJSONPluginRuntimeStatus> m_runtimeStatuses;
+    HalvanaJSONPluginRuntimeStatuses m_statuses;
+    HalvanaJSONPluginRuntimeSettings m_settings;
+    HalvanaJSONPluginUnsandboxedApprovals m_approvals;
+    HalvanaJSONPluginMarketplaceCache m_marketplace;
     std::vector<HalvanaJSONPluginMarketplaceEntry> m_marketplacePlugins;
-    HalvanaAIAgentsPluginConfiguration m_aiAgentsConfiguration;
-    std::unique_ptr<HalvanaJSONPluginProcesses> m_processes;
-    std::unique_ptr<HalvanaJSONPluginInstaller> m_installer;
-    std::shared_ptr<HalvanaJSONPluginPackageManager*> m_self;
+    HalvanaJSONPluginLauncher m_launcher;
+    HalvanaJSONPluginInstaller m_installer;
 };
-
-// Blocked with the error's description, then a line feed and its recovery
-// suggestion when it has one.
-HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error);

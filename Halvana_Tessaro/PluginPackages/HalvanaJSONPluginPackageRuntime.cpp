@@ -10,7 +10,7 @@ HalvanaJSONPluginLaunchedPluginRegistry& HalvanaJSONPluginRuntimePackageLink::re
 
 std::string HalvanaJSONPluginRuntimePackageLink::socketPath() const { return m_runtime.broker().path(); }
 
-void HalvanaJSONPluginRuntimePackageLink::installedPluginsDidChange() { m_runtime.lakes().installedPluginsDidChange(); }
+void HalvanaJSONPluginRuntimePackageLink::installedPluginsDidChange() { m_runtime.installedPluginsDidChange(); }
 
 void HalvanaJSONPluginRuntimePackageLink::configurationDidChange(const std::string& stableID, bool enabled)
 {

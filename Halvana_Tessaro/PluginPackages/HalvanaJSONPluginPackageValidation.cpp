@@ -3,7 +3,7 @@
 // here follows a link out of the package, reads a file that is not a regular
 // file, or reads more of a file than its limit.
 
-#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
@@ -327,16 +327,6 @@ std::optional<HalvanaInstalledJSONPlugin> revalidatedStoredPlugin(HalvanaInstall
     return record;
 }
 
-std::vector<HalvanaJSONPluginPermission> HalvanaJSONPluginPackageManager::validatedPermissions(const HalvanaJSONPluginManifest& manifest)
-{
-    return validatedPluginPermissions(manifest);
-}
-
-std::optional<HalvanaJSONPluginLakeSize> HalvanaJSONPluginPackageManager::validatedLakeSize(const HalvanaJSONPluginManifest& manifest)
-{
-    return validatedPluginLakeSize(manifest);
-}
-
 std::vector<HalvanaJSONPluginPermission> validatedPluginPermissions(const HalvanaJSONPluginManifest& manifest)
 {
     std::vector<HalvanaJSONPluginPermission> out;
@@ -377,7 +367,7 @@ std::optional<HalvanaJSONPluginLakeSize> validatedPluginLakeSize(const HalvanaJS
     return size;
 }
 
-void HalvanaJSONPluginPackageManager::validateManifest(const HalvanaJSONPluginManifest& m) const
+void validatePluginManifest(const HalvanaJSONPluginManifest& m)
 {
     if (m.schemaVersion != 1)
         throw Error::unsupportedSchemaVersion(m.schemaVersion);
@@ -393,11 +383,11 @@ void HalvanaJSONPluginPackageManager::validateManifest(const HalvanaJSONPluginMa
     if (m.icon && !m.icon->empty())
         checkRelativePath(*m.icon);
     validateSettings(m.settings.value_or(std::vector<HalvanaJSONPluginSettingDefinition>{}));
-    validatedPermissions(m);
-    validatedLakeSize(m);
+    validatedPluginPermissions(m);
+    validatedPluginLakeSize(m);
 }
 
-fs::path HalvanaJSONPluginPackageManager::resolvedPackageURL(const std::string& relativePath, const fs::path& packageFolder)
+fs::path resolvedPluginPackageURL(const std::string& relativePath, const fs::path& packageFolder)
 {
     const fs::path root = resolvedFolder(packageFolder);
     std::error_code ec;
@@ -407,13 +397,13 @@ fs::path HalvanaJSONPluginPackageManager::resolvedPackageURL(const std::string& 
     return candidate;
 }
 
-std::optional<fs::path> HalvanaJSONPluginPackageManager::installedIconURL(const HalvanaInstalledJSONPlugin& record)
+std::optional<fs::path> installedPluginIconURL(const HalvanaInstalledJSONPlugin& record)
 {
     // The record lives in a user-writable store: resolve it again as install did.
     if (!record.iconRelativePath || record.iconRelativePath->empty())
         return std::nullopt;
     try {
-        const fs::path icon = resolvedPackageURL(*record.iconRelativePath, record.packagePath);
+        const fs::path icon = resolvedPluginPackageURL(*record.iconRelativePath, record.packagePath);
         struct stat st {};
         if (::stat(icon.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > iconSizeLimit)
             return std::nullopt;
@@ -423,7 +413,7 @@ std::optional<fs::path> HalvanaJSONPluginPackageManager::installedIconURL(const 
     }
 }
 
-std::uint64_t HalvanaJSONPluginPackageManager::packageFolderSize(const fs::path& folder, std::uint64_t limit)
+std::uint64_t pluginPackageFolderSize(const fs::path& folder, std::uint64_t limit)
 {
     std::uint64_t total = 0;
     const fs::path root = resolvedFolder(folder);
@@ -446,7 +436,7 @@ std::uint64_t HalvanaJSONPluginPackageManager::packageFolderSize(const fs::path&
     return total;
 }
 
-std::string HalvanaJSONPluginPackageManager::packageSHA256(const fs::path& folder)
+std::string pluginPackageSHA256(const fs::path& folder)
 {
     const fs::path root = resolvedFolder(folder);
     std::vector<std::string> files;
@@ -474,7 +464,7 @@ std::string HalvanaJSONPluginPackageManager::packageSHA256(const fs::path& folde
     return Platform::Crypto::lowerHex(digest);
 }
 
-std::string HalvanaJSONPluginPackageManager::fileSHA256(const fs::path& file)
+std::string pluginFileSHA256(const fs::path& file)
 {
     auto opened = openRegularFile(file, true);
     Platform::Crypto::Sha256 hasher;
@@ -483,7 +473,7 @@ std::string HalvanaJSONPluginPackageManager::fileSHA256(const fs::path& file)
     return Platform::Crypto::lowerHex(digest);
 }
 
-HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePackage(const fs::path& location, bool requireExtension) const
+HalvanaJSONPluginPackageValidation validatePluginPackage(const fs::path& location, bool requireExtension)
 {
     if (requireExtension) {
         std::string ext = location.extension().string();
@@ -496,7 +486,7 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
     std::error_code ec;
     if (!fs::is_directory(v.packageURL, ec))
         throw Error(Error::Kind::invalidPackageExtension);
-    if (packageFolderSize(v.packageURL, packageSizeLimit) > packageSizeLimit)
+    if (pluginPackageFolderSize(v.packageURL, packageSizeLimit) > packageSizeLimit)
         throw Error(Error::Kind::packageTooLarge);
 
     const fs::path manifestPath = v.packageURL / "plugin.json";
@@ -521,9 +511,9 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
     if (!manifest)
         throw Error::invalidManifest(manifest.error());
     v.manifest = std::move(manifest).value();
-    validateManifest(v.manifest);
+    validatePluginManifest(v.manifest);
 
-    v.executableURL = resolvedPackageURL(v.manifest.executable, v.packageURL);
+    v.executableURL = resolvedPluginPackageURL(v.manifest.executable, v.packageURL);
     if (::stat(v.executableURL.c_str(), &st) != 0)
         throw Error(Error::Kind::missingExecutable);
     if (!S_ISREG(st.st_mode))
@@ -532,7 +522,7 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
         throw Error(Error::Kind::executableIsNotRunnable);
 
     if (v.manifest.icon && !v.manifest.icon->empty()) {
-        const fs::path icon = resolvedPackageURL(*v.manifest.icon, v.packageURL);
+        const fs::path icon = resolvedPluginPackageURL(*v.manifest.icon, v.packageURL);
         if (::stat(icon.c_str(), &st) != 0)
             throwErrno("cannot read attributes", icon);
         if (!S_ISREG(st.st_mode))
@@ -541,8 +531,8 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginPackageManager::validatePack
             throw Error(Error::Kind::iconTooLarge);
         v.iconURL = icon;
     }
-    v.packageSHA256 = packageSHA256(v.packageURL);
-    v.executableSHA256 = fileSHA256(v.executableURL);
+    v.packageSHA256 = pluginPackageSHA256(v.packageURL);
+    v.executableSHA256 = pluginFileSHA256(v.executableURL);
     return v;
 }
 
@@ -662,7 +652,7 @@ void copyFolderContents(int sourceFolder, const fs::path& source, int targetFold
 
 } // namespace
 
-void HalvanaJSONPluginPackageManager::copyPackageFolder(const fs::path& source, const fs::path& destination)
+void copyPluginPackageFolder(const fs::path& source, const fs::path& destination)
 {
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -679,7 +669,7 @@ void HalvanaJSONPluginPackageManager::copyPackageFolder(const fs::path& source, 
     applyAttributes(destinationFd.get(), st, true);
 }
 
-void HalvanaJSONPluginPackageManager::setCopyEntryHookForTesting(std::function<void(const fs::path&)> hook)
+void setPluginPackageCopyEntryHookForTesting(std::function<void(const fs::path&)> hook)
 {
     copyEntryHook = std::move(hook);
 }

@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
-HalvanaJSONPluginProcesses::HalvanaJSONPluginProcesses(HalvanaJSONPluginLaunchedPluginRegistry& registry) : m_registry(registry) {}
+HalvanaJSONPluginProcesses::HalvanaJSONPluginProcesses(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::Scheduler& scheduler)
+    : m_registry(registry), m_scheduler(scheduler)
+{
+}
 
 HalvanaJSONPluginProcesses::~HalvanaJSONPluginProcesses()
 {
@@ -32,11 +35,12 @@ std::shared_ptr<HalvanaJSONPluginProcesses::Process> HalvanaJSONPluginProcesses:
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Process> weakProcess = process;
     HalvanaJSONPluginLaunchedPluginRegistry* registryPointer = &m_registry;
-    process->setTerminationHandler([alive, weakProcess, registryPointer, ended = std::move(ended)](Process& end) {
+    Platform::Scheduler* scheduler = &m_scheduler;
+    process->setTerminationHandler([alive, weakProcess, registryPointer, scheduler, ended = std::move(ended)](Process& end) {
         // On the waiting thread: only the registry, under its lock.
         registryPointer->removeIdentity(end.pid());
         const int status = end.terminationStatus();
-        Platform::MainQueue::async([alive, weakProcess, ended, status] {
+        scheduler->post([alive, weakProcess, ended, status] {
             if (auto a = alive.lock(); a && *a)
                 ended(weakProcess.lock(), status);
         });
@@ -70,7 +74,7 @@ bool HalvanaJSONPluginProcesses::stop(const std::string& identifier)
     m_running.erase(it);
     m_registry.removeIdentity(process->pid());
     process->terminate();
-    Platform::Scheduler::main().schedule(Platform::seconds(2.0), [process] {
+    m_scheduler.schedule(Platform::seconds(2.0), [process] {
         if (process->isRunning())
             process->kill();
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
 
 #include <functional>
@@ -17,7 +18,8 @@ public:
     // Runs on the main thread with the ended process (none when it is gone) and its status.
     using Ended = std::function<void(const std::shared_ptr<Process>&, int status)>;
 
-    explicit HalvanaJSONPluginProcesses(HalvanaJSONPluginLaunchedPluginRegistry& registry);
+    // `scheduler`: the main thread's, for the hand-over of an end and the kill 2 s after a stop.
+    HalvanaJSONPluginProcesses(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::Scheduler& scheduler);
     ~HalvanaJSONPluginProcesses();
 
     // Starts the request; throws std::runtime_error with the launcher's text.
@@ -34,6 +36,7 @@ public:
 
 private:
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    Platform::Scheduler& m_scheduler;
     std::map<std::string, std::shared_ptr<Process>> m_running;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

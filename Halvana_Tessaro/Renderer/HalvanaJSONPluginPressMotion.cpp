@@ -1,12 +1,8 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginPressMotion.h"
 
-namespace {
-TessaroAnimation pressSpring()
-{
-    using M = HalvanaJSONPluginPressMotion;
-    return TessaroAnimation::interpolatingSpring(M::springMass, M::springStiffness, M::springDamping, 0);
-}
-} // namespace
+#include "Halvana_Tessaro/Motion/TessaroViewAnimations.h"
+
+using Anim = TessaroViewAnimations;
 
 HalvanaJSONPluginPressMotion::HalvanaJSONPluginPressMotion(QObject* parent) : QObject(parent)
 {
@@ -31,8 +27,8 @@ bool HalvanaJSONPluginPressMotion::press()
         return false;
     setHeld(true);
     m_springBack.stop();
-    m_content.animateTo(m_roundedRect ? roundedRectPressedScale : circlePressedScale, pressSpring());
-    m_haloScale.animateTo(heldHaloScale, pressSpring());
+    m_content.animateTo(m_roundedRect ? roundedRectPressedScale : circlePressedScale, Anim::pluginButtonPress());
+    m_haloScale.animateTo(heldHaloScale, Anim::pluginButtonPress());
     return true;
 }
 
@@ -41,7 +37,7 @@ bool HalvanaJSONPluginPressMotion::release()
     if (!m_held)
         return false;
     setHeld(false);
-    const auto fade = TessaroAnimation::easeOut(haloFadeSeconds);
+    const auto fade = Anim::pluginButtonHaloFade();
     m_haloScale.animateTo(releasedHaloScale, fade);
     m_haloOpacity.animateTo(releasedHaloOpacity, fade);
     m_springBack.start();
@@ -59,9 +55,9 @@ void HalvanaJSONPluginPressMotion::cancel()
 
 void HalvanaJSONPluginPressMotion::springBack()
 {
-    m_content.animateTo(1, pressSpring());
-    m_haloScale.animateTo(1, pressSpring());
-    m_haloOpacity.animateTo(1, pressSpring());
+    m_content.animateTo(1, Anim::pluginButtonPress());
+    m_haloScale.animateTo(1, Anim::pluginButtonPress());
+    m_haloOpacity.animateTo(1, Anim::pluginButtonPress());
 }
 
 void HalvanaJSONPluginPressMotion::setHeld(bool held)

@@ -26,18 +26,13 @@ class HalvanaJSONPluginPressMotion : public QObject {
     Q_PROPERTY(int hoverFadeMilliseconds READ hoverFadeMilliseconds CONSTANT)
 
 public:
-    // The press spring: mass 1, stiffness 210, damping 14.
-    static constexpr double springMass = 1;
-    static constexpr double springStiffness = 210;
-    static constexpr double springDamping = 14;
     static constexpr double circlePressedScale = 0.8;
     static constexpr double roundedRectPressedScale = 0.9;
     static constexpr double heldHaloScale = 0.9;
-    // Release: the halo goes to this scale and opacity in 0.18 s; the spring
-    // starts back 0.14 s after the release.
+    // Release: the halo fades to this scale and opacity; the spring starts
+    // back 0.14 s after the release.
     static constexpr double releasedHaloScale = 0.6;
     static constexpr double releasedHaloOpacity = 0.1;
-    static constexpr double haloFadeSeconds = 0.18;
     static constexpr int springBackDelayMilliseconds = 140;
 
     explicit HalvanaJSONPluginPressMotion(QObject* parent = nullptr);

@@ -10,7 +10,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeClock.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeClock.h"
 
 #include <QObject>
 #include <QPointer>

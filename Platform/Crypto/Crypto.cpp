@@ -1,5 +1,5 @@
 #include "Platform/Crypto/Crypto.h"
-#include "Platform/Crypto/Base64Digit.h"
+#include "Platform/Base64/Base64Digit.h"
 
 #include <sodium.h>
 

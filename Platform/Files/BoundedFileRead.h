@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HalvanaKit/Core/Result.h"
+#include "Platform/Result/Result.h"
 #include "Platform/Sockets/UniqueFd.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Privacy/PrivacyBackend.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <QGuiApplication>
@@ -81,7 +81,7 @@ void BM_LakeFirstShown(benchmark::State& state)
     Runtime runtime;
     runtime.manager->handleLake(bigLake("First"), runtime.client);
     for (auto _ : state) {
-        TessaroJSONPluginLakeModel model;
+        HalvanaJSONPluginLakeModel model;
         model.setManager(runtime.manager);
         model.componentComplete();
         benchmark::DoNotOptimize(model.contentNodes().size());
@@ -96,7 +96,7 @@ void BM_LakePatchedText(benchmark::State& state)
 {
     Runtime runtime;
     runtime.manager->handleLake(bigLake("First"), runtime.client);
-    TessaroJSONPluginLakeModel model;
+    HalvanaJSONPluginLakeModel model;
     model.setManager(runtime.manager);
     model.componentComplete();
     int n = 0;

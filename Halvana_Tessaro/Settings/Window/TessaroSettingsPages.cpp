@@ -55,10 +55,8 @@ TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(TessaroNotchPre
                                                                  TessaroNotchController& controller, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_controller(controller)
 {
-    connect(&m_preferences, &TessaroNotchPreferences::glassStyleChanged, this,
+    connect(&m_preferences.glassStyle, &TessaroSetting::valueChanged, this,
             &TessaroGeneralSettingsViewModel::glassStyleIDChanged);
-    connect(&m_preferences, &TessaroNotchPreferences::opensMusicLakeOnHoverChanged, this,
-            &TessaroGeneralSettingsViewModel::opensMusicLakeOnHoverChanged);
     connect(&m_controller, &TessaroNotchController::screensChanged, this,
             &TessaroGeneralSettingsViewModel::targetDisplayOptionsChanged);
     connect(&m_controller, &TessaroNotchController::selectedScreenIDChanged, this,
@@ -67,7 +65,7 @@ TessaroGeneralSettingsViewModel::TessaroGeneralSettingsViewModel(TessaroNotchPre
 
 QString TessaroGeneralSettingsViewModel::glassStyleID() const
 {
-    const bool glass = m_preferences.glassStyle() == TessaroNotchGlassStyle::liquidGlass;
+    const bool glass = m_preferences.glassStyle.value() == TessaroNotchGlassStyle::liquidGlass;
     return glass ? QStringLiteral("liquidGlass") : QStringLiteral("black");
 }
 
@@ -76,8 +74,7 @@ void TessaroGeneralSettingsViewModel::setGlassStyleID(const QString& id)
     const auto style = tessaroGlassStyleFromText(id.toStdString());
     if (!style)
         return;
-    m_preferences.setGlassStyle(*style);
-    m_preferences.persistGlassStyle();
+    m_preferences.glassStyle.setValue(*style); // and stored
 }
 
 QColor TessaroGeneralSettingsViewModel::notchStyleColor() const
@@ -90,10 +87,6 @@ QVariantList TessaroGeneralSettingsViewModel::notchStyleOptions() const
     return {option(QStringLiteral("black"), QStringLiteral("Black")),
             option(QStringLiteral("liquidGlass"), QStringLiteral("Liquid Glass"))};
 }
-
-bool TessaroGeneralSettingsViewModel::opensMusicLakeOnHover() const { return m_preferences.opensMusicLakeOnHover(); }
-
-void TessaroGeneralSettingsViewModel::setOpensMusicLakeOnHover(bool value) { m_preferences.setOpensMusicLakeOnHover(value); }
 
 QVariantList TessaroGeneralSettingsViewModel::targetDisplayOptions() const
 {
@@ -113,17 +106,8 @@ TessaroMusicSettingsViewModel::TessaroMusicSettingsViewModel(TessaroNotchPrefere
                                                              TessaroMusicModel& music, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_music(music)
 {
-    connect(&m_preferences, &TessaroNotchPreferences::isMusicLiveActivityEnabledChanged, this,
-            &TessaroMusicSettingsViewModel::isMusicLiveActivityEnabledChanged);
     connect(&m_music, &TessaroMusicModel::sourcePreferenceChanged, this,
             &TessaroMusicSettingsViewModel::musicSourceIDChanged);
-}
-
-bool TessaroMusicSettingsViewModel::isMusicLiveActivityEnabled() const { return m_preferences.isMusicLiveActivityEnabled(); }
-
-void TessaroMusicSettingsViewModel::setIsMusicLiveActivityEnabled(bool value)
-{
-    m_preferences.setIsMusicLiveActivityEnabled(value);
 }
 
 QString TessaroMusicSettingsViewModel::musicSourceID() const

@@ -1,8 +1,10 @@
 #pragma once
 
 // The view models of the General, Music and About pages. They keep no state
-// of their own: every value is the owner's, and every write goes to it.
+// of their own: every value is the owner's, and every write goes to it. A
+// stored switch is the owner's setting object itself, bound through `value`.
 
+#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 #include "Platform/Dispatch/OwnedTask.h"
 
@@ -13,7 +15,6 @@
 #include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
-class TessaroNotchPreferences;
 class TessaroMusicModel;
 class TessaroSettingsAlerts;
 namespace Platform {
@@ -40,7 +41,7 @@ class TessaroGeneralSettingsViewModel : public QObject {
     Q_PROPERTY(QString glassStyleID READ glassStyleID WRITE setGlassStyleID NOTIFY glassStyleIDChanged)
     Q_PROPERTY(QColor notchStyleColor READ notchStyleColor NOTIFY glassStyleIDChanged)
     Q_PROPERTY(QVariantList notchStyleOptions READ notchStyleOptions CONSTANT)
-    Q_PROPERTY(bool opensMusicLakeOnHover READ opensMusicLakeOnHover WRITE setOpensMusicLakeOnHover NOTIFY opensMusicLakeOnHoverChanged)
+    Q_PROPERTY(TessaroBoolSetting* opensMusicLakeOnHover READ opensMusicLakeOnHover CONSTANT)
     Q_PROPERTY(QVariantList targetDisplayOptions READ targetDisplayOptions NOTIFY targetDisplayOptionsChanged)
     Q_PROPERTY(QString selectedScreenID READ selectedScreenID WRITE setSelectedScreenID NOTIFY selectedScreenIDChanged)
 
@@ -54,15 +55,13 @@ public:
     void setGlassStyleID(const QString& id);
     QColor notchStyleColor() const;
     QVariantList notchStyleOptions() const;
-    bool opensMusicLakeOnHover() const;
-    void setOpensMusicLakeOnHover(bool value);
+    TessaroBoolSetting* opensMusicLakeOnHover() const { return &m_preferences.opensMusicLakeOnHover; }
     QVariantList targetDisplayOptions() const;
     QString selectedScreenID() const;
     void setSelectedScreenID(const QString& id);
 
 signals:
     void glassStyleIDChanged();
-    void opensMusicLakeOnHoverChanged();
     void targetDisplayOptionsChanged();
     void selectedScreenIDChanged();
 
@@ -75,7 +74,7 @@ class TessaroMusicSettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings window")
-    Q_PROPERTY(bool isMusicLiveActivityEnabled READ isMusicLiveActivityEnabled WRITE setIsMusicLiveActivityEnabled NOTIFY isMusicLiveActivityEnabledChanged)
+    Q_PROPERTY(TessaroBoolSetting* isMusicLiveActivityEnabled READ isMusicLiveActivityEnabled CONSTANT)
     Q_PROPERTY(QString musicSourceID READ musicSourceID WRITE setMusicSourceID NOTIFY musicSourceIDChanged)
     Q_PROPERTY(QVariantList musicSourceOptions READ musicSourceOptions CONSTANT)
 
@@ -84,8 +83,7 @@ public:
     TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicModel& music,
                                   QObject* parent = nullptr);
 
-    bool isMusicLiveActivityEnabled() const;
-    void setIsMusicLiveActivityEnabled(bool value);
+    TessaroBoolSetting* isMusicLiveActivityEnabled() const { return &m_preferences.isMusicLiveActivityEnabled; }
     QString musicSourceID() const;
     // A known id is handed to the music model once, also when it is the
     // current one (the model stores it and reads the players again); any
@@ -94,7 +92,6 @@ public:
     QVariantList musicSourceOptions() const;
 
 signals:
-    void isMusicLiveActivityEnabledChanged();
     void musicSourceIDChanged();
 
 private:

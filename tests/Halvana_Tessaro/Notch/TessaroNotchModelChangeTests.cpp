@@ -24,7 +24,7 @@ struct SignalCounter {
     explicit SignalCounter(TessaroNotchModel& model)
     {
         using M = TessaroNotchModel;
-        using Pr = TessaroNotchPreferences;
+        using Set = TessaroSetting;
         using C = TessaroNotchContentPresentation;
         using G = TessaroNotchVisualGeometry;
         using S = TessaroLiveActivitySourceSelector;
@@ -32,13 +32,12 @@ struct SignalCounter {
                             {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
                             {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
                         });
-        count<Pr>(model.preferences(),
-                  {
-                      {"glassStyleChanged", &Pr::glassStyleChanged},
-                      {"isPillEnabledOnExternalDisplaysChanged", &Pr::isPillEnabledOnExternalDisplaysChanged},
-                      {"opensMusicLakeOnHoverChanged", &Pr::opensMusicLakeOnHoverChanged},
-                      {"isMusicLiveActivityEnabledChanged", &Pr::isMusicLiveActivityEnabledChanged},
-                  });
+        auto& preferences = model.preferences();
+        count<Set>(preferences.glassStyle, {{"glassStyleChanged", &Set::valueChanged}});
+        count<Set>(preferences.isPillEnabledOnExternalDisplays,
+                   {{"isPillEnabledOnExternalDisplaysChanged", &Set::valueChanged}});
+        count<Set>(preferences.opensMusicLakeOnHover, {{"opensMusicLakeOnHoverChanged", &Set::valueChanged}});
+        count<Set>(preferences.isMusicLiveActivityEnabled, {{"isMusicLiveActivityEnabledChanged", &Set::valueChanged}});
         count<C>(model.content(), {
                                                       {"contentStateChanged", &C::contentStateChanged},
                                                       {"pluginLakeSizeChanged", &C::pluginLakeSizeChanged},
@@ -62,11 +61,12 @@ struct SignalCounter {
         // The selector's two are the model's, passed on: counted there.
         EXPECT_EQ(declaredSignals(model.sources()), 2);
     }
-    static int declaredSignals(const QObject& object)
+    // The signals the object's class declares, and those of its bases up to `from`.
+    static int declaredSignals(const QObject& object, const QMetaObject* from = nullptr)
     {
         const QMetaObject* meta = object.metaObject();
         int declared = 0;
-        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+        for (int i = (from ? from : meta)->methodOffset(); i < meta->methodCount(); ++i)
             declared += meta->method(i).methodType() == QMetaMethod::Signal;
         return declared;
     }
@@ -78,7 +78,7 @@ struct SignalCounter {
             QObject::connect(&object, signal, [this, key = std::string(name)] { ++counts[key]; });
         }
         // Every signal of the object is in the list.
-        EXPECT_EQ(declaredSignals(object), int(all.size()));
+        EXPECT_EQ(declaredSignals(object, &O::staticMetaObject), int(all.size()));
     }
     int total() const
     {
@@ -159,7 +159,7 @@ TEST_F(NotchModelTest, TheExtraFollowsItsInputsAfterEachChange)
     // Turning the extension off (uninstalling it) hides its record at once.
     extensions.setExtensions({});
     EXPECT_EQ(m.extraLiveActivity().kind, X::music);
-    m.preferences().setIsMusicLiveActivityEnabled(false);
+    m.preferences().isMusicLiveActivityEnabled.setValue(false);
     scheduler.runReady();
     EXPECT_EQ(m.extraLiveActivity().kind, X::none);
     EXPECT_EQ(changes, 4);

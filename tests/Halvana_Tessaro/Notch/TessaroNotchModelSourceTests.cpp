@@ -10,12 +10,12 @@ using P = LiveActivityPriority;
 TEST_F(NotchModelTest, SettingsStartFromTheirDefaultsAndWriteNothing)
 {
     auto& m = make();
-    EXPECT_EQ(m.preferences().glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_TRUE(m.preferences().isPillEnabledOnExternalDisplays());
-    EXPECT_FALSE(m.preferences().opensMusicLakeOnHover());
-    EXPECT_TRUE(m.preferences().isMusicLiveActivityEnabled());
-    for (const char* key : {TessaroNotchSettings::glassStyleKey, TessaroNotchSettings::externalPillKey,
-                            TessaroNotchSettings::opensMusicLakeOnHoverKey, TessaroNotchSettings::musicLiveActivityKey})
+    EXPECT_EQ(m.preferences().glassStyle.value(), TessaroNotchGlassStyle::black);
+    EXPECT_TRUE(m.preferences().isPillEnabledOnExternalDisplays.value());
+    EXPECT_FALSE(m.preferences().opensMusicLakeOnHover.value());
+    EXPECT_TRUE(m.preferences().isMusicLiveActivityEnabled.value());
+    for (const char* key : {TessaroNotchSettings::glassStyle.key, TessaroNotchSettings::isPillEnabledOnExternalDisplays.key,
+                            TessaroNotchSettings::opensMusicLakeOnHover.key, TessaroNotchSettings::isMusicLiveActivityEnabled.key})
         EXPECT_FALSE(store->contains(key)) << key;
 }
 
@@ -23,28 +23,28 @@ TEST_F(NotchModelTest, SettingsSurviveARestart)
 {
     {
         auto& m = make();
-        m.preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
-        m.preferences().setIsPillEnabledOnExternalDisplays(false);
-        m.preferences().setOpensMusicLakeOnHover(true);
-        m.preferences().setIsMusicLiveActivityEnabled(false);
+        m.preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass);
+        m.preferences().isPillEnabledOnExternalDisplays.setValue(false);
+        m.preferences().opensMusicLakeOnHover.setValue(true);
+        m.preferences().isMusicLiveActivityEnabled.setValue(false);
     }
-    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyleKey), "liquidGlass");
+    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyle.key), "liquidGlass");
     auto& again = make();
-    EXPECT_EQ(again.preferences().glassStyle(), TessaroNotchGlassStyle::liquidGlass);
-    EXPECT_FALSE(again.preferences().isPillEnabledOnExternalDisplays());
-    EXPECT_TRUE(again.preferences().opensMusicLakeOnHover());
-    EXPECT_FALSE(again.preferences().isMusicLiveActivityEnabled());
+    EXPECT_EQ(again.preferences().glassStyle.value(), TessaroNotchGlassStyle::liquidGlass);
+    EXPECT_FALSE(again.preferences().isPillEnabledOnExternalDisplays.value());
+    EXPECT_TRUE(again.preferences().opensMusicLakeOnHover.value());
+    EXPECT_FALSE(again.preferences().isMusicLiveActivityEnabled.value());
 }
 
 TEST_F(NotchModelTest, UnknownGlassStyleFallsBackAndLeavesTheStoredValue)
 {
-    store->setString(TessaroNotchSettings::glassStyleKey, "purple");
-    EXPECT_EQ(make().preferences().glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyleKey), "purple");
+    store->setString(TessaroNotchSettings::glassStyle.key, "purple");
+    EXPECT_EQ(make().preferences().glassStyle.value(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyle.key), "purple");
 
-    store->setBool(TessaroNotchSettings::glassStyleKey, true); // not a text
-    EXPECT_EQ(make().preferences().glassStyle(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->boolValue(TessaroNotchSettings::glassStyleKey), true);
+    store->setBool(TessaroNotchSettings::glassStyle.key, true); // not a text
+    EXPECT_EQ(make().preferences().glassStyle.value(), TessaroNotchGlassStyle::black);
+    EXPECT_EQ(store->boolValue(TessaroNotchSettings::glassStyle.key), true);
 }
 
 TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
@@ -54,17 +54,17 @@ TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
         std::function<void()> store;
         bool expected;
     } cases[] = {
-        {"false", [&] { store->setBool(TessaroNotchSettings::externalPillKey, false); }, false},
-        {"true", [&] { store->setBool(TessaroNotchSettings::externalPillKey, true); }, true},
-        {"number 0", [&] { store->setNumber(TessaroNotchSettings::externalPillKey, 0); }, false},
-        {"number 1", [&] { store->setNumber(TessaroNotchSettings::externalPillKey, 1); }, true},
-        {"text YES", [&] { store->setString(TessaroNotchSettings::externalPillKey, "YES"); }, true},
-        {"text maybe", [&] { store->setString(TessaroNotchSettings::externalPillKey, "maybe"); }, false},
+        {"false", [&] { store->setBool(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, false); }, false},
+        {"true", [&] { store->setBool(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, true); }, true},
+        {"number 0", [&] { store->setNumber(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, 0); }, false},
+        {"number 1", [&] { store->setNumber(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, 1); }, true},
+        {"text YES", [&] { store->setString(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, "YES"); }, true},
+        {"text maybe", [&] { store->setString(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, "maybe"); }, false},
     };
     for (const auto& c : cases) {
         c.store();
-        EXPECT_EQ(make().preferences().isPillEnabledOnExternalDisplays(), c.expected) << c.name;
-        EXPECT_EQ(store->boolValue(TessaroNotchSettings::externalPillKey), c.expected) << c.name;
+        EXPECT_EQ(make().preferences().isPillEnabledOnExternalDisplays.value(), c.expected) << c.name;
+        EXPECT_EQ(store->boolValue(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key), c.expected) << c.name;
     }
 }
 
@@ -73,10 +73,10 @@ TEST_F(NotchModelTest, PillSettingAsksForANewLayout)
     auto& m = make();
     int layouts = 0;
     m.layoutDidChange = [&] { ++layouts; };
-    m.preferences().setIsPillEnabledOnExternalDisplays(false);
-    m.preferences().setIsPillEnabledOnExternalDisplays(false);
+    m.preferences().isPillEnabledOnExternalDisplays.setValue(false);
+    m.preferences().isPillEnabledOnExternalDisplays.setValue(false);
     EXPECT_EQ(layouts, 2);
-    m.preferences().setOpensMusicLakeOnHover(true);
+    m.preferences().opensMusicLakeOnHover.setValue(true);
     EXPECT_EQ(layouts, 2);
 }
 
@@ -374,11 +374,11 @@ TEST_F(NotchModelTest, TurningTheSettingOffRemovesMusicAtOnce)
             ASSERT_TRUE(m.sources().isMusicLiveActivityGraceActive());
         }
         ASSERT_EQ(sourceKind(), Kind::music);
-        m.preferences().setIsMusicLiveActivityEnabled(false);
+        m.preferences().isMusicLiveActivityEnabled.setValue(false);
         EXPECT_FALSE(m.hasLiveActivitySource()) << duringGrace;
         EXPECT_FALSE(m.sources().hasPendingMusicGraceEnd()) << duringGrace;
-        m.preferences().setIsMusicLiveActivityEnabled(true);
-        store->remove(TessaroNotchSettings::musicLiveActivityKey);
+        m.preferences().isMusicLiveActivityEnabled.setValue(true);
+        store->remove(TessaroNotchSettings::isMusicLiveActivityEnabled.key);
         music.setIsPlaying(false);
         scheduler.advanceSeconds(5);
     }

@@ -33,7 +33,7 @@ TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
     for (const auto& c : cases) {
         for (bool leaveEarly : {false, true}) {
             auto& m = make();
-            m.preferences().setOpensMusicLakeOnHover(c.opensMusicLake);
+            m.preferences().opensMusicLakeOnHover.setValue(c.opensMusicLake);
             showPlugins(c.withSource ? std::vector{pluginRecord("a", P::normal, 0, c.sourceHasSneakPeek)}
                                      : std::vector<HalvanaJSONPluginActivityRecord>{});
             m.handleHover(TessaroNotchModel::HoverPhase::active);
@@ -110,7 +110,7 @@ TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
         ++checks;
         return inside;
     };
-    m.preferences().setOpensMusicLakeOnHover(false);
+    m.preferences().opensMusicLakeOnHover.setValue(false);
     m.handleHover(TessaroNotchModel::HoverPhase::active);
     scheduler.advanceSeconds(0.2);
     EXPECT_EQ(checks, 4); // every 50 ms
@@ -134,7 +134,7 @@ TEST_F(NotchModelTest, ContainmentCheckEndsTheHoverWhenThePointerLeft)
 TEST_F(NotchModelTest, ClickingAnOpenLakeSuppressesHoverUntilThePointerLeaves)
 {
     auto& m = make();
-    m.preferences().setOpensMusicLakeOnHover(true);
+    m.preferences().opensMusicLakeOnHover.setValue(true);
     m.handleTap();
     ASSERT_EQ(m.contentState(), State::lake);
     m.handleTap();
@@ -406,7 +406,7 @@ TEST_F(NotchModelTest, PillRuleAndPillPanelSize)
         {"no screen", std::nullopt, true, false},
     };
     for (const auto& c : cases) {
-        m.preferences().setIsPillEnabledOnExternalDisplays(c.setting);
+        m.preferences().isPillEnabledOnExternalDisplays.setValue(c.setting);
         EXPECT_EQ(m.usesPill(c.screen), c.pill) << c.name;
         m.applyScreen(c.screen);
         const Halvana::Size raw = TessaroScreen::liveActivityPanelSize(c.screen, LiveActivitySize::small);

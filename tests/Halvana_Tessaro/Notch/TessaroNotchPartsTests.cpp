@@ -30,32 +30,36 @@ TEST_F(NotchPartsTest, PreferencesWriteEachAssignmentAndSignalOnlyChanges)
 {
     struct Case {
         const char* key;
-        void (Prefs::*signal)();
+        TessaroSetting& (*setting)(Prefs&);
         std::function<void(Prefs&)> setOther; // away from the default
         std::function<bool(const Platform::DefaultsStore&)> storedOther;
         int pillHooks;
         int musicHooks;
     } cases[] = {
-        {TessaroNotchSettings::glassStyleKey, &Prefs::glassStyleChanged,
-         [](Prefs& p) { p.setGlassStyle(TessaroNotchGlassStyle::liquidGlass); },
-         [](const auto& s) { return s.stringValue(TessaroNotchSettings::glassStyleKey) == "liquidGlass"; }, 0, 0},
-        {TessaroNotchSettings::externalPillKey, &Prefs::isPillEnabledOnExternalDisplaysChanged,
-         [](Prefs& p) { p.setIsPillEnabledOnExternalDisplays(false); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::externalPillKey) == false; }, 1, 0},
-        {TessaroNotchSettings::opensMusicLakeOnHoverKey, &Prefs::opensMusicLakeOnHoverChanged,
-         [](Prefs& p) { p.setOpensMusicLakeOnHover(true); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::opensMusicLakeOnHoverKey) == true; }, 0, 0},
-        {TessaroNotchSettings::musicLiveActivityKey, &Prefs::isMusicLiveActivityEnabledChanged,
-         [](Prefs& p) { p.setIsMusicLiveActivityEnabled(false); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::musicLiveActivityKey) == false; }, 0, 1},
+        {TessaroNotchSettings::glassStyle.key, [](Prefs& p) -> TessaroSetting& { return p.glassStyle; },
+         [](Prefs& p) { p.glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); },
+         [](const auto& s) { return s.stringValue(TessaroNotchSettings::glassStyle.key) == "liquidGlass"; }, 0, 0},
+        {TessaroNotchSettings::isPillEnabledOnExternalDisplays.key,
+         [](Prefs& p) -> TessaroSetting& { return p.isPillEnabledOnExternalDisplays; },
+         [](Prefs& p) { p.isPillEnabledOnExternalDisplays.setValue(false); },
+         [](const auto& s) { return s.boolValue(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key) == false; }, 1, 0},
+        {TessaroNotchSettings::opensMusicLakeOnHover.key, [](Prefs& p) -> TessaroSetting& { return p.opensMusicLakeOnHover; },
+         [](Prefs& p) { p.opensMusicLakeOnHover.setValue(true); },
+         [](const auto& s) { return s.boolValue(TessaroNotchSettings::opensMusicLakeOnHover.key) == true; }, 0, 0},
+        {TessaroNotchSettings::isMusicLiveActivityEnabled.key,
+         [](Prefs& p) -> TessaroSetting& { return p.isMusicLiveActivityEnabled; },
+         [](Prefs& p) { p.isMusicLiveActivityEnabled.setValue(false); },
+         [](const auto& s) { return s.boolValue(TessaroNotchSettings::isMusicLiveActivityEnabled.key) == false; }, 0, 1},
     };
     for (const auto& c : cases) {
         Prefs prefs(store);
         int pill = 0;
         int music = 0;
-        prefs.setHooks({[&] { ++pill; }, [&] { ++music; }});
+        // The notch model's two hooks.
+        prefs.isPillEnabledOnExternalDisplays.setAfterAssignment([&] { ++pill; });
+        prefs.isMusicLiveActivityEnabled.setAfterAssignment([&] { ++music; });
         int changes = 0;
-        QObject::connect(&prefs, c.signal, [&] { ++changes; });
+        QObject::connect(&c.setting(prefs), &TessaroSetting::valueChanged, [&] { ++changes; });
 
         c.setOther(prefs);
         EXPECT_EQ(changes, 1) << c.key;
@@ -68,6 +72,21 @@ TEST_F(NotchPartsTest, PreferencesWriteEachAssignmentAndSignalOnlyChanges)
         EXPECT_EQ(music, 2 * c.musicHooks) << c.key;
         store.remove(c.key);
     }
+}
+
+// What earlier versions stored, under the keys as they wrote them, reads back.
+TEST_F(NotchPartsTest, StoredSettingsOfEarlierVersionsReadBack)
+{
+    store.setString("HalvanaTessaro.notchGlassStyle", "liquidGlass");
+    store.setBool("HalvanaTessaro.externalPill", false);
+    store.setBool("HalvanaTessaro.opensMusicLakeOnHover", true);
+    store.setBool("HalvanaTessaro.musicLiveActivity", false);
+    Prefs prefs(store);
+    prefs.restore();
+    EXPECT_EQ(prefs.glassStyle.value(), TessaroNotchGlassStyle::liquidGlass);
+    EXPECT_FALSE(prefs.isPillEnabledOnExternalDisplays.value());
+    EXPECT_TRUE(prefs.opensMusicLakeOnHover.value());
+    EXPECT_FALSE(prefs.isMusicLiveActivityEnabled.value());
 }
 
 TEST_F(NotchPartsTest, TheContentNotesTheAnimationOfEachChange)

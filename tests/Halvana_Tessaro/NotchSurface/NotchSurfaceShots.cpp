@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     steps.push_back({300, [&] {
         delegate.applicationDidFinishLaunching();
         model = &delegate.model();
-        model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
+        model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::black);
         services.plugins.attachInstalledPlugins(&demo);
         services.plugins.manager().clientDidConnect(client);
     }});
@@ -137,10 +137,10 @@ int main(int argc, char** argv)
                       "extraLiveActivity":{"leftSlot":{"type":"image","source":"sfSymbol","systemImage":"flame.fill","tint":"red"}}}})");
     }});
     steps.push_back({2500, [&] { shot(QStringLiteral("extra-capsule")); shot(QStringLiteral("black-style")); }});
-    steps.push_back({100, [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }});
+    steps.push_back({100, [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }});
     steps.push_back({2500, [&] {
                          shot(QStringLiteral("glass-style"));
-                         model->preferences().setGlassStyle(TessaroNotchGlassStyle::black);
+                         model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::black);
                      }});
     steps.push_back({400, [&] { QCoreApplication::quit(); }});
 

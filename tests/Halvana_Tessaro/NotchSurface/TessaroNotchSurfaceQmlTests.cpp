@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlProperty>
 #include <QSet>
 #include <QTest>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
 TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
 {
     place(builtInScreen());
-    model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass);
+    model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass);
     showSurface();
     view->renderFrame();
     const QRectF r = notchRect();
@@ -187,7 +188,25 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
     EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
 
-    for (const char* id : {"tea", "kettle"})
+    // Its row is the renderer's view of the record, framed as the state says;
+    // a new record of the same kind reaches the same row.
+    QPointer<QQuickItem> row = findItem(peek, QStringLiteral("sneakPeekRow"));
+    ASSERT_TRUE(row);
+    const QString tea = state->sneakPeek()->pluginIdentifier();
+    EXPECT_EQ(row->property("recordIdentifier").toString(), tea);
+    const QObject* rowModel = row->property("model").value<QObject*>();
+    ASSERT_TRUE(rowModel);
+    EXPECT_DOUBLE_EQ(rowModel->property("panelWidth").toDouble(), state->sneakPeek()->rowWidth());
+    EXPECT_DOUBLE_EQ(rowModel->property("panelHeight").toDouble(), state->sneakPeek()->contentHeight());
+    send(R"({"schemaVersion":1,"type":"create","activityID":"pot","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Pot"}},"sneakPeek":{"center":{"type":"text","text":"Boiling"}}}})");
+    notchTestAnimationClock().settle();
+    view->renderFrame();
+    ASSERT_NE(state->sneakPeek()->pluginIdentifier(), tea);
+    ASSERT_TRUE(row) << "the row was made anew";
+    EXPECT_EQ(findItem(view->root.get(), QStringLiteral("sneakPeekRow")), row.data());
+    EXPECT_EQ(row->property("recordIdentifier").toString(), state->sneakPeek()->pluginIdentifier());
+
+    for (const char* id : {"tea", "kettle", "pot"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     manager.clientDidDisconnect(client);
     scheduler.runReady();
@@ -232,10 +251,8 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     settle();
     const QString tea = state->content()->sourcePluginIdentifier();
     QPointer<QQuickItem> layer = findItem(view->root.get(), QStringLiteral("compactLayer"));
-    QQuickItem* loader = findItem(view->root.get(), QStringLiteral("compactPlugin"));
-    ASSERT_TRUE(layer && loader);
-    QPointer<QObject> compact = loader->property("item").value<QObject*>();
-    ASSERT_TRUE(compact);
+    QPointer<QObject> compact = findItem(view->root.get(), QStringLiteral("compactPlugin"));
+    ASSERT_TRUE(layer && compact);
     EXPECT_EQ(compact->property("recordIdentifier").toString(), tea);
     EXPECT_DOUBLE_EQ(layer->opacity(), 1);
 
@@ -261,6 +278,71 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     for (const char* id : {"tea", "kettle"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     manager.clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
+// One command of `client`, handed to the runtime's manager as the broker hands it.
+void handOver(const HalvanaJSONPluginClientContext& client, const std::string& json)
+{
+    auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+    if (!command.ok()) {
+        ADD_FAILURE() << json;
+        return;
+    }
+    notchTestRuntime().manager().handleCommand(command.value(), client);
+}
+
+// The mask over the content is a live layer, and a live layer draws every
+// change inside it twice. At rest a plug-in's activity is clipped without it
+// and a plain update keeps it off; the outline's motion brings it back.
+TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4345);
+    notchTestRuntime().manager().clientDidConnect(client);
+    const auto send = [&](const std::string& json) {
+        handOver(client, json);
+        scheduler.runReady();
+    };
+    model->targetScreen = [] { return std::optional<ScreenInfo>(builtInScreen()); };
+    place(builtInScreen());
+    const auto create = [](const char* text) {
+        return std::string(R"({"schemaVersion":1,"type":"create","activityID":"tea","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":")")
+            + text + "\"}}}}";
+    };
+    send(create("4 min"));
+    notchTestAnimationClock().settle();
+    showSurface();
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    const auto masked = [clip] { return QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool(); };
+    // Right after the notch changed, the fades it started may still reach the outline.
+    EXPECT_TRUE(masked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 5000));
+    EXPECT_TRUE(clip->clip());
+
+    send(create("3 min"));
+    view->renderFrame();
+    EXPECT_FALSE(masked());
+    // Still nothing beyond the rounded corner.
+    const QRectF r = notchRect();
+    const QImage image = view->grab();
+    EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(int(r.center().x()), int(r.center().y()))), 255);
+
+    model->handleHover(true);
+    scheduler.advanceSeconds(0.02);
+    notchTestAnimationClock().advance(0.02);
+    EXPECT_TRUE(masked());
+
+    model->handleHover(false);
+    send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
+    notchTestRuntime().manager().clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
     notchTestRuntime().attachInstalledPlugins(nullptr);
@@ -500,11 +582,9 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     ASSERT_EQ(state->content()->sourceKind(), TessaroLiveActivityKind::extensionActivity);
     showSurface();
 
-    QQuickItem* compactLoader = findItem(view->root.get(), QStringLiteral("compactExtension"));
+    QQuickItem* compact = findItem(view->root.get(), QStringLiteral("compactExtension"));
     QQuickItem* layer = findItem(view->root.get(), QStringLiteral("compactExtensionLayer"));
-    ASSERT_TRUE(compactLoader && layer);
-    auto* compact = qobject_cast<QQuickItem*>(compactLoader->property("item").value<QObject*>());
-    ASSERT_TRUE(compact);
+    ASSERT_TRUE(compact && layer);
     EXPECT_EQ(compact->property("bundleIdentifier").toString(), QStringLiteral("com.halvana.samples.clock"));
     EXPECT_EQ(compact->property("activityIdentifier").toString(), QStringLiteral("clock"));
     // Frames arrive from the extension process; until ready the content stays hidden.
@@ -522,13 +602,14 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
         },
         3000))
         << layer->opacity();
-    // Inside the notch's clipped content.
+    // Inside the notch's clipped content, masked to the outline: the scene may draw up to the body's edges.
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
+    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
+    ASSERT_TRUE(clip);
+    EXPECT_TRUE(QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool());
 
     // The extra capsule shows the other activity's scene.
-    QQuickItem* extra = findItem(view->root.get(), QStringLiteral("extraExtension"));
-    ASSERT_TRUE(extra);
-    QQuickItem* extraScene = qobject_cast<QQuickItem*>(extra->property("item").value<QObject*>());
+    QQuickItem* extraScene = findItem(view->root.get(), QStringLiteral("extraExtension"));
     ASSERT_TRUE(extraScene);
     EXPECT_EQ(extraScene->property("activityIdentifier").toString(), QStringLiteral("alarm"));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(extraScene); }, 10000));
@@ -537,9 +618,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     model->presentSneakPeek();
     notchTestAnimationClock().settle();
     view->renderFrame();
-    QQuickItem* peekLoader = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
-    ASSERT_TRUE(peekLoader);
-    QQuickItem* peek = qobject_cast<QQuickItem*>(peekLoader->property("item").value<QObject*>());
+    QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeekExtension"));
     ASSERT_TRUE(peek);
     EXPECT_EQ(peek->property("scene").toInt(), int(TessaroHostedExtensionScene::liveActivitySneakPeek));
     EXPECT_TRUE(QTest::qWaitFor([&] { view->renderFrame(); return hasFrame(peek); }, 10000));

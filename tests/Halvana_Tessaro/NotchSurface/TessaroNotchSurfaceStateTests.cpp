@@ -269,8 +269,8 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         {"a width frame", [&] { model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4); },
          {1, 0, 0, 0, 0, 1}, 1},
         {"a hover scale frame", [&] { model->geometry().animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0}, 0},
-        {"the glass style", [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
-        {"the same glass style again", [&] { model->preferences().setGlassStyle(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
+        {"the glass style", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
+        {"the same glass style again", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
     };
     for (const auto& row : rows) {
         counts = {};

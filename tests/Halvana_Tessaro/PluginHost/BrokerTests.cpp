@@ -368,6 +368,74 @@ TEST(BrokerRateLimit, AConfigurationChangeAppliesFromTheNextFrame)
     EXPECT_EQ(limited, 1); // bursts of 2 at 1 per second
 }
 
+// Create, update and dismiss are answered on the broker's thread: their
+// replies never wait for a busy main thread, which makes the change later, in
+// order; a command the main thread answers holds back the ones after it.
+TEST(BrokerReplies, ActivityCommandsAreAnsweredWhileTheMainThreadIsBusy)
+{
+    Runtime runtime;
+    runtime.launchSelfAs("com.example.self", "Self");
+    // Reading this client never runs the main queue: the main thread stands still.
+    Platform::ManualScheduler elsewhere;
+    Pump still(elsewhere);
+    SocketClient client(runtime.socketPath, still);
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 1; }));
+
+    client.sendJSON(createCommand("a1", "c1"));
+    auto reply = client.read(10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, json::parse(R"({"schemaVersion":1,"type":"response","requestID":"c1","activityID":"a1","ok":true})"));
+    EXPECT_TRUE(runtime.manager->activeActivityRecords().empty());
+    runtime.pump.settle();
+    EXPECT_EQ(runtime.manager->activeActivityRecords().size(), 1u);
+
+    const struct {
+        json command;
+        json reply;
+    } answers[] = {
+        {{{"schemaVersion", 1}, {"requestID", "u1"}, {"type", "update"}, {"activityID", "a1"}, {"title", "T"}},
+         R"({"schemaVersion":1,"type":"response","requestID":"u1","activityID":"a1","ok":true})"_json},
+        {{{"schemaVersion", 1}, {"requestID", "u2"}, {"type", "update"}, {"activityID", "none"}, {"title", "T"}},
+         R"({"schemaVersion":1,"type":"response","requestID":"u2","activityID":"none","ok":false,"error":"No active activity for activityID."})"_json},
+        {{{"schemaVersion", 1}, {"requestID", "d1"}, {"type", "dismiss"}, {"activityID", "a1"}},
+         R"({"schemaVersion":1,"type":"response","requestID":"d1","activityID":"a1","ok":true})"_json},
+        {{{"schemaVersion", 1}, {"requestID", "u3"}, {"type", "update"}, {"activityID", "a1"}, {"title", "T"}},
+         R"({"schemaVersion":1,"type":"response","requestID":"u3","activityID":"a1","ok":false,"error":"No active activity for activityID."})"_json},
+    };
+    // The main thread catches up between them, as it does between a plug-in's updates.
+    for (const auto& a : answers) {
+        client.sendJSON(a.command);
+        reply = client.read(10);
+        ASSERT_TRUE(reply) << a.command.dump();
+        EXPECT_EQ(*reply, a.reply);
+        runtime.pump.settle();
+    }
+    EXPECT_TRUE(runtime.manager->activeActivityRecords().empty());
+
+    // A lake command is the main thread's to answer: the create behind it waits its turn.
+    client.sendBytes(SocketClient::frame(json({{"schemaVersion", 1}, {"requestID", "l1"}, {"type", "closeLake"}}).dump())
+                     + SocketClient::frame(createCommand("a2", "c2").dump()));
+    EXPECT_FALSE(client.read(0.3));
+    runtime.pump.settle();
+    reply = client.read(10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["requestID"], "l1");
+    reply = client.read(10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["requestID"], "c2");
+    EXPECT_EQ((*reply)["ok"], true);
+
+    // Once the plug-in is disabled, the gate answers again, from the main thread.
+    runtime.install("com.example.self", "Self", HalvanaJSONPluginLakeSize::big, false);
+    client.sendJSON(createCommand("a3", "c3"));
+    EXPECT_FALSE(client.read(0.3));
+    runtime.pump.settle();
+    reply = client.read(10);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["error"], "Plugin is disabled.");
+}
+
 TEST(BrokerReplies, OversizedRepliesAreDroppedAndLaterOnesSent)
 {
     Runtime runtime;

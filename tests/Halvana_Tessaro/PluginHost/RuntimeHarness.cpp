@@ -60,8 +60,12 @@ bool Pump::until(const std::function<bool()>& condition, double seconds)
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         m_scheduler.runReady();
-        if (condition())
+        if (condition()) {
+            // The broker answers some commands before the main thread makes
+            // their change, which it hands on before writing the reply: run it.
+            m_scheduler.runReady();
             return true;
+        }
         if (Clock::now() > deadline)
             return false;
         nap();
@@ -324,7 +328,7 @@ void Runtime::install(const std::string& identifier, const std::string& name, st
     info.isEnabled = enabled;
     info.lakeSize = lake;
     installed.plugins = {info};
-    lakeManager->installedPluginsDidChange();
+    runtime->installedPluginsDidChange();
 }
 
 void Runtime::launchSelfAs(const std::string& identifier, const std::string& name, std::optional<HalvanaJSONPluginLakeSize> lake)

@@ -4,9 +4,12 @@
 // settings file written through its folder descriptor.
 #include "PackageTestSupport.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRollback.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
+#include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include <QTimer>
@@ -16,6 +19,7 @@
 #include <map>
 #include <chrono>
 #include <future>
+#include <thread>
 
 using namespace PackageTest;
 
@@ -251,6 +255,55 @@ TEST_F(Installer, ConfirmationShowsPlainTextAndTheMissingSandbox)
     EXPECT_EQ(view.developerLine().toStdString(), "DevX - 1.0");
     EXPECT_TRUE(view.detail().endsWith("\n\nRuns without the sandbox: bubblewrap cannot run on this system."));
     manager.confirmations[0].cancelAction();
+}
+
+// The installer made from its parts, as the manager makes it: its steps on
+// the main thread wait for the scheduler it was given, the record takes
+// that scheduler's time, and the first start asks the presenter.
+TEST_F(Installer, OnItsOwnPartsTheMainThreadStepsRunOnTheGivenScheduler)
+{
+    Platform::Sandbox::setBubblewrapUsableForTesting(false);
+    const auto installedAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    Platform::ManualScheduler clock(installedAt);
+    DetachedRuntime runtime;
+    RecordingPresenter presenter;
+    presenter.allowsUnsandboxedStarts = false;
+    auto& defaults = Platform::DefaultsStore::standard();
+    HalvanaJSONPluginInstalledList list(defaults);
+    HalvanaJSONPluginRuntimeStatuses statuses;
+    HalvanaJSONPluginRuntimeSettings settings(defaults, runtime);
+    HalvanaJSONPluginUnsandboxedApprovals approvals(defaults);
+    HalvanaJSONPluginLauncher launcher({list, statuses, settings, approvals, runtime, presenter, clock});
+    HalvanaJSONPluginInstaller installer({list, statuses, launcher, settings, approvals, presenter, clock});
+    // Until the work off the main thread has handed its step to the clock;
+    // false when it went elsewhere.
+    auto posted = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (clock.pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return clock.pendingCount() > 0;
+    };
+
+    installer.installSelectedPackage(makePackage(work.path));
+    ASSERT_TRUE(posted());
+    EXPECT_TRUE(presenter.confirmations.empty());
+    clock.runReady();
+    ASSERT_EQ(presenter.confirmations.size(), 1u);
+    EXPECT_FALSE(installer.isBusy());
+
+    presenter.confirmations[0].confirmAction();
+    ASSERT_TRUE(posted());
+    EXPECT_TRUE(list.plugins().empty());
+    clock.runReady();
+    EXPECT_TRUE(presenter.alerts.empty()) << presenter.alerts.at(0);
+    ASSERT_EQ(list.plugins().size(), 1u);
+    EXPECT_EQ(list.plugins()[0].installedAt, installedAt);
+    // Told about the missing sandbox in the confirmation, so no second question.
+    EXPECT_TRUE(presenter.unsandboxedAsks.empty());
+    EXPECT_TRUE(approvals.isApproved(list.plugins()[0]));
+    EXPECT_TRUE(statuses.status("com.example.clock").isRunning());
+    launcher.stop("com.example.clock");
+    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
 }
 
 TEST(DisplayText, DropsControlAndBidirectionalCharacters)

@@ -109,40 +109,45 @@ struct DetachedRuntime final : HalvanaJSONPluginPackageRuntime {
     void forgetClient(const std::string& stableID) override { forgetJSONPluginClient(Platform::DefaultsStore::standard(), stableID); }
 };
 
-// A package manager over a runtime (none: DetachedRuntime) that records its
-// alerts and confirmations instead of showing them.
-struct RecordingManager {
+// Records what the package side would show instead of showing it. A start
+// without the sandbox is allowed at once unless a test says otherwise.
+struct RecordingPresenter : HalvanaJSONPluginPackagePresenter {
     std::vector<std::string> alerts;
     std::vector<HalvanaJSONPluginInstallConfirmationRequest> confirmations;
-    // Starts without the sandbox it was asked about; allowed at once unless a test says otherwise.
     std::vector<HalvanaJSONPluginInstallConfirmationRequest> unsandboxedAsks;
     bool allowsUnsandboxedStarts = true;
     int beeps = 0;
     std::vector<fs::path> revealed;
+
+    void presentConfirmation(HalvanaJSONPluginInstallConfirmationRequest r) override { confirmations.push_back(std::move(r)); }
+    void askUnsandboxedStart(HalvanaJSONPluginInstallConfirmationRequest r) override
+    {
+        unsandboxedAsks.push_back(r);
+        if (allowsUnsandboxedStarts)
+            r.confirmAction();
+    }
+    void presentAlert(const std::string& m, const std::optional<std::string>& i) override { alerts.push_back(i ? m + "\n" + *i : m); }
+    void beep() override { ++beeps; }
+    void revealFolder(const fs::path& p) override { revealed.push_back(p); }
+};
+
+// A package manager over a runtime (none: DetachedRuntime) that records its
+// alerts and confirmations instead of showing them; its timers run on
+// `scheduler`, the main one when the manager was made unless given.
+struct RecordingManager : RecordingPresenter {
     DetachedRuntime detached;
     std::unique_ptr<HalvanaJSONPluginRuntimePackageLink> link;
     std::unique_ptr<HalvanaJSONPluginPackageManager> manager;
 
     explicit RecordingManager(HalvanaJSONPluginRuntime* runtime = nullptr,
-                              HalvanaJSONPluginMarketplaceConfiguration marketplace = {})
+                              HalvanaJSONPluginMarketplaceConfiguration marketplace = {},
+                              Platform::Scheduler& scheduler = Platform::Scheduler::main())
     {
-        HalvanaJSONPluginPackageManager::Environment env;
         if (runtime)
             link = std::make_unique<HalvanaJSONPluginRuntimePackageLink>(*runtime);
-        env.marketplaceConfiguration = std::move(marketplace);
-        env.presentConfirmation = [this](HalvanaJSONPluginInstallConfirmationRequest r) { confirmations.push_back(std::move(r)); };
-        env.askUnsandboxedStart = [this](HalvanaJSONPluginInstallConfirmationRequest r) {
-            unsandboxedAsks.push_back(r);
-            if (allowsUnsandboxedStarts)
-                r.confirmAction();
-        };
-        env.presentAlert = [this](const std::string& m, const std::optional<std::string>& i) {
-            alerts.push_back(i ? m + "\n" + *i : m);
-        };
-        env.beep = [this] { ++beeps; };
-        env.revealFolder = [this](const fs::path& p) { revealed.push_back(p); };
         manager = std::make_unique<HalvanaJSONPluginPackageManager>(link ? static_cast<HalvanaJSONPluginPackageRuntime&>(*link) : detached,
-                                                                    Platform::DefaultsStore::standard(), std::move(env));
+                                                                    Platform::DefaultsStore::standard(), *this,
+                                                                    std::move(marketplace), scheduler);
     }
     HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
     // Runs the event loop until the install work off the main thread has

@@ -4,8 +4,8 @@
 
 #include "LakeFixtures.h"
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeLayout.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QCoreApplication>
@@ -638,7 +638,7 @@ protected:
         model.setServices(&services);
         model.setManager(runtime.manager);
         model.componentComplete();
-        QObject::connect(&model, &TessaroJSONPluginLakeModel::bottomHeightReported, [this](double h) { reports.push_back(h); });
+        QObject::connect(&model, &HalvanaJSONPluginLakeModel::bottomHeightReported, [this](double h) { reports.push_back(h); });
     }
 
     struct Sent {
@@ -648,7 +648,7 @@ protected:
     };
     LakeFixtures::Runtime runtime;
     HalvanaJSONPluginRendererServices services;
-    TessaroJSONPluginLakeModel model;
+    HalvanaJSONPluginLakeModel model;
     std::vector<Sent> sent;
     std::vector<double> reports;
 };
@@ -656,10 +656,10 @@ protected:
 TEST_F(LakeModel, NoPresentedLakeDrawsAndReportsNothing)
 {
     EXPECT_FALSE(model.hasLake());
-    EXPECT_EQ(model.header(), int(LakeHeader::none));
+    EXPECT_EQ(model.header(), LakeHeader::none);
     ASSERT_TRUE(runtime.present());
     EXPECT_TRUE(model.hasLake());
-    EXPECT_EQ(model.header(), int(LakeHeader::defaultHeader)); // before the plug-in sent a lake
+    EXPECT_EQ(model.header(), LakeHeader::defaultHeader); // before the plug-in sent a lake
     EXPECT_EQ(model.heading().pluginName, QStringLiteral("Lake & Sample"));
     EXPECT_TRUE(model.contentNodes().empty());
     EXPECT_FALSE(model.hasBottom());

@@ -5,7 +5,7 @@
 #include "LakeFixtures.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
@@ -171,7 +171,7 @@ TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
     QTest::mousePress(w->window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(r.left()) + 5, y));
     for (int dx = 20; dx <= 200; dx += 30)
         QTest::mouseMove(w->window.get(), QPoint(int(r.left()) + dx, y));
-    EXPECT_TRUE(find(*w, "view")->property("model").value<TessaroJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
+    EXPECT_TRUE(find(*w, "view")->property("model").value<HalvanaJSONPluginLakeModel*>()->contentNodes()[0]->progressBar()->dragging());
     motion().settle();
     EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 12, 0.01);
     QTest::mouseMove(w->window.get(), QPoint(int(r.right()) + 30, y));

@@ -5,6 +5,7 @@
 #include "tests/Halvana_Tessaro/Settings/SettingsWindowWorld.h"
 #include "tests/support/QmlTestSupport.h"
 
+#include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
@@ -166,6 +167,47 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
     settings.show();
     ASSERT_NE(settings.window(), nullptr);
     EXPECT_EQ(settings.window()->property("selectedSection").toString(), "General");
+}
+
+// A page's switch is the notch's own setting: a flip is the notch's at once
+// (and stored), and a change made elsewhere shows on the open page.
+TEST(SettingsWindow, ThePageSwitchesAreTheNotchsSettingsBothWays)
+{
+    struct Case {
+        const char* section;
+        const char* cell;
+        TessaroBoolSetting& (*setting)(TessaroNotchPreferences&);
+    } cases[] = {
+        {"General", "musicLakeOnHover", [](TessaroNotchPreferences& p) -> TessaroBoolSetting& { return p.opensMusicLakeOnHover; }},
+        {"Music", "musicLiveActivity",
+         [](TessaroNotchPreferences& p) -> TessaroBoolSetting& { return p.isMusicLiveActivityEnabled; }},
+    };
+    for (const auto& c : cases) {
+        IsolatedEnvironment env;
+        SettingsWindowWorld world(env.root.path);
+        TessaroBoolSetting& setting = c.setting(world.model->preferences());
+        const bool before = setting.value();
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+        settings.show();
+        QQuickWindow* window = settings.window();
+        ASSERT_NE(window, nullptr) << c.cell;
+        window->setProperty("selectedSection", c.section);
+        QQuickItem* cell = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (cell = window->findChild<QQuickItem*>(c.cell)) && cell->isVisible(); }, 2000))
+            << c.cell;
+        EXPECT_EQ(cell->property("isOn").toBool(), before) << c.cell;
+        QQuickItem* toggle = cell->findChild<QQuickItem*>("switch");
+        ASSERT_NE(toggle, nullptr) << c.cell;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        clickItem(window, toggle);
+        EXPECT_EQ(setting.value(), !before) << c.cell;
+        EXPECT_EQ(Platform::DefaultsStore::standard().boolValue(setting.key()), !before) << c.cell;
+        EXPECT_EQ(cell->property("isOn").toBool(), !before) << c.cell;
+
+        setting.setValue(before);
+        EXPECT_EQ(cell->property("isOn").toBool(), before) << c.cell << ": a change elsewhere shows";
+        window->close();
+    }
 }
 
 TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)

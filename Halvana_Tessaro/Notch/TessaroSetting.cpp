@@ -1,0 +1,7 @@
+#include "Halvana_Tessaro/Notch/TessaroSetting.h"
+
+void TessaroSetting::didAssign() const
+{
+    if (m_afterAssignment)
+        m_afterAssignment();
+}

@@ -1,0 +1,202 @@
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRuntime.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeSettings.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeStatuses.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginUnsandboxedApprovals.h"
+
+namespace fs = std::filesystem;
+using Error = HalvanaJSONPluginPackageError;
+namespace Folders = HalvanaJSONPluginFolders;
+
+HalvanaJSONPluginRuntimeStatus blockedRuntimeStatus(const std::exception& error)
+{
+    std::string text = packageErrorDescription(error);
+    if (auto suggestion = packageErrorRecoverySuggestion(error))
+        text += "\n" + *suggestion;
+    return HalvanaJSONPluginRuntimeStatus::blocked(std::move(text));
+}
+
+HalvanaJSONPluginLauncher::HalvanaJSONPluginLauncher(Services services)
+    : m_services(services),
+      m_processes(services.runtime.registry(), services.scheduler),
+      m_self(std::make_shared<HalvanaJSONPluginLauncher*>(this))
+{
+}
+
+HalvanaJSONPluginLauncher::~HalvanaJSONPluginLauncher() { *m_self = nullptr; }
+
+std::optional<std::string> HalvanaJSONPluginLauncher::runBlockReason(const HalvanaInstalledJSONPlugin& record) const
+{
+    const auto slot = m_services.list.slotPlugin();
+    if (slot && slot->identifier == record.identifier)
+        return std::nullopt;
+    return std::string("Halvana Tessaro can run only one installed plugin.");
+}
+
+HalvanaJSONPluginPackageValidation HalvanaJSONPluginLauncher::revalidate(const HalvanaInstalledJSONPlugin& record) const
+{
+    std::error_code ec;
+    const fs::path managed = fs::weakly_canonical(Folders::plugins().lexically_normal(), ec);
+    const fs::path package = fs::weakly_canonical(fs::path(record.packagePath).lexically_normal(), ec);
+    if (ec || !Folders::isInsideFolder(package, managed))
+        throw Error(Error::Kind::packageOutsideManagedFolder);
+    auto validation = validatePluginPackage(package, false);
+    if (validation.manifest.identifier != record.identifier || validation.executableSHA256 != record.executableSHA256 ||
+        (record.packageSHA256 && !digestsMatch(*record.packageSHA256, validation.packageSHA256)))
+        throw Error(Error::Kind::executableChangedAfterInstall);
+    return validation;
+}
+
+void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice)
+{
+    HalvanaJSONPluginInstallConfirmationRequest request;
+    request.pluginName = HalvanaJSONPluginPackageRules::trimmed(record.name);
+    request.developerName = record.developerName;
+    request.version = record.version;
+    if (const auto icon = installedPluginIconURL(record))
+        request.iconSourcePath = icon->string();
+    request.actionTitle = "Start";
+    request.prompt = "Start this plugin without the sandbox?";
+    request.detail = notice + " It could read and change everything your account can.";
+    std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
+    const std::string identifier = record.identifier;
+    const std::string digest = record.executableSHA256;
+    request.confirmAction = [weak, identifier, digest] {
+        auto self = weak.lock();
+        if (!self || !*self)
+            return;
+        // Only the executable that was asked about.
+        HalvanaJSONPluginLauncher& launcher = **self;
+        const auto plugins = launcher.m_services.list.plugins();
+        for (const auto& p : plugins) {
+            if (p.identifier == identifier && digestsMatch(p.executableSHA256, digest)) {
+                launcher.m_services.approvals.approve(p);
+                launcher.start(identifier);
+            }
+        }
+    };
+    request.cancelAction = [] {};
+    m_services.presenter.askUnsandboxedStart(std::move(request));
+}
+
+void HalvanaJSONPluginLauncher::start(const std::string& identifier)
+{
+    if (const auto* record = m_services.list.find(identifier)) {
+        launch(*record);
+        return;
+    }
+    m_services.statuses.set(identifier, blockedRuntimeStatus(Error(Error::Kind::notInstalled)));
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] blocked plugin=" + identifier + ": not installed");
+}
+
+void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
+{
+    auto& statuses = m_services.statuses;
+    const std::string identifier = record.identifier;
+    if (auto reason = runBlockReason(record)) {
+        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::blocked(*reason));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] Tessaro blocked plugin=" + identifier + ": " + *reason);
+        return;
+    }
+    if (!record.isEnabled) {
+        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::stopped());
+        return;
+    }
+    if (auto process = running(identifier); process && process->isRunning()) {
+        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::running(process->pid()));
+        return;
+    }
+    // Without the sandbox the plug-in can do all the user can: it runs so
+    // only once the user said yes to this executable.
+    if (const auto notice = HalvanaJSONPluginSandbox::unsandboxedNotice(); notice && !m_services.approvals.isApproved(record)) {
+        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::blocked(*notice + "\nNot started until you allow it."));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] asking before starting plugin=" + identifier + " without the sandbox");
+        askUnsandboxedStart(record, *notice);
+        return;
+    }
+    try {
+        const auto validation = revalidate(record);
+        m_services.settings.writeSettingsFile(record);
+
+        const std::string socket = m_services.runtime.socketPath();
+        const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(
+            validation.executableURL, record.arguments, {Folders::plugins(), Folders::data(identifier), socket});
+        auto environment = m_services.settings.processEnvironment(record);
+        if (command.sandbox)
+            environment["TMPDIR"] = "/tmp"; // its private one
+        Platform::Sandbox::LaunchRequest request{command.executable, command.arguments, validation.packageURL,
+                                                 std::move(environment), command.sandbox};
+        const HalvanaJSONPluginLaunchedIdentity identity{identifier, record.name, validation.packageURL.string(),
+                                                         validation.executableURL.string()};
+        std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
+        auto process = m_processes.launch(identifier, request, identity,
+                                          [weak, identifier](const std::shared_ptr<Platform::Sandbox::Process>& ended, int status) {
+                                              if (auto self = weak.lock(); self && *self)
+                                                  (*self)->handleTermination(ended, status, identifier);
+                                          });
+        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::running(process->pid()));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] started plugin=" + identifier + " pid=" + std::to_string(process->pid()));
+    } catch (const std::exception& error) {
+        statuses.set(identifier, blockedRuntimeStatus(error));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to start plugin=" + identifier + ": " + packageErrorDescription(error));
+    }
+}
+
+void HalvanaJSONPluginLauncher::handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status,
+                                                  const std::string& identifier)
+{
+    // The end of an earlier process never overwrites the state of a newer one.
+    if (m_processes.running(identifier) && !m_processes.forget(identifier, process))
+        return;
+    // A child left behind by the plug-in may still hold its socket: once the
+    // plug-in has ended, nothing under its stable ID is trusted any more.
+    m_services.runtime.closeConnections(identifier);
+    m_services.statuses.set(identifier, status == 0 ? HalvanaJSONPluginRuntimeStatus::stopped()
+                                                    : HalvanaJSONPluginRuntimeStatus::crashed(status));
+}
+
+void HalvanaJSONPluginLauncher::stop(const std::string& identifier)
+{
+    if (m_processes.stop(identifier))
+        m_services.runtime.closeConnections(identifier);
+    m_services.statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::stopped());
+}
+
+Platform::TaskHandle HalvanaJSONPluginLauncher::autoStartAfterDelay()
+{
+    std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
+    return m_services.scheduler.schedule(Platform::seconds(0.5), [weak] {
+        auto self = weak.lock();
+        if (!self || !*self)
+            return;
+        const auto list = (*self)->m_services.list.plugins();
+        for (const auto& record : list) {
+            if (record.isEnabled && record.autoStart)
+                (*self)->launch(record);
+        }
+    });
+}
+
+void HalvanaJSONPluginLauncher::refreshSettingsFile(const std::string& identifier)
+{
+    const auto* record = m_services.list.find(identifier);
+    if (!record)
+        return;
+    try {
+        m_services.settings.writeSettingsFile(*record);
+    } catch (const std::exception& error) {
+        // A plug-in that runs is never shown as blocked.
+        if (auto process = running(identifier); !(process && process->isRunning()))
+            m_services.statuses.set(identifier, blockedRuntimeStatus(error));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] blocked plugin=" + identifier + ": settings file write failed: " +
+                                  packageErrorDescription(error));
+    }
+}

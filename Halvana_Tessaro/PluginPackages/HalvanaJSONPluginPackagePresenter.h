@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <exception>
+#include <string>
+
+// What the install confirmation shows, and its two answers.
+struct HalvanaJSONPluginInstallConfirmationRequest {
+    std::string pluginName;
+    std::optional<std::string> developerName;
+    std::string version;
+    std::optional<std::string> iconSourcePath;
+    std::optional<std::string> iconURL;
+    std::string actionTitle;
+    std::string prompt;
+    std::string detail;
+    // Shown below the detail when plug-ins run without the sandbox here.
+    std::optional<std::string> sandboxNotice;
+    std::function<void()> confirmAction;
+    std::function<void()> cancelAction;
+};
+
+// How the package side shows things to the user. The application passes the
+// install confirmation window; tests pass a recorder. Main thread.
+class HalvanaJSONPluginPackagePresenter {
+public:
+    virtual ~HalvanaJSONPluginPackagePresenter() = default;
+    virtual void presentConfirmation(HalvanaJSONPluginInstallConfirmationRequest request) = 0;
+    // Asks before a plug-in's first start without the sandbox.
+    virtual void askUnsandboxedStart(HalvanaJSONPluginInstallConfirmationRequest request) = 0;
+    // A modal alert: message and informative text.
+    virtual void presentAlert(const std::string& message, const std::optional<std::string>& informative) = 0;
+    // The system alert sound.
+    virtual void beep() = 0;
+    // Shows a folder in the file manager.
+    virtual void revealFolder(const std::filesystem::path& folder) = 0;
+};
+
+// The error's description and recovery suggestion as an alert, logged first.
+void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error);

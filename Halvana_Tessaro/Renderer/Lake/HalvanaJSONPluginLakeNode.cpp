@@ -1,0 +1,309 @@
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
+
+#include <utility>
+
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeMenu.h"
+#include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QUrl>
+
+using Type = HalvanaJSONPluginComponentType;
+
+namespace {
+
+// Stores a group and tells its views, when it moved.
+template <typename Face, typename Signal>
+void assign(HalvanaJSONPluginLakeNode* node, Face& stored, Face face, Signal changed)
+{
+    if (face == stored)
+        return;
+    stored = std::move(face);
+    emit(node->*changed)();
+}
+
+bool isStack(LakeComponentKind kind)
+{
+    return kind == LakeComponentKind::vstack || kind == LakeComponentKind::hstack || kind == LakeComponentKind::zstack
+        || kind == LakeComponentKind::scroll;
+}
+
+} // namespace
+
+bool HalvanaJSONPluginLakeNode::Context::sameAs(const Context& other) const
+{
+    return isInBottom == other.isInBottom && parent == other.parent && siblingFillsHeight == other.siblingFillsHeight
+        && slotSide == other.slotSide && plugin == other.plugin && home == other.home && services == other.services;
+}
+
+HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent)
+    : QObject(parent), m_scroll(new HalvanaJSONPluginLakeScrollModel(LakeScrollAxis::none, this)),
+      m_leaf(new HalvanaJSONPluginComponentModel(nullptr, this)),
+      m_progress(new HalvanaJSONPluginLakeProgressBarModel(clock, this)), m_clock(&clock)
+{
+    m_progress->setOnCommit([this](double v) {
+        if (m_context.action)
+            m_context.action(m_component, v);
+    });
+}
+
+HalvanaJSONPluginLakeNode::~HalvanaJSONPluginLakeNode() { setTicking(false); }
+
+void HalvanaJSONPluginLakeNode::setTicking(bool ticking)
+{
+    if (ticking == m_ticking)
+        return;
+    m_ticking = ticking;
+    if (!m_clock) // the services went first
+        return;
+    if (ticking) {
+        m_clock->retain();
+        connect(m_clock, &HalvanaJSONPluginLakeClock::tick, this, &HalvanaJSONPluginLakeNode::refreshText);
+    } else {
+        m_clock->release();
+        disconnect(m_clock, nullptr, this, nullptr);
+    }
+}
+
+void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& component, const Context& context)
+{
+    const bool same = m_hasComponent && component == m_component && context.sameAs(m_context);
+    m_context = context;
+    m_leaf->setServices(context.services);
+    if (same)
+        return;
+    m_hasComponent = true;
+    m_component = component;
+    m_kind = lakeComponentKind(component);
+
+    const bool childrenChanged = syncChildren(component, context);
+
+    // A scroll area of the right axis; other nodes' area has none.
+    const LakeScrollAxis axis = component.axis == HalvanaJSONPluginScrollAxis::horizontal ? LakeScrollAxis::horizontal
+                                                                                          : LakeScrollAxis::vertical;
+    m_scroll->reset(m_kind == LakeComponentKind::scroll ? axis : LakeScrollAxis::none);
+    if (m_kind == LakeComponentKind::scroll)
+        m_scroll->setSoftFade(component.softFade);
+
+    updateFills(context);
+
+    // Leaf views (status faces, progress rings, plain buttons).
+    HalvanaJSONPluginComponentModel::Placement placement;
+    placement.size = HalvanaJSONPluginLakeFaces::slotSide(component, context.slotSide);
+    placement.buttonWidth = placement.size;
+    placement.buttonHeight = placement.size;
+    m_leaf->update(std::nullopt, component, placement);
+
+    if (m_kind == LakeComponentKind::progressBar)
+        m_progress->setComponent(component);
+
+    setTicking(m_kind == LakeComponentKind::timer);
+    updateFaces();
+    watchAssets();
+    emit changed();
+    if (childrenChanged)
+        emit this->childrenChanged();
+}
+
+bool HalvanaJSONPluginLakeNode::syncChildren(const HalvanaJSONPluginComponent& component, const Context& context)
+{
+    if (!m_clock)
+        return false;
+    if (!isStack(m_kind))
+        return !m_children.empty() && HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, {}, context);
+    // Each child knows its parent's type and whether a sibling takes the
+    // stack's remaining height first.
+    Context child = context;
+    child.parent = m_kind == LakeComponentKind::scroll
+        ? (component.axis == HalvanaJSONPluginScrollAxis::horizontal ? Type::hstack : Type::vstack)
+        : component.type;
+    child.slotSide.reset();
+    child.siblingFillsHeight = false;
+    const auto children = component.children.value_or(std::vector<HalvanaJSONPluginComponent>{});
+    for (const auto& c : children) {
+        if (c.type == Type::scroll && c.axis != HalvanaJSONPluginScrollAxis::horizontal && !context.isInBottom)
+            child.siblingFillsHeight = true;
+    }
+    return HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, children, child);
+}
+
+void HalvanaJSONPluginLakeNode::updateFills(const Context& context)
+{
+    // Who takes the room that is left.
+    const bool verticalScroll = m_kind == LakeComponentKind::scroll && m_component.axis != HalvanaJSONPluginScrollAxis::horizontal;
+    const bool lengthlessSpacer = m_kind == LakeComponentKind::spacer && !m_component.length;
+    bool childFillsWidth = false;
+    bool childFillsHeight = false;
+    for (auto* node : m_children) {
+        childFillsWidth = childFillsWidth || node->fillsWidth();
+        childFillsHeight = childFillsHeight || (node->fillsHeight() && node->m_kind != LakeComponentKind::spacer);
+    }
+    m_fillsWidth = m_kind == LakeComponentKind::scroll || m_kind == LakeComponentKind::progressBar
+        || (lengthlessSpacer && context.parent == Type::hstack)
+        || (m_kind != LakeComponentKind::scroll && childFillsWidth);
+    m_fillsHeight = (verticalScroll && !context.isInBottom)
+        || (lengthlessSpacer && context.parent == Type::vstack && !context.siblingFillsHeight)
+        || (m_kind != LakeComponentKind::scroll && childFillsHeight);
+}
+
+void HalvanaJSONPluginLakeNode::updateFaces()
+{
+    // Only the groups the node's view draws; the others stay empty.
+    namespace F = HalvanaJSONPluginLakeFaces;
+    const bool isSlot = m_kind == LakeComponentKind::slot || m_context.slotSide;
+    const bool laysOut = isStack(m_kind) || m_kind == LakeComponentKind::spacer;
+    assign(this, m_padding, F::padding(m_component), &HalvanaJSONPluginLakeNode::paddingChanged);
+    assign(this, m_layout, laysOut ? F::layout(m_component, m_context.isInBottom) : HalvanaJSONPluginLakeLayoutFace{},
+           &HalvanaJSONPluginLakeNode::layoutChanged);
+    assign(this, m_slot, isSlot ? F::slot(m_component, m_context.slotSide) : HalvanaJSONPluginLakeSlotFace{},
+           &HalvanaJSONPluginLakeNode::slotChanged);
+    assign(this, m_ring,
+           isSlot && lakeSlotKind(m_component) == LakeSlotKind::ringButton ? F::ring(m_component, m_context.slotSide)
+                                                                           : HalvanaJSONPluginLakeRingFace{},
+           &HalvanaJSONPluginLakeNode::ringChanged);
+    assign(this, m_capsule, m_kind == LakeComponentKind::capsuleButton ? F::capsule(m_component) : HalvanaJSONPluginLakeCapsuleFace{},
+           &HalvanaJSONPluginLakeNode::capsuleChanged);
+    resolveImage();
+    refreshText();
+}
+
+void HalvanaJSONPluginLakeNode::watchAssets()
+{
+    const bool watches = m_component.type == Type::image && m_component.source == HalvanaJSONPluginImageSource::asset;
+    if (watches && !m_assetConnection && m_context.services)
+        m_assetConnection = connect(m_context.services, &HalvanaJSONPluginRendererServices::assetsChanged, this,
+                                    [this] { resolveImage(); });
+    else if (!watches && m_assetConnection)
+        disconnect(m_assetConnection);
+}
+
+void HalvanaJSONPluginLakeNode::refreshText()
+{
+    const bool isText = m_kind == LakeComponentKind::text || m_kind == LakeComponentKind::timer;
+    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, m_clock ? m_clock->wallNow() : Platform::WallClock::now())
+                                                : HalvanaJSONPluginLakeTextFace{};
+    // The characters that change place by place, for the cells drawn next to roll in once.
+    m_pendingRolls.clear();
+    if (face.numericTransition && face.usesDigitCells() && m_text.usesDigitCells() && face.text != m_text.text)
+        for (qsizetype i = 0; i < face.characters.size(); ++i)
+            m_pendingRolls.append(i < m_text.characters.size() && m_text.characters[i] != face.characters[i]
+                                      ? m_text.characters[i]
+                                      : QString());
+    assign(this, m_text, std::move(face), &HalvanaJSONPluginLakeNode::textChanged);
+}
+
+QString HalvanaJSONPluginLakeNode::takeRoll(int index)
+{
+    if (index < 0 || index >= m_pendingRolls.size())
+        return {};
+    return std::exchange(m_pendingRolls[index], QString());
+}
+
+void HalvanaJSONPluginLakeNode::resolveImage()
+{
+    std::optional<QString> url;
+    if (m_component.type == Type::image && m_context.services)
+        url = lakeImageBitmapUrl(*m_context.services, m_context.plugin, m_component);
+    assign(this, m_image, HalvanaJSONPluginLakeFaces::image(m_component, url), &HalvanaJSONPluginLakeNode::imageChanged);
+}
+
+void HalvanaJSONPluginLakeNode::activate()
+{
+    if (m_context.action)
+        m_context.action(m_component, std::nullopt);
+}
+
+void HalvanaJSONPluginLakeNode::showContextMenu(QPointF globalPosition)
+{
+    const auto entries = lakeContextMenuEntries(m_component);
+    if (entries.empty())
+        return;
+    QPointer<HalvanaJSONPluginLakeNode> self(this);
+    HalvanaJSONPluginLakeMenu::present(entries, globalPosition.toPoint(), [self](const std::string& actionID) {
+        if (self && self->m_context.action)
+            self->m_context.action(lakeMenuChoice(self->m_component, actionID), std::nullopt);
+    });
+}
+
+LakeDragPayload HalvanaJSONPluginLakeNode::dragPayload() const
+{
+    if (!m_component.drag)
+        return {};
+    LakeDragPlaces places;
+    places.home = m_context.home.empty() ? std::filesystem::path(QDir::homePath().toStdString()) : m_context.home;
+    places.dataFolder = m_context.plugin.dataFolderPath;
+    places.packageFolder = m_context.plugin.packagePath;
+    places.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
+    return lakeDragPayload(*m_component.drag, places);
+}
+
+QVariantMap HalvanaJSONPluginLakeNode::dragMimeData() const
+{
+    const LakeDragPayload payload = dragPayload();
+    QVariantMap data;
+    switch (payload.kind) {
+    case LakeDragPayload::Kind::empty: break;
+    case LakeDragPayload::Kind::text: data.insert(QStringLiteral("text/plain"), QString::fromStdString(payload.value)); break;
+    case LakeDragPayload::Kind::url:
+        // The view checks the address again: only web addresses leave the lake.
+        if (isOfferableLakeURL(payload.value)) {
+            data.insert(QStringLiteral("text/uri-list"), QString::fromStdString(payload.value) + QStringLiteral("\r\n"));
+            data.insert(QStringLiteral("text/plain"), QString::fromStdString(payload.value));
+        }
+        break;
+    case LakeDragPayload::Kind::file: {
+        const QString url = QUrl::fromLocalFile(QString::fromStdString(payload.value)).toString(QUrl::FullyEncoded);
+        data.insert(QStringLiteral("text/uri-list"), url + QStringLiteral("\r\n"));
+        break;
+    }
+    }
+    return data;
+}
+
+QString HalvanaJSONPluginLakeNode::componentID() const
+{
+    return m_component.id ? QString::fromStdString(*m_component.id) : QString();
+}
+
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeNode::children()
+{
+    return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_children);
+}
+
+bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, HalvanaJSONPluginLakeClock& clock, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
+                                         const std::vector<HalvanaJSONPluginComponent>& components,
+                                         const HalvanaJSONPluginLakeNode::Context& context)
+{
+    bool changed = false;
+    while (nodes.size() > components.size()) {
+        // Gone only after the views that show it went (they go on the list change).
+        HalvanaJSONPluginLakeNode* node = nodes.back();
+        node->setParent(nullptr);
+        QTimer::singleShot(0, node, [node] { node->deleteLater(); });
+        nodes.pop_back();
+        changed = true;
+    }
+    while (nodes.size() < components.size()) {
+        nodes.push_back(new HalvanaJSONPluginLakeNode(clock, owner));
+        changed = true;
+    }
+    for (std::size_t i = 0; i < components.size(); ++i)
+        nodes[i]->update(components[i], context);
+    return changed;
+}
+
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeNodeList::qmlList(QObject* owner,
+                                                                                  std::vector<HalvanaJSONPluginLakeNode*>* nodes)
+{
+    return QQmlListProperty<HalvanaJSONPluginLakeNode>(
+        owner, nodes,
+        [](QQmlListProperty<HalvanaJSONPluginLakeNode>* p) -> qsizetype {
+            return qsizetype(static_cast<std::vector<HalvanaJSONPluginLakeNode*>*>(p->data)->size());
+        },
+        [](QQmlListProperty<HalvanaJSONPluginLakeNode>* p, qsizetype i) {
+            return static_cast<std::vector<HalvanaJSONPluginLakeNode*>*>(p->data)->at(std::size_t(i));
+        });
+}

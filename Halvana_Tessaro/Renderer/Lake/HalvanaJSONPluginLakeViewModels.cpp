@@ -1,0 +1,217 @@
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
+
+#include <QTimer>
+
+using Type = HalvanaJSONPluginComponentType;
+
+HalvanaJSONPluginLakeModel::HalvanaJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
+
+HalvanaJSONPluginLakeModel::~HalvanaJSONPluginLakeModel() = default;
+
+void HalvanaJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& home)
+{
+    m_home = home;
+    refresh();
+}
+
+void HalvanaJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manager)
+{
+    if (m_manager == manager)
+        return;
+    if (m_manager)
+        disconnect(m_manager, nullptr, this, nullptr);
+    m_manager = manager;
+    if (m_manager) {
+        connect(m_manager, &HalvanaJSONPluginLakeManager::presentedLakeChanged, this, &HalvanaJSONPluginLakeModel::refresh);
+        connect(m_manager, &HalvanaJSONPluginLakeManager::contentsChanged, this, &HalvanaJSONPluginLakeModel::refresh);
+    }
+    refresh();
+}
+
+void HalvanaJSONPluginLakeModel::componentComplete()
+{
+    m_complete = true;
+    if (!m_services)
+        m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
+    if (!m_manager && m_services)
+        setManager(m_services->lakes());
+    else
+        refresh();
+}
+
+void HalvanaJSONPluginLakeModel::setLakeWidth(double width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    emit layoutChanged();
+    refresh();
+}
+
+void HalvanaJSONPluginLakeModel::setLakeHeight(double height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    emit layoutChanged();
+    refresh();
+}
+
+void HalvanaJSONPluginLakeModel::setIsPill(bool isPill)
+{
+    if (isPill == m_isPill)
+        return;
+    m_isPill = isPill;
+    emit layoutChanged();
+    refresh();
+}
+
+HalvanaJSONPluginLakeClock& HalvanaJSONPluginLakeModel::clock()
+{
+    return m_services ? m_services->lakeClock() : m_ownClock;
+}
+
+HalvanaJSONPluginLakeNode::Context HalvanaJSONPluginLakeModel::context() const
+{
+    HalvanaJSONPluginLakeNode::Context c;
+    if (m_presented)
+        c.plugin = m_presented->plugin;
+    QPointer<const HalvanaJSONPluginLakeModel> self(this);
+    c.action = [self](const HalvanaJSONPluginComponent& component, std::optional<double> value) {
+        if (self)
+            const_cast<HalvanaJSONPluginLakeModel*>(self.data())->sendAction(component, value);
+    };
+    c.home = m_home;
+    c.services = m_services;
+    return c;
+}
+
+void HalvanaJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& component, std::optional<double> value)
+{
+    if (!m_presented)
+        return;
+    if (m_services && m_services->lakeActionSink()) {
+        m_services->lakeActionSink()(m_presented->plugin, component, value);
+        return;
+    }
+    if (m_manager)
+        m_manager->sendLakeAction(m_presented->plugin, component, value);
+}
+
+void HalvanaJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
+                                          const std::optional<HalvanaJSONPluginComponent>& component, double side)
+{
+    if (!component) {
+        if (node) {
+            // As for list nodes: gone after the header that shows it.
+            HalvanaJSONPluginLakeNode* gone = node;
+            gone->setParent(nullptr);
+            QTimer::singleShot(0, gone, [gone] { gone->deleteLater(); });
+            node = nullptr;
+        }
+        return;
+    }
+    if (!node)
+        node = new HalvanaJSONPluginLakeNode(clock(), this);
+    auto c = context();
+    c.slotSide = side;
+    node->update(*component, c);
+}
+
+void HalvanaJSONPluginLakeModel::refresh()
+{
+    if (!m_complete)
+        return;
+    std::optional<HalvanaJSONPluginPresentedLake> presented;
+    std::optional<HalvanaJSONPluginLakeSurface> surface;
+    if (m_manager && m_manager->presentedLake()) {
+        presented = m_manager->presentedLake();
+        if (const auto* content = m_manager->content(presented->plugin.identifier))
+            surface = *content;
+    }
+    const bool hadBottom = hasBottom();
+    const bool pluginChanged = !(presented && m_presented && presented->plugin == m_presented->plugin);
+    m_presented = presented;
+    m_surface = surface;
+    if (pluginChanged)
+        m_iconUrl = m_presented && m_services ? lakePluginIconUrl(*m_services, m_presented->plugin).value_or(QString()) : QString();
+
+    const LakeMetrics m = metrics();
+    syncSlot(m_leftSlot, m_surface ? m_surface->leftSlot : std::nullopt, m.leftSlotSide);
+    syncSlot(m_rightSlot, m_surface ? m_surface->rightSlot : std::nullopt, m.rightSlotSide);
+
+    auto top = context();
+    for (const auto& c : m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}) {
+        if (c.type == Type::scroll && c.axis != HalvanaJSONPluginScrollAxis::horizontal)
+            top.siblingFillsHeight = true;
+    }
+    const bool contentChanged = HalvanaJSONPluginLakeNodeList::sync(
+        this, clock(), m_content, m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}, top);
+    auto bottom = context();
+    bottom.isInBottom = true;
+    const bool bottomChanged = HalvanaJSONPluginLakeNodeList::sync(
+        this, clock(), m_bottom, m_surface ? m_surface->bottom : std::vector<HalvanaJSONPluginComponent>{}, bottom);
+
+    emit lakeChanged();
+    if (contentChanged)
+        emit contentListChanged();
+    if (bottomChanged)
+        emit bottomListChanged();
+    if (hadBottom != hasBottom()) {
+        if (auto report = m_reports.bottomPresence(hasBottom()))
+            emit bottomHeightReported(*report);
+    }
+}
+
+LakeHeader HalvanaJSONPluginLakeModel::header() const
+{
+    if (!m_presented)
+        return LakeHeader::none;
+    return lakeHeaderChoice(m_surface ? &*m_surface : nullptr);
+}
+
+HalvanaJSONPluginLakeFrame HalvanaJSONPluginLakeModel::frame() const
+{
+    const LakeMetrics m = metrics();
+    return {m.topInset, m.innerHeight, m.contentWidth, m.bottomWidth};
+}
+
+HalvanaJSONPluginLakeHeading HalvanaJSONPluginLakeModel::heading() const
+{
+    HalvanaJSONPluginLakeHeading h;
+    if (m_surface && m_surface->title) {
+        h.hasTitle = m_surface->title->text.has_value();
+        h.titleText = QString::fromStdString(m_surface->title->text.value_or(""));
+        h.titleColor = pluginTintOrWhite(m_surface->title->tint);
+    }
+    if (m_surface && m_surface->subtitle) {
+        h.hasSubtitle = m_surface->subtitle->text.has_value();
+        h.subtitleText = QString::fromStdString(m_surface->subtitle->text.value_or(""));
+        if (m_surface->subtitle->tint)
+            h.subtitleColor = pluginTintColor(m_surface->subtitle->tint);
+    }
+    if (m_presented)
+        h.pluginName = QString::fromStdString(m_presented->plugin.name);
+    h.pluginIconUrl = m_iconUrl;
+    return h;
+}
+
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeModel::content() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_content); }
+QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeModel::bottom() { return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_bottom); }
+
+bool HalvanaJSONPluginLakeModel::contentFillsHeight() const
+{
+    for (auto* node : m_content) {
+        if (node->fillsHeight() && node->kind() != LakeComponentKind::spacer)
+            return true;
+    }
+    return false;
+}
+
+void HalvanaJSONPluginLakeModel::bottomSectionMeasured(double sectionHeight, double devicePixelRatio)
+{
+    if (!hasBottom())
+        return;
+    if (auto report = m_reports.measured(sectionHeight, devicePixelRatio))
+        emit bottomHeightReported(*report);
+}

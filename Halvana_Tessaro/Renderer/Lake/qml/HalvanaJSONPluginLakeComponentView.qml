@@ -1,0 +1,76 @@
+import QtQuick
+import Tessaro.Renderer
+
+// One node of a plug-in lake: the drawing for its type inside its padding,
+// with its context menu and drag over the padded area.
+Item {
+    id: root
+    objectName: "lakeComponent"
+    required property HalvanaJSONPluginLakeNode node
+
+    readonly property Item drawing: body.item as Item
+    implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.padding.leading + node.padding.trailing
+    implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.padding.top + node.padding.bottom
+
+    // Context menu (secondary click) and drag out of the notch. Below the
+    // drawing, so buttons inside keep their own presses.
+    MouseArea {
+        id: menuArea
+        objectName: "lakeContextMenuArea"
+        anchors.fill: parent
+        enabled: root.node.hasContextMenu
+        visible: enabled
+        acceptedButtons: Qt.RightButton
+        onPressed: (mouse) => {
+            const global = menuArea.mapToGlobal(mouse.x, mouse.y)
+            root.node.showContextMenu(global)
+        }
+    }
+    Drag.dragType: Drag.Automatic
+    Drag.supportedActions: Qt.CopyAction
+    DragHandler {
+        id: dragHandler
+        objectName: "lakeDragHandler"
+        enabled: root.node.hasDrag
+        target: null
+        acceptedButtons: Qt.LeftButton
+        // An automatic drag runs to its drop by itself; the handler only starts it.
+        onActiveChanged: {
+            if (!active || root.Drag.active)
+                return
+            const data = root.node.dragMimeData()
+            if (Object.keys(data).length > 0) {
+                root.Drag.mimeData = data
+                root.Drag.active = true
+            }
+        }
+    }
+
+    HalvanaJSONPluginLakeFileLoader {
+        id: body
+        x: root.node.padding.leading
+        y: root.node.padding.top
+        // The drawing fills the padded area; its own implicit size sizes this view.
+        onLoaded: {
+            const drawn = item as Item
+            drawn.width = Qt.binding(() => Math.max(0, root.width - root.node.padding.leading - root.node.padding.trailing))
+            drawn.height = Qt.binding(() => Math.max(0, root.height - root.node.padding.top - root.node.padding.bottom))
+        }
+        node: root.node
+        file: {
+            switch (root.node.kind) {
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.text:
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.timer: return "HalvanaJSONPluginLakeText.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.slot: return "HalvanaJSONPluginLakeSlotView.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.capsuleButton: return "HalvanaJSONPluginLakeCapsuleButton.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.progressBar: return "TessaroJSONPluginLakeProgressBar.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.vstack: return "HalvanaJSONPluginLakeVStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.hstack: return "HalvanaJSONPluginLakeHStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.zstack: return "HalvanaJSONPluginLakeZStack.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.scroll: return "HalvanaJSONPluginScrollView.qml"
+            case HalvanaJSONPluginLakeTypes.LakeComponentKind.spacer: return "HalvanaJSONPluginLakeSpacer.qml"
+            default: return ""
+            }
+        }
+    }
+}
