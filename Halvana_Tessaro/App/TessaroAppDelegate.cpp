@@ -53,7 +53,7 @@ void startJSONPluginRuntime(HalvanaJSONPluginRuntime& plugins, HalvanaJSONPlugin
     packages.didStart = true;
     packages.loadInstalledPlugins();
     QPointer<HalvanaJSONPluginPackageManager> weak(&packages);
-    Platform::MainQueue::async([weak] {
+    plugins.scheduler().post([weak] {
         if (weak)
             weak->autoStartPluginsAfterDelay();
     });
@@ -124,7 +124,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     };
     hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
     hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };
-    m_controller = std::make_unique<TessaroNotchController>(hooks, m_services.defaults);
+    m_controller = std::make_unique<TessaroNotchController>(hooks, m_services.defaults, m_services.scheduler);
 
     TessaroNotchController* controller = m_controller.get();
     m_model->layoutDidChange = [controller] { controller->modelLayoutDidChange(); };
@@ -136,7 +136,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
 
     m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults, m_services.scheduler);
     m_updates = std::make_unique<TessaroUpdateService>();
-    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults,
+    m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults, m_services.scheduler,
                                                                        [] { return Platform::PanelWindow::hasCompositor(); });
     m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
         return ScreenMeasurements::mainScreen();
@@ -176,7 +176,7 @@ void TessaroAppDelegate::applicationDidFinishLaunching()
     followScreens();
     setUpTray();
     // Queued before the update check, so the welcome is decided first.
-    Platform::MainQueue::async([this] {
+    m_services.scheduler.post([this] {
         if (m_onboarding->shouldShow())
             m_onboarding->show();
     });

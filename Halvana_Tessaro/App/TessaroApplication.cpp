@@ -4,7 +4,6 @@
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Log/Logi.h"
-#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
@@ -159,7 +158,7 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRuntime& plugins = runtime.plugins;
     TessaroProcessServices services(runtime, defaults);
     // What the plug-in views read and where their taps go; it outlives the engine.
-    HalvanaJSONPluginRendererServices rendererServices;
+    HalvanaJSONPluginRendererServices rendererServices(runtime.scheduler);
     rendererServices.attach(plugins.manager());
     rendererServices.setAssets(&plugins.assets());
     rendererServices.setLakes(&plugins.lakes());
@@ -173,7 +172,6 @@ int runTessaroApplication(int argc, char** argv)
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     services.install(engine);
     installHalvanaJSONPluginImageProviders(engine);
-    engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     services.confirmation.setEngine(&engine);
 
     TessaroAppDelegate delegate(engine, services);

@@ -10,14 +10,14 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
 TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
-    : scheduler(scheduler), plugins(registry, defaults, privacy)
+    : scheduler(scheduler), plugins(registry, defaults, privacy, scheduler)
 {
 }
 
 TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults)
-    : m_music(std::make_unique<TessaroSessionMusic>(defaults)),
+    : m_music(std::make_unique<TessaroSessionMusic>(defaults, runtime.scheduler)),
       m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue)),
-      m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(nullptr)),
+      m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(runtime.scheduler)),
       m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),
       plugins(runtime.plugins),
       defaults(defaults),

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
-#include <cstdio>
 
 TessaroExtensionHostCoordinator::Signature TessaroExtensionHostCoordinator::signature(const TessaroExtensionHostInputs& inputs)
 {
@@ -95,7 +95,7 @@ void TessaroExtensionHostCoordinator::hostDidActivate()
     if (m_log)
         m_log(line);
     else
-        std::printf("%s\n", line.c_str()), std::fflush(stdout);
+        tessaroLog(TessaroLogTarget::console, line);
     scheduleReady();
 }
 
@@ -107,5 +107,5 @@ void TessaroExtensionHostCoordinator::hostWillDeactivate(const std::optional<Tes
     if (m_log)
         m_log(line);
     else
-        std::printf("%s\n", line.c_str()), std::fflush(stdout);
+        tessaroLog(TessaroLogTarget::console, line);
 }

@@ -5,13 +5,13 @@
 #include "Platform/Paths/Paths.h"
 #include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
 #include <QDir>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 #include <cerrno>
@@ -51,8 +51,7 @@ void TessaroExtensionSceneHost::log(const std::string& line) const
         m_log(line);
         return;
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, line);
 }
 
 bool TessaroExtensionSceneHost::isDown(const std::string& bundleIdentifier) const

@@ -2,9 +2,9 @@
 
 #include "HalvanaKit/Extensions/HalvanaExtensionDeclaration.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 
 std::size_t TessaroExtensionIdentity::hashValue() const
@@ -27,8 +27,7 @@ std::vector<std::string> extensionIdentitySignature(const std::vector<TessaroExt
 
 void tessaroExtensionsConsoleLog(const std::string& line)
 {
-    std::printf("[TessaroExtensions] %s\n", line.c_str());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, "[TessaroExtensions] " + line);
 }
 
 void tessaroRunDetached(std::function<void()> work)

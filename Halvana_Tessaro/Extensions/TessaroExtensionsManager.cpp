@@ -79,7 +79,7 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
     };
     services.observeSessionBus = true;
     services.busPeers = std::make_shared<Platform::SessionBusPeers>();
-    return std::make_unique<TessaroExtensionsManager>(defaults, std::move(services));
+    return std::make_unique<TessaroExtensionsManager>(defaults, scheduler, std::move(services));
 }
 
 int tessaroListExtensions(int argc, char** argv)
@@ -92,13 +92,15 @@ int tessaroListExtensions(int argc, char** argv)
     return 0;
 }
 
-TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, QObject* parent)
-    : TessaroExtensionsManager(defaults, Services{}, parent)
+TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler, QObject* parent)
+    : TessaroExtensionsManager(defaults, scheduler, Services{}, parent)
 {
 }
 
-TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_services(std::move(services)), m_senders(m_services.busPeers)
+TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
+                                                   Services services, QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_scheduler(scheduler), m_services(std::move(services)),
+      m_senders(m_services.busPeers)
 {
     // An array of texts; anything else reads as the empty set.
     if (auto stored = m_defaults.dataValue(disabledExtensionsKey)) {
@@ -352,7 +354,7 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
         return;
     QPointer<TessaroExtensionsManager> self(this);
     auto scan = m_services.scanBundles;
-    auto work = [self, scan, state, generation, knownSet = std::move(knownSet)] {
+    auto work = [self, scan, state, generation, knownSet = std::move(knownSet), scheduler = &m_scheduler] {
         auto cancelled = [state] { return state->cancelled.load(); };
         std::vector<TessaroExtensionBundleCandidate> kept;
         for (auto& candidate : scan(cancelled)) {
@@ -361,7 +363,7 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
         }
         if (cancelled())
             return;
-        Platform::MainQueue::async([self, generation, knownSet, kept = std::move(kept)]() mutable {
+        scheduler->post([self, generation, knownSet, kept = std::move(kept)]() mutable {
             if (self)
                 self->applyManualScanResult(generation, knownSet, std::move(kept));
         });
@@ -518,7 +520,7 @@ void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivit
 {
     sendStoredActivityState(key, isLiquidGlass);
     QPointer<TessaroExtensionsManager> self(this);
-    Platform::MainQueue::asyncAfter(Platform::seconds(0.12), [self, key, isLiquidGlass] {
+    m_scheduler.schedule(Platform::seconds(0.12), [self, key, isLiquidGlass] {
         if (self)
             self->sendStoredActivityState(key, isLiquidGlass);
     });
@@ -529,7 +531,7 @@ void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionAct
     const auto it = m_activeActivityRecords.find(key);
     if (it == m_activeActivityRecords.end() || !it->second.encodedState)
         return;
-    const auto now = std::chrono::duration<double>(Platform::Scheduler::main().wallNow().time_since_epoch()).count();
+    const auto now = std::chrono::duration<double>(m_scheduler.wallNow().time_since_epoch()).count();
     const std::string text = HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::updateActivityStatePayload(
         key.bundleIdentifier, key.activityIdentifier, *it->second.encodedState, true, isLiquidGlass, now));
     if (m_services.postPayload)
@@ -640,7 +642,7 @@ void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& paylo
                                                     : (old != records.end() ? old->second.encodedState : std::nullopt);
         record.stateUpdatedAt = message->stateUpdatedAt ? message->stateUpdatedAt
                                                         : (old != records.end() ? old->second.stateUpdatedAt : std::nullopt);
-        record.updatedAt = Platform::Scheduler::main().wallNow();
+        record.updatedAt = m_scheduler.wallNow();
         records[key] = std::move(record);
         emit activeActivityRecordsChanged();
         return;
@@ -668,7 +670,7 @@ void TessaroExtensionsManager::applyActivityStateUpdate(const TessaroExtensionAc
     if (it == m_activeActivityRecords.end() || !state)
         return;
     auto& record = it->second;
-    const auto now = Platform::Scheduler::main().wallNow();
+    const auto now = m_scheduler.wallNow();
     record.encodedState = std::move(state);
     record.stateUpdatedAt = stateTime ? stateTime : std::optional(now);
     record.updatedAt = now;

@@ -141,9 +141,11 @@ public:
     static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults,
                                                                     Platform::Scheduler& scheduler,
                                                                     Platform::SerialQueue& discoveryQueue);
-    // The disabled set is kept in `defaults`, which outlives the manager.
-    explicit TessaroExtensionsManager(Platform::DefaultsStore& defaults, QObject* parent = nullptr);
-    TessaroExtensionsManager(Platform::DefaultsStore& defaults, Services services, QObject* parent = nullptr);
+    // The disabled set is kept in `defaults`; activity times come from
+    // `scheduler`. Both outlive the manager.
+    TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler, QObject* parent = nullptr);
+    TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler, Services services,
+                             QObject* parent = nullptr);
     ~TessaroExtensionsManager() override;
 
     // Installs the activity observer once and starts discovery unless one runs.
@@ -237,6 +239,7 @@ private:
 
     bool m_observingSessionBus = false;
     Platform::DefaultsStore& m_defaults;
+    Platform::Scheduler& m_scheduler;
     Services m_services;
     std::vector<TessaroDiscoveredExtension> m_discoveredExtensions;
     std::optional<TessaroExtensionDiscoveryError> m_loadingError;

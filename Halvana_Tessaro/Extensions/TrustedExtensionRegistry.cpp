@@ -6,6 +6,7 @@
 #include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/RemoteConfiguration/RemoteConfiguration.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,6 @@
 #include <QUrl>
 
 #include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -328,8 +328,7 @@ void TrustedExtensionRegistry::log(const std::string& line) const
         m_services.log(line);
         return;
     }
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    tessaroLog(TessaroLogTarget::console, line);
 }
 
 bool TrustedExtensionRegistry::isTrusted(const ExtensionTrustKey& key) const

@@ -165,7 +165,8 @@ QImage TessaroLiveWaveformItem::blurredArtwork(const QImage& source)
 void TessaroLiveWaveformItem::refreshBlurredArtwork()
 {
     const quint64 generation = ++m_blurGeneration;
-    const auto source = m_hasUsableTrack ? TessaroMusicArtworkStore::image(m_artworkSource) : std::nullopt;
+    const TessaroMusicArtworkStore* store = TessaroMusicArtworkProvider::storeOf(qmlEngine(this));
+    const auto source = m_hasUsableTrack && store ? store->image(m_artworkSource) : std::nullopt;
     if (!source || source->isNull()) {
         m_blurred = QImage();
         emit changed();

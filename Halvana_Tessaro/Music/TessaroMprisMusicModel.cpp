@@ -16,8 +16,8 @@ void logLine(const QString& line)
 }
 } // namespace
 
-TessaroMprisMusicModel::TessaroMprisMusicModel(TessaroMusicSource source, Environment environment)
-    : m_source(source), m_env(std::move(environment))
+TessaroMprisMusicModel::TessaroMprisMusicModel(TessaroMusicSource source, Environment environment, const Platform::Scheduler& clock)
+    : m_source(source), m_env(std::move(environment)), m_clock(clock)
 {
 }
 
@@ -54,7 +54,7 @@ void TessaroMprisMusicModel::openApp()
         m_env.bus->raise(*name);
         return;
     }
-    const auto now = Platform::Scheduler::main().now();
+    const auto now = m_clock.now();
     if (m_launchedAt && now - *m_launchedAt < Platform::seconds(launchPatienceSeconds)) {
         logLine(QStringLiteral("player is still starting, not launched again"));
         return;

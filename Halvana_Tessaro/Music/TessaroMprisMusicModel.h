@@ -29,7 +29,8 @@ public:
     // A launched player that has not appeared yet is not launched again for this long.
     static constexpr double launchPatienceSeconds = 10.0;
 
-    TessaroMprisMusicModel(TessaroMusicSource source, Environment environment);
+    // `clock`: the main thread's, for the launch patience; it outlives this.
+    TessaroMprisMusicModel(TessaroMusicSource source, Environment environment, const Platform::Scheduler& clock);
 
     TessaroMusicSource source() const { return m_source; }
     void snapshot(std::function<void(std::optional<TessaroMusicSnapshot>)> done);
@@ -54,5 +55,6 @@ private:
 
     TessaroMusicSource m_source;
     Environment m_env;
+    const Platform::Scheduler& m_clock;
     std::optional<Platform::MonotonicClock::time_point> m_launchedAt;
 };

@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 
 #include <QPainter>
+#include <QQmlEngine>
 #include <QPainterPath>
 
 TessaroMusicArtworkImage::TessaroMusicArtworkImage(QQuickItem* parent) : QQuickPaintedItem(parent)
@@ -15,7 +16,8 @@ void TessaroMusicArtworkImage::setArtworkSource(const QString& source)
     if (m_source == source)
         return;
     m_source = source;
-    m_image = TessaroMusicArtworkStore::image(source).value_or(QImage());
+    const TessaroMusicArtworkStore* store = TessaroMusicArtworkProvider::storeOf(qmlEngine(this));
+    m_image = store ? store->image(source).value_or(QImage()) : QImage();
     emit changed();
     update();
 }

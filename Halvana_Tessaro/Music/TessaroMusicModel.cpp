@@ -6,6 +6,7 @@
 #include "Halvana_Tessaro/Music/TessaroMprisMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
+#include "Platform/Dispatch/QtMainScheduler.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/MediaPlayers/DesktopLauncher.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
@@ -52,9 +53,38 @@ void TessaroMusicModel::install(QQmlEngine& engine, TessaroMusicModel& model)
     TessaroEngineService<TessaroMusicModel>::install(engine, model);
 }
 
-TessaroMusicModel::TessaroMusicModel(QObject* parent) : QObject(parent) {}
+struct TessaroMusicModel::Own {
+    std::unique_ptr<Platform::QtMainScheduler> scheduler;
+    TessaroMusicArtworkStore artworks;
+};
 
-TessaroMusicModel::TessaroMusicModel(Environment environment, QObject* parent) : QObject(parent), m_env(environment)
+std::unique_ptr<TessaroMusicModel::Own> TessaroMusicModel::withOwnScheduler()
+{
+    auto own = std::make_unique<Own>();
+    own->scheduler = std::make_unique<Platform::QtMainScheduler>();
+    return own;
+}
+
+TessaroMusicModel::TessaroMusicModel(std::unique_ptr<Own> own, QObject* parent)
+    : QObject(parent), m_own(std::move(own)), m_scheduler(*m_own->scheduler), m_artworkStore(m_own->artworks)
+{
+}
+
+TessaroMusicModel::TessaroMusicModel(QObject* parent) : TessaroMusicModel(withOwnScheduler(), parent) {}
+
+TessaroMusicModel::TessaroMusicModel(Platform::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_own(std::make_unique<Own>()), m_scheduler(scheduler), m_artworkStore(m_own->artworks)
+{
+}
+
+TessaroMusicModel::TessaroMusicModel(Platform::Scheduler& scheduler, TessaroMusicArtworkStore& artworks, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_artworkStore(artworks)
+{
+}
+
+TessaroMusicModel::TessaroMusicModel(Environment environment, Platform::Scheduler& scheduler, TessaroMusicArtworkStore& artworks,
+                                     QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_artworkStore(artworks), m_env(environment)
 {
     if (Platform::DefaultsStore* store = m_env.defaults ? m_env.defaults() : nullptr)
         m_sourcePreference = tessaroMusicSourcePreferenceFromText(store->stringValue(sourcePreferenceKey));
@@ -71,16 +101,16 @@ TessaroMusicModel::TessaroMusicModel(Environment environment, QObject* parent) :
     backend.configuredBusName = [text] { return text(playerBusNameKey); };
     backend.desktopEntry = [text] { return text(playerDesktopEntryKey); };
     backend.bell = m_env.bell;
-    m_builtIn = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::appleMusic, backend);
+    m_builtIn = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::appleMusic, backend, m_scheduler);
     backend.desktopEntry = [] { return streamingDesktopEntry; };
-    m_streaming = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::spotify, backend);
+    m_streaming = std::make_unique<TessaroMprisMusicModel>(TessaroMusicSource::spotify, backend, m_scheduler);
     startObservingPlayers();
     refresh();
 }
 
 TessaroMusicModel::~TessaroMusicModel()
 {
-    TessaroMusicArtworkStore::remove(m_artworkSource);
+    m_artworkStore.remove(m_artworkSource);
 }
 
 void TessaroMusicModel::log(const QString& line) const
@@ -160,7 +190,7 @@ void TessaroMusicModel::flushChangeLines()
 
 void TessaroMusicModel::scheduleRefresh(double delay)
 {
-    const auto now = Platform::Scheduler::main().now();
+    const auto now = m_scheduler.now();
     if (!m_pendingRefresh.isActive())
         m_firstPendingRequest = now;
     // A chatty player must not keep the re-read waiting for ever.
@@ -366,9 +396,9 @@ void TessaroMusicModel::setArtwork(const QImage& artwork)
         return;
     m_artwork = artwork;
     const QString old = m_artworkSource;
-    m_artworkSource = TessaroMusicArtworkStore::put(artwork);
+    m_artworkSource = m_artworkStore.put(artwork);
     emit artworkChanged();
-    TessaroMusicArtworkStore::remove(old);
+    m_artworkStore.remove(old);
 }
 
 void TessaroMusicModel::setIsPlaying(bool playing)
@@ -607,7 +637,7 @@ void TessaroMusicModel::openDefaultPlayer()
 void TessaroMusicModel::setOptimisticPlayback(bool isPlaying, TessaroMusicSource source)
 {
     const double lifetime = optimisticLifetime(source);
-    const auto expires = Platform::Scheduler::main().now() + Platform::seconds(lifetime);
+    const auto expires = m_scheduler.now() + Platform::seconds(lifetime);
     m_optimistic = OptimisticPlaybackState{source, isPlaying, expires};
     setIsPlaying(isPlaying);
     m_playbackReconcile.start(Platform::seconds(lifetime + 0.08), [this, expires] {
@@ -627,7 +657,7 @@ bool TessaroMusicModel::resolvedPlayingState(const TessaroMusicSnapshot& reading
 {
     if (!m_optimistic)
         return reading.isPlaying;
-    if (m_optimistic->source == reading.source && Platform::Scheduler::main().now() < m_optimistic->expiresAt) {
+    if (m_optimistic->source == reading.source && m_scheduler.now() < m_optimistic->expiresAt) {
         if (reading.isPlaying == m_optimistic->isPlaying) {
             clearOptimisticPlayback();
             return reading.isPlaying;

@@ -16,8 +16,10 @@ class QQmlEngine;
 class QJSEngine;
 class TessaroMprisMusicModel;
 class TessaroMusicArtworkFetcher;
+class TessaroMusicArtworkStore;
 namespace Platform {
 class MediaPlayerBus;
+class Scheduler;
 class DesktopLauncher;
 class DefaultsStore;
 } // namespace Platform
@@ -86,10 +88,17 @@ public:
     // Makes `model` the one the engine's views see; call it before the first
     // view loads. The model outlives the engine.
     static void install(QQmlEngine& engine, TessaroMusicModel& model);
-    // A model that follows no player (its state is set from outside).
+    // A model that follows no player (its state is set from outside), on a
+    // main-thread scheduler and cover store of its own: an engine's when the
+    // start-up installed none.
     explicit TessaroMusicModel(QObject* parent);
-    // A model that follows the players of the environment's bus.
-    explicit TessaroMusicModel(Environment environment, QObject* parent = nullptr);
+    // The same on `scheduler`, with covers in `artworks` (or a store of its own).
+    explicit TessaroMusicModel(Platform::Scheduler& scheduler, QObject* parent = nullptr);
+    TessaroMusicModel(Platform::Scheduler& scheduler, TessaroMusicArtworkStore& artworks, QObject* parent = nullptr);
+    // A model that follows the players of the environment's bus; its timers
+    // run on `scheduler`, its covers go to `artworks`. Both outlive it.
+    TessaroMusicModel(Environment environment, Platform::Scheduler& scheduler, TessaroMusicArtworkStore& artworks,
+                      QObject* parent = nullptr);
     ~TessaroMusicModel() override;
 
     TessaroMusicSource source() const { return m_source; }
@@ -98,6 +107,8 @@ public:
     QString albumName() const { return m_albumName; }
     QImage artwork() const { return m_artwork; }
     QString artworkSource() const { return m_artworkSource; }
+    // Where artworkSource() is kept; QML reads it through the engine's provider.
+    TessaroMusicArtworkStore& artworkStore() const { return m_artworkStore; }
     bool isPlaying() const { return m_isPlaying; }
     bool isLive() const { return m_isLive; }
     // A player is known and the song name, trimmed of white space and line
@@ -198,6 +209,14 @@ private:
     void logChange(TessaroMusicSource source, const QString& reason);
     void flushChangeLines();
 
+    struct Own;
+    static std::unique_ptr<Own> withOwnScheduler();
+    TessaroMusicModel(std::unique_ptr<Own> own, QObject* parent);
+
+    // What a model made without them keeps for itself; the references below point at them.
+    std::unique_ptr<Own> m_own;
+    Platform::Scheduler& m_scheduler;
+    TessaroMusicArtworkStore& m_artworkStore;
     Environment m_env;
     std::unique_ptr<TessaroMprisMusicModel> m_builtIn;
     std::unique_ptr<TessaroMprisMusicModel> m_streaming;
@@ -217,14 +236,14 @@ private:
     TessaroRepeatMode m_repeatMode = TessaroRepeatMode::off;
     TessaroMusicSourcePreference m_sourcePreference = TessaroMusicSourcePreference::appleMusicAndSpotify;
 
-    Platform::OwnedTask m_progressTick;
-    Platform::OwnedTask m_pendingRefresh;
+    Platform::OwnedTask m_progressTick{m_scheduler};
+    Platform::OwnedTask m_pendingRefresh{m_scheduler};
     Platform::MonotonicClock::time_point m_firstPendingRequest;
-    Platform::OwnedTask m_playbackReconcile;
-    Platform::OwnedTask m_seekSettle;
-    Platform::OwnedTask m_openDefault;
+    Platform::OwnedTask m_playbackReconcile{m_scheduler};
+    Platform::OwnedTask m_seekSettle{m_scheduler};
+    Platform::OwnedTask m_openDefault{m_scheduler};
     Platform::CoalescedLines m_changeLines;
-    Platform::OwnedTask m_changeLinesFlush;
+    Platform::OwnedTask m_changeLinesFlush{m_scheduler};
     bool m_isRefreshing = false;
     bool m_refreshAgain = false;
     bool m_isSeeking = false;

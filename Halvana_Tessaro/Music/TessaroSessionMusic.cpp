@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Music/TessaroSessionMusic.h"
 
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkFetcher.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
@@ -9,11 +10,12 @@
 
 #include <QDBusConnection>
 
-TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults)
-    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus())),
+TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
+    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus(), scheduler)),
       m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
       m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
-      m_spectrum(std::make_unique<TessaroWaveSpectrumLiveModel>())
+      m_artworks(std::make_unique<TessaroMusicArtworkStore>()),
+      m_spectrum(std::make_unique<TessaroWaveSpectrumLiveModel>(scheduler))
 {
     TessaroMusicModel::Environment environment;
     environment.bus = m_bus.get();
@@ -21,7 +23,7 @@ TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults)
     environment.artwork = m_artwork.get();
     environment.defaults = [&defaults] { return &defaults; };
     environment.bell = [] { Platform::Workspace::beep(); };
-    m_model = std::make_unique<TessaroMusicModel>(environment);
+    m_model = std::make_unique<TessaroMusicModel>(environment, scheduler, *m_artworks);
 }
 
 // The model goes first: it listens to the bus and the fetcher.
@@ -30,5 +32,6 @@ TessaroSessionMusic::~TessaroSessionMusic() { m_model.reset(); }
 void TessaroSessionMusic::install(QQmlEngine& engine)
 {
     TessaroMusicModel::install(engine, *m_model);
+    TessaroMusicArtworkProvider::install(engine, *m_artworks);
     TessaroWaveSpectrumLiveModel::install(engine, *m_spectrum);
 }

@@ -4,12 +4,14 @@
 
 class QQmlEngine;
 class TessaroMusicArtworkFetcher;
+class TessaroMusicArtworkStore;
 class TessaroMusicModel;
 class TessaroWaveSpectrumLiveModel;
 namespace Platform {
 class DefaultsStore;
 class DBusMediaPlayerBus;
 class GioDesktopLauncher;
+class Scheduler;
 } // namespace Platform
 
 // Music as the application has it: the model over the desktop's players on
@@ -17,21 +19,24 @@ class GioDesktopLauncher;
 // start-up makes one and installs it on each QML engine. Main thread.
 class TessaroSessionMusic {
 public:
-    // `defaults` holds the source preference and the built-in player; it outlives this.
-    explicit TessaroSessionMusic(Platform::DefaultsStore& defaults);
+    // `defaults` holds the source preference and the built-in player; the
+    // model's timers run on `scheduler`. Both outlive this.
+    TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler);
     ~TessaroSessionMusic();
     TessaroSessionMusic(const TessaroSessionMusic&) = delete;
     TessaroSessionMusic& operator=(const TessaroSessionMusic&) = delete;
 
     TessaroMusicModel& model() { return *m_model; }
     TessaroWaveSpectrumLiveModel& spectrum() { return *m_spectrum; }
-    // The engine's music views see this model and spectrum; it outlives the engine.
+    TessaroMusicArtworkStore& artworks() { return *m_artworks; }
+    // The engine's music views see this model, its covers and the spectrum; it outlives the engine.
     void install(QQmlEngine& engine);
 
 private:
     std::unique_ptr<Platform::DBusMediaPlayerBus> m_bus;
     std::unique_ptr<Platform::GioDesktopLauncher> m_launcher;
     std::unique_ptr<TessaroMusicArtworkFetcher> m_artwork;
+    std::unique_ptr<TessaroMusicArtworkStore> m_artworks;
     std::unique_ptr<TessaroWaveSpectrumLiveModel> m_spectrum;
     std::unique_ptr<TessaroMusicModel> m_model;
 };

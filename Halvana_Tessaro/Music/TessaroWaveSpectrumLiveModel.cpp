@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Music/TessaroWaveSpectrumLiveModel.h"
 
+#include "Platform/Dispatch/QtMainScheduler.h"
+
 #include <QQmlEngine>
 
 #include <algorithm>
@@ -8,6 +10,18 @@
 namespace {
 constexpr const char* installedProperty = "_tessaroWaveSpectrum";
 }
+
+TessaroWaveSpectrumLiveModel::TessaroWaveSpectrumLiveModel(QObject* parent)
+    : QObject(parent), m_ownScheduler(std::make_unique<Platform::QtMainScheduler>()), m_scheduler(*m_ownScheduler)
+{
+}
+
+TessaroWaveSpectrumLiveModel::TessaroWaveSpectrumLiveModel(Platform::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler)
+{
+}
+
+TessaroWaveSpectrumLiveModel::~TessaroWaveSpectrumLiveModel() = default;
 
 TessaroWaveSpectrumLiveModel* TessaroWaveSpectrumLiveModel::of(QQmlEngine* engine)
 {

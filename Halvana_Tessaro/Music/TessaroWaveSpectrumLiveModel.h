@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <array>
+#include <memory>
 
 class QQmlEngine;
 
@@ -21,7 +22,11 @@ public:
     // kept below it, so a float phase never stops growing in steps of 0.18.
     static constexpr float phasePeriod = 20.0f * 3.14159265358979f;
 
-    explicit TessaroWaveSpectrumLiveModel(QObject* parent = nullptr) : QObject(parent) {}
+    // An engine's own, ticking on a main-thread scheduler of its own.
+    explicit TessaroWaveSpectrumLiveModel(QObject* parent = nullptr);
+    // Ticks on `scheduler`, which outlives it.
+    explicit TessaroWaveSpectrumLiveModel(Platform::Scheduler& scheduler, QObject* parent = nullptr);
+    ~TessaroWaveSpectrumLiveModel() override;
 
     // The spectrum the engine's waveforms show: the one installed on it
     // (TessaroSessionMusic::install at start-up), else one of its own.
@@ -52,5 +57,7 @@ private:
     float m_phase = 0;
     int m_activeClientCount = 0;
     bool m_running = false;
-    Platform::OwnedTask m_timer;
+    std::unique_ptr<Platform::Scheduler> m_ownScheduler;
+    Platform::Scheduler& m_scheduler;
+    Platform::OwnedTask m_timer{m_scheduler};
 };

@@ -12,7 +12,7 @@ TessaroLiveActivitySourceSelector::TessaroLiveActivitySourceSelector(Inputs inpu
     : QObject(parent)
     , m_inputs(std::move(inputs))
     , m_records(m_inputs.plugins, m_inputs.extensions)
-    , m_musicGrace([this] { select(); })
+    , m_musicGrace(m_inputs.scheduler, [this] { select(); })
 {
 }
 

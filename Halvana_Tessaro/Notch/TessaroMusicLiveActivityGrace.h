@@ -10,8 +10,11 @@ class TessaroMusicLiveActivityGrace {
 public:
     static constexpr double duration = 3.0;
 
-    // `didEnd` runs on the main thread when a grace runs out.
-    explicit TessaroMusicLiveActivityGrace(std::function<void()> didEnd) : m_didEnd(std::move(didEnd)) {}
+    // `didEnd` runs on `scheduler` (the main thread's, which outlives it) when a grace runs out.
+    TessaroMusicLiveActivityGrace(Platform::Scheduler& scheduler, std::function<void()> didEnd)
+        : m_didEnd(std::move(didEnd)), m_end(scheduler)
+    {
+    }
 
     // After a change of music or of its setting: an eligible or switched-off
     // music ends the grace; music that stopped keeps (or starts) one only

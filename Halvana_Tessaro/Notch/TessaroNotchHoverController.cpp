@@ -2,7 +2,10 @@
 
 #include "Platform/Dispatch/Scheduler.h"
 
-TessaroNotchHoverController::TessaroNotchHoverController(Hooks hooks) : m_hooks(std::move(hooks)) {}
+TessaroNotchHoverController::TessaroNotchHoverController(Hooks hooks, Platform::Scheduler& scheduler)
+    : m_hooks(std::move(hooks)), m_open(scheduler), m_close(scheduler), m_containment(scheduler)
+{
+}
 
 void TessaroNotchHoverController::cancel()
 {

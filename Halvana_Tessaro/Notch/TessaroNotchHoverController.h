@@ -24,7 +24,8 @@ public:
         std::function<void()> pointerLeft;
     };
 
-    explicit TessaroNotchHoverController(Hooks hooks);
+    // The delays run on `scheduler`, which outlives it.
+    TessaroNotchHoverController(Hooks hooks, Platform::Scheduler& scheduler);
 
     // Cancels the pending open, the pending close and the check, in that order.
     void cancel();

@@ -48,7 +48,8 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
                  services.scheduler})
     , m_hover({[this] { hoverOpenDidFire(); }, [this] { hoverCloseDidFire(); }, [this] { return isHovering(); },
                [this] { return cursorInsideVisualNotch ? std::optional<bool>(cursorInsideVisualNotch()) : std::nullopt; },
-               [this] { hoverPointerLeft(); }})
+               [this] { hoverPointerLeft(); }},
+              services.scheduler)
     , m_pluginNotchHost(std::make_unique<TessaroNotchPluginNotchHost>(*this))
 {
     connect(&m_sources, &TessaroLiveActivitySourceSelector::liveActivitySourceChanged, this,

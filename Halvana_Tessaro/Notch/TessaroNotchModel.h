@@ -143,8 +143,8 @@ private:
     TessaroLiveActivitySourceSelector m_sources;
     TessaroNotchHoverController m_hover;
     std::unique_ptr<TessaroNotchPluginNotchHost> m_pluginNotchHost;
-    Platform::OwnedTask m_presentedSneakPeekCloseTask;
-    Platform::OwnedTask m_contentReleaseTask;
+    Platform::OwnedTask m_presentedSneakPeekCloseTask{m_services.scheduler};
+    Platform::OwnedTask m_contentReleaseTask{m_services.scheduler};
     bool m_isHovering = false;
     bool m_isHoverPresentedContent = false;
     bool m_suppressHoverOpenUntilPointerExit = false;

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Motion/TessaroEngineService.h"
 #include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
+#include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QQmlEngine>
 #include <QPointer>
@@ -67,7 +68,14 @@ void TessaroNotchScrollHandler::install(QQmlEngine& engine, TessaroNotchScrollHa
 }
 
 TessaroNotchScrollHandler::TessaroNotchScrollHandler(QObject* parent)
-    : QObject(parent), m_animatedSqueeze(0, this), m_animatedSqueezeDown(0, this), m_animatedScrollUp(0, this)
+    : QObject(parent), m_ownScheduler(std::make_unique<Platform::QtMainScheduler>()), m_scheduler(*m_ownScheduler),
+      m_animatedSqueeze(0, this), m_animatedSqueezeDown(0, this), m_animatedScrollUp(0, this)
+{
+}
+
+TessaroNotchScrollHandler::TessaroNotchScrollHandler(Platform::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_animatedSqueeze(0, this), m_animatedSqueezeDown(0, this),
+      m_animatedScrollUp(0, this)
 {
 }
 
@@ -85,7 +93,9 @@ bool TessaroNotchScrollHandler::handleScrollEvent(const TessaroScrollEvent& even
         routeScrollDelta(event.deltaY * mouseWheelSensitivity, event.deltaX * mouseWheelSensitivity, model);
         QPointer<TessaroNotchScrollHandler> self(this);
         m_mouseWheelResetTimer.start(Platform::seconds(mouseWheelResetDelay), [self]() {
-            Platform::MainQueue::async([self]() {
+            if (!self)
+                return;
+            self->m_scheduler.post([self]() {
                 if (!self)
                     return;
                 self->clearAxisState();
@@ -197,7 +207,7 @@ void TessaroNotchScrollHandler::closeBySwipeUp(TessaroNotchGestureTarget& model)
     model.close(true);
     // The shrink stays visible while the notch closes.
     QPointer<TessaroNotchScrollHandler> self(this);
-    Platform::MainQueue::asyncAfter(Platform::seconds(swipeUpShrinkReleaseDelay), [self]() {
+    m_scheduler.schedule(Platform::seconds(swipeUpShrinkReleaseDelay), [self]() {
         if (!self || self->m_scrollUpHeightReduction == 0)
             return;
         TessaroTransaction::withAnimation(Anim::scrollUpReleaseAnimation(), [&] { self->setScrollUpHeightReduction(0); });

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 class QWheelEvent;
 class QQmlEngine;
@@ -98,7 +99,10 @@ public:
     // Call it before the first view loads; the handler outlives the engine.
     static void install(QQmlEngine& engine, TessaroNotchScrollHandler& handler);
     // No default constructor: QML must take the engine's handler from create().
+    // This one is an engine's own, on a main-thread scheduler of its own.
     explicit TessaroNotchScrollHandler(QObject* parent);
+    // Its delays run on `scheduler`, which outlives it.
+    explicit TessaroNotchScrollHandler(Platform::Scheduler& scheduler, QObject* parent = nullptr);
     ~TessaroNotchScrollHandler() override;
 
     double scrollSqueezeAmount() const { return m_scrollSqueezeAmount; }
@@ -155,8 +159,10 @@ private:
     double m_pendingAxisDeltaX = 0;
     bool m_hasTriggeredSwipeDown = false;
     bool m_hasTriggeredSwipeUp = false;
-    Platform::OwnedTask m_mouseWheelResetTimer;
-    Platform::OwnedTask m_swipeUpOpacityWorkItem;
+    std::unique_ptr<Platform::Scheduler> m_ownScheduler;
+    Platform::Scheduler& m_scheduler;
+    Platform::OwnedTask m_mouseWheelResetTimer{m_scheduler};
+    Platform::OwnedTask m_swipeUpOpacityWorkItem{m_scheduler};
 
     TessaroAnimatedReal m_animatedSqueeze;
     TessaroAnimatedReal m_animatedSqueezeDown;

@@ -10,8 +10,9 @@ namespace {
 constexpr double kRetryWaits[] = {0.12, 0.35, 0.9};
 } // namespace
 
-TessaroNotchController::TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), m_hooks(std::move(hooks)), m_defaults(defaults)
+TessaroNotchController::TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
+                                               QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_defaults(defaults), m_scheduler(scheduler)
 {
     const std::string stored = m_defaults.stringValue(selectedScreenKey).value_or(std::string());
     setSelectedScreenID(stored);
@@ -188,7 +189,7 @@ void TessaroNotchController::retryAttempt(int index)
 void TessaroNotchController::deferred(std::function<void(TessaroNotchController&)> work)
 {
     std::weak_ptr<bool> alive = m_alive;
-    Platform::MainQueue::async([this, alive, work = std::move(work)] {
+    m_scheduler.post([this, alive, work = std::move(work)] {
         if (!alive.expired())
             work(*this);
     });

@@ -48,7 +48,9 @@ public:
     };
 
     // `defaults` keeps the chosen screen; it outlives the controller.
-    TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, QObject* parent = nullptr);
+    // Its retries and deferred work run on `scheduler` (the main thread's); it and `defaults` outlive it.
+    TessaroNotchController(Hooks hooks, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
+                           QObject* parent = nullptr);
     ~TessaroNotchController() override;
 
     void start();
@@ -91,12 +93,13 @@ private:
 
     Hooks m_hooks;
     Platform::DefaultsStore& m_defaults;
+    Platform::Scheduler& m_scheduler;
     std::vector<TessaroScreenDescriptor> m_screens;
     std::string m_selectedScreenID;
     std::unique_ptr<TessaroNotchPanelHost> m_panel;
     bool m_isStarted = false;
     bool m_isRefreshingScreens = false;
     bool m_didRegisterScreenObserver = false;
-    Platform::OwnedTask m_screenRefreshTask;
+    Platform::OwnedTask m_screenRefreshTask{m_scheduler};
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,8 +2,9 @@
 
 #include "Halvana_Tessaro/Motion/TessaroViewAnimations.h"
 
-TessaroOnboardingView::TessaroOnboardingView(bool translucent, std::function<void()> onDone, QObject* parent)
-    : QObject(parent), m_translucent(translucent), m_onDone(std::move(onDone))
+TessaroOnboardingView::TessaroOnboardingView(bool translucent, std::function<void()> onDone, Platform::Scheduler& scheduler,
+                                             QObject* parent)
+    : QObject(parent), m_translucent(translucent), m_onDone(std::move(onDone)), m_entrance(scheduler)
 {
 }
 

@@ -20,7 +20,9 @@ class TessaroOnboardingView : public QObject {
     Q_PROPERTY(double cornerRadius READ cornerRadius CONSTANT)
 
 public:
-    TessaroOnboardingView(bool translucent, std::function<void()> onDone, QObject* parent = nullptr);
+    // The entrance's delay runs on `scheduler`, which outlives it.
+    TessaroOnboardingView(bool translucent, std::function<void()> onDone, Platform::Scheduler& scheduler,
+                          QObject* parent = nullptr);
 
     // 0 while not presented (scaled 0.1, blurred 14, at opacity 0.2), 1 when presented.
     TessaroAnimatedReal* presentation() { return &m_presentation; }

@@ -9,8 +9,9 @@
 #include <QQuickWindow>
 
 TessaroOnboardingWindowController::TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults,
+                                                                     Platform::Scheduler& scheduler,
                                                                      std::function<bool()> hasCompositor, QObject* parent)
-    : QObject(parent), m_engine(engine), m_defaults(defaults), m_hasCompositor(std::move(hasCompositor))
+    : QObject(parent), m_engine(engine), m_defaults(defaults), m_scheduler(scheduler), m_hasCompositor(std::move(hasCompositor))
 {
 }
 
@@ -35,7 +36,7 @@ void TessaroOnboardingWindowController::show()
     auto* view = new TessaroOnboardingView(translucent, [weak = QPointer(this)] {
         if (weak)
             weak->completeOnboarding();
-    });
+    }, m_scheduler);
     if (auto* clock = TessaroAnimationClock::installedOn(m_engine)) {
         for (TessaroAnimatedReal* value : {view->presentation(), view->doneHover()})
             value->setClock(*clock);

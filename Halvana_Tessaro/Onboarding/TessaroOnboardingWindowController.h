@@ -22,7 +22,8 @@ class TessaroOnboardingWindowController : public QObject {
 public:
     static constexpr const char* completedKey = "tessaroOnboardingCompletedKey";
 
-    TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults,
+    // The view's timers run on `scheduler`; it, `engine` and `defaults` outlive the controller.
+    TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
                                       std::function<bool()> hasCompositor, QObject* parent = nullptr);
     ~TessaroOnboardingWindowController() override;
 
@@ -40,6 +41,7 @@ private:
 
     QQmlEngine& m_engine;
     Platform::DefaultsStore& m_defaults;
+    Platform::Scheduler& m_scheduler;
     std::function<bool()> m_hasCompositor;
     QPointer<QQuickWindow> m_window;
     QPointer<TessaroOnboardingView> m_view;

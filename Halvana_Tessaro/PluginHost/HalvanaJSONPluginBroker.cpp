@@ -63,9 +63,9 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 }
 
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                 const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
-                                                 FallbackPath fallbackPath)
-    : m_inbox(inbox), m_registry(registry), m_settings(settings),
+                                                 const HalvanaJSONPluginSettingsStore& settings, Platform::Scheduler& mainThread,
+                                                 std::string socketPath, FallbackPath fallbackPath)
+    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_mainThread(mainThread),
       m_configurations(std::make_unique<HalvanaJSONPluginConfigurationCache>(settings)), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
       m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {
@@ -223,7 +223,7 @@ void HalvanaJSONPluginBroker::backOffAccepting()
 
 void HalvanaJSONPluginBroker::acceptPendingClients()
 {
-    const auto now = Platform::Scheduler::main().now();
+    const auto now = m_mainThread.now();
     m_allowances.prune(now);
     for (;;) {
         Platform::UniqueFd fd(::accept(m_listenFD.get(), nullptr, nullptr));
@@ -231,13 +231,13 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
             const int code = errno;
             if (code == EAGAIN || code == EWOULDBLOCK || code == EINTR)
                 return;
-            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] accept failed errno=" + std::to_string(code));
+            logRepeatable("[HalvanaJSONPlugin] accept failed errno=" + std::to_string(code));
             if (outOfDescriptors(code))
                 backOffAccepting();
             return;
         }
         if (int code = Platform::Sockets::setCloseOnExecAndNonBlocking(fd.get())) {
-            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] failed to accept client: " + plainErrorText(validErrno(code)));
+            logRepeatable("[HalvanaJSONPlugin] failed to accept client: " + plainErrorText(validErrno(code)));
             continue;
         }
         auto context = verifyPeer(fd.get());
@@ -248,10 +248,10 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
             std::move(fd), *context, std::move(allowance), static_cast<HalvanaJSONPluginBrokerConnection::Owner&>(*this));
         m_connections.emplace(context->id, connection);
         connection->startReading();
-        Platform::MainQueue::async([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
+        m_mainThread.post([inbox = &m_inbox, client = *context] { inbox->clientDidConnect(client); });
         // Throttled like a stranger's: a trusted plug-in in a reconnect loop
         // must not write a line per connect.
-        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
+        logRepeatable("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
             + (HalvanaJSONPluginManager::isTrusted(context->identity, *m_configurations) ? "true" : "false"));
     }
 }
@@ -260,11 +260,11 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
 {
     auto credentials = Platform::Sockets::peerCredentials(fd);
     if (!credentials || credentials->uid != getuid()) {
-        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] rejected client with non-matching uid");
+        logRepeatable("[HalvanaJSONPlugin] rejected client with non-matching uid");
         return std::nullopt;
     }
     if (credentials->pid <= 0) {
-        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] rejected client without peer pid");
+        logRepeatable("[HalvanaJSONPlugin] rejected client without peer pid");
         return std::nullopt;
     }
     const auto launched = m_registry.identity(credentials->pid);
@@ -286,9 +286,9 @@ std::optional<HalvanaJSONPluginClientContext> HalvanaJSONPluginBroker::verifyPee
     // gate: refuse the rest here, with the gate's words, so that a flood of
     // strangers never reaches the main thread.
     if (!launched) {
-        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] connected client=" + identity.displayName() + " trusted=false");
+        logRepeatable("[HalvanaJSONPlugin] connected client=" + identity.displayName() + " trusted=false");
         if (auto reason = halvanaJSONPluginClientRejectionReason(identity, {}))
-            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] Tessaro rejected client: " + *reason);
+            logRepeatable("[HalvanaJSONPlugin] Tessaro rejected client: " + *reason);
         return std::nullopt;
     }
     return HalvanaJSONPluginClientContext{QUuid::createUuid(), std::move(identity)};
@@ -326,8 +326,8 @@ bool HalvanaJSONPluginBroker::deliver(HalvanaJSONPluginCommand command, HalvanaJ
     const int all = ++*m_commandsInFlight;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<HalvanaJSONPluginBrokerConnection> weak = from.weak_from_this();
-    Platform::MainQueue::async([this, alive, weak, inFlight, total = m_commandsInFlight, inbox = &m_inbox,
-                                command = std::move(command), client = from.client(), answered] {
+    m_mainThread.post([this, alive, weak, inFlight, total = m_commandsInFlight, inbox = &m_inbox,
+                       command = std::move(command), client = from.client(), answered] {
         if (answered)
             inbox->applyAnswered(command, client);
         else
@@ -360,7 +360,7 @@ void HalvanaJSONPluginBroker::connectionDidClose(HalvanaJSONPluginBrokerConnecti
     const HalvanaJSONPluginClientContext client = connection.client();
     if (m_connections.erase(client.id))
         forget(keep);
-    Platform::MainQueue::async([inbox = &m_inbox, client] { inbox->clientDidDisconnect(client); });
+    m_mainThread.post([inbox = &m_inbox, client] { inbox->clientDidDisconnect(client); });
 }
 
 void HalvanaJSONPluginBroker::connectionLingers(std::shared_ptr<HalvanaJSONPluginBrokerConnection> connection)

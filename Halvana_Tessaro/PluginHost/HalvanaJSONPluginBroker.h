@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBrokerConnection.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientAllowance.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRateLimiter.h"
 #include "Platform/Dispatch/Scheduler.h"
@@ -54,10 +55,11 @@ public:
     using FallbackPath = std::function<std::optional<std::string>()>;
 
     // `socketPath` is the preferred path; `fallbackPath`, when given, is asked
-    // once another user holds the preferred one. Only stores the inbox.
+    // once another user holds the preferred one. Commands reach the inbox
+    // through `mainThread`, whose clock the rate checks read. Only stores the inbox.
     HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                            const HalvanaJSONPluginSettingsStore& settings, std::string socketPath,
-                            FallbackPath fallbackPath = {});
+                            const HalvanaJSONPluginSettingsStore& settings, Platform::Scheduler& mainThread,
+                            std::string socketPath, FallbackPath fallbackPath = {});
     ~HalvanaJSONPluginBroker() override;
     HalvanaJSONPluginBroker(const HalvanaJSONPluginBroker&) = delete;
     HalvanaJSONPluginBroker& operator=(const HalvanaJSONPluginBroker&) = delete;
@@ -92,6 +94,8 @@ private:
     std::optional<HalvanaJSONPluginClientContext> verifyPeer(int fd);
 
     // Connection owner.
+    Platform::MonotonicClock::time_point now() const override { return m_mainThread.now(); }
+    void logRepeatable(const std::string& line) override { m_repeatedLines.log(line); }
     double updatesPerSecond(const std::string& stableID) override;
     bool deliver(HalvanaJSONPluginCommand command, HalvanaJSONPluginBrokerConnection& from) override;
     void connectionDidClose(HalvanaJSONPluginBrokerConnection& connection) override;
@@ -102,6 +106,8 @@ private:
     HalvanaJSONPluginInbox& m_inbox;
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
     const HalvanaJSONPluginSettingsStore& m_settings;
+    Platform::Scheduler& m_mainThread;
+    HalvanaJSONPluginLog::RepeatedLines m_repeatedLines;
     std::unique_ptr<HalvanaJSONPluginConfigurationCache> m_configurations;
     Platform::SerialQueue m_queue;
     const std::string m_preferredPath;

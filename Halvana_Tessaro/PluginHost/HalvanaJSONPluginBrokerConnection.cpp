@@ -105,7 +105,7 @@ void HalvanaJSONPluginBrokerConnection::processFrames()
         auto result = HalvanaJSONPluginValidator::decodeCommand(payload);
         if (!result.ok()) {
             // The author watching the log sees what the plug-in was told.
-            HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() +
+            m_owner.logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() +
                                                 ": " + result.error().errorDescription());
             sendError(result.error().errorDescription());
             continue;
@@ -118,7 +118,7 @@ void HalvanaJSONPluginBrokerConnection::processFrames()
 bool HalvanaJSONPluginBrokerConnection::passesRateCheck()
 {
     const double rate = m_owner.updatesPerSecond(m_client.identity.stableID());
-    return m_allowance->rateLimiter.take(Platform::Scheduler::main().now(), rate, m_allowance->holdingConnections > 0);
+    return m_allowance->rateLimiter.take(m_owner.now(), rate, m_allowance->holdingConnections > 0);
 }
 
 void HalvanaJSONPluginBrokerConnection::setHolding(bool holding)
@@ -235,7 +235,7 @@ void HalvanaJSONPluginBrokerConnection::enqueue(std::string bytes, std::size_t o
     m_pending.push_back(std::move(bytes));
     // The bound holds for the client as a whole, however many connections it opens.
     if (m_allowance->unsentBytes > HalvanaJSONPluginBroker::maxUnsentBytes) {
-        HalvanaJSONPluginLog::logRepeatable("[HalvanaJSONPlugin] closed client=" + m_client.identity.displayName()
+        m_owner.logRepeatable("[HalvanaJSONPlugin] closed client=" + m_client.identity.displayName()
                                             + ": it does not read its messages");
         dropPending();
         close(true);

@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientAllowance.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginFrameReader.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
+#include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Sockets/UniqueFd.h"
 
 #include <atomic>
@@ -32,6 +33,10 @@ public:
     public:
         virtual ~Owner() = default;
         virtual Platform::SerialQueue& queue() = 0;
+        // The clock the rate checks run on.
+        virtual Platform::MonotonicClock::time_point now() const = 0;
+        // A line a flood can repeat (HalvanaJSONPluginLog::RepeatedLines).
+        virtual void logRepeatable(const std::string& line) = 0;
         virtual double updatesPerSecond(const std::string& stableID) = 0;
         // Hands one valid command on; false when reading should pause.
         virtual bool deliver(HalvanaJSONPluginCommand command, HalvanaJSONPluginBrokerConnection& from) = 0;

@@ -283,7 +283,7 @@ void HalvanaJSONPluginLakeManager::installedPluginsDidChange()
 void HalvanaJSONPluginLakeManager::scheduleAvailabilityCheck()
 {
     QPointer<HalvanaJSONPluginLakeManager> self(this);
-    Platform::MainQueue::async([self] {
+    m_manager.scheduler().post([self] {
         if (self)
             self->closeLakeIfUnavailable();
     });

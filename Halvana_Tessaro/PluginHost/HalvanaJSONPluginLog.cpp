@@ -2,10 +2,6 @@
 
 #include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
-#include <chrono>
-#include <map>
-#include <mutex>
-
 namespace HalvanaJSONPluginLog {
 
 void log(const std::string& line) { tessaroLog(TessaroLogTarget::consoleAndFile, line); }
@@ -14,27 +10,20 @@ void console(const std::string& line) { tessaroLog(TessaroLogTarget::console, li
 
 void file(const std::string& line) { tessaroLog(TessaroLogTarget::file, line); }
 
-void logRepeatable(const std::string& line)
+void RepeatedLines::log(const std::string& line)
 {
-    struct Window {
-        std::chrono::steady_clock::time_point start;
-        int written = 0;
-        long leftOut = 0;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Window> windows;
     const auto now = std::chrono::steady_clock::now();
     const auto length = std::chrono::seconds(repeatWindowSeconds);
     long leftOutBefore = 0;
     {
-        std::lock_guard lock(mutex);
-        if (windows.size() > 256) {
-            for (auto it = windows.begin(); it != windows.end();)
-                it = now - it->second.start >= length ? windows.erase(it) : std::next(it);
-            if (windows.size() > 1024) // texts of many peers at once: start over
-                windows.clear();
+        std::lock_guard lock(m_mutex);
+        if (m_windows.size() > 256) {
+            for (auto it = m_windows.begin(); it != m_windows.end();)
+                it = now - it->second.start >= length ? m_windows.erase(it) : std::next(it);
+            if (m_windows.size() > 1024) // texts of many peers at once: start over
+                m_windows.clear();
         }
-        auto [it, inserted] = windows.try_emplace(line, Window{now});
+        auto [it, inserted] = m_windows.try_emplace(line, Window{now});
         Window& window = it->second;
         if (!inserted && now - window.start >= length) {
             leftOutBefore = window.leftOut;
@@ -47,9 +36,9 @@ void logRepeatable(const std::string& line)
         ++window.written;
     }
     if (leftOutBefore > 0)
-        log(line + " (" + std::to_string(leftOutBefore) + " more like it were left out)");
+        HalvanaJSONPluginLog::log(line + " (" + std::to_string(leftOutBefore) + " more like it were left out)");
     else
-        log(line);
+        HalvanaJSONPluginLog::log(line);
 }
 
 } // namespace HalvanaJSONPluginLog

@@ -70,8 +70,6 @@ LiveActivitySize cap(LiveActivitySize size, HalvanaJSONPluginSizeLimit limit)
     return sizeRank(*bound) < sizeRank(size) ? *bound : size;
 }
 
-std::chrono::system_clock::time_point wallNow() { return Platform::Scheduler::main().wallNow(); }
-
 double roundedAtLeastOne(double value) { return std::max(std::round(value), 1.0); }
 
 } // namespace
@@ -188,7 +186,7 @@ HalvanaJSONPluginKnownClient HalvanaJSONPluginManager::recordJSONPluginKnownClie
     // the manager writes them: the map in memory is the stored one.
     const std::string stableID = identity.stableID();
     const auto& stored = m_knownClients;
-    const auto now = wallNow();
+    const auto now = m_links.scheduler.wallNow();
     HalvanaJSONPluginKnownClient entry;
     if (auto it = stored.find(stableID); it != stored.end()) {
         entry = it->second;
@@ -466,7 +464,7 @@ void HalvanaJSONPluginManager::createActivity(const HalvanaJSONPluginCommand& co
                                                     : (previous ? previous->size : LiveActivitySize(LiveActivitySize::normal));
     record.size = applySizeLimit(requested, stableID);
     record.surfaces = *command.surfaces;
-    record.updatedAt = wallNow();
+    record.updatedAt = m_links.scheduler.wallNow();
     m_activeActivityRecords.insert_or_assign(key, std::move(record));
     // Also when the record went between the answer and now.
     m_ledger->recordDidChange(key, true);
@@ -498,7 +496,7 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
         if (command.surfaces->extraLiveActivity)
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
-    record.updatedAt = wallNow();
+    record.updatedAt = m_links.scheduler.wallNow();
     recordDidChange(key);
     presentSneakPeekIfRequested(command, key);
 }
@@ -534,7 +532,7 @@ void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPlug
         return;
     QPointer<HalvanaJSONPluginManager> self(this);
     const double seconds = *command.presentSneakPeek;
-    Platform::MainQueue::async([self, key, seconds] {
+    m_links.scheduler.post([self, key, seconds] {
         if (!self)
             return;
         const bool shown = self->m_links.notch.presentJSONPluginSneakPeek(key, seconds);

@@ -112,6 +112,8 @@ public:
         HalvanaJSONPluginInstalledPluginSource& installed;
         HalvanaJSONPluginNotchHost& notch;
         HalvanaJSONPluginSettingsStore& settings;
+        // The main thread's: record times and deferred work.
+        Platform::Scheduler& scheduler;
     };
 
     // Live activities one client may keep at once; past it, create is refused.
@@ -123,6 +125,9 @@ public:
     explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
     // Writes known clients not saved yet.
     ~HalvanaJSONPluginManager() override;
+
+    // The main thread's, as the runtime handed it; the lakes defer their work to it too.
+    Platform::Scheduler& scheduler() const { return m_links.scheduler; }
 
     // Published state.
     const std::optional<HalvanaJSONPluginActivityKey>& activeActivityKey() const { return m_activeActivityKey; }
@@ -209,7 +214,7 @@ private:
     std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord> m_activeActivityRecords;
     HalvanaJSONPluginKnownClientMap m_knownClients;
     // One save after a burst of connects, at the next turn of the loop.
-    Platform::OwnedTask m_knownClientsSave;
+    Platform::OwnedTask m_knownClientsSave{m_links.scheduler};
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
     mutable std::optional<std::vector<HalvanaJSONPluginActivityRecord>> m_orderedRecords;

@@ -74,9 +74,10 @@ std::filesystem::path HalvanaJSONPluginPermissionManager::defaultDecisionsFile()
 
 HalvanaJSONPluginPermissionManager::HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox,
                                                                        Platform::Privacy::Backend& backend,
+                                                                       Platform::Scheduler& mainThread,
                                                                        std::optional<std::filesystem::path> decisionsFile,
                                                                        QObject* parent)
-    : QObject(parent), m_outbox(outbox), m_decisionsFile(decisionsFile ? *decisionsFile : defaultDecisionsFile()),
+    : QObject(parent), m_outbox(outbox), m_mainThread(mainThread), m_decisionsFile(decisionsFile ? *decisionsFile : defaultDecisionsFile()),
       m_backend(&backend)
 {
 }
@@ -100,7 +101,7 @@ void HalvanaJSONPluginPermissionManager::request(HalvanaJSONPluginPermission per
     // The desktop never prompts: the answer is what can be used now.
     const auto current = status(permission);
     if (completion)
-        Platform::MainQueue::async([completion = std::move(completion), current] { completion(current); });
+        m_mainThread.post([completion = std::move(completion), current] { completion(current); });
 }
 
 std::string HalvanaJSONPluginPermissionManager::privacySettingsLink(HalvanaJSONPluginPermission permission)

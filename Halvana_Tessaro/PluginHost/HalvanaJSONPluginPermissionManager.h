@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
+#include "Platform/Dispatch/Scheduler.h"
 
 #include <QObject>
 
@@ -27,8 +28,9 @@ class HalvanaJSONPluginPermissionManager : public QObject {
 public:
     // `backend`: the privacy services asked, which outlive the manager.
     // `decisionsFile` defaults to <plug-ins folder>/.permissions/decisions.json.
-    // Replies go to `outbox`.
+    // Replies go to `outbox`; answers to a request come later on `mainThread`, which outlives it.
     HalvanaJSONPluginPermissionManager(HalvanaJSONPluginOutbox& outbox, Platform::Privacy::Backend& backend,
+                                       Platform::Scheduler& mainThread,
                                        std::optional<std::filesystem::path> decisionsFile = std::nullopt,
                                        QObject* parent = nullptr);
 
@@ -51,6 +53,7 @@ public:
 
 private:
     HalvanaJSONPluginOutbox& m_outbox;
+    Platform::Scheduler& m_mainThread;
     std::filesystem::path m_decisionsFile;
     Platform::Privacy::Backend* m_backend;
     std::optional<HalvanaJSONPluginPermissionDecisions> m_decisions;

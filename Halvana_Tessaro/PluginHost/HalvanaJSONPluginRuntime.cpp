@@ -6,24 +6,26 @@
 namespace {
 HalvanaJSONPluginBroker& makeBroker(std::optional<HalvanaJSONPluginBroker>& slot, HalvanaJSONPluginInbox& inbox,
                                     HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                    const HalvanaJSONPluginSettingsStore& settings, HalvanaJSONPluginRuntime::Options& options)
+                                    const HalvanaJSONPluginSettingsStore& settings, Platform::Scheduler& mainThread,
+                                    HalvanaJSONPluginRuntime::Options& options)
 {
-    return slot.emplace(inbox, registry, settings, std::move(options.socketPath), std::move(options.fallbackSocketPath));
+    return slot.emplace(inbox, registry, settings, mainThread, std::move(options.socketPath), std::move(options.fallbackSocketPath));
 }
 } // namespace
 
 HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
-                                                   Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy)
-    : HalvanaJSONPluginRuntime(registry, defaults, privacy, Options{})
+                                                   Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy,
+                                                   Platform::Scheduler& mainThread)
+    : HalvanaJSONPluginRuntime(registry, defaults, privacy, mainThread, Options{})
 {
 }
 
 HalvanaJSONPluginRuntime::HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry,
                                                    Platform::DefaultsStore& defaults, Platform::Privacy::Backend& privacy,
-                                                   Options options)
-    : m_registry(registry), m_settings(defaults),
-      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, options), privacy, options.decisionsFile),
-      m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings}),
+                                                   Platform::Scheduler& mainThread, Options options)
+    : m_registry(registry), m_scheduler(mainThread), m_settings(defaults),
+      m_permissions(makeBroker(m_broker, m_inbox, m_registry, m_settings, mainThread, options), privacy, mainThread, options.decisionsFile),
+      m_manager({*m_broker, m_lakes, m_assets, m_permissions, m_installed, m_notch, m_settings, mainThread}),
       m_lakes(m_manager, *m_broker, m_installed, m_notch, m_settings)
 {
     m_inbox.manager = &m_manager;

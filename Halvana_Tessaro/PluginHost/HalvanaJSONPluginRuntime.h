@@ -28,11 +28,13 @@ public:
         std::optional<std::filesystem::path> decisionsFile;
     };
 
-    // The settings live in `defaults`; the permissions ask `privacy`. Both outlive the runtime.
+    // The settings live in `defaults`; the permissions ask `privacy`;
+    // commands, replies' times and deferred work run on `mainThread`. All
+    // outlive the runtime.
     HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults,
-                             Platform::Privacy::Backend& privacy);
+                             Platform::Privacy::Backend& privacy, Platform::Scheduler& mainThread);
     HalvanaJSONPluginRuntime(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::DefaultsStore& defaults,
-                             Platform::Privacy::Backend& privacy, Options options);
+                             Platform::Privacy::Backend& privacy, Platform::Scheduler& mainThread, Options options);
     ~HalvanaJSONPluginRuntime();
     HalvanaJSONPluginRuntime(const HalvanaJSONPluginRuntime&) = delete;
     HalvanaJSONPluginRuntime& operator=(const HalvanaJSONPluginRuntime&) = delete;
@@ -53,6 +55,7 @@ public:
     HalvanaJSONPluginLaunchedPluginRegistry& registry() { return m_registry; }
     HalvanaJSONPluginSettingsStore& settings() { return m_settings; }
     Platform::DefaultsStore& defaults() { return m_settings.defaults(); }
+    Platform::Scheduler& scheduler() { return m_scheduler; }
     // What the manager and lakes see of the installed plug-ins and the notch.
     const HalvanaJSONPluginInstalledPluginSource& installedPlugins() const { return m_installed; }
     HalvanaJSONPluginNotchHost& notch() { return m_notch; }
@@ -90,6 +93,7 @@ private:
     };
 
     HalvanaJSONPluginLaunchedPluginRegistry& m_registry;
+    Platform::Scheduler& m_scheduler;
     HalvanaJSONPluginSettingsStore m_settings;
     AttachedInstalledPlugins m_installed;
     AttachedNotch m_notch;

@@ -287,11 +287,16 @@ void HalvanaJSONPluginComponentModel::tap()
     m_services->sendAction(m_record->key, *m_component->actionID, m_component->id, std::string(rawValue(m_placement.surface)));
 }
 
+Platform::WallClock::time_point HalvanaJSONPluginComponentModel::wallNow() const
+{
+    return m_services ? m_services->lakeClock().wallNow() : Platform::WallClock::now();
+}
+
 void HalvanaJSONPluginComponentModel::refreshTime()
 {
     QString text;
     if (m_component)
-        text = QString::fromStdString(pluginTimerText(*m_component, Platform::Scheduler::main().wallNow()));
+        text = QString::fromStdString(pluginTimerText(*m_component, wallNow()));
     if (text == m_timerText)
         return;
     m_timerText = text;
@@ -300,7 +305,7 @@ void HalvanaJSONPluginComponentModel::refreshTime()
 
 double HalvanaJSONPluginComponentModel::spinnerRotation() const
 {
-    return spinnerRotationDegrees(halvanaReferenceSeconds(Platform::Scheduler::main().wallNow()));
+    return spinnerRotationDegrees(halvanaReferenceSeconds(wallNow()));
 }
 
 QString HalvanaJSONPluginComponentModel::type() const

@@ -291,6 +291,8 @@ signals:
 
 private:
     bool liquidGlass() const { return m_services && m_services->liquidGlass(); }
+    // The time of day of the services' clock (none: the system's).
+    Platform::WallClock::time_point wallNow() const;
     void resolveImage();
     void recompute(bool kindMoved);
     void followAssets();

@@ -13,6 +13,12 @@ void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
     emit liquidGlassChanged();
 }
 
+HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(const Platform::Scheduler& clock, QObject* parent)
+    : QObject(parent), m_lakeClock(clock)
+{
+    connect(this, &HalvanaJSONPluginRendererServices::recordsChanged, this, [this] { m_indexStale = true; });
+}
+
 HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent)
 {
     // Connected first, so the index is marked old before any view refreshes.

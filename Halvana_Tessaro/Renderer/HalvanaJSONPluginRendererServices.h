@@ -50,8 +50,11 @@ public:
     using ActionSink = std::function<void(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                                           const std::optional<std::string>& componentID, const std::string& surface)>;
 
-    // Empty: no records, no images, the black style, taps go nowhere.
+    // Empty: no records, no images, the black style, taps go nowhere; timers
+    // and progress show the system's time of day.
     explicit HalvanaJSONPluginRendererServices(QObject* parent = nullptr);
+    // The same, with the time of day from `clock` (start-up's scheduler), which outlives it.
+    explicit HalvanaJSONPluginRendererServices(const Platform::Scheduler& clock, QObject* parent = nullptr);
 
     // The engine's services: the ones installed for it, else an empty set
     // made for it and owned by it.
@@ -93,7 +96,7 @@ public:
     HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
     // The decoded bitmaps the engine's "pluginimage" provider serves.
     HalvanaJSONPluginImageCache& images() { return m_images; }
-    // The one-second tick the engine's lake timers and progress bars share.
+    // The one-second tick the engine's timers and progress bars share, and the time of day they show.
     HalvanaJSONPluginLakeClock& lakeClock() { return m_lakeClock; }
     bool liquidGlass() const { return m_liquidGlass; }
     void sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,

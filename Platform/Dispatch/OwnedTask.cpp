@@ -7,7 +7,8 @@ TaskHandle OwnedTask::start(Duration delay, std::function<void()> work)
     cancel();
     auto slot = std::make_shared<TaskHandle>();
     std::weak_ptr<bool> alive = m_alive;
-    TaskHandle handle = Scheduler::main().schedule(delay, [this, alive, slot, work = std::move(work)]() {
+    Scheduler& scheduler = m_scheduler ? *m_scheduler : Scheduler::main();
+    TaskHandle handle = scheduler.schedule(delay, [this, alive, slot, work = std::move(work)]() {
         if (alive.expired())
             return;
         if (m_handle == *slot)

@@ -10,6 +10,10 @@ namespace Platform {
 // one). Destroying the owner cancels the pending task. Main thread only.
 class OwnedTask {
 public:
+    // Runs its tasks on `scheduler`, which outlives it.
+    explicit OwnedTask(Scheduler& scheduler) : m_scheduler(&scheduler) {}
+    // On the main scheduler installed when a task starts: for owners not yet
+    // handed one.
     OwnedTask() = default;
     ~OwnedTask() { cancel(); }
     OwnedTask(const OwnedTask&) = delete;
@@ -21,6 +25,7 @@ public:
     const TaskHandle& handle() const { return m_handle; }
 
 private:
+    Scheduler* m_scheduler = nullptr;
     TaskHandle m_handle;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -103,8 +103,8 @@ double secondsOf(const QVariant& value)
 
 } // namespace
 
-DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, QObject* parent)
-    : MediaPlayerBus(parent), m_connection(std::move(connection))
+DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent)
+    : MediaPlayerBus(parent), m_connection(std::move(connection)), m_flush(scheduler), m_trim(scheduler)
 {
     if (!m_connection.isConnected()) {
         logLine(QStringLiteral("no session bus: no player is followed"));

@@ -20,7 +20,8 @@ namespace Platform {
 class DBusMediaPlayerBus final : public MediaPlayerBus {
     Q_OBJECT
 public:
-    explicit DBusMediaPlayerBus(QDBusConnection connection, QObject* parent = nullptr);
+    // Its coalesced lines are written out on `scheduler` (the main thread's), which outlives it.
+    DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent = nullptr);
     ~DBusMediaPlayerBus() override;
 
     QStringList playerNames() const override;

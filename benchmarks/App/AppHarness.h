@@ -8,7 +8,6 @@
 
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
-#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
@@ -261,7 +260,6 @@ public:
         HalvanaJSONPluginRendererServices::install(m_engine, m_renderer);
         m_services->install(m_engine);
         installHalvanaJSONPluginImageProviders(m_engine);
-        m_engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
         m_delegate = std::make_unique<TessaroAppDelegate>(m_engine, *m_services);
         m_delegate->applicationDidFinishLaunching();
         m_services->plugins.registry().setIdentity(getpid(), {"com.example.bench", "Bench", "/bench", "/bench/bin"});

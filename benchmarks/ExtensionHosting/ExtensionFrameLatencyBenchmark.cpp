@@ -7,6 +7,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -57,7 +58,7 @@ void HostedSceneWhileItAnimates(benchmark::State& state)
     services.postPayload = [](const std::string&) {};
     QTemporaryDir directory;
     Platform::DefaultsStore defaults(directory.filePath("defaults.conf"));
-    TessaroExtensionsManager manager(defaults, std::move(services));
+    TessaroExtensionsManager manager(defaults, HalvanaTest::installedMainScheduler(), std::move(services));
     TessaroInstalledExtension sample;
     sample.bundleIdentifier = "com.halvana.samples.clock";
     sample.localizedName = "HalvanaClock";

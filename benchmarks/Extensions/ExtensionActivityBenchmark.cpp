@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ struct Full {
     Platform::ScopedMainScheduler scoped{clock};
     QTemporaryDir directory;
     Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
-    TessaroExtensionsManager manager{defaults, services()};
+    TessaroExtensionsManager manager{defaults, HalvanaTest::installedMainScheduler(), services()};
     static TessaroExtensionsManager::Services services()
     {
         TessaroExtensionsManager::Services s;

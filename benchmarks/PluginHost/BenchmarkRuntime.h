@@ -18,6 +18,7 @@
 #include "benchmarks/support/BenchInstalledPlugin.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 #include "tests/support/LogRecording.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 
@@ -87,7 +88,7 @@ private:
         options.socketPath = socketPath;
         options.fallbackSocketPath = {};
         options.decisionsFile = std::filesystem::path(directory.path().toStdString()) / "decisions.json";
-        return std::make_unique<HalvanaJSONPluginRuntime>(registry, *defaults, privacy, std::move(options));
+        return std::make_unique<HalvanaJSONPluginRuntime>(registry, *defaults, privacy, HalvanaTest::installedMainScheduler(), std::move(options));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ struct Runtime {
     QTemporaryDir directory;
     Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
     Platform::Privacy::SystemBackend privacy;
-    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy};
+    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy, HalvanaTest::installedMainScheduler()};
     HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
     Runtime()

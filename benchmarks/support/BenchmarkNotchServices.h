@@ -10,6 +10,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 
@@ -21,25 +22,25 @@ inline HalvanaJSONPluginRuntime& benchmarkRuntime()
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
     static auto* privacy = new Platform::Privacy::SystemBackend;
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy);
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy, HalvanaTest::installedMainScheduler());
     return *runtime;
 }
 // Its music (following no player), extensions (discovering nothing) and
 // scroll handler, one each as the application has.
 inline TessaroMusicModel& benchmarkMusic()
 {
-    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    static auto* music = new TessaroMusicModel(HalvanaTest::installedMainScheduler());
     return *music;
 }
 inline TessaroExtensionsManager& benchmarkExtensions()
 {
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
-    static auto* extensions = new TessaroExtensionsManager(*defaults);
+    static auto* extensions = new TessaroExtensionsManager(*defaults, HalvanaTest::installedMainScheduler());
     return *extensions;
 }
 inline TessaroNotchScrollHandler& benchmarkScrollHandler()
 {
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    static auto* handler = new TessaroNotchScrollHandler(HalvanaTest::installedMainScheduler());
     return *handler;
 }

@@ -16,6 +16,7 @@
 #include "Platform/Text/QtTextMeasurer.h"
 #include "tests/support/InstalledPluginStandIn.h"
 #include "tests/support/SurfaceQmlModules.h"
+#include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,9 +62,10 @@ class Stage {
 
 public:
     Platform::DefaultsStore& defaults = Platform::DefaultsStore::standard();
-    TessaroProcessRuntime runtime{defaults, Platform::Scheduler::main()};
+    Platform::QtMainScheduler scheduler;
+    TessaroProcessRuntime runtime{defaults, scheduler};
     TessaroProcessServices services{runtime, defaults};
-    HalvanaJSONPluginRendererServices rendererServices;
+    HalvanaJSONPluginRendererServices rendererServices{scheduler};
     QQmlEngine engine;
 
     explicit Stage(const char* qmlBuildFolder)

@@ -2,6 +2,12 @@
 
 #include <QTimer>
 
+HalvanaJSONPluginLakeClock::HalvanaJSONPluginLakeClock(const Platform::Scheduler& clock, QObject* parent)
+    : HalvanaJSONPluginLakeClock(parent)
+{
+    m_wall = &clock;
+}
+
 HalvanaJSONPluginLakeClock::HalvanaJSONPluginLakeClock(QObject* parent) : QObject(parent), m_timer(new QTimer(this))
 {
     m_timer->setInterval(1000);

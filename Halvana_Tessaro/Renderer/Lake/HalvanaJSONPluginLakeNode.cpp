@@ -183,7 +183,7 @@ void HalvanaJSONPluginLakeNode::watchAssets()
 void HalvanaJSONPluginLakeNode::refreshText()
 {
     const bool isText = m_kind == LakeComponentKind::text || m_kind == LakeComponentKind::timer;
-    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, Platform::Scheduler::main().wallNow())
+    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, m_clock ? m_clock->wallNow() : Platform::WallClock::now())
                                                 : HalvanaJSONPluginLakeTextFace{};
     // The characters that change place by place, for the cells drawn next to roll in once.
     m_pendingRolls.clear();

@@ -4,7 +4,7 @@
 #include "Platform/Dispatch/Scheduler.h"
 
 HalvanaJSONPluginLakeProgressBarModel::HalvanaJSONPluginLakeProgressBarModel(HalvanaJSONPluginLakeClock& clock, QObject* parent)
-    : QObject(parent), m_now(Platform::Scheduler::main().wallNow()), m_clock(&clock)
+    : QObject(parent), m_now(clock.wallNow()), m_clock(&clock)
 {
 }
 
@@ -32,13 +32,13 @@ void HalvanaJSONPluginLakeProgressBarModel::setComponent(const HalvanaJSONPlugin
             disconnect(m_clock, nullptr, this, nullptr);
         }
     }
-    m_now = Platform::Scheduler::main().wallNow();
+    m_now = m_clock ? m_clock->wallNow() : Platform::WallClock::now();
     emit changed();
 }
 
 void HalvanaJSONPluginLakeProgressBarModel::refreshTime()
 {
-    m_now = Platform::Scheduler::main().wallNow();
+    m_now = m_clock ? m_clock->wallNow() : Platform::WallClock::now();
     emit changed();
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
 #include "tests/support/ScratchDefaults.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 
@@ -77,7 +78,7 @@ struct Senders : ::testing::Test {
         TessaroExtensionsManager::Services services;
         services.log = [this](const std::string& line) { lines.push_back(line); };
         services.busPeers = peers;
-        auto m = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
+        auto m = std::make_unique<TessaroExtensionsManager>(scratch.store, HalvanaTest::installedMainScheduler(), std::move(services));
         m->setExtensions({installed("com.example.clock", clock), installed("com.example.timer", timer),
                           installed("com.example.off", root / "Off.appex")});
         m->setExtensionEnabled(false, "com.example.off");

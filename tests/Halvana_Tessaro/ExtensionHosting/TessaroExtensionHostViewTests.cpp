@@ -5,6 +5,7 @@
 #include "tests/support/ScratchDefaults.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QGuiApplication>
 
@@ -32,7 +33,7 @@ protected:
         TessaroExtensionsManager::Services services;
         services.log = [](const std::string&) {};
         services.postPayload = [](const std::string&) {};
-        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
+        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, HalvanaTest::installedMainScheduler(), std::move(services));
         TessaroInstalledExtension clock;
         clock.bundleIdentifier = "com.a";
         clock.identityHash = 7;

@@ -6,6 +6,7 @@
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Paths/Paths.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 
@@ -176,7 +177,7 @@ TEST_F(HostileBundleIdentifiers, NoneIsApprovedListedGivenAFolderAModeChangeOrAL
     Platform::DefaultsStore defaults(QString::fromStdString((root / "defaults.conf").string()));
     TessaroExtensionsManager::Services services;
     services.log = [&](const std::string& l) { lines.push_back(l); };
-    TessaroExtensionsManager manager(defaults, std::move(services));
+    TessaroExtensionsManager manager(defaults, HalvanaTest::installedMainScheduler(), std::move(services));
     std::vector<TessaroExtensionIdentity> forged;
     for (std::size_t i = 0; i < hostile.size(); ++i)
         forged.push_back({hostile[i].identifier, "Hostile", "R" + std::to_string(i),

@@ -4,6 +4,7 @@
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -89,7 +90,7 @@ struct IntakeFixture : ::testing::Test {
     Platform::ScopedMainScheduler scoped{clock};
     std::vector<std::string> posted;
     HalvanaTest::ScratchDefaults scratch;
-    TessaroExtensionsManager manager{scratch.store, services()};
+    TessaroExtensionsManager manager{scratch.store, HalvanaTest::installedMainScheduler(), services()};
 
     TessaroExtensionsManager::Services services()
     {
@@ -187,7 +188,7 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
     s.observeSessionBus = true;
     s.busPeers = peers;
     HalvanaTest::ScratchDefaults scratch;
-    TessaroExtensionsManager manager(scratch.store, std::move(s));
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), std::move(s));
     TessaroInstalledExtension clock, other;
     clock.bundleIdentifier = "com.example.clock";
     clock.bundlePath = QCoreApplication::applicationDirPath().toStdString();

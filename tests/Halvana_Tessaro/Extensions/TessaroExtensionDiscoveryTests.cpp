@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/FileWatch/InotifyFileWatch.h"
 #include "Platform/FileWatch/ManualFileWatch.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -77,7 +78,7 @@ struct ManagerFixture : ::testing::Test {
 
 TEST_F(ManagerFixture, SnapshotTable)
 {
-    TessaroExtensionsManager manager(scratch.store, services());
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     const auto a = identity("com.a", "A");
     TessaroExtensionActivityRecordMap records;
@@ -110,7 +111,7 @@ TEST_F(ManagerFixture, SnapshotTable)
 // and the diagnostics claim no file that does not exist here.
 TEST_F(ManagerFixture, RefusalAndDiagnosticLinesCarryNoTagOfTheirOwn)
 {
-    TessaroExtensionsManager manager(scratch.store, services());
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
     manager.applyIdentitySnapshot({identity("com.a", "A")});
     manager.setExtensionEnabled(false, "com.a");
     EXPECT_FALSE(manager.openSettings("com.a"));
@@ -131,7 +132,7 @@ TEST_F(ManagerFixture, RefusalAndDiagnosticLinesCarryNoTagOfTheirOwn)
 
 TEST_F(ManagerFixture, DuplicatesAndOrdering)
 {
-    TessaroExtensionsManager manager(scratch.store, services());
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
     manager.applyIdentitySnapshot({identity("com.b", "beta"), identity("com.z", "Alpha"), identity("com.b", "second"),
                                    identity("com.y", "Alpha")});
     EXPECT_EQ(bundles(manager.extensions()), (std::vector<std::string>{"com.y", "com.z", "com.b"}));
@@ -140,7 +141,7 @@ TEST_F(ManagerFixture, DuplicatesAndOrdering)
 
 TEST_F(ManagerFixture, FailureKeepsOrEmptiesAndForgetsTheSignature)
 {
-    TessaroExtensionsManager manager(scratch.store, services());
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     manager.applyIdentitySnapshot({identity("com.a", "A")});
     manager.handleDiscoveryFailure({"D", 7, "{}"});
@@ -151,7 +152,7 @@ TEST_F(ManagerFixture, FailureKeepsOrEmptiesAndForgetsTheSignature)
     EXPECT_EQ(published.count(), 2);
     EXPECT_FALSE(manager.loadingError());
 
-    TessaroExtensionsManager empty(scratch.store, services());
+    TessaroExtensionsManager empty(scratch.store, HalvanaTest::installedMainScheduler(), services());
     TessaroExtensionActivityRecordMap records;
     records[{"com.a", "com.a"}] = {};
     empty.setActiveActivityRecords(records);
@@ -165,7 +166,7 @@ TEST_F(ManagerFixture, DisabledSetPersistsAndWritesOnlyOnChange)
     Platform::DefaultsStore defaults(dir.filePath("defaults.conf"));
     {
         auto s = services();
-        TessaroExtensionsManager manager(defaults, std::move(s));
+        TessaroExtensionsManager manager(defaults, HalvanaTest::installedMainScheduler(), std::move(s));
         TessaroExtensionActivityRecordMap records;
         records[{"com.a", "x"}] = {};
         records[{"com.b", "y"}] = {};
@@ -179,12 +180,12 @@ TEST_F(ManagerFixture, DisabledSetPersistsAndWritesOnlyOnChange)
         manager.setExtensionEnabled(false, "com.b");
     }
     auto s = services();
-    TessaroExtensionsManager restarted(defaults, std::move(s));
+    TessaroExtensionsManager restarted(defaults, HalvanaTest::installedMainScheduler(), std::move(s));
     EXPECT_EQ(restarted.disabledExtensionBundleIdentifiers(), (std::set<std::string>{"com.b"}));
 
     defaults.setData(TessaroExtensionsManager::disabledExtensionsKey, "[1, \"com.c\"]");
     auto t = services();
-    EXPECT_TRUE(TessaroExtensionsManager(defaults, std::move(t)).disabledExtensionBundleIdentifiers().empty());
+    EXPECT_TRUE(TessaroExtensionsManager(defaults, HalvanaTest::installedMainScheduler(), std::move(t)).disabledExtensionBundleIdentifiers().empty());
 }
 
 TessaroExtensionBundleCandidate candidate(const std::string& bundle, const std::string& name)
@@ -207,7 +208,7 @@ std::vector<std::string> rows(const TessaroExtensionsManager& manager)
 
 TEST_F(ManagerFixture, ManualScanGenerations)
 {
-    TessaroExtensionsManager manager(scratch.store, services());
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
     onDisk = {candidate("com.a", "A"), candidate("com.disk", "OnDisk")};
     manager.applyIdentitySnapshot({identity("com.a", "A")});
     EXPECT_EQ(rows(manager), (std::vector<std::string>{"A+"})); // at once, before the scan
@@ -343,7 +344,7 @@ TEST_F(ManagerFixture, StartTwiceStartsOneTaskAndRestartForgetsTheSignature)
     auto s = services();
     s.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
         monitor, clock, [](std::function<void()> w) { w(); }, [](auto&) {});
-    TessaroExtensionsManager manager(scratch.store, std::move(s));
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), std::move(s));
     QSignalSpy published(&manager, &TessaroExtensionsManager::extensionsChanged);
     manager.startDiscovery();
     manager.startDiscovery();
@@ -438,7 +439,7 @@ TEST_F(WatchedStrategyFixture, ARemovalIsDeliveredAgainUntilTheManagerAcceptsIt)
         s.background = [](std::function<void()> w) { w(); };
         s.strategy = std::make_unique<TessaroModernExtensionDiscoveryStrategy>(
             fake, clock, [](std::function<void()> w) { w(); }, [](auto&) {}, files);
-        TessaroExtensionsManager manager(scratch.store, std::move(s));
+        TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), std::move(s));
         manager.startDiscovery();
         clock.advanceSeconds(1);
         ASSERT_EQ(manager.extensions().size(), 1u);

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "tests/support/ScratchDefaults.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QSignalSpy>
 
@@ -34,7 +35,7 @@ std::vector<std::string> ids(const std::vector<TessaroExtensionActivityRecord>& 
 TEST(TessaroExtensionsManager, VisibleRecordsAreInstalledEnabledAndOrdered)
 {
     HalvanaTest::ScratchDefaults scratch;
-    TessaroExtensionsManager manager(scratch.store);
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler());
     manager.setExtensions({{"com.a"}, {"com.b"}, {"com.off"}});
     manager.setDisabledExtensionBundleIdentifiers({"com.off"});
     TessaroExtensionActivityRecordMap map;
@@ -61,7 +62,7 @@ TEST(TessaroExtensionsManager, KeyTextsCompareComposed)
 TEST(TessaroExtensionsManager, InstalledExtensionFindsTheFirstExactMatch)
 {
     HalvanaTest::ScratchDefaults scratch;
-    TessaroExtensionsManager manager(scratch.store);
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler());
     manager.setExtensions({{"com.a"}, {"com.b"}});
     EXPECT_EQ(manager.installedExtension("com.b"), TessaroInstalledExtension{"com.b"});
     EXPECT_EQ(manager.installedExtension("COM.B"), std::nullopt);
@@ -70,7 +71,7 @@ TEST(TessaroExtensionsManager, InstalledExtensionFindsTheFirstExactMatch)
 TEST(TessaroExtensionsManager, EveryWriteOfTheRecordsNotifies)
 {
     HalvanaTest::ScratchDefaults scratch;
-    TessaroExtensionsManager manager(scratch.store);
+    TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler());
     QSignalSpy spy(&manager, &TessaroExtensionsManager::activeActivityRecordsChanged);
     manager.setActiveActivityRecords({});
     manager.setActiveActivityRecords({});

@@ -5,7 +5,6 @@
 //   music-shots <output folder>
 #include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/App/TessaroProcessServices.h"
-#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -67,7 +66,6 @@ int main(int argc, char** argv)
     ShotSupport::Stage stage(HALVANA_QML_BUILD_DIR);
     TessaroProcessServices& services = stage.services;
     QQmlEngine& engine = stage.engine;
-    engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
     TessaroAppDelegate delegate(engine, services);
     ShotSupport::DemoPlugins demo;
     const HalvanaJSONPluginClientContext client = ShotSupport::demoClient();

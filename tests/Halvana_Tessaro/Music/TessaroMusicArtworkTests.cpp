@@ -9,6 +9,7 @@
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/PrivateBusEnvironment.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QQmlEngine>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -103,6 +105,34 @@ protected:
     }
 };
 
+// Each store keeps its own covers (two models of one process do not see each
+// other's), and an engine serves the covers of the store installed on it.
+TEST(ArtworkStore, StoresStayApartAndAnEngineServesItsOwn)
+{
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    TessaroMusicArtworkStore first;
+    TessaroMusicArtworkStore second;
+    const QString address = first.put(red);
+    ASSERT_TRUE(address.startsWith(QStringLiteral("image://tessaroMusicArtwork/")));
+    EXPECT_TRUE(first.image(address));
+    EXPECT_FALSE(second.image(address)) << "the other store never saw it";
+    EXPECT_TRUE(second.put(QImage()).isEmpty());
+
+    QQmlEngine engine;
+    EXPECT_EQ(TessaroMusicArtworkProvider::storeOf(&engine), nullptr);
+    TessaroMusicArtworkProvider::install(engine, first);
+    TessaroMusicArtworkProvider::install(engine, second); // the first stays
+    ASSERT_EQ(TessaroMusicArtworkProvider::storeOf(&engine), &first);
+    auto* provider = static_cast<QQuickImageProvider*>(engine.imageProvider(QLatin1String(TessaroMusicArtworkStore::providerName)));
+    QSize size;
+    EXPECT_EQ(provider->requestImage(address.mid(address.lastIndexOf('/') + 1), &size, QSize()).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(size, QSize(8, 8));
+
+    first.remove(address);
+    EXPECT_FALSE(first.image(address));
+}
+
 TEST_F(Artwork, OnlyRegularFilesWithinTheCapAreRead)
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
@@ -168,6 +198,7 @@ class ModelArtwork : public Artwork {
 protected:
     ManualScheduler clock;
     ScopedMainScheduler useClock{clock};
+    TessaroMusicArtworkStore artworks;
     DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.conf"))};
     std::unique_ptr<DBusMediaPlayerBus> bus;
     std::unique_ptr<FakeMprisPlayer> player;
@@ -175,7 +206,7 @@ protected:
 
     void SetUp() override
     {
-        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus());
+        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus(), clock);
         player = std::make_unique<FakeMprisPlayer>(QStringLiteral("org.mpris.MediaPlayer2.fakeplayer"));
         player->status = QStringLiteral("Playing");
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bus->playerNames().isEmpty(); }, 3000));
@@ -197,7 +228,7 @@ protected:
         player->title = title;
         player->artUrl = artUrl;
         if (!model) {
-            model = std::make_unique<TessaroMusicModel>(TessaroMusicModel::Environment{bus.get(), nullptr, &fetcher, [this] { return &defaults; }});
+            model = std::make_unique<TessaroMusicModel>(TessaroMusicModel::Environment{bus.get(), nullptr, &fetcher, [this] { return &defaults; }}, clock, artworks);
         } else {
             model->refresh();
         }

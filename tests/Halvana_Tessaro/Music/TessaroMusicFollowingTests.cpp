@@ -13,6 +13,7 @@
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/PrivateBusEnvironment.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ class Following : public ::testing::Test {
 protected:
     ManualScheduler clock;
     ScopedMainScheduler useClock{clock};
+    TessaroMusicArtworkStore artworks;
     QTemporaryDir dir;
     std::unique_ptr<DefaultsStore> defaults;
     std::unique_ptr<DBusMediaPlayerBus> bus;
@@ -61,7 +63,7 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         defaults = std::make_unique<DefaultsStore>(dir.filePath(QStringLiteral("defaults.conf")));
         defaults->setString(TessaroMusicModel::playerDesktopEntryKey, "fake.desktop");
-        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus());
+        bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::sessionBus(), clock);
         artwork = std::make_unique<TessaroMusicArtworkFetcher>();
     }
     void TearDown() override
@@ -82,7 +84,7 @@ protected:
     {
         defaults->setString(TessaroMusicModel::sourcePreferenceKey, std::string(tessaroText(preference)));
         TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), [this] { return defaults.get(); }};
-        model = std::make_unique<TessaroMusicModel>(env);
+        model = std::make_unique<TessaroMusicModel>(env, clock, artworks);
         settle();
     }
     // Real time for the bus, virtual time for the model's delays.
@@ -429,7 +431,7 @@ TEST_F(Following, WithNoEntrySetTheDesktopsDefaultAudioPlayerIsOpened)
             int bells = 0;
             TessaroMusicModel::Environment env{bus.get(), &launcher, artwork.get(), [this] { return defaults.get(); },
                                                [&] { ++bells; }};
-            model = std::make_unique<TessaroMusicModel>(env);
+            model = std::make_unique<TessaroMusicModel>(env, clock, artworks);
             settle();
             ASSERT_EQ(model->source(), TessaroMusicSource::none);
             command(*model);
@@ -462,7 +464,7 @@ TEST_F(Following, APlayerThatNeverAnswersLeavesTheNotchResponsive)
     ticker.start(20);
     QElapsedTimer elapsed;
     elapsed.start();
-    model = std::make_unique<TessaroMusicModel>(env);
+    model = std::make_unique<TessaroMusicModel>(env, clock, artworks);
     EXPECT_TRUE(model->isRefreshing());
     ASSERT_TRUE(waitFor([&] { return !model->isRefreshing(); }, 5000));
     EXPECT_LT(elapsed.elapsed(), 2500) << "a call times out quickly";

@@ -17,6 +17,7 @@
 #include "tests/support/QmlTestSupport.h"
 #include "tests/support/PrivateBusEnvironment.h"
 #include "tests/support/SymbolNamesInSources.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -55,8 +56,15 @@ class MusicViews : public ::testing::Test {
 protected:
     Platform::ManualScheduler clock;
     Platform::ScopedMainScheduler useClock{clock};
-    TessaroMusicModel model{nullptr};
+    TessaroMusicModel model{clock, artworks()};
     std::unique_ptr<HalvanaTest::TestWindow> view;
+
+    // The covers the shared engine's views show.
+    static TessaroMusicArtworkStore& artworks()
+    {
+        static auto* store = new TessaroMusicArtworkStore;
+        return *store;
+    }
 
     static TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
     static void SetUpTestSuite()
@@ -65,8 +73,10 @@ protected:
         auto& engine = HalvanaTest::engine();
         if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
             engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
-        if (!engine.imageProvider(QLatin1String(TessaroMusicArtworkStore::providerName)))
-            engine.addImageProvider(QLatin1String(TessaroMusicArtworkStore::providerName), new TessaroMusicArtworkProvider);
+        TessaroMusicArtworkProvider::install(engine, artworks());
+        // The shared engine's waveforms tick on whichever clock a test installs.
+        static auto* spectrum = new TessaroWaveSpectrumLiveModel(HalvanaTest::installedMainScheduler());
+        TessaroWaveSpectrumLiveModel::install(engine, *spectrum);
     }
     void TearDown() override
     {
@@ -136,7 +146,7 @@ TEST_F(MusicViews, WaveformsTickOnlyWhileOneIsVisible)
 TEST_F(MusicViews, BarsSettleAtThePausedAndEmptyLevels)
 {
     TessaroLiveWaveformItem waveform;
-    TessaroWaveSpectrumLiveModel spectrum;
+    TessaroWaveSpectrumLiveModel spectrum{clock};
     waveform.setSpectrum(&spectrum);
     auto heights = [&] {
         std::array<double, 6> h{};
@@ -173,7 +183,7 @@ TEST_F(MusicViews, BarsSettleAtThePausedAndEmptyLevels)
 
 TEST_F(MusicViews, ThePhaseKeepsMovingAfterDaysOfTicks)
 {
-    TessaroWaveSpectrumLiveModel spectrum;
+    TessaroWaveSpectrumLiveModel spectrum{clock};
     spectrum.setPhase(4.2e6f); // where an unwrapped float phase stops growing by 0.18
     spectrum.tick();
     const auto first = spectrum.bands();

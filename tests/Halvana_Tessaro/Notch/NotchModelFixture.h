@@ -7,6 +7,7 @@
 
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -144,12 +145,12 @@ protected:
     Platform::ScopedMainScheduler scope{scheduler};
     QTemporaryDir dir;
     std::unique_ptr<Platform::DefaultsStore> store;
-    TessaroMusicModel music{nullptr};
+    TessaroMusicModel music{scheduler};
     Platform::DefaultsStore extensionDefaults{dir.filePath("extensions.conf")};
-    TessaroExtensionsManager extensions{extensionDefaults};
+    TessaroExtensionsManager extensions{extensionDefaults, HalvanaTest::installedMainScheduler()};
     FakePluginRuntime plugins;
     TessaroAnimationClock clock;
-    TessaroNotchScrollHandler scrollHandler{nullptr};
+    TessaroNotchScrollHandler scrollHandler{scheduler};
     std::vector<std::string> console;
     std::unique_ptr<TessaroLogSinkInstallation> consoleSink;
     std::unique_ptr<TessaroNotchModel> model;

@@ -12,6 +12,7 @@
 
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 
@@ -26,7 +27,7 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("plugin-runtime.conf"));
     static auto* privacy = new Platform::Privacy::SystemBackend;
-    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy);
+    static auto* runtime = new HalvanaJSONPluginRuntime(*registry, *defaults, *privacy, HalvanaTest::installedMainScheduler());
     return *runtime;
 }
 
@@ -35,19 +36,19 @@ inline HalvanaJSONPluginRuntime& notchTestRuntime()
 // music follows no player, the extensions discover nothing.
 inline TessaroMusicModel& notchTestMusic()
 {
-    static auto* music = new TessaroMusicModel(static_cast<QObject*>(nullptr));
+    static auto* music = new TessaroMusicModel(HalvanaTest::installedMainScheduler());
     return *music;
 }
 inline TessaroExtensionsManager& notchTestExtensions()
 {
     static QTemporaryDir directory;
     static auto* defaults = new Platform::DefaultsStore(directory.filePath("extensions.conf"));
-    static auto* extensions = new TessaroExtensionsManager(*defaults);
+    static auto* extensions = new TessaroExtensionsManager(*defaults, HalvanaTest::installedMainScheduler());
     return *extensions;
 }
 inline TessaroNotchScrollHandler& notchTestScrollHandler()
 {
-    static auto* handler = new TessaroNotchScrollHandler(nullptr);
+    static auto* handler = new TessaroNotchScrollHandler(HalvanaTest::installedMainScheduler());
     return *handler;
 }
 

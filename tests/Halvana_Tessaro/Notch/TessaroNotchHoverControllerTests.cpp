@@ -17,7 +17,8 @@ struct HoverFixture : ::testing::Test {
     std::optional<bool> inside = true;
     TessaroNotchHoverController hover{{[this] { events.push_back("open"); }, [this] { events.push_back("close"); },
                                        [this] { return hovering; }, [this] { return inside; },
-                                       [this] { events.push_back("left"); }}};
+                                       [this] { events.push_back("left"); }},
+                                      scheduler};
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentPresentation.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <functional>
 
@@ -110,9 +111,9 @@ TEST_F(NotchPartsTest, TheContentNotesTheAnimationOfEachChange)
 // the extra capsule is published after it.
 TEST_F(NotchPartsTest, TheSelectorRunsItsHookBetweenTheSourceAndTheExtra)
 {
-    TessaroMusicModel musicModel{nullptr};
+    TessaroMusicModel musicModel{HalvanaTest::installedMainScheduler()};
     TessaroNotchMusicModelPlayback music{musicModel};
-    TessaroExtensionsManager extensions{store};
+    TessaroExtensionsManager extensions{store, HalvanaTest::installedMainScheduler()};
     FakePluginRuntime plugins;
     std::vector<std::string> events;
     TessaroLiveActivitySourceSelector* selectorPtr = nullptr;

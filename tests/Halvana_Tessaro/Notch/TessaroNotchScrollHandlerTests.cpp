@@ -57,7 +57,7 @@ protected:
     FakeNotch notch;
     int haptics = 0;
     TessaroAnimationClock clock;
-    TessaroNotchScrollHandler handler{nullptr};
+    TessaroNotchScrollHandler handler{scheduler};
 
     void SetUp() override
     {

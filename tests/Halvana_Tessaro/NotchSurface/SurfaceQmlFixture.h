@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceFixture.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QVariant>
 
@@ -22,7 +23,7 @@ namespace SurfaceTesting {
 inline HalvanaJSONPluginRendererServices& rendererServices()
 {
     static HalvanaJSONPluginRendererServices* services = [] {
-        auto* s = new HalvanaJSONPluginRendererServices;
+        auto* s = new HalvanaJSONPluginRendererServices(HalvanaTest::installedMainScheduler());
         s->attach(notchTestRuntime().manager());
         s->setNotch(&notchTestRuntime().notch());
         HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);

@@ -82,7 +82,7 @@ protected:
         };
         hooks.startExtensionDiscovery = [this] { ++discoveryStarts; };
         hooks.startJSONPluginRuntime = [this] { ++runtimeStarts; };
-        return std::make_unique<TessaroNotchController>(hooks, Platform::DefaultsStore::standard());
+        return std::make_unique<TessaroNotchController>(hooks, Platform::DefaultsStore::standard(), scheduler);
     }
     std::string stored() { return defaults.stringValue(TessaroNotchController::selectedScreenKey).value_or("<absent>"); }
 };

@@ -6,6 +6,7 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 
 #include "../../support/QmlTestSupport.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -25,7 +26,8 @@ struct Onboarding : ::testing::Test {
     QTemporaryDir dir;
     Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.conf"))};
     bool compositor = true;
-    TessaroOnboardingWindowController controller{HalvanaTest::engine(), defaults, [this] { return compositor; }};
+    TessaroOnboardingWindowController controller{HalvanaTest::engine(), defaults, HalvanaTest::installedMainScheduler(),
+                                                 [this] { return compositor; }};
 
     QQuickWindow* shown()
     {
@@ -90,7 +92,7 @@ TEST(OnboardingView, TheEntranceStartsAfterTheDelay)
 {
     Platform::ManualScheduler scheduler;
     Platform::Scheduler::setMain(&scheduler);
-    TessaroOnboardingView view(true, nullptr);
+    TessaroOnboardingView view(true, nullptr, scheduler);
     TessaroAnimationClock clock;
     clock.setManual(true);
     view.presentation()->setClock(clock);

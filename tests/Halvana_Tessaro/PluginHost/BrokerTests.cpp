@@ -72,7 +72,7 @@ TEST(BrokerListening, StaleSocketOfThisUserIsReplacedOtherFilesAreLeftAlone)
         HalvanaJSONPluginLaunchedPluginRegistry registry;
         Platform::DefaultsStore defaults(dir.path() + "/defaults" + QString::number(index) + ".conf");
         HalvanaJSONPluginSettingsStore settings(defaults);
-        HalvanaJSONPluginBroker broker(inbox, registry, settings, path);
+        HalvanaJSONPluginBroker broker(inbox, registry, settings, scheduler, path);
         broker.start();
         Pump(scheduler).until([&] { return broker.isListening() || logs.contains("failed to start broker"); });
         EXPECT_EQ(broker.isListening(), c.listens) << c.name;

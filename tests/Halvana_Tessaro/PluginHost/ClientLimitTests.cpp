@@ -3,12 +3,14 @@
 // strangers flooding the socket, and a socket path held by another user.
 #include "RuntimeHarness.h"
 #include "tests/support/ImageBytes.h"
+#include "tests/support/LogRecording.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -196,6 +198,21 @@ TEST(Floods, ATrustedPluginsReconnectLoopWritesThrottledLines)
         lines += line.find("connected client=Looping Self trusted=true") != std::string::npos;
     EXPECT_GE(lines, 1);
     EXPECT_LE(lines, HalvanaJSONPluginLog::repeatedLinesPerWindow + 1); // was one per connect
+}
+
+// Each broker throttles its own lines: a flood that used up one broker's
+// window leaves another's (a second runtime of the same process) untouched.
+TEST(Floods, EachBrokerThrottlesItsOwnLines)
+{
+    LogRecording logs;
+    HalvanaJSONPluginLog::RepeatedLines first;
+    HalvanaJSONPluginLog::RepeatedLines second;
+    const std::string line = "[HalvanaJSONPlugin] rejected client without peer pid";
+    for (int i = 0; i < 10; ++i)
+        first.log(line);
+    second.log(line);
+    const auto all = logs.lines();
+    EXPECT_EQ(std::count(all.begin(), all.end(), line), HalvanaJSONPluginLog::repeatedLinesPerWindow + 1);
 }
 
 TEST(SquattedSocket, AnotherUsersSocketAtThePathIsLeftAloneAndPluginsReachAPrivateOne)

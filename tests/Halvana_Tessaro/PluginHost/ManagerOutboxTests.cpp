@@ -3,6 +3,7 @@
 #include "RuntimeHarness.h"
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ struct ManagerAlone {
     FakePrivacy privacy;
     LogCapture logs;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy, scheduler,
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
-    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings, scheduler}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 
     HalvanaJSONPluginClientContext client(bool launched)
@@ -175,9 +176,10 @@ struct ManagerOverDefaults {
     FakeNotch notch;
     FakePrivacy privacy;
     HalvanaJSONPluginAssetStore assets;
-    HalvanaJSONPluginPermissionManager permissions{outbox, privacy,
+    HalvanaJSONPluginPermissionManager permissions{outbox, privacy, HalvanaTest::installedMainScheduler(),
                                                    std::filesystem::path(directory.path().toStdString()) / "d.json"};
-    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings}};
+    HalvanaJSONPluginManager manager{{outbox, lakes, assets, permissions, installed, notch, settings,
+                                      HalvanaTest::installedMainScheduler()}};
     HalvanaJSONPluginLakeManager lakes{manager, outbox, installed, notch, settings};
 };
 

@@ -283,7 +283,10 @@ std::unique_ptr<HalvanaJSONPluginRuntime> makeRuntime(Runtime& test, std::option
     if (fallback)
         options.fallbackSocketPath = [fallback] { return fallback; };
     options.decisionsFile = std::filesystem::path(test.directory.path().toStdString()) / ".permissions" / "decisions.json";
-    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, *test.defaults, test.privacy, std::move(options));
+    // On the installed main scheduler (the harness's own): a test holds the
+    // main thread back by installing another for a while.
+    auto runtime = std::make_unique<HalvanaJSONPluginRuntime>(test.registry, *test.defaults, test.privacy,
+                                                              HalvanaTest::installedMainScheduler(), std::move(options));
     runtime->attachInstalledPlugins(&test.installed);
     runtime->attachNotch(&test.notch);
     return runtime;

@@ -17,6 +17,7 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "tests/support/LogRecording.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 

@@ -16,6 +16,7 @@
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 
@@ -59,7 +60,7 @@ struct Runtime {
     HalvanaJSONPluginBroker* broker = &plugins.broker();
     HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
 
-    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), privacy, runtimeOptions(socket))
+    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), privacy, HalvanaTest::installedMainScheduler(), runtimeOptions(socket))
     {
         broker->start();
         spinUntil([&] { return broker->isListening(); });

@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -63,7 +64,7 @@ struct Runtime {
     QTemporaryDir directory;
     Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
     Platform::Privacy::SystemBackend privacy;
-    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy};
+    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy, HalvanaTest::installedMainScheduler()};
     HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
     HalvanaJSONPluginClientContext client;
 

@@ -11,6 +11,7 @@
 
 #include "tests/support/ManualAnimationClock.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -38,7 +39,7 @@ struct Sent {
 HalvanaJSONPluginRendererServices& services()
 {
     static HalvanaJSONPluginRendererServices* services = [] {
-        auto* s = new HalvanaJSONPluginRendererServices;
+        auto* s = new HalvanaJSONPluginRendererServices(HalvanaTest::installedMainScheduler());
         HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
         return s;
     }();

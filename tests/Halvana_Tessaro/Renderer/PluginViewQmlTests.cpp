@@ -7,6 +7,7 @@
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,12 +31,24 @@ struct SentAction {
     std::string surface;
 };
 
+// The shared engine's services, on whichever main scheduler a test installs.
+void installEngineServices()
+{
+    static auto* services = [] {
+        auto* s = new HalvanaJSONPluginRendererServices(HalvanaTest::installedMainScheduler());
+        HalvanaJSONPluginRendererServices::install(HalvanaTest::engine(), *s);
+        return s;
+    }();
+    (void)services;
+}
+
 class PluginViews : public ::testing::Test {
 protected:
     void SetUp() override
     {
         Platform::installQtTextMeasurer();
         installHalvanaJSONPluginImageProviders(HalvanaTest::engine());
+        installEngineServices();
         HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine())->setActionSink(
             [this](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                    const std::optional<std::string>& componentID, const std::string& surface) {

@@ -138,11 +138,11 @@ TEST(ComponentModel, AnAssetShowsUpWhenItArrives)
     EXPECT_FALSE(m.image().isBitmap);
 }
 
-TEST(ComponentModel, TimerTextReadsTheMainClock)
+TEST(ComponentModel, TimerTextReadsItsServicesClock)
 {
     Platform::ManualScheduler clock(std::chrono::system_clock::time_point(std::chrono::seconds(1735732800))); // 2025-01-01T12:00:00Z
-    Platform::ScopedMainScheduler scoped(clock);
-    Model m;
+    HalvanaJSONPluginRendererServices services(clock);
+    Model m(&services);
     m.update(std::nullopt, component(R"({"type": "timer", "startDate": "2025-01-01T11:00:00Z", "endDate": "2025-01-01T12:00:30Z"})"),
              {});
     EXPECT_EQ(m.timerText(), QStringLiteral("0:00:30"));

@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsTestServices.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -84,7 +85,7 @@ struct Fixture {
         services.scanBundles = [this](const std::function<bool()>&) { return onDisk; };
         services.background = [](std::function<void()> work) { work(); };
         services.log = [](const std::string&) {};
-        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, std::move(services));
+        manager = std::make_unique<TessaroExtensionsManager>(scratch.store, HalvanaTest::installedMainScheduler(), std::move(services));
         hosting = std::make_unique<ExtensionHosting>(*manager, fs::path(dir.path().toStdString()) / "approvals.json");
     }
     // The page over the manager, with `trust` (none: nothing reported).

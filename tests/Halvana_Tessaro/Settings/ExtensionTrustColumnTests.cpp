@@ -11,6 +11,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -161,7 +162,7 @@ TEST(ExtensionTrustColumn, TheRowsRebuildWhenStatusesArriveChangeOnDiskOrAreForg
     m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
     m.background = [](std::function<void()> work) { work(); };
     m.log = [](const std::string&) {};
-    TessaroExtensionsManager manager(f.defaults, std::move(m));
+    TessaroExtensionsManager manager(f.defaults, HalvanaTest::installedMainScheduler(), std::move(m));
     manager.applyIdentitySnapshot({{"com.example.good", "Good", "REG-G", f.folder("good").string()},
                                    {"com.example.later", "Later", "REG-L", f.folder("later").string()}});
     QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionTrustSource.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 
@@ -67,7 +68,7 @@ quietExtensionsManager(Platform::DefaultsStore& defaults = Platform::DefaultsSto
     m.scanBundles = [](const std::function<bool()>&) { return std::vector<TessaroExtensionBundleCandidate>{}; };
     m.background = [](std::function<void()> work) { work(); };
     m.log = [](const std::string&) {};
-    return std::make_unique<TessaroExtensionsManager>(defaults, std::move(m));
+    return std::make_unique<TessaroExtensionsManager>(defaults, HalvanaTest::installedMainScheduler(), std::move(m));
 }
 
 // The real hosting over `extensions`, an approvals store at `approvalsFile`

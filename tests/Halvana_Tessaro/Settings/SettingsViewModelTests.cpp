@@ -26,6 +26,8 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "tests/support/MainSchedulerStandIn.h"
+#include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -58,9 +60,11 @@ TEST(MusicSettingsPage, AKnownSourceIsHandedToTheOwnerOnce)
     builtIn.status = QStringLiteral("Playing");
     Platform::FakeMprisPlayer streaming(QStringLiteral("org.mpris.MediaPlayer2.spotify"));
     streaming.title = QStringLiteral("Streamed");
-    Platform::DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    Platform::DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), HalvanaTest::installedMainScheduler());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bus.playerNames().size() == 2; }));
-    TessaroMusicModel music(TessaroMusicModel::Environment{&bus, nullptr, nullptr, [&] { return env.defaults.get(); }});
+    TessaroMusicArtworkStore artworks;
+    TessaroMusicModel music(TessaroMusicModel::Environment{&bus, nullptr, nullptr, [&] { return env.defaults.get(); }},
+                            HalvanaTest::installedMainScheduler(), artworks);
     const auto settled = [&] {
         return QTest::qWaitFor([&] { return !music.isRefreshing(); }) && (QTest::qWait(50), !music.isRefreshing());
     };
@@ -218,7 +222,7 @@ protected:
         options.socketPath = (env.root.path / "plugins.sock").string();
         options.fallbackSocketPath = {};
         options.decisionsFile = env.root.path / "decisions.json";
-        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, *env.defaults, privacy, options);
+        runtime = std::make_unique<HalvanaJSONPluginRuntime>(registry, *env.defaults, privacy, HalvanaTest::installedMainScheduler(), options);
         pluginManager = &runtime->manager();
         // Plug-ins are launched only while the broker listens.
         runtime->broker().start();

@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "tests/support/MainSchedulerStandIn.h"
 
 namespace SettingsTest {
 
@@ -20,12 +21,13 @@ struct SettingsWindowWorld {
     explicit SettingsWindowWorld(const std::filesystem::path& root) : hosting(*extensions, root / "approvals.json") {}
 
     std::unique_ptr<TessaroNotchModel> model = makeNotchModelOverTestRuntime();
-    TessaroNotchController controller{TessaroNotchController::Hooks{}, Platform::DefaultsStore::standard()};
+    TessaroNotchController controller{TessaroNotchController::Hooks{}, Platform::DefaultsStore::standard(),
+                                      HalvanaTest::installedMainScheduler()};
     std::unique_ptr<TessaroExtensionsManager> extensions = quietExtensionsManager();
     PackageTest::RecordingManager packages;
     RecordingDesktop desktop;
     // Follows no player: the page only sets its preference.
-    TessaroMusicModel music{nullptr};
+    TessaroMusicModel music{HalvanaTest::installedMainScheduler()};
     PendingUpdateChecking updates;
     TessaroNoExtensionTrust trust;
     ExtensionHosting hosting;

@@ -66,6 +66,20 @@ TEST_F(OwnedTaskTest, CancelAndDestructionKeepTheWorkFromRunning)
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
+TEST_F(OwnedTaskTest, ATaskGivenASchedulerRunsOnThatOne)
+{
+    ManualScheduler own;
+    OwnedTask task(own);
+    bool ran = false;
+    task.start(seconds(0.5), [&] { ran = true; });
+    scheduler.advanceSeconds(1);
+    EXPECT_FALSE(ran) << "the installed main scheduler never sees it";
+    EXPECT_TRUE(task.isActive());
+    own.advanceSeconds(1);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(task.isActive());
+}
+
 TEST_F(OwnedTaskTest, ATaskMayDestroyItsOwner)
 {
     auto owner = std::make_unique<OwnedTask>();

@@ -7,6 +7,7 @@
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/PrivateBusEnvironment.h"
+#include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,6 +25,12 @@
 using namespace Platform;
 
 namespace {
+
+Platform::Scheduler& mainThread()
+{
+    static auto* scheduler = new Platform::QtMainScheduler;
+    return *scheduler;
+}
 
 const QString fakeName = QStringLiteral("org.mpris.MediaPlayer2.fakeplayer");
 
@@ -63,7 +70,7 @@ TEST_F(MediaBus, ReadingsCarryThePlayersProperties)
     };
     FakeMprisPlayer player(fakeName);
     ASSERT_TRUE(player.isRegistered());
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     for (const auto& c : cases) {
         player.status = c.status;
@@ -90,7 +97,7 @@ TEST_F(MediaBus, ReadingsCarryThePlayersProperties)
 TEST_F(MediaBus, OnlyShownPropertiesCountAsAChange)
 {
     FakeMprisPlayer player(fakeName);
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     QSignalSpy changes(&bus, &MediaPlayerBus::playerStateChanged);
     player.announce({QStringLiteral("Volume")});
@@ -107,7 +114,7 @@ TEST_F(MediaBus, OnlyShownPropertiesCountAsAChange)
 
 TEST_F(MediaBus, PlayersThatAppearAndLeaveAreFollowed)
 {
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     QSignalSpy presence(&bus, &MediaPlayerBus::playerPresenceChanged);
     auto player = std::make_unique<FakeMprisPlayer>(fakeName);
     waitForPlayer(bus, fakeName);
@@ -122,7 +129,7 @@ TEST_F(MediaBus, PlayersRunningBeforehandAreFound)
 {
     FakeMprisPlayer player(fakeName);
     FakeMprisPlayer notAPlayer(QStringLiteral("org.example.NotAPlayer"));
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     EXPECT_EQ(bus.playerNames(), QStringList{fakeName});
 }
@@ -130,7 +137,7 @@ TEST_F(MediaBus, PlayersRunningBeforehandAreFound)
 TEST_F(MediaBus, CommandsReachThePlayer)
 {
     FakeMprisPlayer player(fakeName);
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.identity(fakeName).isEmpty(); }, 2000)); // CanRaise is known
     bus.send(fakeName, MediaPlayerCommand::playPause);
@@ -152,7 +159,7 @@ TEST_F(MediaBus, CommandsReachThePlayer)
 TEST_F(MediaBus, APlayerThatNeverAnswersHoldsNothing)
 {
     FakeMprisPlayer player(fakeName);
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     player.answers = false;
     // A 20 ms timer keeps ticking while the call is outstanding: the loop is never blocked.
@@ -197,7 +204,7 @@ TEST_F(MediaBus, WhatAPlayerSendsIsHeldWithinTheLimits)
     player.album = huge.left(MediaPlayerLimits::textLength + 1);
     player.trackId = QStringLiteral("/t/") + QString(4096, QLatin1Char('a'));
     player.loopStatus = huge.left(100'000);
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     waitForPlayer(bus, fakeName);
     const auto r = readNow(bus, fakeName);
     ASSERT_TRUE(r);
@@ -223,7 +230,7 @@ TEST_F(MediaBus, WhatAPlayerSendsIsHeldWithinTheLimits)
 // reading) until a followed one leaves; their leaving says nothing.
 TEST_F(MediaBus, AtMostTheLimitOfPlayersIsFollowed)
 {
-    DBusMediaPlayerBus bus(QDBusConnection::sessionBus());
+    DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
     QSignalSpy presence(&bus, &MediaPlayerBus::playerPresenceChanged);
     std::vector<std::unique_ptr<FakeMprisPlayer>> players;
     const int extra = 5;
