@@ -21,6 +21,7 @@
 #include "Platform/Text/QtTextMeasurer.h"
 #include "benchmarks/support/BenchmarkSupport.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QRasterWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <nlohmann/json.hpp>
@@ -63,6 +65,43 @@ namespace AppBenchmark {
 using namespace BenchmarkSupport;
 
 using Clock = std::chrono::steady_clock;
+
+// A bare Qt Quick window of `size`, transparent, drawing one empty text: what
+// the program is measured against at rest.
+inline std::unique_ptr<QQuickView> showBareWindow(QSize size)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/hvbare-XXXXXX"));
+    QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
+    qml.open(QIODevice::WriteOnly);
+    qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
+    qml.close();
+    auto view = std::make_unique<QQuickView>();
+    view->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    view->setColor(Qt::transparent);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // A local file loads at once, so the folder may go with this call.
+    view->setSource(QUrl::fromLocalFile(qml.fileName()));
+    view->resize(size);
+    view->show();
+    return view;
+}
+
+// Runs the event loop until `done` holds (or `limit` passes), asleep while
+// nothing happens: the main thread's CPU is the program's own.
+template <class F>
+void spinUntil(F&& done, std::chrono::milliseconds limit)
+{
+    const auto end = Clock::now() + limit;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || Clock::now() >= end)
+            loop.quit();
+    });
+    check.start(5);
+    if (!done())
+        loop.exec();
+}
 
 // Cuts complete frames off `buffer`.
 template <class F>

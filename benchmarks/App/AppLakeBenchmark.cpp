@@ -38,21 +38,6 @@ using namespace AppBenchmark;
 
 namespace {
 
-template <class F>
-void spinUntil(F&& done, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || Clock::now() >= end)
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-}
-
 void spin(int ms)
 {
     spinUntil([] { return false; }, std::chrono::milliseconds(ms));
@@ -344,14 +329,8 @@ void BM_LakePatchToScreen(benchmark::State& state)
             const std::uint64_t before = watcher.sample(area);
             const auto sent = Clock::now();
             s.send(patchOf(i % 2 ? "1111" : "8888", ++s.request));
-            bool changed = false;
-            while (Clock::now() - sent < std::chrono::milliseconds(500))
-                if (watcher.sample(area) != before) {
-                    changed = true;
-                    break;
-                }
-            if (changed)
-                millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            if (const auto took = timeUntilChange(watcher, area, before, sent, std::chrono::milliseconds(500)))
+                millis.push_back(std::chrono::duration<double, std::milli>(*took).count());
             else
                 ++missed;
             // The plug-in's permitted rate, off the 60 Hz grid.
@@ -556,18 +535,7 @@ void BM_IdleResident(benchmark::State& state)
 // A bare Qt Quick window of the panel's size, transparent, at the top centre.
 int bareWindowChild()
 {
-    QTemporaryDir dir(QStringLiteral("/tmp/hvlakebare-XXXXXX"));
-    QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
-    qml.open(QIODevice::WriteOnly);
-    qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
-    qml.close();
-    QQuickView view;
-    view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    view.setColor(Qt::transparent);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl::fromLocalFile(qml.fileName()));
-    view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
-    view.show();
+    const auto view = showBareWindow(QSize(TessaroNotchPanel::width, TessaroNotchPanel::height));
     return qApp->exec();
 }
 

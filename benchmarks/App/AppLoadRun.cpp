@@ -54,23 +54,6 @@ struct Client {
     std::string firstError;
 };
 
-// Runs the event loop until `done` holds (or `limit` passes), asleep while
-// nothing happens: the main thread's CPU is the program's own.
-template <class F>
-void spinUntil(F&& done, std::chrono::milliseconds limit)
-{
-    const auto end = Clock::now() + limit;
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || Clock::now() >= end)
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-}
-
 int runLoad(QApplication& app, Program& program, double seconds, int clientCount)
 {
     const int threads = 4;
@@ -310,15 +293,8 @@ void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& are
             const std::uint64_t before = watcher.sample(area);
             const auto sent = Clock::now();
             writeAll(fd, frame(phase.message(i)));
-            bool changed = false;
-            while (Clock::now() - sent < std::chrono::milliseconds(500)) {
-                if (watcher.sample(area) != before) {
-                    changed = true;
-                    break;
-                }
-            }
-            if (changed)
-                millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+            if (const auto took = timeUntilChange(watcher, area, before, sent, std::chrono::milliseconds(500)))
+                millis.push_back(std::chrono::duration<double, std::milli>(*took).count());
             else
                 ++missed;
             // Off the 60 Hz grid, and the screen settles before the next one.
@@ -504,18 +480,7 @@ int main(int argc, char** argv)
         int width = 988, height = 524;
         if (argc > 4)
             std::sscanf(argv[4], "%dx%d", &width, &height);
-        QTemporaryDir dir(QStringLiteral("/tmp/hvidle-XXXXXX"));
-        QFile qml(dir.filePath(QStringLiteral("Bare.qml")));
-        qml.open(QIODevice::WriteOnly);
-        qml.write("import QtQuick\nRectangle { color: \"black\"; Text { anchors.centerIn: parent; color: \"white\"; text: \"\" } }\n");
-        qml.close();
-        QQuickView view;
-        view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-        view.setColor(Qt::transparent);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl::fromLocalFile(qml.fileName()));
-        view.resize(width, height);
-        view.show();
+        const auto view = showBareWindow(QSize(width, height));
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     }
     std::optional<Desktop> desktop;

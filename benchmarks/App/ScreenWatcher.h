@@ -2,6 +2,9 @@
 
 #include <QRect>
 
+#include <chrono>
+#include <optional>
+
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -89,6 +92,17 @@ QRect locateChange(ScreenWatcher& watcher, const QRect& band, Show&& show, Settl
         previous = std::move(now);
     }
     return found.isEmpty() ? found : found.adjusted(-4, -4, 4, 4).intersected(band);
+}
+
+// How long after `sent` the pixels of `area` first differ from `before`
+// (watched flat out), or none within `limit`.
+inline std::optional<std::chrono::steady_clock::duration> timeUntilChange(ScreenWatcher& watcher, const QRect& area,
+    std::uint64_t before, std::chrono::steady_clock::time_point sent, std::chrono::milliseconds limit)
+{
+    while (std::chrono::steady_clock::now() - sent < limit)
+        if (watcher.sample(area) != before)
+            return std::chrono::steady_clock::now() - sent;
+    return std::nullopt;
 }
 
 } // namespace AppBenchmark
