@@ -11,7 +11,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Defaults/DefaultsStore.h"
-#include "benchmarks/support/BenchmarkNotchServices.h"
+#include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Paths/Paths.h"
 #include "benchmarks/support/BenchInstalledPlugin.h"
@@ -58,13 +58,13 @@ struct World {
         static LogObservation silence; // the runs' lines go nowhere
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
-        benchmarkRuntime().attachInstalledPlugins(&installed);
+        notchTestRuntime().attachInstalledPlugins(&installed);
         client.id = QUuid::createUuid();
         client.identity.installedPluginIdentifier = "com.example.bench";
         client.identity.installedPluginDisplayName = "Bench";
         client.identity.isCodeSignatureTrusted = true;
         client.identity.processIdentifier = 4242;
-        benchmarkRuntime().manager().clientDidConnect(client);
+        notchTestRuntime().manager().clientDidConnect(client);
         for (int round = 0; round < 2; ++round)
             for (int i = 0; i < activities; ++i) {
                 const std::string json = R"({"schemaVersion":1,"requestID":"r","type":"create","activityID":"a)"
@@ -79,17 +79,17 @@ struct World {
     void attachNotch()
     {
 #ifdef NOTCH_TAKES_SERVICES
-        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(benchmarkRuntime());
+        runtime = std::make_unique<TessaroNotchPluginServicesRuntime>(notchTestRuntime());
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-            benchmarkMusic(), benchmarkExtensions(), *runtime, benchmarkScrollHandler(),
+            notchTestMusic(), notchTestExtensions(), *runtime, notchTestScrollHandler(),
             Platform::DefaultsStore::standard(), clock, scheduler});
 #else
         model = std::make_unique<TessaroNotchModel>();
 #endif
-        auto& plugins = benchmarkRuntime();
+        auto& plugins = notchTestRuntime();
         surface = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
-            *model, benchmarkScrollHandler(), plugins.manager(), benchmarkExtensions(),
-            benchmarkMusic(), plugins.lakes(), plugins.notch()});
+            *model, notchTestScrollHandler(), plugins.manager(), notchTestExtensions(),
+            notchTestMusic(), plugins.lakes(), plugins.notch()});
         // What the QML surface reads again after a change of what it shows.
         const auto reread = [s = surface.get()] {
             benchmark::DoNotOptimize(s->extra()->visible());
@@ -109,7 +109,7 @@ struct World {
     // One update of the next activity, and the main-thread tasks it leads to.
     void update()
     {
-        benchmarkRuntime().manager().handleCommand(commands[next++ % commands.size()], client);
+        notchTestRuntime().manager().handleCommand(commands[next++ % commands.size()], client);
         scheduler.runReady();
     }
 };

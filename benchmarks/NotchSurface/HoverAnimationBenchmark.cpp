@@ -27,7 +27,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
-#include "benchmarks/support/BenchmarkNotchServices.h"
+#include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "tests/support/SurfaceQmlModules.h"
 
@@ -135,19 +135,19 @@ struct Scene {
         Platform::DefaultsStore::setStandardForTesting(&defaults);
         clock.setManual(true);
         TessaroAnimationClock::install(engine, clock);
-        auto& scroll = benchmarkScrollHandler();
+        auto& scroll = notchTestScrollHandler();
         for (TessaroAnimatedReal* value : {scroll.animatedScrollSqueezeAmount(), scroll.animatedSqueezeDownEffect(),
                                            scroll.animatedScrollUpHeightReduction()})
             value->setClock(clock);
-        auto& plugins = benchmarkRuntime();
+        auto& plugins = notchTestRuntime();
         static TessaroNotchPluginServicesRuntime notchPlugins(plugins);
         model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
-            benchmarkMusic(), benchmarkExtensions(), notchPlugins,
-            benchmarkScrollHandler(), Platform::DefaultsStore::standard(), clock, scheduler});
+            notchTestMusic(), notchTestExtensions(), notchPlugins,
+            notchTestScrollHandler(), Platform::DefaultsStore::standard(), clock, scheduler});
         scheduler.runReady();
         state = std::make_unique<TessaroNotchSurfaceState>(TessaroNotchSurfaceState::Services{
-            *model, benchmarkScrollHandler(), plugins.manager(), benchmarkExtensions(),
-            benchmarkMusic(), plugins.lakes(), plugins.notch()});
+            *model, notchTestScrollHandler(), plugins.manager(), notchTestExtensions(),
+            notchTestMusic(), plugins.lakes(), plugins.notch()});
         QQmlComponent component(&engine);
         component.setData(document, QUrl(QStringLiteral("memory:/bench.qml")));
         if (!QTest::qWaitFor([&] { return !component.isLoading(); }, 5000))

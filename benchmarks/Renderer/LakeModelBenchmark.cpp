@@ -1,18 +1,10 @@
 // The lake's C++ side for the largest lake a plug-in may send (160
 // components): building every node when the lake is first shown, and
 // bringing the nodes up to date after a patch of one text.
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-#include "Platform/Defaults/DefaultsStore.h"
-#include "Platform/Privacy/PrivacyBackend.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
-#include "tests/support/MainSchedulerStandIn.h"
+#include "tests/Halvana_Tessaro/Renderer/LakeFixtures.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -20,21 +12,6 @@
 namespace {
 
 using nlohmann::json;
-
-class Installed : public HalvanaJSONPluginInstalledPluginSource {
-public:
-    HalvanaJSONPluginInstalledPluginInfo plugin;
-    Installed()
-    {
-        plugin.identifier = "com.example.bench";
-        plugin.name = "Bench";
-        plugin.packagePath = "/nonexistent";
-        plugin.executableRelativePath = "bin/bench";
-        plugin.isEnabled = true;
-        plugin.lakeSize = HalvanaJSONPluginLakeSize::big;
-    }
-    std::vector<HalvanaJSONPluginInstalledPluginInfo> installedPluginInfos() const override { return {plugin}; }
-};
 
 // A scroll list of 39 rows (status, title, timer) and a progress bar, a
 // capsule button and a header title: 160 components.
@@ -57,23 +34,9 @@ HalvanaJSONPluginLakeSurface bigLake(const std::string& firstTitle)
     return lake;
 }
 
-struct Runtime {
-    Installed installed;
-    HalvanaJSONPluginLaunchedPluginRegistry registry;
-    QTemporaryDir directory;
-    Platform::DefaultsStore defaults{directory.filePath("defaults.conf")};
-    Platform::Privacy::SystemBackend privacy;
-    HalvanaJSONPluginRuntime plugins{registry, defaults, privacy, HalvanaTest::installedMainScheduler()};
-    HalvanaJSONPluginLakeManager* manager = &plugins.lakes();
-    HalvanaJSONPluginClientContext client;
-    Runtime()
-    {
-        plugins.attachInstalledPlugins(&installed);
-        client.id = QUuid::createUuid();
-        client.identity.installedPluginIdentifier = installed.plugin.identifier;
-        client.identity.processIdentifier = 1;
-        manager->presentLake(installed.plugin.identifier, HalvanaJSONPluginLakeTrigger::click, std::nullopt);
-    }
+// The lake tests' manager with one installed lake plug-in, its lake shown.
+struct Runtime : LakeFixtures::Runtime {
+    Runtime() { present(); }
 };
 
 void BM_LakeFirstShown(benchmark::State& state)
