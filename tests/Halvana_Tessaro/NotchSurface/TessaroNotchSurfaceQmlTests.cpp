@@ -140,18 +140,26 @@ struct OnePlugin final : HalvanaTest::OneInstalledPlugin {
     OnePlugin() : OneInstalledPlugin("dev.test.kitchen", "Kitchen") {}
 };
 
+// One command of `client`, handed to the runtime's manager as the broker hands it.
+void handOver(const HalvanaJSONPluginClientContext& client, const std::string& json)
+{
+    auto command = HalvanaJSONPluginValidator::decodeCommand(json);
+    if (!command.ok()) {
+        ADD_FAILURE() << json;
+        return;
+    }
+    notchTestRuntime().manager().handleCommand(command.value(), client);
+}
+
 TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
     notchTestRuntime().attachInstalledPlugins(&installed);
     const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4343);
-    auto& manager = notchTestRuntime().manager();
-    manager.clientDidConnect(client);
+    notchTestRuntime().manager().clientDidConnect(client);
     auto send = [&](const std::string& json) {
-        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
-        ASSERT_TRUE(command.ok()) << json;
-        manager.handleCommand(command.value(), client);
+        handOver(client, json);
         scheduler.runReady();
     };
     const ScreenInfo screen = builtInScreen();
@@ -208,7 +216,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
 
     for (const char* id : {"tea", "kettle", "pot"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
-    manager.clientDidDisconnect(client);
+    notchTestRuntime().manager().clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
     notchTestRuntime().attachInstalledPlugins(nullptr);
@@ -222,17 +230,10 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
     notchTestRuntime().attachInstalledPlugins(&installed);
-    HalvanaJSONPluginClientContext client;
-    client.id = QUuid::createUuid();
-    client.identity.installedPluginIdentifier = "dev.test.kitchen";
-    client.identity.isCodeSignatureTrusted = true;
-    client.identity.processIdentifier = 4344;
-    auto& manager = notchTestRuntime().manager();
-    manager.clientDidConnect(client);
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4344);
+    notchTestRuntime().manager().clientDidConnect(client);
     auto send = [&](const std::string& json) {
-        auto command = HalvanaJSONPluginValidator::decodeCommand(json);
-        ASSERT_TRUE(command.ok()) << json;
-        manager.handleCommand(command.value(), client);
+        handOver(client, json);
         scheduler.runReady();
     };
     const ScreenInfo screen = builtInScreen();
@@ -277,22 +278,11 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
 
     for (const char* id : {"tea", "kettle"})
         send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
-    manager.clientDidDisconnect(client);
+    notchTestRuntime().manager().clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
     notchTestRuntime().attachInstalledPlugins(nullptr);
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
-}
-
-// One command of `client`, handed to the runtime's manager as the broker hands it.
-void handOver(const HalvanaJSONPluginClientContext& client, const std::string& json)
-{
-    auto command = HalvanaJSONPluginValidator::decodeCommand(json);
-    if (!command.ok()) {
-        ADD_FAILURE() << json;
-        return;
-    }
-    notchTestRuntime().manager().handleCommand(command.value(), client);
 }
 
 // The mask over the content is a live layer, and a live layer draws every
