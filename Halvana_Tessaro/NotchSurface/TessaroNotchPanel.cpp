@@ -86,7 +86,7 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     }
 
     // What the start-up built and dropped goes back once the first frame is out.
-    connect(this, &QQuickWindow::frameSwapped, &m_release, &TessaroMemoryRelease::releaseSoon,
+    connect(this, &QQuickWindow::frameSwapped, &m_release, &Platform::MemoryRelease::releaseSoon,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         using Layer = TessaroNotchSurfaceContent::Layer;

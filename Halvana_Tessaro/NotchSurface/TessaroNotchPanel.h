@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/NotchSurface/TessaroMemoryRelease.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 
@@ -86,7 +86,7 @@ private:
     QPoint m_moveTarget;
     QPointer<QMenu> m_menu;
     // A closed lake's views are given back once they are gone.
-    TessaroMemoryRelease m_release;
+    Platform::MemoryRelease m_release;
     TessaroNotchSurfaceContent::Layer m_shownLayer = TessaroNotchSurfaceContent::Layer::none;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/NotchSurface/TessaroMemoryRelease.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 
@@ -161,5 +161,5 @@ private:
     std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;
     QPointer<QQuickWindow> m_window;
     // What the closed window held is given back once it is gone.
-    TessaroMemoryRelease m_release{m_engine};
+    Platform::MemoryRelease m_release{m_engine};
 };

@@ -5,16 +5,18 @@
 
 class QQmlEngine;
 
+namespace Platform {
+
 // Gives back what a closed view (or the start-up) left: the engine's garbage,
 // then the allocator's free pages. Runs once, a moment after the last time
 // it was asked (a view's deferred deletion and closing motion are over by
 // then); nothing runs while nothing closes.
-class TessaroMemoryRelease : public QObject {
+class MemoryRelease : public QObject {
     Q_OBJECT
 public:
     static constexpr int delayMs = 1500;
 
-    explicit TessaroMemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
+    explicit MemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
 
     void releaseSoon();
 
@@ -24,3 +26,5 @@ private:
     QQmlEngine& m_engine;
     QTimer m_timer;
 };
+
+} // namespace Platform

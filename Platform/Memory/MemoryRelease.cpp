@@ -1,19 +1,21 @@
-#include "TessaroMemoryRelease.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <QQmlEngine>
 
 #include <malloc.h>
 
-TessaroMemoryRelease::TessaroMemoryRelease(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
+namespace Platform {
+
+MemoryRelease::MemoryRelease(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine)
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(delayMs);
-    connect(&m_timer, &QTimer::timeout, this, &TessaroMemoryRelease::release);
+    connect(&m_timer, &QTimer::timeout, this, &MemoryRelease::release);
 }
 
-void TessaroMemoryRelease::releaseSoon() { m_timer.start(); }
+void MemoryRelease::releaseSoon() { m_timer.start(); }
 
-void TessaroMemoryRelease::release()
+void MemoryRelease::release()
 {
     // The component types stay: the next lake would load them again on its
     // click, a stall the memory they hold is not worth.
@@ -21,3 +23,5 @@ void TessaroMemoryRelease::release()
     // glibc keeps freed pages of every arena (the render thread's too) until asked.
     ::malloc_trim(0);
 }
+
+} // namespace Platform
