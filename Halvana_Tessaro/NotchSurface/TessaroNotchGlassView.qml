@@ -13,8 +13,11 @@ Item {
     property real materialOpacity: 0.6
     property real tintOpacity: 0.58
     readonly property color material: Qt.rgba(0.22, 0.22, 0.26, 0.55)
+    // The drawn body; opaque black, it is the outline's mask too.
+    readonly property alias texture: bodyTexture
 
     ShaderEffectSource {
+        id: bodyTexture
         objectName: "bodyTexture"
         anchors.fill: parent
         sourceItem: shapes

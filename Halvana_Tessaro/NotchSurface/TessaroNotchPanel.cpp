@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroFramePacer.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
@@ -43,6 +44,7 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     setFormat(format);
     setColor(Qt::transparent);
     resize(width, height);
+    new TessaroFramePacer(*this);
 
     std::weak_ptr<bool> alive = m_alive;
     m_model.cursorInsideVisualNotch = [this, alive] { return !alive.expired() && isMouseInsideVisualNotch(); };

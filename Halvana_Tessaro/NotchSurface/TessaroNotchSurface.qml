@@ -171,20 +171,38 @@ Item {
 
         // The shadow of the whole notch: a blur of a fixed radius, faded.
         // Cached: a hover only scales and fades it, so the blur is drawn
-        // again only when the outline changes.
-        DropShadow {
-            objectName: "notchShadow"
+        // again only when the outline changes. Drawn at a fraction of the
+        // size: so soft a blur loses nothing, and while the outline moves it
+        // is drawn again at every frame.
+        Item {
+            id: shadow
             z: -1
-            anchors.fill: body
-            source: body
-            cached: true
-            radius: root.surface.shadow.blurRadius
-            samples: 41
-            color: "black"
-            transparentBorder: true
+            readonly property real reduction: 4
+            width: body.width / reduction
+            height: body.height / reduction
+            scale: reduction
+            transformOrigin: Item.TopLeft
             // Kept visible at opacity 0: hiding it dropped the cached blur,
             // and every hover began with a frame that drew it again.
             opacity: root.surface.shadow.layerOpacity
+
+            ShaderEffectSource {
+                id: shadowSource
+                anchors.fill: parent
+                sourceItem: body
+                textureSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
+                visible: false
+            }
+            DropShadow {
+                objectName: "notchShadow"
+                anchors.fill: parent
+                source: shadowSource
+                cached: true
+                radius: root.surface.shadow.blurRadius / shadow.reduction
+                samples: 2 * Math.ceil(radius) + 1
+                color: "black"
+                transparentBorder: true
+            }
         }
 
         TessaroNotchGlassView {
@@ -208,10 +226,12 @@ Item {
             onCanceled: root.surface.setNotchPressed(false)
         }
 
-        // The content is clipped to the outline, drawn multisampled.
+        // The content is clipped to the outline, drawn multisampled. The
+        // black body is that outline already; glass draws it apart.
         Shape {
             id: maskShape
             anchors.fill: parent
+            visible: root.surface.appearance.isLiquidGlass
             ShapePath {
                 fillColor: "black"
                 strokeWidth: -1
@@ -221,7 +241,7 @@ Item {
         ShaderEffectSource {
             id: maskTexture
             anchors.fill: parent
-            sourceItem: maskShape
+            sourceItem: root.surface.appearance.isLiquidGlass ? maskShape : null
             hideSource: true
             samples: 4
             visible: false
@@ -249,38 +269,46 @@ Item {
                 // a while after, for the fades it started), while the content
                 // is blurred, and while an extension's scene, which may draw up
                 // to the body's edges, is shown.
-                readonly property bool outlineCanCut: maskHold.running
+                readonly property bool outlineCanCut: maskHeld
                     || root.surface.outline.contentBlurRadius > 0
                     || root.surface.content.layer === TessaroNotchSurfaceContent.Layer.compactExtension
                     || (root.surface.sneakPeek.onScreen
                         && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
                 layer.enabled: outlineCanCut
-                layer.effect: OpacityMask { maskSource: maskTexture }
+                layer.effect: OpacityMask { maskSource: root.surface.appearance.isLiquidGlass ? maskTexture : body.texture }
                 // Without the mask: nothing outside the outline's box.
                 clip: !outlineCanCut
 
                 // Longer than the longest fade or blur a change of the notch
                 // starts; running from the start, for the first entrances.
+                // Not the timer's `running`: a restart turns it off and on,
+                // and the layer with it, at every frame of a motion.
+                property bool maskHeld: true
+                function holdMask() {
+                    maskHeld = true
+                    maskHold.restart()
+                }
                 Timer {
                     id: maskHold
                     interval: 1000
                     running: true
+                    onTriggered: clipped.maskHeld = false
                 }
                 Connections {
                     target: root.surface.outline
-                    function onChanged() { maskHold.restart() }
+                    function onChanged() { clipped.holdMask() }
                 }
                 Connections {
                     target: root.surface.content
-                    function onChanged() { maskHold.restart() }
+                    function onChanged() { clipped.holdMask() }
                 }
                 Connections {
                     target: root.surface.sneakPeek
-                    function onChanged() { maskHold.restart() }
+                    function onChanged() { clipped.holdMask() }
                 }
                 Connections {
                     target: root.surface.sneakPeek.presence
-                    function onValueChanged() { maskHold.restart() }
+                    function onValueChanged() { clipped.holdMask() }
                 }
 
                 // Main content, chosen by what the model keeps rendered. Only

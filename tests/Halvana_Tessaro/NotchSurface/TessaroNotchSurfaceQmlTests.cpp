@@ -20,6 +20,7 @@
 #include <QQmlProperty>
 #include <QSet>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -329,6 +330,17 @@ TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
     scheduler.advanceSeconds(0.02);
     notchTestAnimationClock().advance(0.02);
     EXPECT_TRUE(masked());
+    // Through the motion it stays on: each change holds it longer, it does
+    // not go off and on again (that makes the layer anew at every frame).
+    QObject* layer = QQmlProperty::read(clip, QStringLiteral("layer")).value<QObject*>();
+    ASSERT_TRUE(layer);
+    QSignalSpy toggled(layer, SIGNAL(enabledChanged(bool)));
+    for (int i = 0; i < 10; ++i) {
+        scheduler.advanceSeconds(0.016);
+        notchTestAnimationClock().advance(0.016);
+    }
+    EXPECT_TRUE(masked());
+    EXPECT_EQ(toggled.count(), 0);
 
     model->handleHover(false);
     send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+class QWindow;
+
+// Starts a window's frames at most once per display refresh. Qt's render
+// loop starts a frame for each update request, and with software GL nothing
+// holds the swap back: a motion draws at its own ticks and again after each
+// of them, for every live layer it changed (the layer asks for a frame of its
+// own, which shows nothing new). A request inside the interval is delivered
+// once the interval is over, never dropped; one after a pause goes at once.
+class TessaroFramePacer : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A little under the refresh period: where the swap does wait for the
+    // display, frames are a period apart already and the pacer never holds one.
+    static std::chrono::nanoseconds intervalFor(double refreshRate);
+
+    // How long a frame asked for at `now` waits, after one started at `last`.
+    static std::chrono::nanoseconds waitFor(Clock::time_point now, Clock::time_point last,
+                                            std::chrono::nanoseconds interval);
+
+    // Paces `window`'s update requests; follows its screen's refresh rate.
+    explicit TessaroFramePacer(QWindow& window);
+
+    std::chrono::nanoseconds interval() const { return m_interval; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followScreen();
+    void deliver();
+
+    QWindow& m_window;
+    std::chrono::nanoseconds m_interval;
+    Clock::time_point m_last;
+    bool m_started = false;
+    QTimer m_held;
+};

@@ -1,0 +1,104 @@
+#include "Halvana_Tessaro/NotchSurface/TessaroFramePacer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Counts the update requests that reach the window, when they arrive.
+class CountingWindow : public QWindow {
+public:
+    std::vector<qint64> deliveredAtMs;
+    QElapsedTimer clock;
+
+    CountingWindow() { clock.start(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            deliveredAtMs.push_back(clock.elapsed());
+        return QWindow::event(event);
+    }
+};
+
+void askForFrame(QWindow& window)
+{
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(&window, &request);
+}
+
+} // namespace
+
+TEST(FramePacer, IntervalIsALittleUnderTheRefreshPeriod)
+{
+    struct Case {
+        double refreshRate;
+        nanoseconds interval;
+    };
+    const Case cases[] = {
+        {60, 15ms},
+        {120, 7500us},
+        {144, 6250us},
+        {500, 1800us},
+        {2000, 1800us},                                     // no faster than 500 Hz
+        {0, 15ms},                                          // a screen that does not say: 60 Hz
+        {10, 15ms},                                         // nor one that says nonsense
+        {std::numeric_limits<double>::quiet_NaN(), 15ms},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TessaroFramePacer::intervalFor(c.refreshRate), c.interval) << c.refreshRate;
+}
+
+TEST(FramePacer, AFrameWaitsOnlyForWhatIsLeftOfTheInterval)
+{
+    const TessaroFramePacer::Clock::time_point last{1s};
+    struct Case {
+        nanoseconds since;
+        nanoseconds wait;
+    };
+    const Case cases[] = {
+        {0ms, 15ms}, {10ms, 5ms}, {15ms, 0ms}, {40ms, 0ms},
+        {-3ms, 0ms}, // a clock that went back holds nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TessaroFramePacer::waitFor(last + c.since, last, 15ms), c.wait) << c.since.count();
+}
+
+TEST(FramePacer, RequestsInsideTheIntervalBecomeOneLaterFrameAndNoneIsLost)
+{
+    CountingWindow window;
+    TessaroFramePacer pacer(window);
+    const qint64 interval = duration_cast<milliseconds>(pacer.interval()).count();
+
+    // After a pause a frame goes at once.
+    askForFrame(window);
+    ASSERT_EQ(window.deliveredAtMs.size(), 1u);
+
+    // A motion's tick and the layers' own requests right after it: held,
+    // then delivered once, an interval after the first frame.
+    askForFrame(window);
+    askForFrame(window);
+    askForFrame(window);
+    EXPECT_EQ(window.deliveredAtMs.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.deliveredAtMs.size() == 2; }, 1000));
+    EXPECT_GE(window.deliveredAtMs[1] - window.deliveredAtMs[0], interval - 1);
+    QTest::qWait(int(3 * interval));
+    EXPECT_EQ(window.deliveredAtMs.size(), 2u);
+
+    // Once the interval is over, a request goes at once again.
+    askForFrame(window);
+    EXPECT_EQ(window.deliveredAtMs.size(), 3u);
+}
