@@ -177,7 +177,7 @@ Item {
         Item {
             id: shadow
             z: -1
-            readonly property real reduction: 4
+            readonly property real reduction: 2
             width: body.width / reduction
             height: body.height / reduction
             scale: reduction
