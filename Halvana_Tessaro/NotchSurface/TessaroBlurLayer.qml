@@ -33,7 +33,8 @@ Item {
                 id: halfSize
                 anchors.fill: parent
                 sourceItem: holder
-                textureSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
+                textureSize.width: Math.max(1, Math.ceil(width))
+                textureSize.height: Math.max(1, Math.ceil(height))
                 visible: false
             }
             FastBlur {

@@ -190,7 +190,8 @@ Item {
                 id: shadowSource
                 anchors.fill: parent
                 sourceItem: body
-                textureSize: Qt.size(Math.max(1, Math.ceil(width)), Math.max(1, Math.ceil(height)))
+                textureSize.width: Math.max(1, Math.ceil(width))
+                textureSize.height: Math.max(1, Math.ceil(height))
                 visible: false
             }
             DropShadow {
