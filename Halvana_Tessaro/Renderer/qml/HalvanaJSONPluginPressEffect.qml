@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tessaro.Renderer
 
 // Pointer feedback of every plug-in button: a faint halo while hovered, a
@@ -63,21 +62,29 @@ Item {
         onCanceled: motion.cancel()
     }
 
-    // The help text is the plug-in's title: shown as plain text (the style's
-    // own tool tip would read markup in it).
-    ToolTip {
+    // The help is made on the first hover of a button that has one (it shows
+    // 800 ms later): the controls it draws with are then loaded, not with
+    // every view at start, where they cost the idle program 4.6 MB.
+    property bool helpWanted: false
+    onIsHoveredChanged: if (isHovered && helpText.length > 0) helpWanted = true
+    Loader {
         id: help
-        objectName: "pressHelp"
-        text: root.helpText
-        visible: root.isHovered && root.helpText.length > 0
-        delay: 800
-        contentItem: Text {
-            objectName: "pressHelpText"
-            text: help.text
-            textFormat: Text.PlainText
-            font: help.font
-            wrapMode: Text.Wrap
-            color: help.palette.toolTipText
-        }
+        objectName: "pressHelpLoader"
+        anchors.fill: parent
+        active: root.helpWanted
+        asynchronous: true
+        source: "HalvanaJSONPluginHelpToolTip.qml"
+    }
+    Binding {
+        when: help.item !== null
+        target: help.item
+        property: "text"
+        value: root.helpText
+    }
+    Binding {
+        when: help.item !== null
+        target: help.item
+        property: "hovered"
+        value: root.isHovered
     }
 }

@@ -299,7 +299,9 @@ TEST_F(PluginViews, ALongTitleBesideASymbolStaysInsideItsButton)
     EXPECT_LE(titleRect.right(), buttonRect.right());
 }
 
-TEST_F(PluginViews, HelpTextIsShownAsPlainText)
+// The help is made on the button's first hover (not with the view) and
+// shows the title as plain text after its delay.
+TEST_F(PluginViews, HelpTextIsShownOnHoverAsPlainText)
 {
     auto w = show("HalvanaJSONPluginCompactLiveActivityView",
                   record(R"({"compactLiveActivity": {"rightSlot": {"type": "button", "actionID": "stop", "shape": "roundedRect",
@@ -307,13 +309,20 @@ TEST_F(PluginViews, HelpTextIsShownAsPlainText)
     ASSERT_TRUE(w);
     auto* button = w->find("pluginRoundedRectButton");
     ASSERT_TRUE(button);
-    auto* help = button->findChild<QObject*>(QStringLiteral("pressHelp"));
-    ASSERT_TRUE(help);
+    EXPECT_FALSE(button->findChild<QObject*>(QStringLiteral("pressHelp"))) << "no help before a hover";
+    QTest::mouseMove(w->window.get(), HalvanaTest::sceneRect(*button).center().toPoint());
+    QObject* help = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (help = button->findChild<QObject*>(QStringLiteral("pressHelp"))); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(help, QStringLiteral("opened")).toBool(); }, 5000));
     auto* content = QQmlProperty::read(help, QStringLiteral("contentItem")).value<QQuickItem*>();
     ASSERT_TRUE(content);
+    EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("textFormat")).toInt(), 0) << "Text.PlainText";
     EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("text")).toString(),
               QStringLiteral("<b>Stop</b> <img src=\"http://example.invalid/x.png\">"));
+    // Leaving the button hides it.
+    QTest::mouseMove(w->window.get(), QPoint(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QQmlProperty::read(help, QStringLiteral("visible")).toBool(); }, 5000));
 }
 
 TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)
