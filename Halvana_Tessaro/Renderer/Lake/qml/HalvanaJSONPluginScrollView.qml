@@ -22,8 +22,8 @@ Item {
     // Rows first: the area measures what they will hold once laid out. A
     // size or offset changes while the layouts are at work: the rows it
     // brings into view come when they are done.
-    onWidthChanged: { measureVisible(); Qt.callLater(makeRowsInView) }
-    onHeightChanged: { measureVisible(); Qt.callLater(makeRowsInView) }
+    onWidthChanged: { measureVisible(); laidOut.restart() }
+    onHeightChanged: { measureVisible(); laidOut.restart() }
     property bool completed: false
     Component.onCompleted: {
         completed = true
@@ -102,6 +102,11 @@ Item {
             root.madeRows = index
     }
     Timer {
+        id: laidOut
+        interval: 0
+        onTriggered: root.makeRowsInView()
+    }
+    Timer {
         id: moreRows
         interval: 16
         onTriggered: if (!root.makeRowsUntil(Infinity, 6)) restart()
@@ -139,8 +144,8 @@ Item {
             clip: true
             contentWidth: root.horizontal ? row.implicitWidth : width
             contentHeight: root.horizontal ? height : list.implicitHeight
-            onContentYChanged: if (!root.horizontal) { root.area.offset = contentY; Qt.callLater(root.makeRowsInView) }
-            onContentXChanged: if (root.horizontal) { root.area.offset = contentX; Qt.callLater(root.makeRowsInView) }
+            onContentYChanged: if (!root.horizontal) { root.area.offset = contentY; laidOut.restart() }
+            onContentXChanged: if (root.horizontal) { root.area.offset = contentX; laidOut.restart() }
 
             ColumnLayout {
                 id: list
