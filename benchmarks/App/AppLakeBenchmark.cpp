@@ -157,6 +157,8 @@ public:
                     double seen = m_longest.load();
                     while (lag > seen && !m_longest.compare_exchange_weak(seen, lag)) {
                     }
+                    if (lag >= seen)
+                        m_longestAt = posted.time_since_epoch().count();
                 }, Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
             }
@@ -168,10 +170,13 @@ public:
         m_thread.join();
     }
     double takeLongest() { return m_longest.exchange(0); }
+    // When the longest wait began.
+    Clock::time_point longestAt() const { return Clock::time_point(Clock::duration(m_longestAt.load())); }
 
 private:
     std::atomic<bool> m_running{true};
     std::atomic<double> m_longest{0};
+    std::atomic<Clock::rep> m_longestAt{0};
     std::thread m_thread;
 };
 
@@ -276,7 +281,7 @@ void BM_LakeEntrance(benchmark::State& state)
     spin(400);
     FrameLog log(s.app->window());
     StallProbe probe;
-    std::vector<double> cpu, longestFrame, longestGap, stalls, counts, motion;
+    std::vector<double> cpu, longestFrame, longestGap, stalls, stallTimes, counts, motion;
     for (auto _ : state) {
         log.clear();
         probe.takeLongest();
@@ -291,6 +296,7 @@ void BM_LakeEntrance(benchmark::State& state)
         longestFrame.push_back(f.longestFrameMs);
         longestGap.push_back(f.longestGapMs);
         counts.push_back(f.count);
+        stallTimes.push_back(std::chrono::duration<double, std::milli>(probe.longestAt() - clicked).count());
         stalls.push_back(probe.takeLongest());
         state.SetIterationTime(cpu.back());
         s.click();
@@ -302,6 +308,9 @@ void BM_LakeEntrance(benchmark::State& state)
     state.counters["longest_frame_ms"] = percentile(longestFrame, 1.0);
     state.counters["longest_gap_ms"] = percentile(longestGap, 1.0);
     state.counters["longest_stall_ms"] = percentile(stalls, 1.0);
+    // How long after the click the longest stall began.
+    const auto worst = std::max_element(stalls.begin(), stalls.end()) - stalls.begin();
+    state.counters["longest_stall_after_click_ms"] = stallTimes.empty() ? 0 : stallTimes[std::size_t(worst)];
 }
 
 void BM_LakePatchToScreen(benchmark::State& state)
