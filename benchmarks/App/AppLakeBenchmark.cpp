@@ -50,20 +50,23 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// xdotool runs off the main thread: the program's event loop keeps running
+// Commands run off the main thread: the program's event loop keeps running
 // meanwhile, and its stalls are its own.
-void pointer(QPoint at, bool click = false)
+void run(const std::string& command)
 {
-    const std::string command =
-        "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : "");
     std::atomic<bool> done{false};
-    std::thread run([&] {
+    std::thread worker([&] {
         if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "xdotool failed\n");
+            std::fprintf(stderr, "%s failed\n", command.c_str());
         done = true;
     });
     spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
-    run.join();
+    worker.join();
+}
+
+void pointer(QPoint at, bool click = false)
+{
+    run("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : ""));
 }
 
 // A lake of `count` components: a title, a progress bar, a button and a
@@ -290,6 +293,9 @@ void BM_LakeEntrance(benchmark::State& state)
         s.click();
         spin(2000);
         cpu.push_back(processCpuSeconds() - before);
+        // HALVANA_LAKE_SHOT=path: the screen with the first open lake at rest, for a look.
+        if (const char* shot = std::getenv("HALVANA_LAKE_SHOT"); shot && cpu.size() == 1)
+            run("import -window root " + std::string(shot) + "-" + std::to_string(components) + ".png");
         const auto frames = log.frames();
         const FrameFigures f = figuresOf(frames);
         motion.push_back(frames.empty() ? 0 : std::chrono::duration<double, std::milli>(frames.back().end - clicked).count());

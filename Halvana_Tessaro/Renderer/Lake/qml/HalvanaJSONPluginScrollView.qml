@@ -33,9 +33,9 @@ Item {
     }
 
     // A row of the list. Rows are made in order: those in view (and one
-    // past the fade at its end) at once, the rest a few at a time over the
-    // next frames, so a long list does not hold up the lake's opening. A row
-    // not made yet takes no room (nor spacing) and lies past the visible end.
+    // past the fade at its end) at once, the rest after the lake's entrance,
+    // a few a frame, so a long list does not hold up the lake's opening. A
+    // row not made yet takes no room (nor spacing) and lies past the visible end.
     component ListRow: HalvanaJSONPluginLakeNodeLoader {
         required property int index
         readonly property bool made: index < root.madeRows
@@ -84,8 +84,10 @@ Item {
     function makeRowsInView() {
         const offset = root.horizontal ? flick.contentX : flick.contentY
         const visible = Math.max(root.horizontal ? root.width : root.height, root.viewBound)
-        if (!makeRowsUntil(offset + visible + 2 * root.area.fadeLength, Infinity))
-            moreRows.restart()
+        if (!makeRowsUntil(offset + visible + 2 * root.area.fadeLength, Infinity) && !moreRows.running) {
+            moreRows.interval = 500
+            moreRows.start()
+        }
     }
     // A place the repeater has just made: its row is made at once when it
     // follows made rows.
@@ -106,10 +108,16 @@ Item {
         interval: 0
         onTriggered: root.makeRowsInView()
     }
+    // The rest wait for the lake's entrance (its fade runs 0.32 s, the
+    // busiest frames of an opening) and then come a few a frame.
     Timer {
         id: moreRows
-        interval: 16
-        onTriggered: if (!root.makeRowsUntil(Infinity, 6)) restart()
+        onTriggered: {
+            if (!root.makeRowsUntil(Infinity, 6)) {
+                interval = 16
+                start()
+            }
+        }
     }
 
     HoverHandler {
