@@ -50,20 +50,23 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// xdotool runs off the main thread: the program's event loop keeps running
+// Commands run off the main thread: the program's event loop keeps running
 // meanwhile, and its stalls are its own.
-void pointer(QPoint at, bool click = false)
+void run(const std::string& command)
 {
-    const std::string command =
-        "xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : "");
     std::atomic<bool> done{false};
-    std::thread run([&] {
+    std::thread worker([&] {
         if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "xdotool failed\n");
+            std::fprintf(stderr, "%s failed\n", command.c_str());
         done = true;
     });
     spinUntil([&] { return done.load(); }, std::chrono::seconds(10));
-    run.join();
+    worker.join();
+}
+
+void pointer(QPoint at, bool click = false)
+{
+    run("xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + (click ? " click 1" : ""));
 }
 
 // A lake of `count` components: a title, a progress bar, a button and a
@@ -157,6 +160,8 @@ public:
                     double seen = m_longest.load();
                     while (lag > seen && !m_longest.compare_exchange_weak(seen, lag)) {
                     }
+                    if (lag >= seen)
+                        m_longestAt = posted.time_since_epoch().count();
                 }, Qt::QueuedConnection);
                 std::this_thread::sleep_for(std::chrono::milliseconds(4));
             }
@@ -168,10 +173,13 @@ public:
         m_thread.join();
     }
     double takeLongest() { return m_longest.exchange(0); }
+    // When the longest wait began.
+    Clock::time_point longestAt() const { return Clock::time_point(Clock::duration(m_longestAt.load())); }
 
 private:
     std::atomic<bool> m_running{true};
     std::atomic<double> m_longest{0};
+    std::atomic<Clock::rep> m_longestAt{0};
     std::thread m_thread;
 };
 
@@ -276,7 +284,7 @@ void BM_LakeEntrance(benchmark::State& state)
     spin(400);
     FrameLog log(s.app->window());
     StallProbe probe;
-    std::vector<double> cpu, longestFrame, longestGap, stalls, counts, motion;
+    std::vector<double> cpu, longestFrame, longestGap, stalls, stallTimes, counts, motion;
     for (auto _ : state) {
         log.clear();
         probe.takeLongest();
@@ -285,12 +293,16 @@ void BM_LakeEntrance(benchmark::State& state)
         s.click();
         spin(2000);
         cpu.push_back(processCpuSeconds() - before);
+        // HALVANA_LAKE_SHOT=path: the screen with the first open lake at rest, for a look.
+        if (const char* shot = std::getenv("HALVANA_LAKE_SHOT"); shot && cpu.size() == 1)
+            run("import -window root " + std::string(shot) + "-" + std::to_string(components) + ".png");
         const auto frames = log.frames();
         const FrameFigures f = figuresOf(frames);
         motion.push_back(frames.empty() ? 0 : std::chrono::duration<double, std::milli>(frames.back().end - clicked).count());
         longestFrame.push_back(f.longestFrameMs);
         longestGap.push_back(f.longestGapMs);
         counts.push_back(f.count);
+        stallTimes.push_back(std::chrono::duration<double, std::milli>(probe.longestAt() - clicked).count());
         stalls.push_back(probe.takeLongest());
         state.SetIterationTime(cpu.back());
         s.click();
@@ -302,6 +314,9 @@ void BM_LakeEntrance(benchmark::State& state)
     state.counters["longest_frame_ms"] = percentile(longestFrame, 1.0);
     state.counters["longest_gap_ms"] = percentile(longestGap, 1.0);
     state.counters["longest_stall_ms"] = percentile(stalls, 1.0);
+    // How long after the click the longest stall began.
+    const auto worst = std::max_element(stalls.begin(), stalls.end()) - stalls.begin();
+    state.counters["longest_stall_after_click_ms"] = stallTimes.empty() ? 0 : stallTimes[std::size_t(worst)];
 }
 
 void BM_LakePatchToScreen(benchmark::State& state)

@@ -183,7 +183,9 @@ void HalvanaJSONPluginLakeNode::watchAssets()
 void HalvanaJSONPluginLakeNode::refreshText()
 {
     const bool isText = m_kind == LakeComponentKind::text || m_kind == LakeComponentKind::timer;
-    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, m_clock ? m_clock->wallNow() : Platform::WallClock::now())
+    const auto now = m_clock ? m_clock->wallNow() : Platform::WallClock::now();
+    const Platform::TextMeasurer& measurer = m_context.measurer ? *m_context.measurer : Platform::TextMeasurer::current();
+    HalvanaJSONPluginLakeTextFace face = isText ? HalvanaJSONPluginLakeFaces::text(m_component, now, measurer)
                                                 : HalvanaJSONPluginLakeTextFace{};
     // The characters that change place by place, for the cells drawn next to roll in once.
     m_pendingRolls.clear();

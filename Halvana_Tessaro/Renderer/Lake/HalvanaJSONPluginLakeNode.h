@@ -68,6 +68,8 @@ public:
         std::filesystem::path home;
         // Where images come from (the lake view's engine's services).
         HalvanaJSONPluginRendererServices* services = nullptr;
+        // What measures digit cells (none: the current measurer).
+        const Platform::TextMeasurer* measurer = nullptr;
         bool sameAs(const Context& other) const;
     };
 

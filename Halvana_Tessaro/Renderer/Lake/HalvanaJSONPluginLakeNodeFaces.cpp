@@ -43,7 +43,8 @@ HalvanaJSONPluginLakePadding padding(const HalvanaJSONPluginComponent& component
     return {component.padding->top, component.padding->leading, component.padding->bottom, component.padding->trailing};
 }
 
-HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, PluginTimePoint now)
+HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, PluginTimePoint now,
+                                   const Platform::TextMeasurer& measurer)
 {
     HalvanaJSONPluginLakeTextFace face;
     if (lakeComponentKind(component) == LakeComponentKind::timer)
@@ -57,8 +58,7 @@ HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, 
     face.numericTransition = style.numericTransition;
     if (std::any_of(face.text.begin(), face.text.end(), [](QChar c) { return c.isDigit(); })) {
         face.characters = NumericTextRules::splitCharacters(face.text);
-        for (double w : NumericTextRules::cellWidths(face.characters, style.fontSize, style.weight,
-                                                     Platform::TextMeasurer::current()))
+        for (double w : NumericTextRules::cellWidths(face.characters, style.fontSize, style.weight, measurer))
             face.cellWidths.push_back(w);
     }
     return face;

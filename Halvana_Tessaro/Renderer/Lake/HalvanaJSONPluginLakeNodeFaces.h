@@ -166,7 +166,8 @@ public:
 namespace HalvanaJSONPluginLakeFaces {
 HalvanaJSONPluginLakePadding padding(const HalvanaJSONPluginComponent& component);
 // The text shown now (a timer's reading at `now`).
-HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, PluginTimePoint now);
+HalvanaJSONPluginLakeTextFace text(const HalvanaJSONPluginComponent& component, PluginTimePoint now,
+                                   const Platform::TextMeasurer& measurer);
 HalvanaJSONPluginLakeLayoutFace layout(const HalvanaJSONPluginComponent& component, bool isInBottom);
 double slotSide(const HalvanaJSONPluginComponent& component, std::optional<double> slotSide);
 HalvanaJSONPluginLakeSlotFace slot(const HalvanaJSONPluginComponent& component, std::optional<double> slotSide);

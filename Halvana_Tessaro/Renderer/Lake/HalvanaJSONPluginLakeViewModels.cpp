@@ -83,6 +83,7 @@ HalvanaJSONPluginLakeNode::Context HalvanaJSONPluginLakeModel::context() const
     };
     c.home = m_home;
     c.services = m_services;
+    c.measurer = &m_measures;
     return c;
 }
 

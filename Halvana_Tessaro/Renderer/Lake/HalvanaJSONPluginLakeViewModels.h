@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeMenu.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeModelFaces.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeTextMeasures.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QColor>
@@ -106,6 +107,7 @@ private:
 
     QPointer<HalvanaJSONPluginRendererServices> m_services;
     HalvanaJSONPluginLakeClock m_ownClock;
+    HalvanaJSONPluginLakeTextMeasures m_measures;
     bool m_complete = false;
     double m_width = 410;
     double m_height = 192;

@@ -375,4 +375,53 @@ TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
     EXPECT_EQ(reports(*w), shown + 1);
 }
 
+TEST_F(LakeViews, ALongListShowsTheRowsInViewAtOnceAndTheRestSoonAfterAndTheyTakePatches)
+{
+    const int count = 60;
+    json rows = json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"type", "text"}, {"id", "r" + std::to_string(i)}, {"text", std::string("Row ") + char('A' + i % 26) + char('A' + i / 26)}});
+    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"children", rows}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* list = find(*w, "lakeScroll");
+    ASSERT_TRUE(list);
+    auto texts = [&] {
+        std::map<double, QQuickItem*> byTop;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakePlainText"))
+                byTop[HalvanaTest::sceneRect(*item).top()] = item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(list);
+        return byTop;
+    };
+    // The first frame holds every row the list shows: the rows end past its bottom.
+    const auto first = texts();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.begin()->second->property("text").toString(), QStringLiteral("Row AA"));
+    EXPECT_GE(HalvanaTest::sceneRect(*first.rbegin()->second).bottom(), HalvanaTest::sceneRect(*list).bottom());
+    // A patch to a row that may not be made yet, then every row.
+    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Early"}})},
+                                                  runtime.client));
+    for (int i = 0; i < 100 && texts().size() < std::size_t(count); ++i) {
+        QTest::qWait(10);
+        w->renderFrame();
+    }
+    auto all = texts();
+    ASSERT_EQ(all.size(), std::size_t(count));
+    EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Early"));
+    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Late"}})},
+                                                  runtime.client));
+    settle(*w);
+    EXPECT_EQ(texts().rbegin()->second->property("text").toString(), QStringLiteral("Late"));
+    // Laid out as one list: each row below the one before.
+    double previous = -1;
+    for (const auto& [top, item] : texts()) {
+        EXPECT_GT(top, previous);
+        previous = top;
+    }
+}
+
 } // namespace

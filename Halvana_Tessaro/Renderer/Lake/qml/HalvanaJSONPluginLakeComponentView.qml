@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tessaro.Renderer
 
@@ -12,22 +13,35 @@ Item {
     implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.padding.leading + node.padding.trailing
     implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.padding.top + node.padding.bottom
 
-    // Context menu (secondary click) and drag out of the notch. Below the
-    // drawing, so buttons inside keep their own presses.
-    MouseArea {
-        id: menuArea
-        objectName: "lakeContextMenuArea"
-        anchors.fill: parent
-        enabled: root.node.hasContextMenu
-        visible: enabled
-        acceptedButtons: Qt.RightButton
-        onPressed: (mouse) => {
-            const global = menuArea.mapToGlobal(mouse.x, mouse.y)
-            root.node.showContextMenu(global)
+    // Context menu (secondary click): its area is made only for a node that
+    // has a menu (most have none), below the drawing, so buttons inside keep
+    // their own presses.
+    property MouseArea menuArea: null
+    readonly property bool hasContextMenu: node.hasContextMenu
+    onHasContextMenuChanged: makeMenuArea()
+    Component.onCompleted: makeMenuArea()
+    function makeMenuArea() {
+        if (hasContextMenu && menuArea === null)
+            menuArea = menuAreaMaker.createObject(root) as MouseArea
+    }
+    Component {
+        id: menuAreaMaker
+        MouseArea {
+            id: menuArea
+            objectName: "lakeContextMenuArea"
+            z: -1
+            anchors.fill: parent
+            enabled: root.node.hasContextMenu
+            visible: enabled
+            acceptedButtons: Qt.RightButton
+            onPressed: (mouse) => {
+                const global = menuArea.mapToGlobal(mouse.x, mouse.y)
+                root.node.showContextMenu(global)
+            }
         }
     }
-    Drag.dragType: Drag.Automatic
-    Drag.supportedActions: Qt.CopyAction
+    // Drag out of the notch. The drag's settings are given when one starts
+    // (set here they would attach them to every node).
     DragHandler {
         id: dragHandler
         objectName: "lakeDragHandler"
@@ -40,6 +54,8 @@ Item {
                 return
             const data = root.node.dragMimeData()
             if (Object.keys(data).length > 0) {
+                root.Drag.dragType = Drag.Automatic
+                root.Drag.supportedActions = Qt.CopyAction
                 root.Drag.mimeData = data
                 root.Drag.active = true
             }
@@ -50,12 +66,10 @@ Item {
         id: body
         x: root.node.padding.leading
         y: root.node.padding.top
-        // The drawing fills the padded area; its own implicit size sizes this view.
-        onLoaded: {
-            const drawn = item as Item
-            drawn.width = Qt.binding(() => Math.max(0, root.width - root.node.padding.leading - root.node.padding.trailing))
-            drawn.height = Qt.binding(() => Math.max(0, root.height - root.node.padding.top - root.node.padding.bottom))
-        }
+        // The drawing fills the padded area (a loader of a set size sizes
+        // its item); its own implicit size sizes this view.
+        width: Math.max(0, root.width - root.node.padding.leading - root.node.padding.trailing)
+        height: Math.max(0, root.height - root.node.padding.top - root.node.padding.bottom)
         node: root.node
         file: {
             switch (root.node.kind) {

@@ -30,6 +30,16 @@ Item {
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
+    component Glyph: Text {
+        textFormat: Text.PlainText
+        font: root.textFont
+        color: root.node.text.color
+        horizontalAlignment: Text.AlignHCenter
+    }
+    Component {
+        id: outgoingGlyph
+        Glyph { objectName: "lakeDigitOutgoing" }
+    }
     Row {
         id: cells
         objectName: "lakeDigitCells"
@@ -47,32 +57,30 @@ Item {
                 width: root.node.text.cellWidths[index] ?? 0
                 height: incoming.implicitHeight
                 property string previous
-                component Glyph: Text {
-                    width: cell.width
-                    textFormat: Text.PlainText
-                    font: root.textFont
-                    color: root.node.text.color
-                    horizontalAlignment: Text.AlignHCenter
-                }
                 TessaroAnimatedReal { id: roll; value: 1 }
                 Glyph {
                     id: incoming
                     objectName: "lakeDigitGlyph"
+                    width: cell.width
                     text: cell.character
                     y: (1 - roll.value) * root.rollOffset
                     opacity: roll.value
                 }
-                Glyph {
-                    objectName: "lakeDigitOutgoing"
-                    text: cell.previous
-                    visible: roll.value < 0.999 && text.length > 0
-                    y: -roll.value * root.rollOffset
-                    opacity: 1 - roll.value
-                }
+                // Made on the cell's first roll (most cells never roll), above
+                // the incoming glyph.
+                property Text outgoing: null
                 function rollIn() {
                     const was = root.node.takeRoll(index)
                     if (was.length > 0) {
                         previous = was
+                        if (outgoing === null) {
+                            outgoing = outgoingGlyph.createObject(cell) as Text
+                            outgoing.width = Qt.binding(() => cell.width)
+                            outgoing.text = Qt.binding(() => cell.previous)
+                            outgoing.visible = Qt.binding(() => roll.value < 0.999 && cell.previous.length > 0)
+                            outgoing.y = Qt.binding(() => -roll.value * root.rollOffset)
+                            outgoing.opacity = Qt.binding(() => 1 - roll.value)
+                        }
                         roll.value = 0
                         roll.animateTo(1, TessaroViewAnimations.lakeTextChange)
                     }

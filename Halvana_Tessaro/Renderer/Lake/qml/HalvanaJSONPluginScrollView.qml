@@ -19,14 +19,105 @@ Item {
     implicitHeight: root.node.layout.scrollHeight > 0 ? root.node.layout.scrollHeight : list.implicitHeight
 
     function measureVisible() { root.area.visibleLength = root.horizontal ? root.width : root.height }
-    onWidthChanged: measureVisible()
-    onHeightChanged: measureVisible()
-    Component.onCompleted: measureVisible()
-    Component.onDestruction: area.disappear()
-    // A new axis is a new area: it measures itself again.
-    onHorizontalChanged: {
+    // Rows first: the area measures what they will hold once laid out. A
+    // size or offset changes while the layouts are at work: the rows it
+    // brings into view come when they are done.
+    onWidthChanged: { measureVisible(); laidOut.restart() }
+    onHeightChanged: { measureVisible(); laidOut.restart() }
+    property bool completed: false
+    Component.onCompleted: {
+        completed = true
+        viewBound = clippedLength()
+        makeRowsInView()
         measureVisible()
-        root.area.contentLength = root.horizontal ? row.implicitWidth : list.implicitHeight
+    }
+
+    // A row of the list. Rows are made in order: those in view (and one
+    // past the fade at its end) at once, the rest after the lake's entrance,
+    // a few a frame, so a long list does not hold up the lake's opening. A
+    // row not made yet takes no room (nor spacing) and lies past the visible end.
+    component ListRow: HalvanaJSONPluginLakeNodeLoader {
+        required property int index
+        readonly property bool made: index < root.madeRows
+        node: made ? modelData : null
+        visible: made
+    }
+    property int madeRows: 0
+    readonly property Repeater rows: horizontal ? rowItems : listRows
+    // Makes rows in order while the made ones end before `reach`, for at
+    // most `budgetMs`; true when every row is made. The made rows' length
+    // goes to the area at once (the list measures itself only when laid out).
+    function makeRowsUntil(reach: real, budgetMs: real): bool {
+        const rows = root.rows
+        const started = Date.now()
+        const spacing = root.node.layout.spacing
+        let laid = 0
+        let madeNow = false
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i)
+            if (row === null)
+                return false
+            if (i >= root.madeRows) {
+                if (i > 0 && (laid > reach || Date.now() - started > budgetMs))
+                    break
+                root.madeRows = i + 1
+                madeNow = true
+            }
+            laid += (i > 0 ? spacing : 0) + (root.horizontal ? row.implicitWidth : row.implicitHeight)
+        }
+        if (madeNow)
+            root.area.contentLength = laid
+        return root.madeRows >= rows.count
+    }
+    // The most of the list any view of it shows: the length of the nearest
+    // clipping item around it (none: no bound). The area's own length is not
+    // known before the lake is laid out.
+    property real viewBound: Infinity
+    function clippedLength(): real {
+        for (let item = root.parent; item !== null; item = item.parent) {
+            const length = root.horizontal ? item.width : item.height
+            if (item.clip && length > 0)
+                return length
+        }
+        return Infinity
+    }
+    function makeRowsInView() {
+        const offset = root.horizontal ? flick.contentX : flick.contentY
+        const visible = Math.max(root.horizontal ? root.width : root.height, root.viewBound)
+        if (!makeRowsUntil(offset + visible + 2 * root.area.fadeLength, Infinity) && !moreRows.running) {
+            moreRows.interval = 500
+            moreRows.start()
+        }
+    }
+    // A place the repeater has just made: its row is made at once when it
+    // follows made rows.
+    function rowAdded(rows: Repeater, index: int) {
+        if (!root.completed)
+            return // the first rows are made once the area is complete
+        if (rows === root.rows && index <= root.madeRows)
+            makeRowsInView()
+    }
+    // A new list of rows (the repeater removes the old ones from the
+    // first) starts again from its first.
+    function rowRemoved(rows: Repeater, index: int) {
+        if (rows === root.rows && index < root.madeRows)
+            root.madeRows = index
+    }
+    Timer {
+        id: laidOut
+        interval: 0
+        onTriggered: root.makeRowsInView()
+    }
+    // The rest wait for the lake's entrance (its fade runs 0.32 s, the
+    // busiest frames of an opening) and then come a few a frame.
+    Timer {
+        id: moreRows
+        onTriggered: {
+            if (!root.makeRowsUntil(Infinity, 6)) {
+                interval = 16
+                start()
+            }
+        }
     }
 
     HoverHandler {
@@ -61,8 +152,8 @@ Item {
             clip: true
             contentWidth: root.horizontal ? row.implicitWidth : width
             contentHeight: root.horizontal ? height : list.implicitHeight
-            onContentYChanged: if (!root.horizontal) root.area.offset = contentY
-            onContentXChanged: if (root.horizontal) root.area.offset = contentX
+            onContentYChanged: if (!root.horizontal) { root.area.offset = contentY; laidOut.restart() }
+            onContentXChanged: if (root.horizontal) { root.area.offset = contentX; laidOut.restart() }
 
             ColumnLayout {
                 id: list
@@ -72,8 +163,11 @@ Item {
                 onImplicitHeightChanged: if (!root.horizontal) root.area.contentLength = implicitHeight
                 Component.onCompleted: if (!root.horizontal) root.area.contentLength = implicitHeight
                 Repeater {
+                    id: listRows
                     model: root.horizontal ? [] : root.node.children
-                    delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: Qt.AlignLeft }
+                    delegate: ListRow { layoutAlignment: Qt.AlignLeft }
+                    onItemAdded: (index) => root.rowAdded(listRows, index)
+                    onItemRemoved: (index) => root.rowRemoved(listRows, index)
                 }
             }
             RowLayout {
@@ -84,8 +178,11 @@ Item {
                 onImplicitWidthChanged: if (root.horizontal) root.area.contentLength = implicitWidth
                 Component.onCompleted: if (root.horizontal) root.area.contentLength = implicitWidth
                 Repeater {
+                    id: rowItems
                     model: root.horizontal ? root.node.children : []
-                    delegate: HalvanaJSONPluginLakeNodeLoader { layoutAlignment: Qt.AlignVCenter }
+                    delegate: ListRow { layoutAlignment: Qt.AlignVCenter }
+                    onItemAdded: (index) => root.rowAdded(rowItems, index)
+                    onItemRemoved: (index) => root.rowRemoved(rowItems, index)
                 }
             }
         }
