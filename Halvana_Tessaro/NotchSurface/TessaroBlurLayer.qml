@@ -15,12 +15,22 @@ Item {
         id: holder
         anchors.fill: parent
     }
+    // The blur is drawn from a copy of half the size, which so soft a blur
+    // cannot show, for a quarter of the pixels at every frame of a fade. The
+    // copy draws only while the content blurs.
+    ShaderEffectSource {
+        id: halfSize
+        width: holder.width / 2
+        height: holder.height / 2
+        visible: false
+        sourceItem: root.amount > 0.01 ? holder : null
+        textureSize.width: Math.max(1, Math.ceil(width))
+        textureSize.height: Math.max(1, Math.ceil(height))
+    }
     // Made only while it shows: the notch builds its layers anew for each
-    // activity it shows, and most of them never blur. Drawn at half the
-    // size, which so soft a blur cannot show, for a quarter of the pixels
-    // at every frame of a fade. Not a bound component: Qt 6.4 refuses to
-    // make one from a Loader inside a delegate, and the blur would silently
-    // never show.
+    // activity it shows, and most of them never blur. Not a bound component:
+    // Qt 6.4 refuses to make one from a Loader inside a delegate, and the
+    // blur would silently never show.
     Loader {
         width: holder.width / 2
         height: holder.height / 2
@@ -28,23 +38,12 @@ Item {
         transformOrigin: Item.TopLeft
         active: root.amount > 0.01
         // qmllint disable unqualified
-        sourceComponent: Item {
-            ShaderEffectSource {
-                id: halfSize
-                anchors.fill: parent
-                sourceItem: holder
-                textureSize.width: Math.max(1, Math.ceil(width))
-                textureSize.height: Math.max(1, Math.ceil(height))
-                visible: false
-            }
-            FastBlur {
-                objectName: "blurCopy"
-                anchors.fill: parent
-                source: halfSize
-                radius: root.radius / 2
-                transparentBorder: true
-                opacity: Math.min(1, Math.max(0, root.amount))
-            }
+        sourceComponent: FastBlur {
+            objectName: "blurCopy"
+            source: halfSize
+            radius: root.radius / 2
+            transparentBorder: true
+            opacity: Math.min(1, Math.max(0, root.amount))
         }
         // qmllint enable unqualified
     }
