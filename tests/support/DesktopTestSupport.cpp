@@ -55,7 +55,23 @@ void key(const QString& name, int settleMs)
     QTest::qWait(settleMs);
 }
 
-QString windowTree() { return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}); }
+QString windowTree()
+{
+    // A window that goes away while xwininfo walks the tree ends the walk
+    // with an X error and a partial listing: walk again.
+    QString tree;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess p;
+        p.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        const bool finished = p.waitForFinished(10000);
+        tree = QString::fromUtf8(p.readAllStandardOutput());
+        if (finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            break;
+        qWarning("xwininfo failed (%s), walking the window tree again",
+                 qPrintable(QString::fromUtf8(p.readAllStandardError()).trimmed()));
+    }
+    return tree;
+}
 
 QList<QRect> windows(const QString& title)
 {
@@ -90,6 +106,8 @@ QString windowId(const QString& pattern)
 
 QImage grab(const QRect& area)
 {
+    if (area.isEmpty())
+        return {};
     return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 

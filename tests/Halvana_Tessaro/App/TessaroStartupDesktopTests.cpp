@@ -154,7 +154,7 @@ TEST_F(Startup, TheAboutPagesUpdatesRowChecksAndTellsTheOutcome)
     click(QPoint(centre, 8), 3);
     ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
     QTest::qWait(300);
-    const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
+    const QRect menu = window(QStringLiteral("Halvana Tessaro Menu"));
     click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
     ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Settings")));
     QTest::qWait(800);

@@ -354,7 +354,7 @@ TEST_F(MusicDesktop, ChoosingAMusicSourceTakesEffectAtOnce)
     DesktopTest::click(QPoint(centre, 8), 3);
     ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
     QTest::qWait(300);
-    const QRect menu = DesktopTest::windows(QStringLiteral("Halvana Tessaro Menu")).first();
+    const QRect menu = DesktopTest::window(QStringLiteral("Halvana Tessaro Menu"));
     DesktopTest::click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
     ASSERT_TRUE(DesktopTest::waitForWindow(QStringLiteral("Halvana Tessaro Settings")));
     QTest::qWait(800);

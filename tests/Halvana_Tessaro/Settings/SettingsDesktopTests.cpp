@@ -75,7 +75,7 @@ protected:
         click(QPoint(centreX(), 8), 3);
         ASSERT_TRUE(waitForWindow(QStringLiteral("Halvana Tessaro Menu")));
         QTest::qWait(300);
-        const QRect menu = windows(QStringLiteral("Halvana Tessaro Menu")).first();
+        const QRect menu = window(QStringLiteral("Halvana Tessaro Menu"));
         click(menu.topLeft() + QPoint(40, menu.height() * 38 / 100));
     }
     // How wide the notch is drawn along a row just under the top edge.
@@ -129,7 +129,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
 
     chooseSettingsFromTheNotch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
-    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    const QRect settings = window(QStringLiteral("Halvana Tessaro Settings"));
     EXPECT_EQ(settings.size(), QSize(620, 700));
     EXPECT_TRUE(floats(QStringLiteral("Halvana Tessaro Settings"))) << "lost behind ordinary windows";
     chooseSettingsFromTheNotch();
@@ -146,7 +146,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Install Plugin")).isEmpty(); }, 5000));
     std::optional<QPoint> install;
     (void)QTest::qWaitFor([&] {
-        install = findColour(windows(QStringLiteral("Install Plugin")).first(), QColor(86, 210, 240), 60);
+        install = findColour(window(QStringLiteral("Install Plugin")), QColor(86, 210, 240), 60);
         return install.has_value();
     }, 5000);
     ASSERT_TRUE(install) << "no Install button";
@@ -176,7 +176,7 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     key(QStringLiteral("Down"));
     key(QStringLiteral("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Sample Clock Settings")).size() == 1; }, 5000));
-    const QRect pluginWindow = windows(QStringLiteral("Sample Clock Settings")).first();
+    const QRect pluginWindow = window(QStringLiteral("Sample Clock Settings"));
     EXPECT_EQ(pluginWindow.size(), QSize(520, 620));
     EXPECT_TRUE(floats(QStringLiteral("Sample Clock Settings")));
 
@@ -260,7 +260,7 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     start();
     chooseSettingsFromTheNotch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
-    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    const QRect settings = window(QStringLiteral("Halvana Tessaro Settings"));
     click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
     const QColor accent(56, 184, 255);
     const auto scrollToEnd = [&] {
@@ -282,7 +282,7 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
 
     click(*access);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Extension Access")).size() == 1; }, 5000));
-    const QRect browser = windows(QStringLiteral("Halvana Extension Access")).first();
+    const QRect browser = window(QStringLiteral("Halvana Extension Access"));
     EXPECT_EQ(browser.size(), QSize(560, 500));
     EXPECT_TRUE(floats(QStringLiteral("Halvana Extension Access")));
     click(*access);
@@ -317,7 +317,7 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     click(*gear);
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Clock Settings")).size() == 1; }, 10000))
         << readFile(QStringLiteral("app.out")).constData();
-    EXPECT_EQ(windows(QStringLiteral("Clock Settings")).first().size(), QSize(420, 520));
+    EXPECT_EQ(window(QStringLiteral("Clock Settings")).size(), QSize(420, 520));
     // Moved off the row (it stays on top), then asked again: still one.
     xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Clock Settings$"), QStringLiteral("windowmove"),
              QStringLiteral("0"), QStringLiteral("300")});
@@ -382,7 +382,7 @@ TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnver
     start();
     chooseSettingsFromTheNotch();
     ASSERT_TRUE(QTest::qWaitFor([&] { return windows(QStringLiteral("Halvana Tessaro Settings")).size() == 1; }, 5000));
-    const QRect settings = windows(QStringLiteral("Halvana Tessaro Settings")).first();
+    const QRect settings = window(QStringLiteral("Halvana Tessaro Settings"));
     const auto showExtensionsPage = [&] {
         click(settings.topLeft() + QPoint(60, 152)); // the "Extensions" entry
         xdotool({QStringLiteral("mousemove"), QString::number(settings.x() + 400), QString::number(settings.y() + 400)});
