@@ -422,6 +422,33 @@ TEST_F(LakeViews, ALongListShowsTheRowsInViewAtOnceAndTheRestSoonAfterAndTheyTak
         EXPECT_GT(top, previous);
         previous = top;
     }
+    // Only the rows in view (and at the fades' reach) are drawn; scrolled,
+    // the drawn ones follow.
+    auto drawn = [&](QQuickItem* item) {
+        for (; item; item = item->parentItem())
+            if (item->opacity() <= 0)
+                return false;
+        return true;
+    };
+    auto drawnRows = [&] {
+        std::vector<QString> rowsDrawn;
+        for (const auto& [top, item] : texts())
+            if (drawn(item))
+                rowsDrawn.push_back(item->property("text").toString());
+        return rowsDrawn;
+    };
+    const auto atTop = drawnRows();
+    ASSERT_FALSE(atTop.empty());
+    EXPECT_EQ(atTop.front(), QStringLiteral("Row AA"));
+    EXPECT_LT(atTop.size(), std::size_t(count / 2));
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    ASSERT_TRUE(flick);
+    flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
+    settle(*w);
+    const auto atEnd = drawnRows();
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_EQ(atEnd.back(), QStringLiteral("Late"));
+    EXPECT_EQ(std::count(atEnd.begin(), atEnd.end(), QStringLiteral("Row AA")), 0);
 }
 
 } // namespace

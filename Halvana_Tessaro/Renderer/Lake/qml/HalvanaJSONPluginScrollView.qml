@@ -41,6 +41,13 @@ Item {
         readonly property bool made: index < root.madeRows
         node: made ? modelData : null
         visible: made
+        // A row scrolled out of view is not drawn: the renderer draws every
+        // clipped item anyway, a batch each, at every frame (the timers' rolls
+        // draw many a second). Not `visible`: the layout would close up.
+        readonly property real reach: root.area.fadeLength
+        opacity: (root.horizontal
+                  ? x + width >= flick.contentX - reach && x <= flick.contentX + flick.width + reach
+                  : y + height >= flick.contentY - reach && y <= flick.contentY + flick.height + reach) ? 1 : 0
     }
     property int madeRows: 0
     readonly property Repeater rows: horizontal ? rowItems : listRows
