@@ -323,6 +323,27 @@ TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)
     EXPECT_EQ(hoveredLakeScrollAxis(), LakeScrollAxis::none);
 }
 
+// The list's fades need its rows drawn into a layer; a list with no fade
+// showing is drawn without one.
+TEST_F(LakeViews, AListIsDrawnThroughALayerOnlyWhileAnEdgeFades)
+{
+    for (const int count : {2, 20}) {
+        SCOPED_TRACE(count);
+        json rows = json::array();
+        for (int i = 0; i < count; ++i)
+            rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
+        runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "both"}, {"children", rows}}}}});
+        auto w = show();
+        ASSERT_TRUE(w);
+        motion().settle();
+        settle(*w);
+        QQuickItem* viewport = find(*w, "lakeScrollViewport");
+        ASSERT_TRUE(viewport);
+        const bool overflows = count == 20;
+        EXPECT_EQ(viewport->property("layer").value<QObject*>()->property("enabled").toBool(), overflows);
+    }
+}
+
 TEST_F(LakeViews, ARightClickOpensTheRowsMenuAndItsChoiceIsSent)
 {
     runtime.send({{"content",

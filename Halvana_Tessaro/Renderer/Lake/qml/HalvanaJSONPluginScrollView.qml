@@ -147,9 +147,11 @@ Item {
 
     Item {
         id: viewport
+        objectName: "lakeScrollViewport"
         anchors.fill: parent
         // A layer, not a hidden source: the rows inside keep their input.
-        layer.enabled: true
+        // Only while an edge fades: a list that fits is drawn as it is.
+        layer.enabled: mask.topAlpha < 1 || mask.bottomAlpha < 1
         layer.effect: OpacityMask { maskSource: mask }
         Flickable {
             id: flick
