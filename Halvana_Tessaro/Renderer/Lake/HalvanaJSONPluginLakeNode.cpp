@@ -68,37 +68,47 @@ void HalvanaJSONPluginLakeNode::setTicking(bool ticking)
     }
 }
 
-void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& component, const Context& context)
+void HalvanaJSONPluginLakeNode::update(HalvanaJSONPluginComponent component, const Context& context)
 {
+    std::vector<HalvanaJSONPluginComponent> children = std::exchange(component.children, std::nullopt).value_or(
+        std::vector<HalvanaJSONPluginComponent>{});
     const bool same = m_hasComponent && component == m_component && context.sameAs(m_context);
     m_context = context;
     m_leaf->setServices(context.services);
-    if (same)
+    if (!same) {
+        m_hasComponent = true;
+        m_component = std::move(component);
+        m_kind = lakeComponentKind(m_component);
+    }
+    // A patch below this node is its children's business.
+    const bool childrenChanged = syncChildren(std::move(children), context);
+    const bool filledWidth = m_fillsWidth;
+    const bool filledHeight = m_fillsHeight;
+    updateFills(context);
+    if (same) {
+        if (filledWidth != m_fillsWidth || filledHeight != m_fillsHeight)
+            emit changed();
+        if (childrenChanged)
+            emit this->childrenChanged();
         return;
-    m_hasComponent = true;
-    m_component = component;
-    m_kind = lakeComponentKind(component);
-
-    const bool childrenChanged = syncChildren(component, context);
+    }
 
     // A scroll area of the right axis; other nodes' area has none.
-    const LakeScrollAxis axis = component.axis == HalvanaJSONPluginScrollAxis::horizontal ? LakeScrollAxis::horizontal
-                                                                                          : LakeScrollAxis::vertical;
+    const LakeScrollAxis axis = m_component.axis == HalvanaJSONPluginScrollAxis::horizontal ? LakeScrollAxis::horizontal
+                                                                                            : LakeScrollAxis::vertical;
     m_scroll->reset(m_kind == LakeComponentKind::scroll ? axis : LakeScrollAxis::none);
     if (m_kind == LakeComponentKind::scroll)
-        m_scroll->setSoftFade(component.softFade);
-
-    updateFills(context);
+        m_scroll->setSoftFade(m_component.softFade);
 
     // Leaf views (status faces, progress rings, plain buttons).
     HalvanaJSONPluginComponentModel::Placement placement;
-    placement.size = HalvanaJSONPluginLakeFaces::slotSide(component, context.slotSide);
+    placement.size = HalvanaJSONPluginLakeFaces::slotSide(m_component, context.slotSide);
     placement.buttonWidth = placement.size;
     placement.buttonHeight = placement.size;
-    m_leaf->update(std::nullopt, component, placement);
+    m_leaf->update(std::nullopt, m_component, placement);
 
     if (m_kind == LakeComponentKind::progressBar)
-        m_progress->setComponent(component);
+        m_progress->setComponent(m_component);
 
     setTicking(m_kind == LakeComponentKind::timer);
     updateFaces();
@@ -108,7 +118,7 @@ void HalvanaJSONPluginLakeNode::update(const HalvanaJSONPluginComponent& compone
         emit this->childrenChanged();
 }
 
-bool HalvanaJSONPluginLakeNode::syncChildren(const HalvanaJSONPluginComponent& component, const Context& context)
+bool HalvanaJSONPluginLakeNode::syncChildren(std::vector<HalvanaJSONPluginComponent> children, const Context& context)
 {
     if (!m_clock)
         return false;
@@ -118,16 +128,15 @@ bool HalvanaJSONPluginLakeNode::syncChildren(const HalvanaJSONPluginComponent& c
     // stack's remaining height first.
     Context child = context;
     child.parent = m_kind == LakeComponentKind::scroll
-        ? (component.axis == HalvanaJSONPluginScrollAxis::horizontal ? Type::hstack : Type::vstack)
-        : component.type;
+        ? (m_component.axis == HalvanaJSONPluginScrollAxis::horizontal ? Type::hstack : Type::vstack)
+        : m_component.type;
     child.slotSide.reset();
     child.siblingFillsHeight = false;
-    const auto children = component.children.value_or(std::vector<HalvanaJSONPluginComponent>{});
     for (const auto& c : children) {
         if (c.type == Type::scroll && c.axis != HalvanaJSONPluginScrollAxis::horizontal && !context.isInBottom)
             child.siblingFillsHeight = true;
     }
-    return HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, children, child);
+    return HalvanaJSONPluginLakeNodeList::sync(this, *m_clock, m_children, std::move(children), child);
 }
 
 void HalvanaJSONPluginLakeNode::updateFills(const Context& context)
@@ -275,16 +284,19 @@ QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeNode::children(
     return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_children);
 }
 
+void HalvanaJSONPluginLakeNodeList::release(HalvanaJSONPluginLakeNode* node)
+{
+    node->setParent(nullptr);
+    QTimer::singleShot(0, node, [node] { node->deleteLater(); });
+}
+
 bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, HalvanaJSONPluginLakeClock& clock, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
-                                         const std::vector<HalvanaJSONPluginComponent>& components,
+                                         std::vector<HalvanaJSONPluginComponent> components,
                                          const HalvanaJSONPluginLakeNode::Context& context)
 {
     bool changed = false;
     while (nodes.size() > components.size()) {
-        // Gone only after the views that show it went (they go on the list change).
-        HalvanaJSONPluginLakeNode* node = nodes.back();
-        node->setParent(nullptr);
-        QTimer::singleShot(0, node, [node] { node->deleteLater(); });
+        release(nodes.back());
         nodes.pop_back();
         changed = true;
     }
@@ -293,7 +305,7 @@ bool HalvanaJSONPluginLakeNodeList::sync(QObject* owner, HalvanaJSONPluginLakeCl
         changed = true;
     }
     for (std::size_t i = 0; i < components.size(); ++i)
-        nodes[i]->update(components[i], context);
+        nodes[i]->update(std::move(components[i]), context);
     return changed;
 }
 

@@ -75,8 +75,9 @@ public:
 
     explicit HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent = nullptr);
     ~HalvanaJSONPluginLakeNode() override;
-    void update(const HalvanaJSONPluginComponent& component, const Context& context);
-    const HalvanaJSONPluginComponent& component() const { return m_component; }
+    // Takes the component's own fields; its children go to the child nodes,
+    // and a node whose own fields and place stay tells its views nothing.
+    void update(HalvanaJSONPluginComponent component, const Context& context);
 
     // A tap on the node (buttons, slot buttons): the lake action without a number.
     Q_INVOKABLE void activate();
@@ -121,7 +122,7 @@ signals:
     void childrenChanged();
 
 private:
-    bool syncChildren(const HalvanaJSONPluginComponent& component, const Context& context);
+    bool syncChildren(std::vector<HalvanaJSONPluginComponent> children, const Context& context);
     void updateFills(const Context& context);
     void updateFaces();
     void watchAssets();
@@ -129,6 +130,7 @@ private:
     void resolveImage();
     void setTicking(bool ticking);
 
+    // Without its children.
     HalvanaJSONPluginComponent m_component;
     Context m_context;
     LakeComponentKind m_kind = LakeComponentKind::nothing;
@@ -159,8 +161,10 @@ class HalvanaJSONPluginLakeNodeList {
 public:
     // True when the list of node objects changed (not just their contents).
     static bool sync(QObject* owner, HalvanaJSONPluginLakeClock& clock, std::vector<HalvanaJSONPluginLakeNode*>& nodes,
-                     const std::vector<HalvanaJSONPluginComponent>& components,
-                     const HalvanaJSONPluginLakeNode::Context& context);
+                     std::vector<HalvanaJSONPluginComponent> components, const HalvanaJSONPluginLakeNode::Context& context);
+    // A node that leaves: deleted once the views that show it are gone (they
+    // go when the list or the lake view does).
+    static void release(HalvanaJSONPluginLakeNode* node);
     // The list of a model's nodes, for QML.
     static QQmlListProperty<HalvanaJSONPluginLakeNode> qmlList(QObject* owner, std::vector<HalvanaJSONPluginLakeNode*>* nodes);
 };

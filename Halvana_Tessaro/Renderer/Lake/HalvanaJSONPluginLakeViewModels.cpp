@@ -1,12 +1,25 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 
-#include <QTimer>
+#include <tuple>
 
 using Type = HalvanaJSONPluginComponentType;
 
 HalvanaJSONPluginLakeModel::HalvanaJSONPluginLakeModel(QObject* parent) : QObject(parent) {}
 
-HalvanaJSONPluginLakeModel::~HalvanaJSONPluginLakeModel() = default;
+HalvanaJSONPluginLakeModel::~HalvanaJSONPluginLakeModel()
+{
+    // Torn down with a lake view: a repeater's delegates go a moment after
+    // it, and the nodes they show must outlive them.
+    if (!m_hasViews)
+        return;
+    for (auto* node : m_content)
+        HalvanaJSONPluginLakeNodeList::release(node);
+    for (auto* node : m_bottom)
+        HalvanaJSONPluginLakeNodeList::release(node);
+    for (auto* node : {m_leftSlot, m_rightSlot})
+        if (node)
+            HalvanaJSONPluginLakeNodeList::release(node);
+}
 
 void HalvanaJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& home)
 {
@@ -31,6 +44,7 @@ void HalvanaJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manage
 void HalvanaJSONPluginLakeModel::componentComplete()
 {
     m_complete = true;
+    m_hasViews = qmlEngine(this) != nullptr;
     if (!m_services)
         m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
     if (!m_manager && m_services)
@@ -105,9 +119,7 @@ void HalvanaJSONPluginLakeModel::syncSlot(HalvanaJSONPluginLakeNode*& node,
     if (!component) {
         if (node) {
             // As for list nodes: gone after the header that shows it.
-            HalvanaJSONPluginLakeNode* gone = node;
-            gone->setParent(nullptr);
-            QTimer::singleShot(0, gone, [gone] { gone->deleteLater(); });
+            HalvanaJSONPluginLakeNodeList::release(node);
             node = nullptr;
         }
         return;
@@ -130,10 +142,23 @@ void HalvanaJSONPluginLakeModel::refresh()
         if (const auto* content = m_manager->content(presented->plugin.identifier))
             surface = *content;
     }
+    // What the views of the lake itself read, to tell them only of a change.
+    const auto shown = [this] {
+        return std::make_tuple(hasLake(), header(), m_leftSlot, m_rightSlot, heading(), hasBottom(), contentFillsHeight());
+    };
+    const auto before = shown();
     const bool hadBottom = hasBottom();
     const bool pluginChanged = !(presented && m_presented && presented->plugin == m_presented->plugin);
     m_presented = presented;
-    m_surface = surface;
+    // The lists go to their nodes; the model keeps the header's fields.
+    std::vector<HalvanaJSONPluginComponent> content, bottom;
+    if (surface) {
+        content = std::exchange(surface->content, {});
+        bottom = std::exchange(surface->bottom, {});
+        surface->glance.reset();
+    }
+    m_surface = std::move(surface);
+    m_hasBottom = !bottom.empty();
     if (pluginChanged)
         m_iconUrl = m_presented && m_services ? lakePluginIconUrl(*m_services, m_presented->plugin).value_or(QString()) : QString();
 
@@ -142,18 +167,17 @@ void HalvanaJSONPluginLakeModel::refresh()
     syncSlot(m_rightSlot, m_surface ? m_surface->rightSlot : std::nullopt, m.rightSlotSide);
 
     auto top = context();
-    for (const auto& c : m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}) {
+    for (const auto& c : content) {
         if (c.type == Type::scroll && c.axis != HalvanaJSONPluginScrollAxis::horizontal)
             top.siblingFillsHeight = true;
     }
-    const bool contentChanged = HalvanaJSONPluginLakeNodeList::sync(
-        this, clock(), m_content, m_surface ? m_surface->content : std::vector<HalvanaJSONPluginComponent>{}, top);
-    auto bottom = context();
-    bottom.isInBottom = true;
-    const bool bottomChanged = HalvanaJSONPluginLakeNodeList::sync(
-        this, clock(), m_bottom, m_surface ? m_surface->bottom : std::vector<HalvanaJSONPluginComponent>{}, bottom);
+    const bool contentChanged = HalvanaJSONPluginLakeNodeList::sync(this, clock(), m_content, std::move(content), top);
+    auto below = context();
+    below.isInBottom = true;
+    const bool bottomChanged = HalvanaJSONPluginLakeNodeList::sync(this, clock(), m_bottom, std::move(bottom), below);
 
-    emit lakeChanged();
+    if (shown() != before)
+        emit lakeChanged();
     if (contentChanged)
         emit contentListChanged();
     if (bottomChanged)

@@ -79,7 +79,7 @@ public:
     QQmlListProperty<HalvanaJSONPluginLakeNode> bottom();
     const std::vector<HalvanaJSONPluginLakeNode*>& contentNodes() const { return m_content; }
     const std::vector<HalvanaJSONPluginLakeNode*>& bottomNodes() const { return m_bottom; }
-    bool hasBottom() const { return m_surface && !m_surface->bottom.empty(); }
+    bool hasBottom() const { return m_surface && m_hasBottom; }
     bool contentFillsHeight() const;
 
     // The bottom section measured itself (its height with its top padding).
@@ -109,11 +109,15 @@ private:
     HalvanaJSONPluginLakeClock m_ownClock;
     HalvanaJSONPluginLakeTextMeasures m_measures;
     bool m_complete = false;
+    // Made in QML, with views of its nodes.
+    bool m_hasViews = false;
     double m_width = 410;
     double m_height = 192;
     bool m_isPill = false;
     std::optional<HalvanaJSONPluginPresentedLake> m_presented;
+    // The presented lake's header fields (its lists live in the nodes).
     std::optional<HalvanaJSONPluginLakeSurface> m_surface;
+    bool m_hasBottom = false;
     QString m_iconUrl;
     HalvanaJSONPluginLakeNode* m_leftSlot = nullptr;
     HalvanaJSONPluginLakeNode* m_rightSlot = nullptr;

@@ -2,6 +2,8 @@
 // through its confirmation, opened with a click on its live activity, then
 // measured, clicked, scrolled with the wheel and right-clicked with xdotool.
 // The notch is a built-in one (the notch override), so sizes are the lake's own.
+// Whatever a test did, opening and closing the lake included, no binding of
+// the program's own QML read what was gone (a TypeError or ReferenceError).
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QDirIterator>
@@ -21,11 +23,14 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRasterWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -50,6 +55,7 @@ class LakeDesktop : public ::testing::Test {
 protected:
     QTemporaryDir home;
     QProcess app;
+    QString output;
     DesktopTest::WhiteWindow below;
     int cx = 0; // the notch's centre
 
@@ -67,7 +73,20 @@ protected:
     void TearDown() override
     {
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        // The closing lake's views are torn down a moment later.
+        QTest::qWait(1000);
         DesktopTest::stop(app);
+        readOutput();
+        static const QRegularExpression error(QStringLiteral("\\b(TypeError|ReferenceError)\\b"));
+        const QStringList errors = DesktopTest::ownQmlWarnings(output).filter(error);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+    }
+    // Kept for the check and passed on, so the test's log still shows it.
+    void readOutput()
+    {
+        const QByteArray read = app.readAllStandardOutput();
+        std::fwrite(read.constData(), 1, std::size_t(read.size()), stderr);
+        output += QString::fromUtf8(read);
     }
 
     void start()
@@ -79,7 +98,8 @@ protected:
         // Past the first launch: no welcome window over the notch.
         DesktopTest::markOnboardingDone(home.path());
         app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&app, &QProcess::readyReadStandardOutput, &app, [this] { readOutput(); });
         app.start(QStringLiteral(HALVANA_APP_PATH), {QStringLiteral(HALVANA_SAMPLE_PACKAGE)});
         ASSERT_TRUE(app.waitForStarted());
 

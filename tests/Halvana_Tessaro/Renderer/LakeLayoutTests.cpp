@@ -742,4 +742,98 @@ TEST_F(LakeModel, TimersShareOneTick)
     EXPECT_FALSE(clock.isRunning());
 }
 
+// Every signal of one object, counted.
+class Signals {
+public:
+    explicit Signals(QObject* object)
+    {
+        const QMetaObject* meta = object->metaObject();
+        for (int i = 0; i < meta->methodCount(); ++i)
+            if (meta->method(i).methodType() == QMetaMethod::Signal && meta->method(i).access() == QMetaMethod::Public)
+                m_spies.push_back(std::make_unique<QSignalSpy>(object, meta->method(i)));
+    }
+    // The names of the signals that came, e.g. "changed textChanged".
+    std::string came() const
+    {
+        std::string names;
+        for (const auto& spy : m_spies)
+            if (!spy->isEmpty())
+                names += (names.empty() ? "" : " ") + spy->signal().left(spy->signal().indexOf('(')).toStdString();
+        return names;
+    }
+
+private:
+    std::vector<std::unique_ptr<QSignalSpy>> m_spies;
+};
+
+TEST_F(LakeModel, APatchTellsOnlyTheNodesItChanges)
+{
+    runtime.present();
+    const json row = {{"type", "hstack"},
+                      {"id", "row"},
+                      {"children", {{{"type", "text"}, {"id", "a"}, {"text", "A"}}, {{"type", "text"}, {"id", "b"}, {"text", "B"}}}}};
+    runtime.send({{"title", {{"type", "text"}, {"id", "title"}, {"text", "Title"}}},
+                  {"content", {{{"type", "vstack"}, {"id", "outer"}, {"children", {row, {{"type", "text"}, {"id", "c"}, {"text", "C"}}}}}}}});
+    ASSERT_EQ(model.contentNodes().size(), 1u);
+    HalvanaJSONPluginLakeNode* outer = model.contentNodes()[0];
+    const auto byID = [&](const char* id) -> HalvanaJSONPluginLakeNode* {
+        for (auto* node : outer->findChildren<HalvanaJSONPluginLakeNode*>())
+            if (node->componentID() == QLatin1String(id))
+                return node;
+        return nullptr;
+    };
+    HalvanaJSONPluginLakeNode* rowNode = byID("row");
+    HalvanaJSONPluginLakeNode* a = byID("a");
+    ASSERT_TRUE(rowNode && a && byID("b") && byID("c"));
+    const auto text = [](const char* id, const char* value) {
+        json t = {{"type", "text"}, {"text", value}};
+        if (*id)
+            t["id"] = id;
+        return t;
+    };
+    const json scroll = {{"type", "scroll"}, {"children", json::array({text("", "In")})}};
+    const auto rowOf = [](json children) { return json{{"type", "hstack"}, {"id", "row"}, {"children", std::move(children)}}; };
+    struct Case {
+        const char* what;
+        json patch;
+        // The signals each node and the model give; the others give none.
+        std::map<std::string, std::string> came;
+    };
+    const Case cases[] = {
+        {"one text", json::array({text("a", "A2")}), {{"a", "changed textChanged"}}},
+        {"the same text again", json::array({text("a", "A2")}), {}},
+        {"two texts in one patch", json::array({text("a", "A3"), text("c", "C3")}),
+         {{"a", "changed textChanged"}, {"c", "changed textChanged"}}},
+        {"a row's children", json::array({rowOf(json::array({text("a", "A3"), text("b", "B"), text("", "New")}))}),
+         {{"row", "childrenChanged"}}},
+        // A vertical scroll area takes the remaining height: the row, the
+        // stack around it and the lake's content now fill it, and the row's
+        // other children learn that a sibling does.
+        {"a row that comes to fill", json::array({rowOf(json::array({text("a", "A3"), text("b", "B"), text("", "New"), scroll}))}),
+         {{"row", "changed childrenChanged"}, {"outer", "changed"}, {"a", "changed"}, {"b", "changed"}, {"model", "lakeChanged"}}},
+        {"the title", json::array({text("title", "Other")}), {{"model", "lakeChanged"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, HalvanaJSONPluginLakeNode*> nodes = {{"outer", outer}, {"row", rowNode}};
+        for (const char* id : {"a", "b", "c"})
+            if (auto* node = byID(id))
+                nodes[id] = node;
+        std::map<std::string, std::unique_ptr<Signals>> heard;
+        for (const auto& [id, node] : nodes)
+            heard[id] = std::make_unique<Signals>(node);
+        heard["model"] = std::make_unique<Signals>(&model);
+        ASSERT_FALSE(runtime.manager->handleLakePatch(c.patch.get<std::vector<HalvanaJSONPluginComponent>>(), runtime.client));
+        for (const auto& [id, spies] : heard) {
+            const auto expected = c.came.find(id);
+            EXPECT_EQ(spies->came(), expected == c.came.end() ? "" : expected->second) << id;
+        }
+        EXPECT_EQ(model.contentNodes()[0], outer);
+        EXPECT_EQ(byID("row"), rowNode);
+    }
+    EXPECT_TRUE(rowNode->fillsHeight());
+    EXPECT_TRUE(outer->fillsHeight());
+    EXPECT_EQ(model.heading().titleText, QStringLiteral("Other"));
+}
+
 } // namespace

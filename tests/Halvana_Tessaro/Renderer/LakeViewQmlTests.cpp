@@ -472,4 +472,57 @@ TEST_F(LakeViews, ALongListShowsTheRowsInViewAtOnceAndTheRestSoonAfterAndTheyTak
     EXPECT_EQ(std::count(atEnd.begin(), atEnd.end(), QStringLiteral("Row AA")), 0);
 }
 
+TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
+{
+    json rows = json::array();
+    for (int i = 0; i < 12; ++i)
+        rows.push_back({{"type", "hstack"},
+                        {"children",
+                         {{{"type", "status"}, {"status", "success"}},
+                          {{"type", "text"}, {"id", "t" + std::to_string(i)}, {"text", std::string("Row ") + char('A' + i)}},
+                          {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}}}}});
+    runtime.send({{"title", {{"type", "text"}, {"text", "Builds"}}},
+                  {"content", {{{"type", "button"}, {"shape", "roundedRect"}, {"title", "Run"}, {"actionID", "run"}},
+                               {{"type", "scroll"}, {"children", rows}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    const auto items = [&] {
+        std::vector<QPointer<QQuickItem>> all;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            all.emplace_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(w->root.get());
+        return all;
+    };
+    const auto plainTexts = [&](const QString& text) {
+        int n = 0;
+        for (const auto& item : items())
+            n += item->objectName() == QLatin1String("lakePlainText") && item->property("text").toString() == text;
+        return n;
+    };
+    // Every row made (those out of view come after the entrance).
+    for (int i = 0; i < 200 && plainTexts(QStringLiteral("Row L")) == 0; ++i) {
+        QTest::qWait(10);
+        w->renderFrame();
+    }
+    ASSERT_EQ(plainTexts(QStringLiteral("Row L")), 1);
+    ASSERT_EQ(plainTexts(QStringLiteral("Row D")), 1);
+    const auto before = items();
+    for (const char* text : {"Patched", "Patched again"}) {
+        EXPECT_FALSE(runtime.manager->handleLakePatch(
+            std::vector{LakeFixtures::component({{"type", "text"}, {"id", "t3"}, {"text", text}})}, runtime.client));
+        settle(*w);
+        EXPECT_EQ(plainTexts(QString::fromUtf8(text)), 1);
+    }
+    EXPECT_EQ(plainTexts(QStringLiteral("Row D")), 0);
+    EXPECT_EQ(plainTexts(QStringLiteral("Row E")), 1);
+    // The same objects: no view was made anew, none went (plain text stays plain).
+    const auto after = items();
+    EXPECT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i]) << "item " << i << " went";
+}
+
 } // namespace
