@@ -43,12 +43,15 @@ void spin(int ms)
     spinUntil([] { return false; }, std::chrono::milliseconds(ms));
 }
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+// The calling thread's: the benchmarks run on the program's main thread.
+double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // Commands run off the main thread: the program's event loop keeps running
 // meanwhile, and its stalls are its own.
@@ -284,7 +287,7 @@ void BM_LakeEntrance(benchmark::State& state)
     spin(400);
     FrameLog log(s.app->window());
     StallProbe probe;
-    std::vector<double> cpu, longestFrame, longestGap, stalls, stallTimes, counts, motion;
+    std::vector<double> cpu, longestFrame, longestGap, stalls, stallTimes, counts, motion, closing, closingTimes;
     for (auto _ : state) {
         log.clear();
         probe.takeLongest();
@@ -305,8 +308,11 @@ void BM_LakeEntrance(benchmark::State& state)
         stallTimes.push_back(std::chrono::duration<double, std::milli>(probe.longestAt() - clicked).count());
         stalls.push_back(probe.takeLongest());
         state.SetIterationTime(cpu.back());
+        const auto closed = Clock::now();
         s.click();
         spin(1500);
+        closingTimes.push_back(std::chrono::duration<double, std::milli>(probe.longestAt() - closed).count());
+        closing.push_back(probe.takeLongest());
     }
     state.counters["cpu_s_per_opening"] = percentile(cpu, 0.5);
     state.counters["frames"] = percentile(counts, 0.5);
@@ -317,6 +323,10 @@ void BM_LakeEntrance(benchmark::State& state)
     // How long after the click the longest stall began.
     const auto worst = std::max_element(stalls.begin(), stalls.end()) - stalls.begin();
     state.counters["longest_stall_after_click_ms"] = stallTimes.empty() ? 0 : stallTimes[std::size_t(worst)];
+    // The same for the click that closes the lake and the 1.5 s after it.
+    state.counters["closing_stall_ms"] = percentile(closing, 1.0);
+    const auto worstClosing = std::max_element(closing.begin(), closing.end()) - closing.begin();
+    state.counters["closing_stall_after_click_ms"] = closingTimes.empty() ? 0 : closingTimes[std::size_t(worstClosing)];
 }
 
 void BM_LakePatchToScreen(benchmark::State& state)
@@ -335,10 +345,17 @@ void BM_LakePatchToScreen(benchmark::State& state)
         spin(1500);
         return;
     }
+    // The main thread's time with the lake open and nothing sent, for as long as the samples take.
+    const long samples = state.max_iterations;
+    const auto samplesTake = std::chrono::milliseconds(113 * samples);
+    const double restStarted = threadCpuSeconds();
+    spin(int(samplesTake.count()));
+    const double atRest = threadCpuSeconds() - restStarted;
     std::vector<double> millis;
     int missed = 0;
     std::atomic<bool> done{false};
-    const long samples = state.max_iterations;
+    const double patchesStarted = threadCpuSeconds();
+    const auto started = Clock::now();
     std::thread measure([&] {
         for (long i = 1; i <= samples; ++i) {
             const std::uint64_t before = watcher.sample(area);
@@ -359,6 +376,11 @@ void BM_LakePatchToScreen(benchmark::State& state)
             spinUntil([&] { return done.load(); }, std::chrono::minutes(3));
     }
     measure.join();
+    const double patching = threadCpuSeconds() - patchesStarted;
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    // What the patches added to the main thread's time at rest (timers, frames), per patch.
+    state.counters["main_thread_ms_per_patch"]
+        = 1000 * (patching - atRest * took / std::chrono::duration<double>(samplesTake).count()) / double(samples);
     state.counters["p50_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["max_ms"] = percentile(millis, 1.0);
