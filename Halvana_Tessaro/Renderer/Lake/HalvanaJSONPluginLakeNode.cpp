@@ -36,7 +36,8 @@ bool isStack(LakeComponentKind kind)
 bool HalvanaJSONPluginLakeNode::Context::sameAs(const Context& other) const
 {
     return isInBottom == other.isInBottom && parent == other.parent && siblingFillsHeight == other.siblingFillsHeight
-        && slotSide == other.slotSide && plugin == other.plugin && home == other.home && services == other.services;
+        && slotSide == other.slotSide && plugin == other.plugin && home == other.home && services == other.services
+        && measurer == other.measurer;
 }
 
 HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent)
@@ -72,8 +73,11 @@ void HalvanaJSONPluginLakeNode::update(HalvanaJSONPluginComponent component, con
 {
     std::vector<HalvanaJSONPluginComponent> children = std::exchange(component.children, std::nullopt).value_or(
         std::vector<HalvanaJSONPluginComponent>{});
-    const bool same = m_hasComponent && component == m_component && context.sameAs(m_context);
-    m_context = context;
+    const bool samePlace = m_hasComponent && context.sameAs(m_context);
+    const bool same = samePlace && component == m_component;
+    // The same place keeps its context (its action reaches the same lake).
+    if (!samePlace)
+        m_context = context;
     m_leaf->setServices(context.services);
     if (!same) {
         m_hasComponent = true;
