@@ -1,9 +1,11 @@
 // The lake as a user meets it in the whole application (software GL):
 // - BM_LakeEntrance/N: a click opens the plug-in's lake of N components; the
 //   processor time of the process over the entrance, the frames drawn and the
-//   longest of them; then a click closes it.
+//   longest of them; then a click closes it, and the longest main-thread stall
+//   of the closing.
 // - BM_LakePatchToScreen: a one-text patch inside the open 160-component lake,
-//   from the write to the first changed screen.
+//   from the write to the first changed screen, and the main thread's time per
+//   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
 // - BM_FirstUse: a fresh process left idle after its start, then its first
