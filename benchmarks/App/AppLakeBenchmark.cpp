@@ -52,8 +52,6 @@ double cpuSeconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
-// The calling thread's: the benchmarks run on the program's main thread.
-double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // Commands run off the main thread: the program's event loop keeps running
 // meanwhile, and its stalls are its own.
@@ -347,20 +345,23 @@ void BM_LakePatchToScreen(benchmark::State& state)
         spin(1500);
         return;
     }
-    // The main thread's time with the lake open and nothing sent, for as long as the samples take.
-    const long samples = state.max_iterations;
-    const auto samplesTake = std::chrono::milliseconds(113 * samples);
-    const double restStarted = threadCpuSeconds();
-    spin(int(samplesTake.count()));
-    const double atRest = threadCpuSeconds() - restStarted;
     std::vector<double> millis;
     int missed = 0;
+    // The main thread's time over each stretch with a patch and over as long
+    // a stretch at rest just before it (timers and frames run in both).
+    std::vector<double> withPatch, atRest;
+    clockid_t mainThread{};
+    pthread_getcpuclockid(pthread_self(), &mainThread);
     std::atomic<bool> done{false};
-    const double patchesStarted = threadCpuSeconds();
-    const auto started = Clock::now();
+    const long samples = state.max_iterations;
     std::thread measure([&] {
         for (long i = 1; i <= samples; ++i) {
+            const auto rest = std::chrono::milliseconds(110 + (i % 7));
+            const double restStarted = cpuSeconds(mainThread);
+            std::this_thread::sleep_for(rest);
+            atRest.push_back(cpuSeconds(mainThread) - restStarted);
             const std::uint64_t before = watcher.sample(area);
+            const double patchStarted = cpuSeconds(mainThread);
             const auto sent = Clock::now();
             s.send(patchOf(i % 2 ? "1111" : "8888", ++s.request));
             if (const auto took = timeUntilChange(watcher, area, before, sent, std::chrono::milliseconds(500)))
@@ -368,7 +369,8 @@ void BM_LakePatchToScreen(benchmark::State& state)
             else
                 ++missed;
             // The plug-in's permitted rate, off the 60 Hz grid.
-            std::this_thread::sleep_until(sent + std::chrono::milliseconds(110 + (i % 7)));
+            std::this_thread::sleep_until(sent + rest);
+            withPatch.push_back(cpuSeconds(mainThread) - patchStarted);
         }
         done = true;
     });
@@ -378,11 +380,9 @@ void BM_LakePatchToScreen(benchmark::State& state)
             spinUntil([&] { return done.load(); }, std::chrono::minutes(3));
     }
     measure.join();
-    const double patching = threadCpuSeconds() - patchesStarted;
-    const double took = std::chrono::duration<double>(Clock::now() - started).count();
-    // What the patches added to the main thread's time at rest (timers, frames), per patch.
-    state.counters["main_thread_ms_per_patch"]
-        = 1000 * (patching - atRest * took / std::chrono::duration<double>(samplesTake).count()) / double(samples);
+    // What a patch adds to the main thread's time (medians: a timer's tick falls in few stretches).
+    state.counters["main_thread_ms_per_patch"] = 1000 * (percentile(withPatch, 0.5) - percentile(atRest, 0.5));
+    state.counters["main_thread_ms_at_rest"] = 1000 * percentile(atRest, 0.5);
     state.counters["p50_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["max_ms"] = percentile(millis, 1.0);
