@@ -8,13 +8,9 @@ layout(std140, binding = 0) uniform buf {
     vec4 sourceRect;
     vec2 texels;
     vec2 texelStep;
-    float centre;
-    vec4 taps0;
-    vec4 taps1;
-    vec4 taps2;
-    vec4 taps3;
-    vec4 taps4;
-    vec4 taps5;
+    vec4 gauss;
+    float pairs;
+    float spacing;
     vec4 tint;
     float tinted;
 };
