@@ -30,7 +30,8 @@ Item {
             y: Math.round(root.verticalOffset)
             width: parent.width
             height: parent.height
-            source: root.source
+            // One copy of a plain source for the blur and the drawing over it.
+            source: sourceTexture.texture
             deviation: (root.radius * Screen.devicePixelRatio + 1) / 3.3333 / Screen.devicePixelRatio
             extent: root.radius
             tinted: true

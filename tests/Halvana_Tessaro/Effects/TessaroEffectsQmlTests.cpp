@@ -93,6 +93,8 @@ struct ShadowCase {
     int dx;
     int dy;
     bool asTexture;
+    // Drawn once into a texture and shown from there, as the notch's is.
+    bool cached;
 };
 
 class DropShadowCases : public ::testing::TestWithParam<ShadowCase> {};
@@ -104,7 +106,7 @@ TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
     const QByteArray body = source("Rectangle { x: 20; y: 20; width: 40; height: 40; color: \"#00ff00\" }", c.asTexture)
         + "DropShadow { x: 60; y: 60; width: 80; height: 80; source: src; color: \"red\"; radius: "
         + QByteArray::number(c.radius) + "; horizontalOffset: " + QByteArray::number(c.dx)
-        + "; verticalOffset: " + QByteArray::number(c.dy) + " }";
+        + "; verticalOffset: " + QByteArray::number(c.dy) + "; cached: " + (c.cached ? "true" : "false") + " }";
     auto view = draw(body, QSize(200, 200));
     ASSERT_TRUE(view);
     const QImage image = view->grab();
@@ -115,15 +117,17 @@ TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
     EXPECT_NEAR(green(image, 81, 81), 1.0, 0.01);
 
     // Beside the square on the offset side: the shadow's colour only.
-    const int sx = 120 + std::max(1, c.dx / 2);
+    const int side = c.dx < 0 ? -1 : 1;
+    const int edge = 100 + side * 20; // the square's edge on that side
+    const int sx = edge + side * std::max(1, std::abs(c.dx) / 2);
     const int sy = 100 + c.dy;
     EXPECT_GT(red(image, sx, sy), 0.2);
     EXPECT_NEAR(green(image, sx, sy), 0.0, 0.01);
     EXPECT_NEAR(qBlue(image.pixel(sx, sy)), 0, 2);
 
     // It fades with the distance from the square's edge.
-    for (int x = 121 + std::max(0, c.dx); x < 120 + c.dx + int(c.radius); ++x)
-        EXPECT_GE(red(image, x, sy), red(image, x + 1, sy) - 0.005) << "x " << x;
+    for (int d = std::max(1, std::abs(c.dx) + 1); d < std::abs(c.dx) + int(c.radius); ++d)
+        EXPECT_GE(red(image, edge + side * d, sy), red(image, edge + side * (d + 1), sy) - 0.005) << "distance " << d;
 
     // Reach each side of the shadow's centre: as far as the radius from the
     // moved square, no further, the same on both sides.
@@ -136,8 +140,9 @@ TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, DropShadowCases,
-                         ::testing::Values(ShadowCase{6, 0, 3, false}, ShadowCase{10, 0, 0, true},
-                                           ShadowCase{10, 6, 4, false}, ShadowCase{24, 0, 12, true}));
+                         ::testing::Values(ShadowCase{6, 0, 3, false, false}, ShadowCase{10, 0, 0, true, true},
+                                           ShadowCase{10, 6, 4, false, true}, ShadowCase{10, -5, 0, false, false},
+                                           ShadowCase{24, 0, 12, true, false}));
 
 TEST(DropShadow, ReachesFurtherWithALargerRadius)
 {
