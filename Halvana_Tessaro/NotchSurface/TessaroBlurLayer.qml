@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 
 // Content drawn sharp with a blurred copy over it whose opacity stands for
 // the blur. The blur's radius stays fixed: an animated radius would rebuild
@@ -42,7 +42,6 @@ Item {
             objectName: "blurCopy"
             source: halfSize
             radius: root.radius / 2
-            transparentBorder: true
             opacity: Math.min(1, Math.max(0, root.amount))
         }
         // qmllint enable unqualified

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Music
@@ -61,10 +61,8 @@ Item {
                 anchors.fill: capsuleFill
                 source: capsuleFill
                 radius: 6
-                samples: 13
                 verticalOffset: 3
                 color: "black"
-                transparentBorder: true
                 opacity: 0.45 * root.surface.extra.shadowFade.value
                 visible: opacity > 0.003
             }
@@ -200,9 +198,7 @@ Item {
                 source: shadowSource
                 cached: true
                 radius: root.surface.shadow.blurRadius / shadow.reduction
-                samples: 2 * Math.ceil(radius) + 1
                 color: "black"
-                transparentBorder: true
             }
         }
 

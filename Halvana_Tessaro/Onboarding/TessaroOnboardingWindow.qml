@@ -3,7 +3,7 @@ pragma ComponentBehavior: Bound
 // Frameless and translucent where a compositor draws its rounded corners.
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import HalvanaPlatform
 import Tessaro.Onboarding
 
@@ -40,7 +40,6 @@ Window {
         anchors.fill: stack
         source: stack
         radius: 14
-        transparentBorder: true
         transformOrigin: Item.Center
         scale: stack.scale
         opacity: Math.max(0, 1 - window.view.presentation.value) * stack.opacity
@@ -70,9 +69,7 @@ Window {
             layer.effect: DropShadow {
                 color: Qt.rgba(0, 0, 0, 0.18)
                 radius: 24
-                samples: 49
                 verticalOffset: 12
-                transparentBorder: true
             }
         }
 

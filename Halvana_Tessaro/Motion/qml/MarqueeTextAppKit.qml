@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Motion
 
 // One line that scrolls sideways in one seamless pass when it does not fit.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Motion
 import Tessaro.Music
 
@@ -106,7 +106,6 @@ Item {
                     visible: track.presence < 0.98
                     source: content
                     radius: 12
-                    transparentBorder: true
                     opacity: Math.min(1, 2 * (1 - track.presence))
                 }
                 Item {

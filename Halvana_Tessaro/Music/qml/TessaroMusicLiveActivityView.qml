@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import HalvanaKit.SlotViews
 import Tessaro.Motion
 import Tessaro.Music
@@ -62,7 +62,6 @@ Item {
                         objectName: "compactArtworkBlur"
                         source: artwork
                         radius: 5
-                        transparentBorder: true
                         opacity: Math.min(1, Math.max(0, root.imageBlur / 5))
                     }
                     // qmllint enable unqualified

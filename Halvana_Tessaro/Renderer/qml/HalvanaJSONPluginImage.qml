@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Renderer
 
 // A square image: a symbol, or a bitmap clipped to a rounded square.

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Motion
 import Tessaro.Renderer
 
@@ -48,7 +48,6 @@ Item {
             objectName: "lakeBottomBlur"
             source: content
             radius: 12
-            transparentBorder: true
             opacity: Math.min(1, Math.max(0, 1 - root.presenceValue)) * root.presenceValue * 2
         }
         // qmllint enable unqualified

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 
 // A bitmap filling or fitting its square, clipped to rounded corners.
 Item {

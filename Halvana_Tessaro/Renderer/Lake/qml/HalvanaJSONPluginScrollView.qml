@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import Tessaro.Effects
 import Tessaro.Motion
 import Tessaro.Renderer
 

@@ -1,0 +1,258 @@
+// The baked effects drawn for real (OpenGL under Xvfb) and read back: what a
+// mask keeps, where a shadow falls and how far it reaches, how a blur spreads
+// an edge and keeps the light, and what brightness does to a colour.
+#include "../../support/QmlTestSupport.h"
+
+#include <QImage>
+#include <QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+Q_IMPORT_QML_PLUGIN(Tessaro_EffectsPlugin)
+
+namespace {
+
+// Everything is drawn white or coloured over black, so a channel reads as coverage.
+std::unique_ptr<HalvanaTest::TestWindow> draw(const QByteArray& body, QSize size)
+{
+    const QByteArray qml = "import QtQuick\nimport Tessaro.Effects\nRectangle {\n  color: \"black\"\n  width: "
+        + QByteArray::number(size.width()) + "; height: " + QByteArray::number(size.height()) + "\n" + body + "\n}\n";
+    auto view = HalvanaTest::show(qml, size);
+    if (view)
+        view->renderFrame();
+    return view;
+}
+
+double red(const QImage& image, int x, int y) { return qRed(image.pixel(x, y)) / 255.0; }
+double green(const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)) / 255.0; }
+
+// A source given as a plain item (the effect copies it) or as a texture
+// (used as it is, with nothing around its edges).
+QByteArray source(const QByteArray& content, bool asTexture)
+{
+    if (!asTexture)
+        return "Item { id: src; x: 60; y: 60; width: 80; height: 80; visible: false\n" + content + "}\n";
+    return "Item { id: item; x: 60; y: 60; width: 80; height: 80; visible: false\n" + content + "}\n"
+           "ShaderEffectSource { id: src; x: 60; y: 60; width: 80; height: 80; sourceItem: item; visible: false }\n";
+}
+
+struct MaskCase {
+    const char* name;
+    double maskAlpha;
+    bool invert;
+    double kept;
+};
+
+class OpacityMaskCases : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(OpacityMaskCases, KeepsTheSourceInProportionToTheMask)
+{
+    const MaskCase c = GetParam();
+    // The mask's left half has the case's alpha, its right half is clear.
+    const QByteArray body = source("Rectangle { anchors.fill: parent; color: \"#ff8000\" }", false)
+        + "Item { id: mask; x: 60; y: 60; width: 80; height: 80; visible: false\n"
+          "  Rectangle { width: 40; height: 80; color: Qt.rgba(0, 0, 0, " + QByteArray::number(c.maskAlpha) + ") } }\n"
+          "OpacityMask { x: 60; y: 60; width: 80; height: 80; source: src; maskSource: mask; invert: "
+        + (c.invert ? "true" : "false") + " }";
+    auto view = draw(body, QSize(200, 200));
+    ASSERT_TRUE(view);
+    const QImage image = view->grab();
+    const double clearKept = c.invert ? 1.0 : 0.0;
+    EXPECT_NEAR(red(image, 80, 100), c.kept, 0.02) << c.name;
+    EXPECT_NEAR(green(image, 80, 100), c.kept * 128 / 255.0, 0.02) << c.name << ": the colour is kept";
+    EXPECT_NEAR(red(image, 120, 100), clearKept, 0.02) << c.name;
+    EXPECT_NEAR(red(image, 30, 100), 0, 0.01) << c.name << ": nothing outside the item";
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, OpacityMaskCases,
+                         ::testing::Values(MaskCase{"opaque", 1.0, false, 1.0}, MaskCase{"half", 0.5, false, 0.5},
+                                           MaskCase{"clear", 0.0, false, 0.0}, MaskCase{"inverted opaque", 1.0, true, 0.0},
+                                           MaskCase{"inverted half", 0.5, true, 0.5}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (ch == ' ')
+                                     ch = '_';
+                             return name;
+                         });
+
+// How far along row `y` a shadow reaches from `centre` towards `direction`:
+// to its farthest pixel that has not faded below `floor`.
+int reach(const QImage& image, int y, int centre, int direction, double floor)
+{
+    int x = direction > 0 ? image.width() - 1 : 0;
+    while (x != centre && red(image, x, y) <= floor)
+        x -= direction;
+    return std::abs(x - centre);
+}
+
+struct ShadowCase {
+    double radius;
+    int dx;
+    int dy;
+    bool asTexture;
+    // Drawn once into a texture and shown from there, as the notch's is.
+    bool cached;
+};
+
+class DropShadowCases : public ::testing::TestWithParam<ShadowCase> {};
+
+TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
+{
+    const ShadowCase c = GetParam();
+    // A 40-pixel green square in the middle of the source; the shadow is red.
+    const QByteArray body = source("Rectangle { x: 20; y: 20; width: 40; height: 40; color: \"#00ff00\" }", c.asTexture)
+        + "DropShadow { x: 60; y: 60; width: 80; height: 80; source: src; color: \"red\"; radius: "
+        + QByteArray::number(c.radius) + "; horizontalOffset: " + QByteArray::number(c.dx)
+        + "; verticalOffset: " + QByteArray::number(c.dy) + "; cached: " + (c.cached ? "true" : "false") + " }";
+    auto view = draw(body, QSize(200, 200));
+    ASSERT_TRUE(view);
+    const QImage image = view->grab();
+
+    // The source over the shadow, where it was.
+    EXPECT_NEAR(green(image, 100, 100), 1.0, 0.01);
+    EXPECT_NEAR(red(image, 100, 100), 0.0, 0.01);
+    EXPECT_NEAR(green(image, 81, 81), 1.0, 0.01);
+
+    // Beside the square on the offset side: the shadow's colour only.
+    const int side = c.dx < 0 ? -1 : 1;
+    const int edge = 100 + side * 20; // the square's edge on that side
+    const int sx = edge + side * std::max(1, std::abs(c.dx) / 2);
+    const int sy = 100 + c.dy;
+    EXPECT_GT(red(image, sx, sy), 0.2);
+    EXPECT_NEAR(green(image, sx, sy), 0.0, 0.01);
+    EXPECT_NEAR(qBlue(image.pixel(sx, sy)), 0, 2);
+
+    // It fades with the distance from the square's edge.
+    for (int d = std::max(1, std::abs(c.dx) + 1); d < std::abs(c.dx) + int(c.radius); ++d)
+        EXPECT_GE(red(image, edge + side * d, sy), red(image, edge + side * (d + 1), sy) - 0.005) << "distance " << d;
+
+    // Reach each side of the shadow's centre: as far as the radius from the
+    // moved square, no further, the same on both sides.
+    const double floor = 2.5 / 255;
+    const int right = reach(image, sy, 100 + c.dx, 1, floor);
+    const int left = reach(image, sy, 100 + c.dx, -1, floor);
+    EXPECT_NEAR(right, left, 1.0);
+    EXPECT_LE(right, 20 + c.radius + 1);
+    EXPECT_GE(right, 20 + c.radius / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, DropShadowCases,
+                         ::testing::Values(ShadowCase{6, 0, 3, false, false}, ShadowCase{10, 0, 0, true, true},
+                                           ShadowCase{10, 6, 4, false, true}, ShadowCase{10, -5, 0, false, false},
+                                           ShadowCase{24, 0, 12, true, false}));
+
+TEST(DropShadow, ReachesFurtherWithALargerRadius)
+{
+    std::vector<int> reaches;
+    for (const double radius : {3.0, 6.0, 10.0, 16.0}) {
+        const QByteArray body = source("Rectangle { x: 20; y: 20; width: 40; height: 40; color: \"white\" }", false)
+            + "DropShadow { x: 60; y: 60; width: 80; height: 80; source: src; color: \"red\"; radius: "
+            + QByteArray::number(radius) + " }";
+        auto view = draw(body, QSize(200, 200));
+        ASSERT_TRUE(view);
+        reaches.push_back(reach(view->grab(), 100, 100, 1, 2.5 / 255));
+    }
+    for (size_t i = 1; i < reaches.size(); ++i)
+        EXPECT_GT(reaches[i], reaches[i - 1]) << "radius step " << i;
+}
+
+struct BlurCase {
+    double radius;
+    bool asTexture;
+};
+
+class FastBlurCases : public ::testing::TestWithParam<BlurCase> {};
+
+// A white bar 20 pixels wide as tall as the source, and a white block
+// filling the source's lower half up to its edges.
+TEST_P(FastBlurCases, SpreadsAnEdgeOverAboutTheRadiusAndKeepsTheLight)
+{
+    const BlurCase c = GetParam();
+    const QByteArray body =
+        source("Rectangle { x: 30; width: 20; height: 40; color: \"white\" }\n"
+               "Rectangle { y: 40; width: 80; height: 40; color: \"white\" }",
+               c.asTexture)
+        + "FastBlur { x: 60; y: 60; width: 80; height: 80; source: src; radius: " + QByteArray::number(c.radius) + " }";
+    auto view = draw(body, QSize(200, 200));
+    ASSERT_TRUE(view);
+    const QImage image = view->grab();
+
+    // Row 20 of the source crosses the bar only.
+    const int y = 80;
+    double light = 0, moment = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        light += red(image, x, y);
+        moment += red(image, x, y) * (x + 0.5);
+    }
+    EXPECT_NEAR(light, 20, 0.3) << "the bar's light is kept";
+    EXPECT_NEAR(moment / light, 100, 0.3) << "and not moved";
+
+    if (c.radius == 0) {
+        for (int x = 85; x < 95; ++x)
+            EXPECT_NEAR(red(image, x, y), x < 90 ? 0.0 : 1.0, 0.01) << "x " << x;
+        EXPECT_NEAR(red(image, 100, 130), 1.0, 0.01);
+        EXPECT_NEAR(red(image, 100, 139), 1.0, 0.01);
+        EXPECT_NEAR(red(image, 100, 140), 0.0, 0.01);
+        return;
+    }
+
+    // The bar's left edge: from 5 % to 95 % over about half the radius (the
+    // deviation is a sixth of it).
+    int low = 0, high = 0;
+    for (int x = 70; x < 100; ++x) {
+        if (red(image, x, y) < 0.05)
+            low = x;
+        if (red(image, x, y) < 0.95)
+            high = x;
+    }
+    const int spread = high - low;
+    EXPECT_GE(spread, c.radius * 0.4);
+    EXPECT_LE(spread, c.radius * 0.7 + 1);
+
+    // The block's bottom edge is the source's own edge: outside is clear, so
+    // the blur halves it there and spreads it beyond, below the item.
+    EXPECT_NEAR(red(image, 100, 140) + red(image, 100, 139), 1.0, 0.08);
+    EXPECT_GT(red(image, 100, 141), 0.0);
+    EXPECT_NEAR(red(image, 100, 141 + int(c.radius)), 0.0, 0.02);
+    double column = 0;
+    for (int yy = 0; yy < image.height(); ++yy)
+        column += red(image, 75, yy);
+    EXPECT_NEAR(column, 40, 0.3) << "the block's light is kept, the part blurred past its edge too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, FastBlurCases,
+                         ::testing::Values(BlurCase{0, false}, BlurCase{5, false}, BlurCase{8, true}, BlurCase{12, false},
+                                           BlurCase{14, true}, BlurCase{12, true}));
+
+struct BrightnessCase {
+    double grey;
+    double brightness;
+    double expected;
+};
+
+class BrightnessCases : public ::testing::TestWithParam<BrightnessCase> {};
+
+TEST_P(BrightnessCases, MovesTheColourTowardsWhiteOrBlack)
+{
+    const BrightnessCase c = GetParam();
+    const QByteArray body = source("Rectangle { anchors.fill: parent; color: Qt.rgba(" + QByteArray::number(c.grey) + ", "
+                                       + QByteArray::number(c.grey) + ", " + QByteArray::number(c.grey) + ", 1) }",
+                                   false)
+        + "BrightnessContrast { x: 60; y: 60; width: 80; height: 80; source: src; brightness: "
+        + QByteArray::number(c.brightness) + " }";
+    auto view = draw(body, QSize(200, 200));
+    ASSERT_TRUE(view);
+    const QImage image = view->grab();
+    EXPECT_NEAR(red(image, 100, 100), c.expected, 0.015);
+    EXPECT_NEAR(red(image, 30, 30), 0.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, BrightnessCases,
+                         ::testing::Values(BrightnessCase{0.5, 0, 0.5}, BrightnessCase{0.5, 0.5, 0.75},
+                                           BrightnessCase{0.5, -0.5, 0.25}, BrightnessCase{0.2, 1.0, 1.0},
+                                           BrightnessCase{0.8, -1.0, 0.0}));
+
+} // namespace
