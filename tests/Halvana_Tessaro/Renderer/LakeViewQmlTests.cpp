@@ -379,6 +379,13 @@ TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
     ASSERT_TRUE(w);
     QQuickItem* bottom = find(*w, "lakeBottom");
     ASSERT_TRUE(bottom);
+    // It comes in through a blur that leaves once it is in place.
+    motion().advance(0.1);
+    settle(*w);
+    EXPECT_TRUE(find(*w, "lakeBottomBlur"));
+    motion().settle();
+    settle(*w);
+    EXPECT_FALSE(find(*w, "lakeBottomBlur"));
     const QRectF r = HalvanaTest::sceneRect(*bottom);
     EXPECT_DOUBLE_EQ(r.top(), 230); // the lake's lower edge
     EXPECT_DOUBLE_EQ(r.width(), 452);

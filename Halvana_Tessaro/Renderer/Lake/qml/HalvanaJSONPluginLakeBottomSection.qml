@@ -39,18 +39,19 @@ Item {
         settled.restart()
     }
 
-    Loader {
-        anchors.fill: content
-        z: 1
-        active: root.presenceValue < 0.99 && root.visible
-        // qmllint disable unqualified
-        sourceComponent: FastBlur {
+    // Made only while the section comes or goes. A repeater of one, not a
+    // Loader: Qt 6.4 will not make a bound component from a Loader, and the
+    // blur never showed.
+    Repeater {
+        model: root.presenceValue < 0.99 && root.visible ? 1 : 0
+        delegate: FastBlur {
             objectName: "lakeBottomBlur"
+            anchors.fill: content
+            z: 1
             source: content
             radius: 12
             opacity: Math.min(1, Math.max(0, 1 - root.presenceValue)) * root.presenceValue * 2
         }
-        // qmllint enable unqualified
     }
     Item {
         id: content
