@@ -35,7 +35,10 @@ TessaroExtensionHostView::TessaroExtensionHostView(QQuickItem* parent) : QQuickI
 TessaroExtensionHostView::~TessaroExtensionHostView()
 {
     m_coordinator.reset();
-    closeScene();
+    // Nothing is announced from here: a binding that read this view now
+    // would wrap a dying object for the QML engine, whose collector later
+    // reads it after it is gone.
+    closeScene(false);
 }
 
 void TessaroExtensionHostView::setFrameShownObserver(std::function<void(std::int64_t)> observer)
@@ -179,7 +182,7 @@ void TessaroExtensionHostView::replayState()
         m_host->replay(*key, m_liquidGlass);
 }
 
-void TessaroExtensionHostView::closeScene()
+void TessaroExtensionHostView::closeScene(bool announce)
 {
     if (m_session && m_sceneId)
         m_session->closeScene(m_sceneId);
@@ -191,6 +194,8 @@ void TessaroExtensionHostView::closeScene()
     if (!m_frame.isNull()) {
         m_frame = QImage();
         m_frameChanged = true;
+        if (!announce)
+            return;
         emit hasFrameChanged();
         update();
     }

@@ -90,7 +90,7 @@ protected:
 
 private:
     void apply();
-    void closeScene();
+    void closeScene(bool announce = true);
     void replayState();
     void frameSwapped();
     void followWindow(QQuickWindow* window);

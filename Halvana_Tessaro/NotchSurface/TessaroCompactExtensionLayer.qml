@@ -31,7 +31,8 @@ TessaroBlurLayer {
             required property string modelData
             readonly property string identity: modelData
             // Held here: when the layer goes (a source change, the quit) its
-            // names are gone before this delegate's last handlers run.
+            // names are gone before this delegate's last bindings run. Its
+            // going reaches the content without a handler of its own.
             readonly property TessaroNotchSurfaceState surface: root.surface
             readonly property TessaroNotchSurfaceContent content: surface ? surface.content : null
             objectName: "compactExtension"
@@ -54,11 +55,7 @@ TessaroBlurLayer {
             // from the extension's process.
             Component.onCompleted: {
                 if (content)
-                    content.extensionCompactAppeared()
-            }
-            Component.onDestruction: {
-                if (content)
-                    content.extensionCompactDisappeared(identity)
+                    content.extensionCompactAppeared(compactExtension, identity)
             }
         }
     }

@@ -65,12 +65,24 @@ bool TessaroNotchSurfaceContent::assign(const Values& next)
     return true;
 }
 
-void TessaroNotchSurfaceContent::extensionCompactAppeared()
+// These come while QML makes or tears down the scene, inside the layer
+// whose bindings read the readiness: they hear of it once that is done.
+void TessaroNotchSurfaceContent::announceReadinessLater()
 {
+    QMetaObject::invokeMethod(this, [this] { emit extensionReadyChanged(); }, Qt::QueuedConnection);
+}
+
+void TessaroNotchSurfaceContent::extensionCompactAppeared(QObject* scene, const QString& identity)
+{
+    // Its going is heard here, not from a handler of the scene's own: script
+    // run while QML tore the layer down was followed by crashes in the
+    // engine's collector.
+    if (scene)
+        connect(scene, &QObject::destroyed, this, [this, identity] { extensionCompactDisappeared(identity); });
     if (m_readyExtensionIdentity.isEmpty())
         return;
     m_readyExtensionIdentity.clear();
-    emit extensionReadyChanged();
+    announceReadinessLater();
 }
 
 void TessaroNotchSurfaceContent::extensionCompactDisappeared(const QString& identity)
@@ -78,7 +90,7 @@ void TessaroNotchSurfaceContent::extensionCompactDisappeared(const QString& iden
     if (m_readyExtensionIdentity.isEmpty() || m_readyExtensionIdentity != identity)
         return;
     m_readyExtensionIdentity.clear();
-    emit extensionReadyChanged();
+    announceReadinessLater();
 }
 
 void TessaroNotchSurfaceContent::extensionCompactReported(const QString& identity)

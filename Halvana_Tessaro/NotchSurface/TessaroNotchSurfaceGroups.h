@@ -254,9 +254,10 @@ public:
                m_readyExtensionIdentity == m_values.idleIdentity;
     }
 
-    // The extension's compact scene came, went or reported ready.
-    Q_INVOKABLE void extensionCompactAppeared();
-    Q_INVOKABLE void extensionCompactDisappeared(const QString& identity);
+    // The extension's compact scene came (for `identity`; it is gone when
+    // `scene` is destroyed), went or reported ready.
+    Q_INVOKABLE void extensionCompactAppeared(QObject* scene, const QString& identity);
+    void extensionCompactDisappeared(const QString& identity);
     Q_INVOKABLE void extensionCompactReported(const QString& identity);
 
     bool assign(const Values& next);
@@ -266,6 +267,8 @@ signals:
     void extensionReadyChanged();
 
 private:
+    void announceReadinessLater();
+
     Values m_values;
     QString m_readyExtensionIdentity;
 };

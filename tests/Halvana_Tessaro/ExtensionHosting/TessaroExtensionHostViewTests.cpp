@@ -152,6 +152,24 @@ TEST_F(HostViewTest, ReadyComes50msAfterActivationAndTheViewGoesBlankWhenTheChan
     EXPECT_EQ(ready, 1);
 }
 
+// A view going away with a frame closes its scene without a word: a binding
+// that read it while it is destroyed would hand the QML engine a dying object.
+TEST_F(HostViewTest, AViewDestroyedWithAFrameAnnouncesNothing)
+{
+    auto view = makeView("x");
+    pump();
+    QImage frame(4, 4, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    view->sceneDidReceiveFrame(frame, 1);
+    ASSERT_TRUE(view->hasFrame());
+    int announced = 0;
+    QObject::connect(view.get(), &TessaroExtensionHostView::hasFrameChanged, [&] { ++announced; });
+    view.reset();
+    EXPECT_EQ(announced, 0);
+    pump();
+    EXPECT_EQ(take(P::Type::close).size(), 1u);
+}
+
 TEST_F(HostViewTest, TheProcessStopsAWhileAfterItsLastSceneClosesOrWhenTheExtensionIsDisabled)
 {
     {

@@ -13,6 +13,8 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Paths/Paths.h"
 
+#include <QCoreApplication>
+#include <memory>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -350,7 +352,8 @@ TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
     const QString identity = state->content()->idleIdentity();
     EXPECT_EQ(identity, QStringLiteral("idle.extension.com.a#x"));
 
-    state->content()->extensionCompactAppeared();
+    auto scene = std::make_unique<QObject>();
+    state->content()->extensionCompactAppeared(scene.get(), identity);
     EXPECT_FALSE(state->content()->extensionCompactReady());
     state->content()->extensionCompactReported(QStringLiteral("idle.extension.com.a#old"));
     EXPECT_FALSE(state->content()->extensionCompactReady());
@@ -359,10 +362,22 @@ TEST_F(SurfaceStateTest, AnExtensionCompactIsReadyOnlyForTheIdentityOnScreen)
     // Another wrapper leaving leaves this one ready; this one leaving does not.
     state->content()->extensionCompactDisappeared(QStringLiteral("idle.extension.com.a#old"));
     EXPECT_TRUE(state->content()->extensionCompactReady());
+    // The scene leaves while QML tears it down: the layer hears of it after.
+    int announced = 0;
+    QObject listening;
+    QObject::connect(state->content(), &TessaroNotchSurfaceContent::extensionReadyChanged, &listening, [&] { ++announced; });
     state->content()->extensionCompactDisappeared(identity);
     EXPECT_FALSE(state->content()->extensionCompactReady());
+    EXPECT_EQ(announced, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced, 1);
     state->content()->extensionCompactReported(identity);
-    state->content()->extensionCompactAppeared();
+    state->content()->extensionCompactAppeared(nullptr, identity);
+    EXPECT_FALSE(state->content()->extensionCompactReady());
+    // The scene object destroyed is its going.
+    state->content()->extensionCompactReported(identity);
+    EXPECT_TRUE(state->content()->extensionCompactReady());
+    scene.reset();
     EXPECT_FALSE(state->content()->extensionCompactReady());
 
     extensions.setActiveActivityRecords({});
