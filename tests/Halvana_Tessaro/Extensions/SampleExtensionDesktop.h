@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,24 @@ protected:
         while (right < width - 1 && qRed(row.pixel(right + 1, 0)) < 60)
             ++right;
         return right - left + 1;
+    }
+    // The notch's width once it has stopped changing: measured while the pill
+    // still grows, a later width never matches it. 0 if it keeps changing.
+    static int settledNotchWidth(int timeoutMs = 5000)
+    {
+        int last = -1;
+        int settled = 0;
+        const bool stopped = QTest::qWaitFor(
+            [&] {
+                const int now = notchWidth();
+                if (now == last)
+                    settled = now;
+                last = now;
+                QTest::qWait(200);
+                return settled != 0;
+            },
+            timeoutMs);
+        return stopped ? settled : 0;
     }
     bool printed(const QString& line)
     {

@@ -365,7 +365,7 @@ TEST_F(ExtensionHostingDesktop, ACrashedExtensionShowsNothingUntilItsNextActivit
     ASSERT_TRUE(poster.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 5000));
-    const int pill = notchWidth();
+    const int pill = settledNotchWidth();
     ASSERT_GT(pill, idle + 20) << "idle " << idle;
 
     // The activity holds still while the extension is down.
@@ -391,7 +391,7 @@ TEST_F(ExtensionHostingDesktop, ACrashedExtensionShowsNothingUntilItsNextActivit
         },
         10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40 && std::abs(notchWidth() - pill) <= 2; }, 15000))
-        << "ink " << sceneInk() << ", " << notchWidth() << " wide";
+        << "ink " << sceneInk() << ", " << notchWidth() << " wide, the pill " << pill << output.toStdString();
 
     // The activity ends: the notch goes back to its idle width.
     stop(poster);
