@@ -10,10 +10,6 @@
 
 namespace {
 
-// At rest when this close to the target and this slow (points, points/s).
-constexpr double kRestDisplacement = 1e-3;
-constexpr double kRestVelocity = 1e-2;
-
 constexpr const char* kClockProperty = "_tessaroAnimationClock";
 
 } // namespace
@@ -60,7 +56,7 @@ bool TessaroMotionChannel::step(double dt)
                                                            m_animation.damping(), m_startDisplacement,
                                                            m_startVelocity, m_elapsed);
         if (!std::isfinite(s.displacement) || !std::isfinite(s.velocity)
-            || (std::abs(s.displacement) < kRestDisplacement && std::abs(s.velocity) < kRestVelocity)) {
+            || (std::abs(s.displacement) < m_restDisplacement && std::abs(s.velocity) < 10 * m_restDisplacement)) {
             set(m_target);
             return false;
         }
@@ -101,6 +97,12 @@ void TessaroAnimatedValueBase::setClock(TessaroAnimationClock& clock)
     m_clock = &clock;
     if (m_animating)
         clock.add(this);
+}
+
+void TessaroAnimatedValueBase::setRestPrecision(double displacement)
+{
+    for (auto& channel : m_channels)
+        channel.setRestPrecision(displacement);
 }
 
 TessaroAnimationClock* TessaroAnimatedValueBase::resolveClock()

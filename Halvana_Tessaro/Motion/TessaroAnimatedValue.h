@@ -29,8 +29,12 @@ public:
     void retarget(double target, const TessaroAnimation& animation);
     // Advances by `dt` seconds; false once at rest on the target.
     bool step(double dt);
+    // A spring rests once within `displacement` of its target and slower than
+    // ten of it a second.
+    void setRestPrecision(double displacement) { m_restDisplacement = displacement; }
 
 private:
+    double m_restDisplacement = 1e-3;
     double m_value = 0;
     double m_velocity = 0;
     double m_target = 0;
@@ -63,6 +67,9 @@ public:
 
     // The clock that moves this value from now on (a motion in flight moves over).
     void setClock(TessaroAnimationClock& clock);
+    // For a value in pixels: its motion's last hundredths of a pixel change
+    // nothing on screen, and would each cost a frame.
+    void setRestPrecision(double displacement);
     // None until handed one or, for a value QML made, until it first moves.
     TessaroAnimationClock* clock() const { return m_clock; }
 

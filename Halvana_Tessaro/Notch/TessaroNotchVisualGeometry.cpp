@@ -2,6 +2,10 @@
 
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 
+namespace {
+constexpr double kLengthRestPrecision = 0.02;
+}
+
 TessaroNotchVisualGeometry::TessaroNotchVisualGeometry(TessaroAnimationClock& clock, QObject* parent)
     : QObject(parent)
     , m_animatedViewWidth(clock, 170, this)
@@ -13,6 +17,12 @@ TessaroNotchVisualGeometry::TessaroNotchVisualGeometry(TessaroAnimationClock& cl
     , m_animatedShadowOpacity(clock, 0, this)
     , m_animatedShadowRadius(clock, 0, this)
 {
+    // Lengths rest within a fiftieth of a pixel: the springs' own rest,
+    // a thousandth, kept the window redrawing for up to a quarter of a second
+    // more.
+    for (TessaroAnimatedReal* length : {&m_animatedViewWidth, &m_animatedViewHeight, &m_animatedTopCornerRadius,
+                                        &m_animatedBottomCornerRadius, &m_animatedShadowRadius})
+        length->setRestPrecision(kLengthRestPrecision);
     const Halvana::Size small = LiveActivitySize(LiveActivitySize::small).defaultTotalSize();
     m_metrics.liveActivityPanelSize = QSizeF(small.width, small.height);
     m_metrics.liveActivityPanelRadius = LiveActivitySize::panelRadius();

@@ -132,6 +132,34 @@ TEST_F(ManualClock, EveryAnimationReachesItsTargetAndStops)
     }
 }
 
+// A length resting within a fiftieth of a pixel moves as before and stops
+// frames sooner, with a last step no one sees.
+TEST_F(ManualClock, ALengthRestsWithinItsPrecisionOnTheSamePath)
+{
+    for (const auto& [name, a] : springsUnderTest()) {
+        TessaroAnimatedReal fine(clock, 10, nullptr);
+        TessaroAnimatedReal length(clock, 10, nullptr);
+        length.setRestPrecision(0.02);
+        fine.animateTo(410, a);
+        length.animateTo(410, a);
+        int frames = 0, lengthFrames = 0;
+        while (fine.isAnimating() && frames < 1200) {
+            fine.step(1.0 / 60);
+            length.step(1.0 / 60);
+            ++frames;
+            if (length.isAnimating()) {
+                ++lengthFrames;
+                EXPECT_EQ(length.value(), fine.value()) << name << " frame " << frames;
+            } else if (lengthFrames + 1 == frames) {
+                EXPECT_LE(std::abs(fine.value() - 410), 0.02) << name << ": the last step shows";
+            }
+        }
+        EXPECT_EQ(length.value(), 410) << name;
+        EXPECT_EQ(length.velocity(), 0) << name;
+        EXPECT_LT(lengthFrames, frames) << name;
+    }
+}
+
 TEST_F(ManualClock, ValueFollowsTheClosedFormFrameByFrame)
 {
     const TessaroAnimation a = TessaroNotchAnimations::sneakPeekResizeAnimation();
