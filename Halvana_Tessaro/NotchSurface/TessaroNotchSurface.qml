@@ -281,6 +281,7 @@ Item {
                 // Not the timer's `running`: a restart turns it off and on,
                 // and the layer with it, at every frame of a motion.
                 property bool maskHeld: true
+                property bool outlineMoving: false
                 function holdMask() {
                     maskHeld = true
                     maskHold.restart()
@@ -289,11 +290,28 @@ Item {
                     id: maskHold
                     interval: 1000
                     running: true
-                    onTriggered: clipped.maskHeld = false
+                    onTriggered: clipped.maskHeld = clipped.outlineMoving
+                }
+                // The outline's steps keep the mask while it moves; only the
+                // step that starts a motion counts as a change with fades of
+                // its own (a hold from every step kept the mask, and a second
+                // drawing of the content, a second after the outline rested).
+                Timer {
+                    id: outlineRest
+                    interval: 250
+                    onTriggered: {
+                        clipped.outlineMoving = false
+                        clipped.maskHeld = maskHold.running
+                    }
                 }
                 Connections {
                     target: root.surface.outline
-                    function onChanged() { clipped.holdMask() }
+                    function onChanged() {
+                        if (!clipped.outlineMoving)
+                            clipped.holdMask()
+                        clipped.outlineMoving = true
+                        outlineRest.restart()
+                    }
                 }
                 Connections {
                     target: root.surface.content

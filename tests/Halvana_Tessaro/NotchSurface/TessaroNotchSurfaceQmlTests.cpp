@@ -15,6 +15,7 @@
 #include "tests/support/QmlTestSupport.h"
 #include "tests/support/SurfaceQmlModules.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QQmlProperty>
@@ -341,6 +342,18 @@ TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
     }
     EXPECT_TRUE(masked());
     EXPECT_EQ(toggled.count(), 0);
+    // A motion longer than the hold keeps it on to the end; once the outline
+    // rests it goes off soon, not a whole hold after the last step.
+    QElapsedTimer moving;
+    moving.start();
+    while (moving.elapsed() < 1300) {
+        notchTestAnimationClock().advance(0.001);
+        QTest::qWait(16);
+    }
+    EXPECT_TRUE(masked());
+    EXPECT_EQ(toggled.count(), 0);
+    notchTestAnimationClock().settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 600)) << "held after the outline rested";
 
     model->handleHover(false);
     send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
