@@ -5,6 +5,11 @@
 #include <algorithm>
 
 namespace {
+// What is left of a roll once no frame can show it: the glyphs' opacity
+// within half a colour level of the end, their offset under a fiftieth of a
+// pixel for a roll of ten. The spring's own rest comes about 0.1 s later.
+constexpr double kStill = 0.5 / 255;
+
 enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole, PreviousCharacterRole, RollsUpRole, RollSerialRole };
 }
 
@@ -114,6 +119,14 @@ HalvanaJSONPluginLakeDigitRoll::HalvanaJSONPluginLakeDigitRoll(QQuickItem* paren
 {
     connect(&m_cells, &HalvanaJSONPluginLakeDigitCells::contentWidthChanged, this,
             [this] { setImplicitWidth(m_cells.contentWidth()); });
+    // Outlines as Qt Quick's own text draws them: unhinted.
+    connect(this, &LiveActivityDigitRoll::lookChanged, this, [this] {
+        if (font().hintingPreference() != QFont::PreferNoHinting) {
+            QFont unhinted = font();
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            setFont(unhinted);
+        }
+    });
     setModel(&m_cells);
 }
 
@@ -170,7 +183,12 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
         TessaroAnimationClock* clock = TessaroAnimationClock::of(this);
         spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
         m_springs.push_back(spring);
-        connect(spring, &TessaroAnimatedReal::valueChanged, this, [this] { update(); });
+        connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
+            // Frames of a roll that would change no pixel are not drawn.
+            if (spring->isAnimating() && spring->value() >= 1 - kStill)
+                spring->setValue(1);
+            update();
+        });
         connect(spring, &TessaroAnimatedReal::isAnimatingChanged, this, [this, spring] {
             if (!spring->isAnimating())
                 springRested(spring);

@@ -328,8 +328,16 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     EXPECT_GE(rolled, 1);
     EXPECT_LT(rolled, roll->cellCount()) << "only the changed digits roll";
     w->renderFrame();
-    motion().settle();
+    // The roll ends once what is left of it would change no pixel (half a
+    // colour level), before the spring itself comes to rest.
+    double t = dt;
+    for (; t < 0.7 && roll->rolling(); t += 1 / 60.0) {
+        motion().advance(1 / 60.0);
+        spring.step(1 / 60.0);
+    }
     EXPECT_FALSE(roll->rolling());
+    EXPECT_TRUE(spring.isMoving()) << "ended at " << t << " s";
+    EXPECT_GT(spring.value(), 1 - 0.5 / 255) << "ended at " << t << " s";
     for (int i = 0; i < roll->cellCount(); ++i) {
         EXPECT_DOUBLE_EQ(roll->arriving(i).y, 0) << i;
         EXPECT_LT(roll->leaving(i).opacity, 1e-9) << i;
