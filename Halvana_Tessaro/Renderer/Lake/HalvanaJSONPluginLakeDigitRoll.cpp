@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeDigitRoll.h"
 
+#include "HalvanaKit/SlotViews/LiveActivityDigitCells.h"
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 
 #include <algorithm>
@@ -10,8 +11,9 @@ namespace {
 // pixel for a roll of ten. The spring's own rest comes about 0.1 s later.
 constexpr double kStill = 0.5 / 255;
 
-enum Role { CharacterRole = Qt::UserRole + 1, CellXRole, CellWidthRole, PreviousCharacterRole, RollsUpRole, RollSerialRole };
-}
+// The roles the digit roll reads, named as the framework's own cells name them.
+using Cells = LiveActivityDigitCells;
+} // namespace
 
 void HalvanaJSONPluginLakeDigitCells::setNode(HalvanaJSONPluginLakeNode* node)
 {
@@ -36,20 +38,24 @@ QVariant HalvanaJSONPluginLakeDigitCells::data(const QModelIndex& index, int rol
         return {};
     const int row = index.row();
     switch (role) {
-    case CharacterRole: return m_characters[row];
-    case CellXRole: return m_offsets[std::size_t(row)];
-    case CellWidthRole: return m_widths[row];
-    case PreviousCharacterRole: return m_previous[row];
-    case RollsUpRole: return true;
-    case RollSerialRole: return m_serials[std::size_t(row)];
+    case Cells::CharacterRole: return m_characters[row];
+    case Cells::CellXRole: return m_offsets[std::size_t(row)];
+    case Cells::CellWidthRole: return m_widths[row];
+    case Cells::PreviousCharacterRole: return m_previous[row];
+    case Cells::RollsUpRole: return true;
+    case Cells::RollSerialRole: return m_serials[std::size_t(row)];
     default: return {};
     }
 }
 
 QHash<int, QByteArray> HalvanaJSONPluginLakeDigitCells::roleNames() const
 {
-    return {{CharacterRole, "character"},         {CellXRole, "cellX"},     {CellWidthRole, "cellWidth"},
-            {PreviousCharacterRole, "previousCharacter"}, {RollsUpRole, "rollsUp"}, {RollSerialRole, "rollSerial"}};
+    return {{Cells::CharacterRole, "character"},
+            {Cells::CellXRole, "cellX"},
+            {Cells::CellWidthRole, "cellWidth"},
+            {Cells::PreviousCharacterRole, "previousCharacter"},
+            {Cells::RollsUpRole, "rollsUp"},
+            {Cells::RollSerialRole, "rollSerial"}};
 }
 
 // Another count of cells makes them anew; then every cell the node hands a
