@@ -193,7 +193,10 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
             // Frames of a roll that would change no pixel are not drawn.
             if (spring->isAnimating() && spring->value() >= 1 - kStill)
                 spring->setValue(1);
-            update();
+            // A spring no cell rolls on any more has nothing to draw (its rest
+            // drew the last frame).
+            if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) != m_cellSprings.end())
+                update();
         });
         connect(spring, &TessaroAnimatedReal::isAnimatingChanged, this, [this, spring] {
             if (!spring->isAnimating())
