@@ -201,23 +201,29 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
         cell.width = now.width;
         cell.serial = now.serial;
         if (rolls) {
-            // A roll begins now on the text's clock; one already under way
-            // starts again from the character that was arriving. The next
-            // frame shows the roll one frame in: a running clock's time is
-            // that of the last frame, and an idle clock starts one frame
-            // back, or the first frame after a pause would show nothing new.
-            const bool running = m_clock.state() == QAbstractAnimation::Running;
             cell.leaving = now.leaving;
             cell.up = now.up;
-            cell.rollStart = running ? m_now : -frameMilliseconds();
             cell.rolling = true;
-            m_lastStart = cell.rollStart;
-            if (!running) {
-                m_now = 0;
-                m_clock.start();
-            }
+            beginRoll(std::size_t(row));
         }
         markDirty(std::size_t(row));
+    }
+}
+
+// A roll begins now on the text's clock; one already under way starts again
+// from the character that was arriving. The next frame shows the roll one
+// frame in: a running clock's time is that of the last frame, and an idle
+// clock starts one frame back, or the first frame after a pause would show
+// nothing new.
+void LiveActivityDigitRoll::beginRoll(std::size_t index)
+{
+    Cell& cell = m_cells[index];
+    const bool running = m_clock.state() == QAbstractAnimation::Running;
+    cell.rollStart = running ? m_now : -frameMilliseconds();
+    m_lastStart = cell.rollStart;
+    if (!running) {
+        m_now = 0;
+        m_clock.start();
     }
 }
 
@@ -244,22 +250,27 @@ double LiveActivityDigitRoll::progress(const Cell& cell) const
     return std::clamp(double(m_now - cell.rollStart) / double(m_rollMilliseconds), 0.0, 1.0);
 }
 
+double LiveActivityDigitRoll::rollValue(std::size_t cell) const { return eased(progress(m_cells[cell])); }
+
 bool LiveActivityDigitRoll::rolling() const
 {
-    return std::any_of(m_cells.begin(), m_cells.end(), [this](const Cell& cell) { return progress(cell) < 1; });
+    for (std::size_t i = 0; i < m_cells.size(); ++i)
+        if (rollValue(i) < 1)
+            return true;
+    return false;
 }
 
 LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::arriving(int index) const
 {
     const Cell& cell = m_cells.at(std::size_t(index));
-    const double e = eased(progress(cell));
+    const double e = rollValue(std::size_t(index));
     return {cell.character, (cell.up ? m_rollOffset : -m_rollOffset) * (1 - e), e};
 }
 
 LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::leaving(int index) const
 {
     const Cell& cell = m_cells.at(std::size_t(index));
-    const double e = eased(progress(cell));
+    const double e = rollValue(std::size_t(index));
     return {cell.leaving, (cell.up ? -m_rollOffset : m_rollOffset) * e, 1 - e};
 }
 
@@ -363,7 +374,7 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
         }
         m_dirty.clear();
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            m_cells[i].dirty = progress(m_cells[i]) < 1;
+            m_cells[i].dirty = rollValue(i) < 1;
             if (m_cells[i].dirty)
                 m_dirty.push_back(i);
         }
@@ -375,7 +386,7 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
     for (std::size_t index : m_dirty) {
         apply(index);
         Cell& cell = m_cells[index];
-        if (progress(cell) < 1) {
+        if (rollValue(index) < 1) {
             m_dirty[kept++] = index;
         } else {
             cell.rolling = false;

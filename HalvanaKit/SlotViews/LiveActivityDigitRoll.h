@@ -4,7 +4,8 @@
 // cellX, cellWidth, previousCharacter, rollsUp and rollSerial) and rolls the
 // cells whose roll count grows: the leaving character slides out and fades
 // while the new one slides in, 0.7 line heights in rollMilliseconds with an
-// out-quad curve. Every rolling cell of a text runs on one clock, so a roll
+// out-quad curve (a subclass may move its cells another way). Every rolling
+// cell of a text runs on one clock, so a roll
 // costs only the cells it touches: no item, binding or animation per cell.
 // Each distinct character is drawn once into a texture and reused by every
 // cell that shows it.
@@ -65,6 +66,13 @@ signals:
     void lookChanged();
 
 protected:
+    // How far a cell's roll has come: 0 as it begins, 1 at rest (and for a
+    // cell that does not roll). Read on the main thread at each sync.
+    virtual double rollValue(std::size_t cell) const;
+    // A cell's roll begins now; its leaving character and direction are set.
+    virtual void beginRoll(std::size_t cell);
+    bool cellRolls(std::size_t cell) const { return cell < m_cells.size() && m_cells[cell].rolling; }
+
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;

@@ -5,6 +5,9 @@
 #include "LakeFixtures.h"
 
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Motion/TessaroViewAnimations.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeDigitRoll.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
@@ -193,6 +196,33 @@ TEST_F(LakeViews, ADragOnTheProgressBarCommitsOncePerRelease)
     EXPECT_NEAR(find(*w, "lakeProgressFill")->height(), 6, 0.01);
 }
 
+// Every digit roll of the lake's texts, found through the visual tree.
+std::vector<HalvanaJSONPluginLakeDigitRoll*> digitRolls(QQuickItem* root)
+{
+    std::vector<HalvanaJSONPluginLakeDigitRoll*> found;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (auto* roll = qobject_cast<HalvanaJSONPluginLakeDigitRoll*>(item); roll && roll->isVisible())
+            found.push_back(roll);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(root);
+    return found;
+}
+
+// What a text's cells show: the arriving characters, or those leaving still
+// drawn (more than faintly).
+QString shown(const LiveActivityDigitRoll& roll, bool leaving = false)
+{
+    QString joined;
+    for (int i = 0; i < roll.cellCount(); ++i) {
+        const auto glyph = leaving ? roll.leaving(i) : roll.arriving(i);
+        if (!leaving || glyph.opacity > 0.1)
+            joined += glyph.character;
+    }
+    return joined;
+}
+
 TEST_F(LakeViews, ANumericTextRollsAChangedDigitAndPlainTextChangesAtOnce)
 {
     const struct {
@@ -217,46 +247,25 @@ TEST_F(LakeViews, ANumericTextRollsAChangedDigitAndPlainTextChangesAtOnce)
         settle(*w);
         motion().advance(0.1);
         // What leaves is drawn: the old digit, half faded, moving up.
-        std::vector<QString> leaving;
-        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("lakeDigitOutgoing") && item->isVisible() && item->opacity() > 0.1)
-                leaving.push_back(item->property("text").toString());
-            for (QQuickItem* child : item->childItems())
-                collect(child);
-        };
-        collect(w->root.get());
-        if (c.rolls) {
-            EXPECT_EQ(leaving, std::vector<QString>{QStringLiteral("2")});
-        } else {
-            EXPECT_TRUE(leaving.empty());
-        }
+        QString leaving;
+        for (const auto* roll : digitRolls(w->root.get()))
+            leaving += shown(*roll, true);
+        EXPECT_EQ(leaving, c.rolls ? QStringLiteral("2") : QString());
         motion().settle();
         leaving.clear();
-        collect(w->root.get());
-        EXPECT_TRUE(leaving.empty()) << "the roll ends";
+        for (const auto* roll : digitRolls(w->root.get())) {
+            leaving += shown(*roll, true);
+            EXPECT_FALSE(roll->rolling()) << "the roll ends";
+        }
+        EXPECT_TRUE(leaving.isEmpty());
     }
 }
 
-// A timer ticks every second: its cells stay, only the changed one rolls.
-TEST_F(LakeViews, AChangeOfTheSameLengthKeepsTheDigitCells)
+// A timer ticks every second: its cells stay in their one item, only the
+// changed ones roll, on the lake's text spring, and the roll ends on the new
+// time drawn as it is drawn when it shows at once.
+TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
 {
-    const auto glyphs = [](QQuickItem* root) {
-        std::vector<QQuickItem*> found;
-        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("lakeDigitGlyph"))
-                found.push_back(item);
-            for (QQuickItem* child : item->childItems())
-                collect(child);
-        };
-        collect(root);
-        return found;
-    };
-    const auto texts = [](const std::vector<QQuickItem*>& cells) {
-        QString joined;
-        for (QQuickItem* cell : cells)
-            joined += cell->property("text").toString();
-        return joined;
-    };
     // Started five seconds ago, an hour to run, counting up: it reads 0:00:05, then 0:00:06.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const std::string started = now.addSecs(-5).toString(Qt::ISODate).toStdString();
@@ -266,35 +275,115 @@ TEST_F(LakeViews, AChangeOfTheSameLengthKeepsTheDigitCells)
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
-    const std::vector<QQuickItem*> before = glyphs(w->root.get());
-    ASSERT_FALSE(before.empty());
-    const std::vector<QPointer<QQuickItem>> kept(before.begin(), before.end());
-    const QString first = texts(before);
+    const auto rolls = digitRolls(w->root.get());
+    ASSERT_EQ(rolls.size(), 1u);
+    const QPointer<HalvanaJSONPluginLakeDigitRoll> roll = rolls[0];
+    // The cells are drawn by the item itself: no item, and so no text node, per cell.
+    EXPECT_TRUE(roll->childItems().isEmpty());
+    QQuickItem* text = find(*w, "lakeText");
+    ASSERT_TRUE(text);
+    for (QQuickItem* child : text->childItems())
+        EXPECT_TRUE(child == roll || !child->isVisible()) << qPrintable(child->objectName());
+    const QString first = shown(*roll);
+    ASSERT_GE(first.size(), 4);
     // The lake's clock ticks on its own (once a second).
-    for (int waited = 0; waited < 3000 && texts(glyphs(w->root.get())) == first; waited += 20)
+    for (int waited = 0; waited < 3000 && shown(*roll) == first; waited += 20)
         QTest::qWait(20);
-    const std::vector<QQuickItem*> after = glyphs(w->root.get());
-    ASSERT_NE(texts(after), first) << "the timer did not tick";
-    ASSERT_EQ(after.size(), before.size());
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        ASSERT_TRUE(kept[i]) << "cell " << i << " was made anew";
-        EXPECT_EQ(after[i], kept[i].data());
-        if (after[i]->property("text").toString() != first.mid(qsizetype(i), 1))
-            changed.push_back(i);
+    const QString after = shown(*roll);
+    ASSERT_NE(after, first) << "the timer did not tick";
+    ASSERT_TRUE(roll) << "the text keeps its item";
+    ASSERT_EQ(after.size(), first.size());
+
+    // The changed cells roll up from below on the spring, the old character
+    // going up and out; the others stand.
+    const double dt = 0.05;
+    TessaroMotionChannel spring;
+    spring.set(0);
+    spring.retarget(1, TessaroViewAnimations::lakeTextChange());
+    spring.step(dt);
+    const double v = spring.value();
+    ASSERT_GT(v, 0.05);
+    ASSERT_LT(v, 0.9);
+    ASSERT_GT(roll->rollOffset(), 4);
+    motion().advance(dt);
+    int rolled = 0;
+    for (int i = 0; i < roll->cellCount(); ++i) {
+        SCOPED_TRACE(i);
+        const auto arriving = roll->arriving(i);
+        const auto leaving = roll->leaving(i);
+        EXPECT_EQ(arriving.character, after.mid(i, 1));
+        if (after[i] != first[i]) {
+            ++rolled;
+            EXPECT_EQ(leaving.character, first.mid(i, 1));
+            EXPECT_NEAR(arriving.y, (1 - v) * roll->rollOffset(), 1e-6);
+            EXPECT_NEAR(arriving.opacity, v, 1e-6);
+            EXPECT_NEAR(leaving.y, -v * roll->rollOffset(), 1e-6);
+            EXPECT_NEAR(leaving.opacity, 1 - v, 1e-6);
+        } else {
+            EXPECT_DOUBLE_EQ(arriving.y, 0);
+            EXPECT_DOUBLE_EQ(arriving.opacity, 1);
+            EXPECT_LT(leaving.opacity, 1e-9);
+        }
     }
-    ASSERT_FALSE(changed.empty());
-    // The changed cells roll (their glyph starts below its place), the others stand.
-    motion().advance(0.05);
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        if (std::find(changed.begin(), changed.end(), i) != changed.end())
-            EXPECT_GT(after[i]->y(), 0.5) << "cell " << i;
-        else
-            EXPECT_NEAR(after[i]->y(), 0, 0.01) << "cell " << i;
+    EXPECT_GE(rolled, 1);
+    EXPECT_LT(rolled, roll->cellCount()) << "only the changed digits roll";
+    w->renderFrame();
+    // The roll ends once what is left of it would change no pixel (half a
+    // colour level), before the spring itself comes to rest.
+    double t = dt;
+    for (; t < 0.7 && roll->rolling(); t += 1 / 60.0) {
+        motion().advance(1 / 60.0);
+        spring.step(1 / 60.0);
     }
+    EXPECT_FALSE(roll->rolling());
+    EXPECT_TRUE(spring.isMoving()) << "ended at " << t << " s";
+    EXPECT_GT(spring.value(), 1 - 0.5 / 255) << "ended at " << t << " s";
+    for (int i = 0; i < roll->cellCount(); ++i) {
+        EXPECT_DOUBLE_EQ(roll->arriving(i).y, 0) << i;
+        EXPECT_LT(roll->leaving(i).opacity, 1e-9) << i;
+    }
+}
+
+// A numeric text's roll ends on the new digits drawn exactly as they are
+// drawn when the text shows them at once; a change mid-roll ends on the newest.
+TEST_F(LakeViews, ARolledTextEndsDrawnAsTheTextShownAtOnce)
+{
+    const auto numeric = [](const char* text) {
+        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
+    };
+    runtime.send(numeric("12 left"));
+    auto w = show();
+    ASSERT_TRUE(w);
     motion().settle();
-    for (QQuickItem* cell : after)
-        EXPECT_NEAR(cell->y(), 0, 0.01);
+    runtime.send(numeric("13 left"));
+    settle(*w);
+    motion().advance(0.05);
+    w->renderFrame();
+    runtime.send(numeric("14 left"));
+    settle(*w);
+    const auto rolls = digitRolls(w->root.get());
+    ASSERT_EQ(rolls.size(), 1u);
+    EXPECT_EQ(shown(*rolls[0]), QStringLiteral("14 left"));
+    EXPECT_EQ(rolls[0]->leaving(1).character, QStringLiteral("3")) << "the roll starts again from what was arriving";
+    motion().settle();
+    settle(*w);
+    const QImage rolled = w->grab();
+
+    // Plain text between makes the cells anew: the digits show at once.
+    runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "none"}}}}});
+    settle(*w);
+    runtime.send(numeric("14 left"));
+    settle(*w);
+    ASSERT_FALSE(digitRolls(w->root.get()).at(0)->rolling());
+    motion().settle();
+    settle(*w);
+    const QImage still = w->grab();
+    EXPECT_EQ(rolled, still);
+    int lit = 0;
+    for (int y = 0; y < still.height(); ++y)
+        for (int x = 0; x < still.width(); ++x)
+            lit += qGray(still.pixel(x, y)) > 128 ? 1 : 0;
+    EXPECT_GT(lit, 50) << "the text is drawn";
 }
 
 TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)

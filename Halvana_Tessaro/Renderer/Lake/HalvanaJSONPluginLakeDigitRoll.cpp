@@ -1,0 +1,215 @@
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeDigitRoll.h"
+
+#include "HalvanaKit/SlotViews/LiveActivityDigitCells.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+
+#include <algorithm>
+
+namespace {
+// What is left of a roll once no frame can show it: the glyphs' opacity
+// within half a colour level of the end, their offset under a fiftieth of a
+// pixel for a roll of ten. The spring's own rest comes about 0.1 s later.
+constexpr double kStill = 0.5 / 255;
+
+// The roles the digit roll reads, named as the framework's own cells name them.
+using Cells = LiveActivityDigitCells;
+} // namespace
+
+void HalvanaJSONPluginLakeDigitCells::setNode(HalvanaJSONPluginLakeNode* node)
+{
+    if (m_node == node)
+        return;
+    if (m_node)
+        disconnect(m_node, nullptr, this, nullptr);
+    m_node = node;
+    if (node)
+        connect(node, &HalvanaJSONPluginLakeNode::textChanged, this, &HalvanaJSONPluginLakeDigitCells::sync);
+    sync();
+}
+
+int HalvanaJSONPluginLakeDigitCells::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_characters.size());
+}
+
+QVariant HalvanaJSONPluginLakeDigitCells::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_characters.size())
+        return {};
+    const int row = index.row();
+    switch (role) {
+    case Cells::CharacterRole: return m_characters[row];
+    case Cells::CellXRole: return m_offsets[std::size_t(row)];
+    case Cells::CellWidthRole: return m_widths[row];
+    case Cells::PreviousCharacterRole: return m_previous[row];
+    case Cells::RollsUpRole: return true;
+    case Cells::RollSerialRole: return m_serials[std::size_t(row)];
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> HalvanaJSONPluginLakeDigitCells::roleNames() const
+{
+    return {{Cells::CharacterRole, "character"},
+            {Cells::CellXRole, "cellX"},
+            {Cells::CellWidthRole, "cellWidth"},
+            {Cells::PreviousCharacterRole, "previousCharacter"},
+            {Cells::RollsUpRole, "rollsUp"},
+            {Cells::RollSerialRole, "rollSerial"}};
+}
+
+// Another count of cells makes them anew; then every cell the node hands a
+// roll for rolls, new cells included (a timer that gains a digit rolls the
+// characters that changed place).
+void HalvanaJSONPluginLakeDigitCells::sync()
+{
+    const HalvanaJSONPluginLakeTextFace face = m_node ? m_node->text() : HalvanaJSONPluginLakeTextFace{};
+    const QStringList characters = face.usesDigitCells() ? face.characters : QStringList{};
+    QList<qreal> widths = face.usesDigitCells() ? face.cellWidths : QList<qreal>{};
+    widths.resize(characters.size(), 0);
+    const int count = int(characters.size());
+    const bool recount = count != m_characters.size();
+    const bool placed = widths != m_widths;
+    int first = -1;
+    int last = -1;
+    const auto touch = [&](int row) {
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
+    };
+    if (recount) {
+        beginResetModel();
+    } else {
+        for (int i = 0; i < count; ++i)
+            if (characters[i] != m_characters[i])
+                touch(i);
+        // Another width moves the cells after it: all are told.
+        if (placed && count > 0) {
+            touch(0);
+            touch(count - 1);
+        }
+    }
+    m_characters = characters;
+    if (placed) {
+        m_widths = widths;
+        m_offsets.assign(std::size_t(count), 0);
+        double x = 0;
+        for (int i = 0; i < count; ++i) {
+            m_offsets[std::size_t(i)] = x;
+            x += widths[i];
+        }
+    }
+    if (recount) {
+        m_previous = QStringList(count);
+        m_serials.assign(std::size_t(count), 0);
+        endResetModel();
+    }
+    if (m_node)
+        for (int i = 0; i < count; ++i) {
+            QString was = m_node->takeRoll(i);
+            if (was.isEmpty())
+                continue;
+            m_previous[i] = std::move(was);
+            ++m_serials[std::size_t(i)];
+            touch(i);
+        }
+    if (first >= 0)
+        emit dataChanged(index(first), index(last));
+    const double width = count > 0 ? m_offsets.back() + m_widths.back() : 0;
+    if (width != m_contentWidth) {
+        m_contentWidth = width;
+        emit contentWidthChanged();
+    }
+}
+
+HalvanaJSONPluginLakeDigitRoll::HalvanaJSONPluginLakeDigitRoll(QQuickItem* parent) : LiveActivityDigitRoll(parent)
+{
+    connect(&m_cells, &HalvanaJSONPluginLakeDigitCells::contentWidthChanged, this,
+            [this] { setImplicitWidth(m_cells.contentWidth()); });
+    // Outlines as Qt Quick's own text draws them: unhinted.
+    connect(this, &LiveActivityDigitRoll::lookChanged, this, [this] {
+        if (font().hintingPreference() != QFont::PreferNoHinting) {
+            QFont unhinted = font();
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            setFont(unhinted);
+        }
+    });
+    setModel(&m_cells);
+}
+
+HalvanaJSONPluginLakeDigitRoll::~HalvanaJSONPluginLakeDigitRoll()
+{
+    setModel(nullptr);
+    qDeleteAll(std::exchange(m_springs, {}));
+}
+
+void HalvanaJSONPluginLakeDigitRoll::setNode(HalvanaJSONPluginLakeNode* node)
+{
+    if (m_node == node)
+        return;
+    m_node = node;
+    m_cells.setNode(node);
+    emit nodeChanged();
+}
+
+void HalvanaJSONPluginLakeDigitRoll::setAnimation(const TessaroAnimation& animation)
+{
+    if (m_animation == animation)
+        return;
+    m_animation = animation;
+    emit animationChanged();
+}
+
+double HalvanaJSONPluginLakeDigitRoll::rollValue(std::size_t cell) const
+{
+    const TessaroAnimatedReal* spring = cell < m_cellSprings.size() ? m_cellSprings[cell] : nullptr;
+    return spring && cellRolls(cell) ? std::clamp(spring->value(), 0.0, 1.0) : 1.0;
+}
+
+// A cell that rolls again mid-roll starts over from 0, as the first did.
+void HalvanaJSONPluginLakeDigitRoll::beginRoll(std::size_t cell)
+{
+    if (m_cellSprings.size() < std::size_t(cellCount()))
+        m_cellSprings.resize(std::size_t(cellCount()), nullptr);
+    m_cellSprings[cell] = startingSpring();
+    update();
+}
+
+// The spring of the cells that begin to roll now: one started this turn and
+// not yet moved, else a resting one, else a new one.
+TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
+{
+    for (TessaroAnimatedReal* spring : m_springs)
+        if (spring->isAnimating() && spring->value() == 0)
+            return spring;
+    auto resting = std::find_if(m_springs.begin(), m_springs.end(), [](auto* s) { return !s->isAnimating(); });
+    TessaroAnimatedReal* spring = nullptr;
+    if (resting != m_springs.end()) {
+        spring = *resting;
+    } else {
+        TessaroAnimationClock* clock = TessaroAnimationClock::of(this);
+        spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
+        m_springs.push_back(spring);
+        connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
+            // Frames of a roll that would change no pixel are not drawn.
+            if (spring->isAnimating() && spring->value() >= 1 - kStill)
+                spring->setValue(1);
+            // A spring no cell rolls on any more has nothing to draw (its rest
+            // drew the last frame).
+            if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) != m_cellSprings.end())
+                update();
+        });
+        connect(spring, &TessaroAnimatedReal::isAnimatingChanged, this, [this, spring] {
+            if (!spring->isAnimating())
+                springRested(spring);
+        });
+    }
+    spring->setValue(0);
+    spring->animateTo(1, m_animation);
+    return spring;
+}
+
+void HalvanaJSONPluginLakeDigitRoll::springRested(TessaroAnimatedReal* spring)
+{
+    std::replace(m_cellSprings.begin(), m_cellSprings.end(), spring, static_cast<TessaroAnimatedReal*>(nullptr));
+    update();
+}

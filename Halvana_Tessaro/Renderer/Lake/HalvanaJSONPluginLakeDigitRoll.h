@@ -1,0 +1,85 @@
+#pragma once
+
+// A lake text's digit cells drawn by one item: the cells of the node's text,
+// each changed character rolling up into place on the lake's text spring
+// while the one it replaces rolls out above. Cells that change together
+// share one spring, so a timer's tick moves one value however many of its
+// cells roll, and the text is redrawn once a frame as one node tree.
+
+#include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimation.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+class TessaroAnimatedReal;
+
+// The cells of a lake node's text in the roles the digit roll reads; a
+// changed character the node hands over as a roll grows its cell's serial.
+class HalvanaJSONPluginLakeDigitCells : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNode(HalvanaJSONPluginLakeNode* node);
+    double contentWidth() const { return m_contentWidth; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void contentWidthChanged();
+
+private:
+    void sync();
+
+    QPointer<HalvanaJSONPluginLakeNode> m_node;
+    QStringList m_characters;
+    QList<qreal> m_widths;
+    std::vector<double> m_offsets;
+    QStringList m_previous;
+    std::vector<int> m_serials;
+    double m_contentWidth = 0;
+};
+
+class HalvanaJSONPluginLakeDigitRoll : public LiveActivityDigitRoll {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(HalvanaJSONPluginLakeNode* node READ node WRITE setNode NOTIFY nodeChanged)
+    Q_PROPERTY(TessaroAnimation animation READ animation WRITE setAnimation NOTIFY animationChanged)
+
+public:
+    explicit HalvanaJSONPluginLakeDigitRoll(QQuickItem* parent = nullptr);
+    ~HalvanaJSONPluginLakeDigitRoll() override;
+
+    HalvanaJSONPluginLakeNode* node() const { return m_node; }
+    void setNode(HalvanaJSONPluginLakeNode* node);
+    TessaroAnimation animation() const { return m_animation; }
+    void setAnimation(const TessaroAnimation& animation);
+
+signals:
+    void nodeChanged();
+    void animationChanged();
+
+protected:
+    double rollValue(std::size_t cell) const override;
+    void beginRoll(std::size_t cell) override;
+
+private:
+    TessaroAnimatedReal* startingSpring();
+    void springRested(TessaroAnimatedReal* spring);
+
+    QPointer<HalvanaJSONPluginLakeNode> m_node;
+    TessaroAnimation m_animation;
+    HalvanaJSONPluginLakeDigitCells m_cells;
+    // The spring each cell rolls on (none at rest), and every spring made:
+    // a resting one is used again by the next roll.
+    std::vector<TessaroAnimatedReal*> m_cellSprings;
+    std::vector<TessaroAnimatedReal*> m_springs;
+};
