@@ -10,6 +10,7 @@
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Log/PlatformLog.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -120,6 +121,7 @@ int runTessaroApplication(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     TessaroNotchPanel::prepareSoftwareRendering();
+    Platform::MemoryRelease::prepareAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvana Tessaro"));
     QApplication::setOrganizationName(QStringLiteral("Halvana"));

@@ -13,6 +13,12 @@ MemoryRelease::MemoryRelease(QQmlEngine& engine, QObject* parent) : QObject(pare
     connect(&m_timer, &QTimer::timeout, this, &MemoryRelease::release);
 }
 
+void MemoryRelease::prepareAllocator()
+{
+    ::mallopt(M_MMAP_THRESHOLD, mappedBlockBytes);
+    ::mallopt(M_TRIM_THRESHOLD, keptTopBytes);
+}
+
 void MemoryRelease::releaseSoon() { m_timer.start(); }
 
 void MemoryRelease::release()
@@ -22,6 +28,7 @@ void MemoryRelease::release()
     m_engine.collectGarbage();
     // glibc keeps freed pages of every arena (the render thread's too) until asked.
     ::malloc_trim(0);
+    emit released();
 }
 
 } // namespace Platform

@@ -16,9 +16,25 @@ class MemoryRelease : public QObject {
 public:
     static constexpr int delayMs = 1500;
 
+    // Above this, a block is mapped on its own and unmapped when freed.
+    static constexpr int mappedBlockBytes = 4 * 1024 * 1024;
+    // A thread's arena gives its free top back once the top is this large.
+    static constexpr int keptTopBytes = 256 * 1024;
+
     explicit MemoryRelease(QQmlEngine& engine, QObject* parent = nullptr);
 
+    // Once at start, for the whole process: glibc keeps the free top of a
+    // thread's arena until it passes a threshold that follows the largest
+    // mapped block ever freed (up to 64 MB), and malloc_trim never trims
+    // those tops, so what a closed window's render thread freed would stay
+    // resident. Fixed thresholds give it back as the thread frees it.
+    static void prepareAllocator();
+
     void releaseSoon();
+
+signals:
+    // After each release (the engine collected, the allocator trimmed).
+    void released();
 
 private:
     void release();

@@ -21,6 +21,7 @@
 
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -411,6 +412,7 @@ void BM_MemoryAfterUse(benchmark::State& state)
         }
         spin(2000);
         const long afterLakes = residentKilobytes();
+        long afterFirstSettings = 0;
         for (int i = 0; i < 10; ++i) {
             // From inside the event loop, as a user's menu choice and close
             // arrive (what they defer runs in that loop).
@@ -422,6 +424,11 @@ void BM_MemoryAfterUse(benchmark::State& state)
                         w->close();
             });
             spin(600);
+            // The first window loads what every later one shares (Controls, its style).
+            if (i == 0) {
+                spin(2000);
+                afterFirstSettings = residentKilobytes();
+            }
         }
         spin(2000);
         const long afterSettings = residentKilobytes();
@@ -430,6 +437,8 @@ void BM_MemoryAfterUse(benchmark::State& state)
         state.counters["kept_after_first_lake_MiB"] = megabytes(afterFirst - start);
         state.counters["kept_after_lakes_MiB"] = megabytes(afterLakes - start);
         state.counters["kept_after_settings_MiB"] = megabytes(afterSettings - afterLakes);
+        state.counters["kept_after_first_settings_MiB"] = megabytes(afterFirstSettings - afterLakes);
+        state.counters["kept_by_settings_2_to_10_MiB"] = megabytes(afterSettings - afterFirstSettings);
         state.counters["kept_MiB"] = megabytes(afterSettings - start);
         // What a closed window would leave: windows and threads alive.
         state.counters["windows"] = double(QGuiApplication::allWindows().size());
@@ -591,8 +600,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode != QStringLiteral("--bare-window"))
+    if (mode != QStringLiteral("--bare-window")) {
         TessaroNotchPanel::prepareSoftwareRendering();
+        Platform::MemoryRelease::prepareAllocator();
+    }
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -75,8 +75,9 @@ TessaroSettingsViewModel::TessaroSettingsViewModel(const TessaroSettingsServices
 
 HalvanaJSONPluginSettingsWindow::HalvanaJSONPluginSettingsWindow(QQmlEngine& engine,
                                                                  const HalvanaJSONPluginSettingsViewModel::Services& services,
-                                                                 Platform::DefaultsStore& defaults, QObject* parent)
-    : QObject(parent), m_engine(engine), m_services(services), m_defaults(defaults)
+                                                                 Platform::DefaultsStore& defaults,
+                                                                 Platform::MemoryRelease& release, QObject* parent)
+    : QObject(parent), m_engine(engine), m_services(services), m_defaults(defaults), m_release(release)
 {
     connect(&m_services.packages, &HalvanaJSONPluginPackageManager::installedPluginsChanged, this,
             &HalvanaJSONPluginSettingsWindow::installedPluginsDidChange);
@@ -154,6 +155,7 @@ void HalvanaJSONPluginSettingsWindow::windowWillClose()
         window->hide();
         // Not inside its own close handling: later.
         window->deleteLater();
+        m_release.releaseSoon();
     }
 }
 
@@ -161,8 +163,8 @@ void HalvanaJSONPluginSettingsWindow::windowWillClose()
 
 TessaroExtensionBrowserWindow::TessaroExtensionBrowserWindow(QQmlEngine& engine, TessaroExtensionsManager& extensions,
                                                              TessaroExtensionHosting& hosting, TessaroSettingsDesktop& desktop,
-                                                             QObject* parent)
-    : QObject(parent), m_engine(engine), m_extensions(extensions), m_hosting(hosting), m_desktop(desktop)
+                                                             Platform::MemoryRelease& release, QObject* parent)
+    : QObject(parent), m_engine(engine), m_extensions(extensions), m_hosting(hosting), m_desktop(desktop), m_release(release)
 {
 }
 
@@ -210,8 +212,10 @@ void TessaroExtensionBrowserWindow::windowWillClose()
     QQuickWindow* window = m_window;
     m_window = nullptr;
     m_model = nullptr;
-    if (window)
+    if (window) {
         window->deleteLater();
+        m_release.releaseSoon();
+    }
     m_extensions.refreshDiscoveredExtensions();
 }
 
@@ -227,9 +231,9 @@ TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSe
       m_pluginSettings(std::make_unique<HalvanaJSONPluginSettingsWindow>(
           engine, HalvanaJSONPluginSettingsViewModel::Services{services.packageManager, services.pluginManager,
                                                                services.permissionManager, services.desktop},
-          defaults)),
+          defaults, m_release)),
       m_extensionBrowser(std::make_unique<TessaroExtensionBrowserWindow>(engine, services.extensionsManager,
-                                                                         services.extensionHosting, services.desktop))
+                                                                         services.extensionHosting, services.desktop, m_release))
 {
 }
 

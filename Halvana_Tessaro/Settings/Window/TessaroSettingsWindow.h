@@ -73,8 +73,9 @@ class HalvanaJSONPluginSettingsWindow : public QObject {
 public:
     static constexpr QSize windowSize{520, 620};
 
+    // `release` gives back what the closed window held; it outlives the window.
     HalvanaJSONPluginSettingsWindow(QQmlEngine& engine, const HalvanaJSONPluginSettingsViewModel::Services& services,
-                                    Platform::DefaultsStore& defaults,
+                                    Platform::DefaultsStore& defaults, Platform::MemoryRelease& release,
                                     QObject* parent = nullptr);
     ~HalvanaJSONPluginSettingsWindow() override;
 
@@ -92,6 +93,7 @@ private:
     QQmlEngine& m_engine;
     HalvanaJSONPluginSettingsViewModel::Services m_services;
     Platform::DefaultsStore& m_defaults;
+    Platform::MemoryRelease& m_release;
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginSettingsViewModel> m_page;
     std::string m_stableID;
@@ -111,7 +113,7 @@ public:
 
     // Each outlives the window.
     TessaroExtensionBrowserWindow(QQmlEngine& engine, TessaroExtensionsManager& extensions, TessaroExtensionHosting& hosting,
-                                  TessaroSettingsDesktop& desktop, QObject* parent = nullptr);
+                                  TessaroSettingsDesktop& desktop, Platform::MemoryRelease& release, QObject* parent = nullptr);
     ~TessaroExtensionBrowserWindow() override;
 
     // `over`: the window it stays above.
@@ -126,6 +128,7 @@ private:
     TessaroExtensionsManager& m_extensions;
     TessaroExtensionHosting& m_hosting;
     TessaroSettingsDesktop& m_desktop;
+    Platform::MemoryRelease& m_release;
     QPointer<QQuickWindow> m_window;
     QPointer<class TessaroExtensionBrowserModel> m_model;
 };
@@ -148,6 +151,7 @@ public:
     void show();
     QQuickWindow* window() const { return m_window; }
     const TessaroSettingsServices& services() const { return m_services; }
+    Platform::MemoryRelease& memoryRelease() { return m_release; }
 
 private:
     void buildWindowIfNeeded();
@@ -156,10 +160,10 @@ private:
     QQmlEngine& m_engine;
     TessaroSettingsServices m_services;
     Platform::DefaultsStore& m_defaults;
+    // What a closed window (this one or the two it opens) held is given back once it is gone.
+    Platform::MemoryRelease m_release{m_engine};
     std::unique_ptr<class TessaroSettingsAlerts> m_alerts;
     std::unique_ptr<HalvanaJSONPluginSettingsWindow> m_pluginSettings;
     std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;
     QPointer<QQuickWindow> m_window;
-    // What the closed window held is given back once it is gone.
-    Platform::MemoryRelease m_release{m_engine};
 };

@@ -6,6 +6,7 @@
 #include "tests/support/QmlTestSupport.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
@@ -16,6 +17,7 @@
 #include <QQmlEngine>
 #include <QPointer>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -169,6 +171,50 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
     EXPECT_EQ(settings.window()->property("selectedSection").toString(), "General");
 }
 
+// Each window of the settings is discarded when it closes, and what it held
+// is given back once it is gone: one release per closing, none while open.
+TEST(SettingsWindow, EachClosedWindowIsDiscardedAndWhatItHeldGivenBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TessaroSettingsViewModel&)> open; // from the open settings window; none: the settings window itself
+    };
+    const Case cases[] = {
+        {"settings", {}},
+        {"plug-in settings", [](TessaroSettingsViewModel& m) { m.plugins()->openClientSettings(QStringLiteral("pid.1")); }},
+        {"extension browser", [](TessaroSettingsViewModel& m) { m.extensions()->showExtensionBrowser(); }},
+    };
+    for (const Case& c : cases) {
+        IsolatedEnvironment env;
+        SettingsWindowWorld world(env.root.path);
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+        QSignalSpy released(&settings.memoryRelease(), &Platform::MemoryRelease::released);
+        const auto before = QGuiApplication::topLevelWindows();
+        settings.show();
+        ASSERT_TRUE(settings.window()) << c.name;
+        QPointer<QQuickWindow> window = settings.window();
+        if (c.open) {
+            c.open(*settings.window()->property("settings").value<TessaroSettingsViewModel*>());
+            window = nullptr;
+            for (QWindow* w : QGuiApplication::topLevelWindows())
+                if (w != settings.window() && !before.contains(w) && w->isVisible())
+                    window = qobject_cast<QQuickWindow*>(w);
+        }
+        ASSERT_TRUE(window) << c.name;
+        QTest::qWait(Platform::MemoryRelease::delayMs + 300);
+        EXPECT_EQ(released.count(), 0) << c.name << ": nothing to give back while it is open";
+
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << c.name << ": a closed window is discarded";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000)) << c.name;
+        QTest::qWait(300);
+        EXPECT_EQ(released.count(), 1) << c.name;
+        if (settings.window())
+            settings.window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A page's switch is the notch's own setting: a flip is the notch's at once
 // (and stored), and a change made elsewhere shows on the open page.
 TEST(SettingsWindow, ThePageSwitchesAreTheNotchsSettingsBothWays)
@@ -214,9 +260,10 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
 {
     IsolatedEnvironment env;
     SettingsWindowWorld world(env.root.path);
+    Platform::MemoryRelease release(engine());
     HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
                                                       notchTestRuntime().permissions(), world.desktop},
-                                           *env.defaults);
+                                           *env.defaults, release);
     window.show("pid.1");
     QPointer<QQuickWindow> first = window.window();
     ASSERT_TRUE(first);
@@ -234,10 +281,11 @@ TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)
 struct InstalledPluginPage {
     IsolatedEnvironment env;
     SettingsWindowWorld world{env.root.path};
+    Platform::MemoryRelease release{engine()};
     HalvanaJSONPluginSettingsWindow window{engine(),
                                            {*world.packages.manager, notchTestRuntime().manager(),
                                             notchTestRuntime().permissions(), world.desktop},
-                                           *env.defaults};
+                                           *env.defaults, release};
 
     explicit InstalledPluginPage(const std::string& settings = "")
     {
@@ -304,9 +352,10 @@ TEST(PluginSettingsWindow, TheWindowTitleShowsThePluginsNameAsTheInstallWindowDi
     record.executableSHA256 = std::string(64, '0');
     world.packages.manager->upsertInstalledPlugin(record);
     {
+        Platform::MemoryRelease release(engine());
         HalvanaJSONPluginSettingsWindow window(engine(), {*world.packages.manager, notchTestRuntime().manager(),
                                                           notchTestRuntime().permissions(), world.desktop},
-                                               *env.defaults);
+                                               *env.defaults, release);
         window.show("plugin.com.example.hostile");
         ASSERT_TRUE(window.window());
         EXPECT_EQ(window.window()->title(), "Hostile eman Settings");
