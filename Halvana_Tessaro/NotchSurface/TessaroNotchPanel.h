@@ -14,6 +14,7 @@
 class QQmlEngine;
 class HalvanaJSONPluginAppearance;
 class QVariantAnimation;
+class TessaroNotchWarmUp;
 namespace Platform {
 class InputShapeFollower;
 }
@@ -68,6 +69,8 @@ public:
     static QRect frameFor(const Platform::ScreenInfo& screen);
 
     QMenu* contextMenu() const { return m_menu; }
+    // What it builds ahead of the first uses (for tests).
+    TessaroNotchWarmUp* warmUp() const { return m_warmUp.get(); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -79,6 +82,7 @@ private:
     TessaroNotchModel& m_model;
     TessaroNotchScrollHandler& m_scroll;
     std::unique_ptr<TessaroNotchSurfaceState> m_state;
+    std::unique_ptr<TessaroNotchWarmUp> m_warmUp;
     Actions m_actions;
     QQuickItem* m_root = nullptr;
     Platform::InputShapeFollower* m_shape = nullptr;

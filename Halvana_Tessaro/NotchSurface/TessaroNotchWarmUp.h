@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+class QQmlEngine;
+
+class QQuickWindow;
+class TessaroNotchSurfaceState;
+
+// Draws, once, soon after the panel's first frame, what its first hover,
+// sneak peeks and lake draw, outside the window where nothing of it shows,
+// and then drops it. Software GL builds a program the first time each
+// material draws into each target; built here, while the panel is idle,
+// the first real use finds them made (and a newcomer's empty shader cache
+// filled). One piece is drawn at a time, two frames each; nothing of it is
+// kept but what Qt and the driver cache.
+class TessaroNotchWarmUp : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        QQuickWindow& window;
+        QQmlEngine& engine;
+        TessaroNotchSurfaceState& surface;
+    };
+    // After the first frame: the start-up's own frames and work come first.
+    static constexpr int delayMs = 700;
+    // Frames drawn of each step: the first may have been under way before it.
+    static constexpr int framesPerStep = 2;
+
+    explicit TessaroNotchWarmUp(const Services& services, QObject* parent = nullptr);
+    ~TessaroNotchWarmUp() override;
+
+    enum class Stage { waiting, drawing, done };
+    Stage stage() const { return m_stage; }
+    // The drawn item while drawing (for tests).
+    QQuickItem* item() const { return m_item; }
+
+signals:
+    void finished();
+
+private:
+    void begin();
+    void frameDrawn();
+    void end();
+
+    QQuickWindow& m_window;
+    QQmlEngine& m_engine;
+    TessaroNotchSurfaceState& m_surface;
+    QPointer<QQuickItem> m_item;
+    QMetaObject::Connection m_frames;
+    Stage m_stage = Stage::waiting;
+    int m_step = 0;
+    int m_steps = 0;
+    int m_framesOfStep = 0;
+};
