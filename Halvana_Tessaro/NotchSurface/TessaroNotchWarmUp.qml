@@ -31,6 +31,9 @@ Item {
     height: 524
     enabled: false
 
+    // Not bound components: Qt 6.4 refuses to make those from a Loader, and
+    // the pieces would silently never be drawn.
+    // qmllint disable unqualified
     readonly property list<Component> pieces: [
         // The hover: the notch's shadow, a cached blur of the body drawn at
         // half size and faded.
@@ -114,6 +117,7 @@ Item {
             }
         }
     ]
+    // qmllint enable unqualified
 
     // The notch's body: the shadow's source and the content's mask.
     TessaroNotchGlassView {
@@ -151,7 +155,9 @@ Item {
             width: masked.width
             height: masked.height
             layer.enabled: true
+            // qmllint disable unqualified
             layer.effect: OpacityMask { maskSource: body.texture }
+            // qmllint enable unqualified
             TessaroBlurLayer {
                 id: masked
                 width: maskedPiece.width
