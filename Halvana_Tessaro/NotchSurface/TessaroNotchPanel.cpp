@@ -93,7 +93,7 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The first hover, sneak peek and lake find their programs built, and
     // what the warm-up made and dropped goes back too.
-    m_warmUp = std::make_unique<TessaroNotchWarmUp>(TessaroNotchWarmUp::Services{*this, engine, *m_state});
+    m_warmUp = std::make_unique<TessaroNotchWarmUp>(TessaroNotchWarmUp::Services{*this, engine, *m_state, services.scheduler});
     connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, &m_release, &Platform::MemoryRelease::releaseSoon);
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         using Layer = TessaroNotchSurfaceContent::Layer;

@@ -17,6 +17,7 @@ class QVariantAnimation;
 class TessaroNotchWarmUp;
 namespace Platform {
 class InputShapeFollower;
+class Scheduler;
 }
 
 // The window that carries the notch: a frameless, transparent tool window
@@ -39,6 +40,8 @@ public:
     struct Services {
         TessaroNotchSurfaceState::Services surface;
         HalvanaJSONPluginAppearance& appearance;
+        // The main thread's.
+        Platform::Scheduler& scheduler;
     };
 
     // Called before the application's first window. Software GL (llvmpipe)

@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -35,10 +34,11 @@ HalvanaJSONPluginActivityRecord sampleRecord()
 } // namespace
 
 TessaroNotchWarmUp::TessaroNotchWarmUp(const Services& services, QObject* parent)
-    : QObject(parent), m_window(services.window), m_engine(services.engine), m_surface(services.surface)
+    : QObject(parent), m_window(services.window), m_engine(services.engine), m_surface(services.surface),
+      m_start(services.scheduler)
 {
     connect(&m_window, &QQuickWindow::frameSwapped, this,
-            [this] { QTimer::singleShot(delayMs, this, &TessaroNotchWarmUp::begin); },
+            [this] { m_start.start(std::chrono::milliseconds(delayMs), [this] { begin(); }); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 

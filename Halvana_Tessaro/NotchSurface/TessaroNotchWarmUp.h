@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Dispatch/OwnedTask.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -23,6 +25,7 @@ public:
         QQuickWindow& window;
         QQmlEngine& engine;
         TessaroNotchSurfaceState& surface;
+        Platform::Scheduler& scheduler;
     };
     // After the first frame: the start-up's own frames and work come first.
     static constexpr int delayMs = 700;
@@ -48,6 +51,7 @@ private:
     QQuickWindow& m_window;
     QQmlEngine& m_engine;
     TessaroNotchSurfaceState& m_surface;
+    Platform::OwnedTask m_start;
     QPointer<QQuickItem> m_item;
     QMetaObject::Connection m_frames;
     Stage m_stage = Stage::waiting;

@@ -46,7 +46,7 @@ TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
     const int itemsBefore = itemCount(window.contentItem());
     const auto windowsBefore = QGuiApplication::topLevelWindows().size();
 
-    TessaroNotchWarmUp warmUp({window, HalvanaTest::engine(), *state});
+    TessaroNotchWarmUp warmUp({window, HalvanaTest::engine(), *state, scheduler});
     QSignalSpy finished(&warmUp, &TessaroNotchWarmUp::finished);
     // The steps of the frames drawn with their piece made (told before the
     // warm-up hears of the frame and moves on).
@@ -58,9 +58,12 @@ TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
             piece && piece->property("item").value<QQuickItem*>())
             stepsDrawn.insert(warmUp.item()->property("step").toInt());
     }, Qt::QueuedConnection);
-    EXPECT_EQ(warmUp.stage(), TessaroNotchWarmUp::Stage::waiting);
+    // It begins a while after the panel's next frame, not at once.
     view->renderFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return warmUp.stage() != TessaroNotchWarmUp::Stage::waiting; }, 5000));
+    QTest::qWait(50);
+    scheduler.advance(std::chrono::milliseconds(TessaroNotchWarmUp::delayMs - 10));
+    EXPECT_EQ(warmUp.stage(), TessaroNotchWarmUp::Stage::waiting);
+    scheduler.advance(std::chrono::milliseconds(10));
     ASSERT_EQ(warmUp.stage(), TessaroNotchWarmUp::Stage::drawing) << "the warm-up did not load";
 
     QQuickItem* item = warmUp.item();
@@ -90,7 +93,7 @@ TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
     // Once: later frames start nothing again.
     for (int i = 0; i < 5; ++i)
         view->renderFrame();
-    QTest::qWait(TessaroNotchWarmUp::delayMs + 200);
+    scheduler.advanceSeconds(5);
     view->renderFrame();
     EXPECT_EQ(finished.size(), 1);
     EXPECT_EQ(warmUp.stage(), TessaroNotchWarmUp::Stage::done);
