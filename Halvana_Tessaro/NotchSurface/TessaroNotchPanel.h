@@ -72,8 +72,6 @@ public:
     static QRect frameFor(const Platform::ScreenInfo& screen);
 
     QMenu* contextMenu() const { return m_menu; }
-    // What it builds ahead of the first uses (for tests).
-    TessaroNotchWarmUp* warmUp() const { return m_warmUp.get(); }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

@@ -64,11 +64,11 @@ void TessaroNotchWarmUp::begin()
         end();
         return;
     }
-    // Left of the window by more than its width: no pixel of it reaches the window.
     m_item->setParent(this);
     // The views read it: it goes with them, after them.
     activity->setParent(m_item);
     m_item->setParentItem(m_window.contentItem());
+    // Left of the window by more than its width: no pixel of it reaches the window.
     m_item->setPosition(QPointF(-2.0 * std::max(m_window.width(), int(m_item->width())), 0));
     m_item->setZ(-1000);
     m_steps = m_item->property("steps").toInt();
