@@ -91,8 +91,8 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     // What the start-up built and dropped goes back once the first frame is out.
     connect(this, &QQuickWindow::frameSwapped, &m_release, &Platform::MemoryRelease::releaseSoon,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    // The first hover and sneak peeks find their programs built; what the
-    // warm-up made and dropped goes back too.
+    // The first hover finds its shadow's programs built; what the warm-up
+    // made and dropped goes back too.
     m_warmUp = std::make_unique<TessaroNotchWarmUp>(TessaroNotchWarmUp::Services{*this, engine, *m_state, services.scheduler});
     connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, &m_release, &Platform::MemoryRelease::releaseSoon);
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {

@@ -2,8 +2,6 @@
 
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -11,27 +9,6 @@
 #include <QQuickWindow>
 
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
-
-namespace {
-
-// A plug-in activity as a user's first one looks: a symbol and a text in the
-// compact slots, a text in the sneak peek.
-HalvanaJSONPluginActivityRecord sampleRecord()
-{
-    HalvanaJSONPluginActivityRecord record;
-    record.key.activityIdentifier = "warm-up";
-    record.surfaces = nlohmann::json::parse(R"({
-        "compactLiveActivity": {
-            "leftSlot": {"type": "image", "source": "sfSymbol", "systemImage": "hammer.fill", "tint": "orange"},
-            "rightSlot": {"type": "text", "text": "0123456789:"}},
-        "sneakPeek": {"center": {"type": "text", "text": "Halvana Tessaro 0123456789"}}})")
-                          .get<HalvanaJSONPluginSurfaces>();
-    return record;
-}
-
-} // namespace
 
 TessaroNotchWarmUp::TessaroNotchWarmUp(const Services& services, QObject* parent)
     : QObject(parent), m_window(services.window), m_engine(services.engine), m_surface(services.surface),
@@ -48,25 +25,18 @@ void TessaroNotchWarmUp::begin()
 {
     if (m_stage != Stage::waiting)
         return;
-    auto* activity = new HalvanaJSONPluginActivity(this);
-    activity->setRecord(sampleRecord());
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchWarmUp.qml")));
     QObject* object = component.isError()
                           ? nullptr
-                          : component.createWithInitialProperties(
-                                {{QStringLiteral("surface"), QVariant::fromValue(&m_surface)},
-                                 {QStringLiteral("activity"), QVariant::fromValue(activity)}});
+                          : component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(&m_surface)}});
     m_item = qobject_cast<QQuickItem*>(object);
     if (!m_item) {
         surfaceConsoleLine("[Halvana Tessaro][Notch] warm-up failed to load: " + component.errorString().toStdString());
         delete object;
-        delete activity;
         end();
         return;
     }
     m_item->setParent(this);
-    // The views read it: it goes with them, after them.
-    activity->setParent(m_item);
     m_item->setParentItem(m_window.contentItem());
     // Left of the window by more than its width: no pixel of it reaches the window.
     m_item->setPosition(QPointF(-2.0 * std::max(m_window.width(), int(m_item->width())), 0));

@@ -10,13 +10,12 @@ class QQmlEngine;
 class QQuickWindow;
 class TessaroNotchSurfaceState;
 
-// Draws, once, soon after the panel's first frame, what its first hover and
-// sneak peeks draw (and a lake's texts, symbols and fades with them),
-// outside the window where nothing of it shows, and then drops it. Software GL builds a program the first time each
-// material draws into each target; built here, while the panel is idle,
-// the first real use finds them made (and a newcomer's empty shader cache
-// filled). One piece is drawn at a time, two frames each; nothing of it is
-// kept but what Qt and the driver cache.
+// Draws the notch's shadow once, soon after the panel's first frame, outside
+// the window where nothing of it shows, and then drops it. Software GL builds
+// a program the first time each material draws into each target; built here,
+// while the panel is idle, the first hover finds them made (and a newcomer's
+// empty shader cache filled). A step per two frames; nothing of it is kept
+// but what Qt and the driver cache.
 class TessaroNotchWarmUp : public QObject {
     Q_OBJECT
 public:

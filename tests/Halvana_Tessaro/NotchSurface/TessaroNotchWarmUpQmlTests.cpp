@@ -35,10 +35,11 @@ protected:
     }
 };
 
-// The user sees the panel exactly as before while each piece is drawn and
-// after it is gone; the pieces are really made and drawn (else nothing would
-// be built), and nothing of them stays: no item, no window, no later run.
-TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
+// The user sees the panel exactly as before while the shadow is drawn and
+// after it is gone; every step is really drawn with the shadow made (else
+// nothing would be built), and nothing of it stays: no item, no window, no
+// later run.
+TEST_F(WarmUpTest, DrawsEveryStepOnceUnseenAndLeavesNothingBehind)
 {
     QQuickWindow& window = *view->window;
     view->renderFrame();
@@ -48,14 +49,13 @@ TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
 
     TessaroNotchWarmUp warmUp({window, HalvanaTest::engine(), *state, scheduler});
     QSignalSpy finished(&warmUp, &TessaroNotchWarmUp::finished);
-    // The steps of the frames drawn with their piece made (told before the
+    // The steps of the frames drawn with the shadow made (told before the
     // warm-up hears of the frame and moves on).
     std::set<int> stepsDrawn;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &warmUp, [&] {
         if (!warmUp.item())
             return;
-        if (QQuickItem* piece = HalvanaTest::findItem(warmUp.item(), QStringLiteral("warmUpPiece"));
-            piece && piece->property("item").value<QQuickItem*>())
+        if (HalvanaTest::findItem(warmUp.item(), QStringLiteral("warmUpShadow")))
             stepsDrawn.insert(warmUp.item()->property("step").toInt());
     }, Qt::QueuedConnection);
     // It begins a while after the panel's next frame, not at once.
@@ -69,7 +69,7 @@ TEST_F(WarmUpTest, DrawsEveryPieceOnceUnseenAndLeavesNothingBehind)
     QQuickItem* item = warmUp.item();
     ASSERT_TRUE(item);
     const int steps = item->property("steps").toInt();
-    EXPECT_GE(steps, 3);
+    EXPECT_GE(steps, 2);
     // Wholly outside the window.
     EXPECT_FALSE(HalvanaTest::sceneRect(*item).intersects(QRectF(0, 0, window.width(), window.height())));
 
