@@ -119,7 +119,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         TessaroNotchPanel::Services panel{{*m_model, m_services.scrollHandler, m_services.plugins.manager(),
                                            m_services.extensions, m_services.music, m_services.plugins.lakes(),
                                            m_services.plugins.notch(), m_extensionHost.get()},
-                                          m_services.appearance};
+                                          m_services.appearance, m_services.scheduler};
         return std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
     };
     hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };

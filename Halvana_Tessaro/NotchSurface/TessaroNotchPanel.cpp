@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroFramePacer.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchWarmUp.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
@@ -90,6 +91,10 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     // What the start-up built and dropped goes back once the first frame is out.
     connect(this, &QQuickWindow::frameSwapped, &m_release, &Platform::MemoryRelease::releaseSoon,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // The first hover finds its shadow's programs built; what the warm-up
+    // made and dropped goes back too.
+    m_warmUp = std::make_unique<TessaroNotchWarmUp>(TessaroNotchWarmUp::Services{*this, engine, *m_state, services.scheduler});
+    connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, &m_release, &Platform::MemoryRelease::releaseSoon);
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         using Layer = TessaroNotchSurfaceContent::Layer;
         const Layer was = std::exchange(m_shownLayer, m_state->content()->layer());
@@ -108,6 +113,7 @@ TessaroNotchPanel::~TessaroNotchPanel()
     *m_alive = false;
     m_model.cursorInsideVisualNotch = nullptr;
     // The views bind to the state: they go before it does.
+    m_warmUp.reset();
     delete m_root;
     m_root = nullptr;
     delete m_menu;

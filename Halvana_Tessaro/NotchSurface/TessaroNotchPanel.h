@@ -14,8 +14,10 @@
 class QQmlEngine;
 class HalvanaJSONPluginAppearance;
 class QVariantAnimation;
+class TessaroNotchWarmUp;
 namespace Platform {
 class InputShapeFollower;
+class Scheduler;
 }
 
 // The window that carries the notch: a frameless, transparent tool window
@@ -38,6 +40,8 @@ public:
     struct Services {
         TessaroNotchSurfaceState::Services surface;
         HalvanaJSONPluginAppearance& appearance;
+        // The main thread's.
+        Platform::Scheduler& scheduler;
     };
 
     // Called before the application's first window. Software GL (llvmpipe)
@@ -79,6 +83,7 @@ private:
     TessaroNotchModel& m_model;
     TessaroNotchScrollHandler& m_scroll;
     std::unique_ptr<TessaroNotchSurfaceState> m_state;
+    std::unique_ptr<TessaroNotchWarmUp> m_warmUp;
     Actions m_actions;
     QQuickItem* m_root = nullptr;
     Platform::InputShapeFollower* m_shape = nullptr;

@@ -611,15 +611,16 @@ int main(int argc, char** argv)
         return bareWindowChild();
     if (mode == QStringLiteral("--first-use"))
         return firstUseChild();
-    benchmark::Initialize(&argc, argv);
-    std::optional<Session> shared;
-    // The in-process cases share one application; the others start their own processes.
+    // The in-process cases share one application; the others start their own
+    // processes (read before the benchmark library takes its flags out).
     bool inProcess = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--benchmark_filter=", 0) == 0 && a.find("Lake") == std::string::npos && a.find("Memory") == std::string::npos)
             inProcess = false;
     }
+    benchmark::Initialize(&argc, argv);
+    std::optional<Session> shared;
     if (inProcess) {
         shared.emplace();
         if (!shared->showActivity()) {
