@@ -310,9 +310,13 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
     auto texture = [&](const QString& character, double width) {
         const QString key = textureKey(character, width);
         QSGTexture*& found = node->textures[key];
+        // In the atlas the images share: a texture of its own needed a program
+        // of its own, which software GL built on a new machine's first lake
+        // for a tenth of a second.
         if (!found)
             found = window()->createTextureFromImage(glyphImage(character, {width, cellHeight}, m_font, m_color, pixelRatio),
-                                                     QQuickWindow::TextureHasAlphaChannel);
+                                                     QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel)
+                                                         | QQuickWindow::TextureCanUseAtlas);
         return found;
     };
     auto show = [&](RollNode::GlyphNode& shown, const Glyph& glyph, const Cell& cell) {
