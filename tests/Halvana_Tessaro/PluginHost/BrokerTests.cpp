@@ -108,7 +108,8 @@ TEST(BrokerPeers, SameUserProcessIsAcceptedAndIdentifiedFromTheRegistry)
     EXPECT_EQ((*reply)["type"], "response");
     EXPECT_EQ((*reply)["ok"], true) << reply->dump();
     EXPECT_EQ((*reply)["requestID"], "req-1");
-    ASSERT_EQ(runtime.manager->activeActivityRecords().size(), 1u);
+    // The reply comes from the broker's thread; the record follows on the main thread.
+    ASSERT_TRUE(runtime.pump.until([&] { return runtime.manager->activeActivityRecords().size() == 1u; }));
     const auto& record = runtime.manager->activeActivityRecords().begin()->second;
     EXPECT_EQ(record.client.identity.processIdentifier, relay.pid());
     EXPECT_EQ(record.client.identity.packagePath, "/pkg");
