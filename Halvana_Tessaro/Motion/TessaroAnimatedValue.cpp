@@ -56,7 +56,7 @@ bool TessaroMotionChannel::step(double dt)
                                                            m_animation.damping(), m_startDisplacement,
                                                            m_startVelocity, m_elapsed);
         if (!std::isfinite(s.displacement) || !std::isfinite(s.velocity)
-            || (std::abs(s.displacement) < m_restDisplacement && std::abs(s.velocity) < 10 * m_restDisplacement)) {
+            || (std::abs(s.displacement) < m_restDisplacement && std::abs(s.velocity) < m_restSpeed)) {
             set(m_target);
             return false;
         }
@@ -99,10 +99,10 @@ void TessaroAnimatedValueBase::setClock(TessaroAnimationClock& clock)
         clock.add(this);
 }
 
-void TessaroAnimatedValueBase::setRestPrecision(double displacement)
+void TessaroAnimatedValueBase::setRestPrecision(double displacement, double speed)
 {
     for (auto& channel : m_channels)
-        channel.setRestPrecision(displacement);
+        channel.setRestPrecision(displacement, speed);
 }
 
 TessaroAnimationClock* TessaroAnimatedValueBase::resolveClock()

@@ -30,11 +30,16 @@ public:
     // Advances by `dt` seconds; false once at rest on the target.
     bool step(double dt);
     // A spring rests once within `displacement` of its target and slower than
-    // ten of it a second.
-    void setRestPrecision(double displacement) { m_restDisplacement = displacement; }
+    // `speed` a second.
+    void setRestPrecision(double displacement, double speed)
+    {
+        m_restDisplacement = displacement;
+        m_restSpeed = speed;
+    }
 
 private:
     double m_restDisplacement = 1e-3;
+    double m_restSpeed = 1e-2;
     double m_value = 0;
     double m_velocity = 0;
     double m_target = 0;
@@ -69,7 +74,7 @@ public:
     void setClock(TessaroAnimationClock& clock);
     // For a value in pixels: its motion's last hundredths of a pixel change
     // nothing on screen, and would each cost a frame.
-    void setRestPrecision(double displacement);
+    void setRestPrecision(double displacement, double speed);
     // None until handed one or, for a value QML made, until it first moves.
     TessaroAnimationClock* clock() const { return m_clock; }
 

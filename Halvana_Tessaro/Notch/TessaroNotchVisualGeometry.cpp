@@ -22,7 +22,7 @@ TessaroNotchVisualGeometry::TessaroNotchVisualGeometry(TessaroAnimationClock& cl
     // more.
     for (TessaroAnimatedReal* length : {&m_animatedViewWidth, &m_animatedViewHeight, &m_animatedTopCornerRadius,
                                         &m_animatedBottomCornerRadius, &m_animatedShadowRadius})
-        length->setRestPrecision(kLengthRestPrecision);
+        length->setRestPrecision(kLengthRestPrecision, 10 * kLengthRestPrecision);
     const Halvana::Size small = LiveActivitySize(LiveActivitySize::small).defaultTotalSize();
     m_metrics.liveActivityPanelSize = QSizeF(small.width, small.height);
     m_metrics.liveActivityPanelRadius = LiveActivitySize::panelRadius();

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 // What is left of a roll once no frame can show it: the glyphs' opacity
@@ -188,11 +189,11 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
     } else {
         TessaroAnimationClock* clock = TessaroAnimationClock::of(this);
         spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
+        // It rests by where it is: frames of a roll that would change no
+        // pixel are not drawn, however fast it still goes.
+        spring->setRestPrecision(kStill, std::numeric_limits<double>::infinity());
         m_springs.push_back(spring);
         connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
-            // Frames of a roll that would change no pixel are not drawn.
-            if (spring->isAnimating() && spring->value() >= 1 - kStill)
-                spring->setValue(1);
             // A spring no cell rolls on any more has nothing to draw (its rest
             // drew the last frame).
             if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) != m_cellSprings.end())

@@ -139,7 +139,7 @@ TEST_F(ManualClock, ALengthRestsWithinItsPrecisionOnTheSamePath)
     for (const auto& [name, a] : springsUnderTest()) {
         TessaroAnimatedReal fine(clock, 10, nullptr);
         TessaroAnimatedReal length(clock, 10, nullptr);
-        length.setRestPrecision(0.02);
+        length.setRestPrecision(0.02, 0.2);
         fine.animateTo(410, a);
         length.animateTo(410, a);
         int frames = 0, lengthFrames = 0;
