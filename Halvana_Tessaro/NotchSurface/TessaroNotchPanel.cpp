@@ -98,7 +98,11 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         using Layer = TessaroNotchSurfaceContent::Layer;
         const Layer was = std::exchange(m_shownLayer, m_state->content()->layer());
-        if ((was == Layer::pluginLake || was == Layer::musicLake) && m_shownLayer != was)
+        const auto isLake = [](Layer layer) { return layer == Layer::pluginLake || layer == Layer::musicLake; };
+        // Given back once the notch rests again, not under a lake opened meanwhile.
+        if (isLake(m_shownLayer))
+            m_release.cancel();
+        else if (isLake(was))
             m_release.releaseSoon();
     });
 

@@ -21,6 +21,8 @@ void MemoryRelease::prepareAllocator()
 
 void MemoryRelease::releaseSoon() { m_timer.start(); }
 
+void MemoryRelease::cancel() { m_timer.stop(); }
+
 void MemoryRelease::release()
 {
     // The component types stay: the next lake would load them again on its

@@ -31,6 +31,10 @@ public:
     static void prepareAllocator();
 
     void releaseSoon();
+    // A release asked for and not yet run waits for the next ask: what is in
+    // use again (a lake shown anew) is not given back, and its first frames
+    // do not wait for a collection and a trim.
+    void cancel();
 
 signals:
     // After each release (the engine collected, the allocator trimmed).

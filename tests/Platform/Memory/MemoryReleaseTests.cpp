@@ -73,3 +73,36 @@ TEST(MemoryRelease, WhatAThreadFreedIsGivenBack)
         std::free(above);
     }
 }
+
+// One release runs a moment after the last ask; one called off before it
+// runs (a closed lake shown again) waits for the next ask.
+TEST(MemoryRelease, RunsOnceAfterTheLastAskUnlessCalledOff)
+{
+    enum class Step { ask, callOff };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int releases;
+    };
+    const Case cases[] = {
+        {"asked twice", {Step::ask, Step::ask}, 1},
+        {"called off", {Step::ask, Step::callOff}, 0},
+        {"asked again after being called off", {Step::ask, Step::callOff, Step::ask}, 1},
+        {"called off with nothing asked", {Step::callOff}, 0},
+    };
+    QQmlEngine engine;
+    for (const Case& c : cases) {
+        Platform::MemoryRelease release(engine);
+        QSignalSpy released(&release, &Platform::MemoryRelease::released);
+        for (const Step step : c.steps) {
+            if (step == Step::ask)
+                release.releaseSoon();
+            else
+                release.cancel();
+            QTest::qWait(200);
+            EXPECT_EQ(released.count(), 0) << c.name << ": nothing before the delay";
+        }
+        QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+        EXPECT_EQ(released.count(), c.releases) << c.name;
+    }
+}
