@@ -72,6 +72,7 @@ public:
     static QRect frameFor(const Platform::ScreenInfo& screen);
 
     QMenu* contextMenu() const { return m_menu; }
+    Platform::MemoryRelease& memoryRelease() { return m_release; }
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

@@ -1,0 +1,65 @@
+// The panel gives back what a closed lake held once the notch rests again,
+// not while a lake opened meanwhile is on screen.
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "tests/Halvana_Tessaro/NotchSurface/SurfaceQmlFixture.h"
+#include "tests/support/QmlTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SurfaceTesting::builtInScreen;
+
+class PanelTest : public SurfaceTesting::SurfaceQmlFixture<::testing::Test> {
+protected:
+    void SetUp() override
+    {
+        setUpSurface(builtInScreen());
+        place(builtInScreen());
+    }
+    void settle()
+    {
+        scheduler.advanceSeconds(1);
+        notchTestAnimationClock().settle();
+        QTest::qWait(100);
+    }
+};
+
+TEST_F(PanelTest, AClosedLakeIsGivenBackOnceTheNotchRestsAndNotUnderALakeOpenedAgain)
+{
+    HalvanaJSONPluginAppearance appearance;
+    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler}, builtInScreen(), HalvanaTest::engine(), {});
+    QSignalSpy released(&panel.memoryRelease(), &Platform::MemoryRelease::released);
+    // The start's own releases (after the first frame and the warm-up) first:
+    // until one has run and a whole delay passes without another.
+    settle();
+    for (int seen = -1; seen != released.count() || seen == 0;) {
+        seen = released.count();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return released.count() > 0; }, 10000)) << "the start's release";
+        QTest::qWait(Platform::MemoryRelease::delayMs + 1500);
+    }
+    released.clear();
+
+    model->presentMusicLake();
+    settle();
+    model->close(false);
+    settle();
+    // Opened again before the closed one was given back.
+    model->presentMusicLake();
+    settle();
+    QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+    EXPECT_EQ(released.count(), 0) << "no release while the lake shown again is open";
+
+    model->close(false);
+    settle();
+    EXPECT_EQ(released.count(), 0) << "not at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000))
+        << "one release once the notch rests";
+    QTest::qWait(500);
+    EXPECT_EQ(released.count(), 1);
+}
+
+} // namespace
