@@ -5,15 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickGraphicsDevice>
 #include <QQuickItem>
-#include <QQuickRenderControl>
-#include <QQuickRenderTarget>
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 
@@ -26,103 +20,87 @@ namespace {
 
 // As a user's first plug-in activity looks: a symbol and a text in the
 // compact slots, a text in the sneak peek.
-HalvanaJSONPluginActivityRecord sampleRecord()
+HalvanaJSONPluginActivityRecord sampleRecord(int percent)
 {
     HalvanaJSONPluginActivityRecord record;
     record.key.activityIdentifier = "cache-fill";
-    record.surfaces = nlohmann::json::parse(R"({
+    record.surfaces = nlohmann::json::parse(std::string(R"({
         "compactLiveActivity": {
             "leftSlot": {"type": "image", "source": "sfSymbol", "systemImage": "hammer.fill", "tint": "orange"},
-            "rightSlot": {"type": "text", "text": "0123456789:"}},
+            "rightSlot": {"type": "text", "text": ")") + std::to_string(percent) + R"(%"}},
         "sneakPeek": {"center": {"type": "text", "text": "Halvana Tessaro 0123456789"}}})")
                           .get<HalvanaJSONPluginSurfaces>();
     return record;
 }
 
-// Images and texts may arrive a turn of the loop later: a step is drawn
-// after its events are in, twice.
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, ms - int(timer.elapsed()));
-}
-
 } // namespace
 
-void preparePanelFormat()
+void prepareFormat(int argc, char** argv)
 {
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
     format.setAlphaBufferSize(8);
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray name(argv[i]);
+        const QByteArray value(argv[i + 1]);
+        if (name == "--gl" && value.contains('.')) {
+            format.setVersion(value.left(value.indexOf('.')).toInt(), value.mid(value.indexOf('.') + 1).toInt());
+        } else if (name == "--profile") {
+            format.setProfile(value == "core"            ? QSurfaceFormat::CoreProfile
+                              : value == "compatibility" ? QSurfaceFormat::CompatibilityProfile
+                                                         : QSurfaceFormat::NoProfile);
+        } else if (name == "--alpha") {
+            format.setAlphaBufferSize(value.toInt());
+        } else if (name == "--depth") {
+            format.setDepthBufferSize(value.toInt());
+        } else if (name == "--stencil") {
+            format.setStencilBufferSize(value.toInt());
+        } else if (name == "--samples") {
+            format.setSamples(value.toInt() > 1 ? value.toInt() : -1);
+        }
+    }
     QSurfaceFormat::setDefaultFormat(format);
 }
 
 Outcome drawFirstUseViews(QQmlEngine& engine)
 {
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::OpenGL)
-        return Outcome::notOpenGL;
-    const QSize size(988, 524);
-    QOpenGLContext context;
-    context.setFormat(QSurfaceFormat::defaultFormat());
-    QOffscreenSurface surface;
-    surface.setFormat(context.format());
-    if (!context.create() || (surface.create(), !surface.isValid()) || !context.makeCurrent(&surface))
-        return Outcome::noContext;
-    QOpenGLFunctions* gl = context.functions();
-    // Two targets: the layers' textures, and one laid out as the panel's
-    // window is (8-bit colour with alpha in the window system's byte order),
-    // for what the notch draws straight into its window.
-    GLuint textures[2] = {0, 0};
-    gl->glGenTextures(2, textures);
-    const GLenum layouts[2] = {GL_RGBA, GL_BGRA};
-    for (int i = 0; i < 2; ++i) {
-        gl->glBindTexture(GL_TEXTURE_2D, textures[i]);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.width(), size.height(), 0, layouts[i], GL_UNSIGNED_BYTE, nullptr);
-    }
-    gl->glBindTexture(GL_TEXTURE_2D, 0);
-
-    Outcome outcome = Outcome::drawn;
-    {
-        QQuickRenderControl control;
-        QQuickWindow window(&control);
-        window.setColor(Qt::transparent);
-        window.setGraphicsDevice(QQuickGraphicsDevice::fromOpenGLContext(&context));
-        window.resize(size);
-        auto* activity = new HalvanaJSONPluginActivity(&window);
-        activity->setRecord(sampleRecord());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/ShaderCache/TessaroShaderCacheScene.qml")));
-        std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem*>(
-            component.isError() ? nullptr
-                                : component.createWithInitialProperties({{QStringLiteral("activity"), QVariant::fromValue(activity)}})));
-        if (!control.initialize()) {
-            outcome = Outcome::noContext;
-        } else if (!scene) {
-            outcome = Outcome::sceneFailed;
-        } else {
-            scene->setParentItem(window.contentItem());
-            const int steps = scene->property("steps").toInt();
-            for (const GLuint texture : textures) {
-                window.setRenderTarget(QQuickRenderTarget::fromOpenGLTexture(texture, size));
-                for (int step = 0; step < steps; ++step) {
-                    scene->setProperty("step", step);
-                    for (int frame = 0; frame < 2; ++frame) {
-                        settle(10);
-                        control.polishItems();
-                        control.beginFrame();
-                        control.sync();
-                        control.render();
-                        control.endFrame();
-                    }
-                }
-            }
+    QQuickWindow window;
+    window.setFormat(QSurfaceFormat::defaultFormat());
+    window.setColor(Qt::transparent);
+    window.resize(988, 524);
+    auto* activity = new HalvanaJSONPluginActivity(&window);
+    activity->setRecord(sampleRecord(50));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/ShaderCache/TessaroShaderCacheScene.qml")));
+    std::unique_ptr<QQuickItem> scene(qobject_cast<QQuickItem*>(
+        component.isError() ? nullptr
+                            : component.createWithInitialProperties({{QStringLiteral("activity"), QVariant::fromValue(activity)}})));
+    if (!scene)
+        return Outcome::sceneFailed;
+    scene->setParentItem(window.contentItem());
+    int frames = 0;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
+    window.show();
+    auto draw = [&](int count) {
+        const int until = frames + count;
+        QElapsedTimer timer;
+        timer.start();
+        while (frames < until && timer.elapsed() < 5000) {
+            window.update();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
-        scene.reset();
+        return frames >= until;
+    };
+    const int steps = scene->property("steps").toInt();
+    for (int step = 0; step < steps; ++step) {
+        scene->setProperty("step", step);
+        // Another number now and then: the plug-in's digits roll.
+        activity->setRecord(sampleRecord(step % 3 ? 88 : 11));
+        if (!draw(2))
+            return Outcome::noFrames;
+        if (window.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            return Outcome::notOpenGL;
     }
-    if (context.makeCurrent(&surface))
-        gl->glDeleteTextures(2, textures);
-    context.doneCurrent();
-    return outcome;
+    scene.reset();
+    return Outcome::drawn;
 }
 
 } // namespace TessaroShaderCacheDrawing

@@ -2,24 +2,28 @@
 
 class QQmlEngine;
 
-// The child's side: draws what a newcomer's first sneak peeks draw, once,
-// into a texture of its own (no window, nothing on screen), with the panel's
-// surface format, so that software GL builds those programs and the shader
-// caches on disk keep them for the program.
+// The drawing program's side: draws what a newcomer's first sneak peeks draw,
+// once, in a window of Qt's offscreen platform (never shown; it draws with
+// GLX on the display) in the panel's GL configuration, so that software GL
+// builds those programs and the shader caches on disk keep them.
 namespace TessaroShaderCacheDrawing {
 
 enum class Outcome : int {
     drawn = 0,
     // Not OpenGL (the software back end, another API): nothing to cache.
     notOpenGL = 2,
-    noContext = 3,
+    // Frames stopped coming.
+    noFrames = 3,
     sceneFailed = 4,
 };
 
-// The panel's window asks for this format; the programs' variants depend on it.
-void preparePanelFormat();
+// The panel's GL configuration as the program's arguments name it ("--gl 4.5
+// --profile compatibility --alpha 8 --depth 0 --stencil 0 --samples 0"):
+// software GL builds other code for other buffers, and Qt picks the shaders'
+// language by the context's version.
+void prepareFormat(int argc, char** argv);
 
-// Runs on the main thread with a Qt GUI application; returns when drawn.
+// On the main thread of a Qt GUI application on the offscreen platform.
 Outcome drawFirstUseViews(QQmlEngine& engine);
 
 } // namespace TessaroShaderCacheDrawing

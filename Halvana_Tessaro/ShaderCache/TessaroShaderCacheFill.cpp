@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QSurfaceFormat>
 
 #include <mutex>
 
@@ -22,8 +23,15 @@ namespace {
 
 void logLine(const std::string& line) { tessaroLog(TessaroLogTarget::consoleAndFile, "[Halvana Tessaro] " + line); }
 
-// On the render thread, with the window's context current.
-std::string currentDriver()
+struct Surface {
+    std::string driver;
+    std::vector<std::string> arguments;
+};
+
+// On the render thread, with the window's context current: the driver, and
+// what the programs' variants depend on (the context's version and profile,
+// which pick the shaders' language; the window's buffers as they came).
+Surface currentSurface()
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context)
@@ -34,7 +42,21 @@ std::string currentDriver()
         return std::string(s ? s : "");
     };
     const std::string renderer = text(GL_RENDERER);
-    return renderer.empty() ? std::string() : renderer + "; " + text(GL_VERSION);
+    if (renderer.empty())
+        return {};
+    auto bits = [gl](GLenum name) {
+        GLint value = 0;
+        gl->glGetIntegerv(name, &value);
+        return std::to_string(value);
+    };
+    const QSurfaceFormat format = context->format();
+    const char* profile = format.profile() == QSurfaceFormat::CoreProfile            ? "core"
+                          : format.profile() == QSurfaceFormat::CompatibilityProfile ? "compatibility"
+                                                                                     : "none";
+    return {renderer + "; " + text(GL_VERSION),
+            {"--gl", std::to_string(format.majorVersion()) + "." + std::to_string(format.minorVersion()), "--profile",
+             profile, "--alpha", bits(GL_ALPHA_BITS), "--depth", bits(GL_DEPTH_BITS), "--stencil", bits(GL_STENCIL_BITS),
+             "--samples", bits(GL_SAMPLES)}};
 }
 
 } // namespace
@@ -61,15 +83,15 @@ void TessaroShaderCacheFill::follow(QQuickWindow& window)
     connect(
         &window, &QQuickWindow::beforeRendering, this,
         [this, alive, &scheduler] {
-            scheduler.post([this, alive, driver = currentDriver()] {
+            scheduler.post([this, alive, surface = currentSurface()] {
                 if (!alive.expired())
-                    driverKnown(driver);
+                    driverKnown(surface.driver, surface.arguments);
             });
         },
         static_cast<Qt::ConnectionType>(Qt::DirectConnection | Qt::SingleShotConnection));
 }
 
-void TessaroShaderCacheFill::driverKnown(const std::string& driver)
+void TessaroShaderCacheFill::driverKnown(const std::string& driver, const std::vector<std::string>& surface)
 {
     if (m_state != State::waiting || !m_driver.empty())
         return;
@@ -78,6 +100,7 @@ void TessaroShaderCacheFill::driverKnown(const std::string& driver)
         return;
     }
     m_driver = driver;
+    m_surface = surface;
     std::weak_ptr<bool> alive = m_alive;
     m_scheduler.schedule(delay, [this, alive] {
         if (!alive.expired())
@@ -95,7 +118,7 @@ void TessaroShaderCacheFill::decide()
     m_state = State::running;
     std::weak_ptr<bool> alive = m_alive;
     Platform::Scheduler& scheduler = m_scheduler;
-    const auto failure = m_launcher.start(m_program, [this, alive, &scheduler](int status) {
+    const auto failure = m_launcher.start(m_program, m_surface, [this, alive, &scheduler](int status) {
         scheduler.post([this, alive, status] {
             if (!alive.expired())
                 ended(status);
@@ -132,10 +155,12 @@ void TessaroShaderCacheFill::end(State state)
 }
 
 std::optional<std::string> TessaroShaderCacheProcessLauncher::start(const std::string& program,
+                                                                     const std::vector<std::string>& arguments,
                                                                      std::function<void(int status)> ended)
 {
     Platform::Sandbox::LaunchRequest request;
     request.program = program;
+    request.arguments = arguments;
     request.workingDirectory = "/";
     for (char** e = environ; e && *e; ++e) {
         const std::string entry(*e);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QQuickWindow;
 
@@ -29,7 +30,8 @@ public:
     public:
         virtual ~Launcher() = default;
         // A description of the failure when it could not start.
-        virtual std::optional<std::string> start(const std::string& program, std::function<void(int status)> ended) = 0;
+        virtual std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
+                                                 std::function<void(int status)> ended) = 0;
     };
     struct Services {
         Launcher& launcher;
@@ -47,12 +49,13 @@ public:
     explicit TessaroShaderCacheFill(const Services& services, QObject* parent = nullptr);
     ~TessaroShaderCacheFill() override;
 
-    // Reads the driver at the window's first frame, then decides; only the
-    // first window of a start is followed.
+    // Reads the driver and the window's GL configuration at its first frame,
+    // then decides; only the first window of a start is followed.
     void follow(QQuickWindow& window);
     // The driver as GL names it ("renderer; version"), empty when the window
-    // does not draw with OpenGL: the decision after `delay`.
-    void driverKnown(const std::string& driver);
+    // does not draw with OpenGL, and the window's configuration as the
+    // drawing program's arguments: the decision after `delay`.
+    void driverKnown(const std::string& driver, const std::vector<std::string>& surface = {});
 
     static std::string stampText(const std::string& version, const std::string& driver);
 
@@ -73,6 +76,7 @@ private:
     std::filesystem::path m_stamp;
     std::string m_version;
     std::string m_driver;
+    std::vector<std::string> m_surface;
     bool m_following = false;
     State m_state = State::waiting;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -82,7 +86,8 @@ private:
 // with no session bus to reach.
 class TessaroShaderCacheProcessLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
-    std::optional<std::string> start(const std::string& program, std::function<void(int status)> ended) override;
+    std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
+                                     std::function<void(int status)> ended) override;
 };
 
 // The drawing program beside the running one, else the build's.

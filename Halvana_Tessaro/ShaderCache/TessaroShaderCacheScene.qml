@@ -17,11 +17,14 @@ Item {
     // A sample plug-in activity for the plug-in's views.
     required property HalvanaJSONPluginActivity activity
     property halvanaSlotGeometry slotGeometry
-    // The step drawn: piece, phase, then playing or paused.
+    // The step drawn: piece, box, then phase; playing and paused by turns.
     property int step: 0
+    readonly property bool playing: step % 2 === 0
     readonly property var phases: [
         // content blur, masked, entrance blur, fade, scale
         [0.5, true, 0.5, 0.5, 0.9],
+        [0.5, true, 0, 1, 1],
+        [0.5, false, 0, 1, 1],
         [0, true, 0.5, 0.5, 0.9],
         [0, true, 0, 0.5, 0.9],
         [0, true, 0, 1, 1],
@@ -29,79 +32,106 @@ Item {
         [0, false, 0, 0.5, 0.9],
         [0, false, 0, 1, 1]
     ]
-    readonly property int steps: 2 * phases.length * pieces.length
-    readonly property int piece: Math.min(pieces.length - 1, Math.floor(step / (2 * phases.length)))
-    readonly property var phase: phases[Math.floor(step / 2) % phases.length]
-    readonly property bool playing: step % 2 === 0
+    // Software GL builds other code for a texture whose side is a power of
+    // two: the layers are drawn in sizes with each kind of side, whole and
+    // halved (the blurs draw from a copy of half the size).
+    readonly property var boxes: [Qt.size(300, 64), Qt.size(256, 50), Qt.size(256, 64), Qt.size(300, 50)]
+    readonly property int stepsPerPiece: phases.length * boxes.length
+    readonly property int steps: stepsPerPiece * pieces.length
+    readonly property int piece: Math.min(pieces.length - 1, Math.floor(step / stepsPerPiece))
+    readonly property size box: boxes[Math.floor(step / phases.length) % boxes.length]
+    readonly property var phase: phases[step % phases.length]
     // The notch's fade blur (twice the surface's limit, as the surface draws it).
     readonly property real fadeBlurRadius: 16
 
     width: 988
     height: 524
 
-    readonly property list<Component> pieces: [
-        Component {
-            Column {
-                spacing: 4
-                TessaroMusicLiveActivityView {
-                    geometry: root.slotGeometry
-                }
-                Row {
-                    TessaroMusicArtwork {
-                        id: artwork
-                        size: 24
-                        cornerRadius: 7
-                    }
-                    FastBlur {
-                        width: artwork.width
-                        height: artwork.height
-                        source: artwork
-                        radius: 5
-                        opacity: 0.5
-                    }
-                    TessaroWaveSpectrumLiveAppKit {
-                        isPlaying: root.playing
-                        hasUsableTrack: true
-                        visualSize: 20
-                    }
-                }
-                TessaroMusicSneakPeekView {
-                    width: 300
-                    height: 40
-                    songName: "Halvana"
-                    artistName: "Tessaro"
-                    isPlaying: root.playing
-                    slotGeometry: root.slotGeometry
-                }
+    readonly property list<Component> pieces: [musicBoth, pluginBoth]
+    Component {
+        id: musicBoth
+        Column {
+            spacing: 4
+            Loader { sourceComponent: musicCompact }
+            Loader { sourceComponent: musicSneakPeek }
+        }
+    }
+    Component {
+        id: pluginBoth
+        Column {
+            spacing: 4
+            Loader { sourceComponent: pluginCompact }
+            Loader { sourceComponent: pluginSneakPeek }
+        }
+    }
+    // The music's compact view and its cover's pulse.
+    Component {
+        id: musicCompact
+        Row {
+            TessaroMusicLiveActivityView {
+                geometry: root.slotGeometry
             }
-        },
-        Component {
-            Column {
-                spacing: 4
-                HalvanaJSONPluginCompactLiveActivityView {
-                    activity: root.activity
-                }
-                HalvanaJSONPluginSneakPeekView {
-                    activity: root.activity
-                    model.panelWidth: 300
-                    model.panelHeight: 40
-                }
-                TessaroSneakPeekSeparator {
-                    width: 300
-                    targetWidth: 280
-                    growthDelayMs: 0
-                    resetID: "cacheFill"
-                }
+            TessaroMusicArtwork {
+                id: artwork
+                size: 24
+                cornerRadius: 7
+            }
+            FastBlur {
+                width: artwork.width
+                height: artwork.height
+                source: artwork
+                radius: 5
+                opacity: 0.5
             }
         }
-    ]
+    }
+    Component {
+        id: musicSneakPeek
+        Row {
+            TessaroWaveSpectrumLiveAppKit {
+                isPlaying: root.playing
+                hasUsableTrack: true
+                visualSize: 20
+            }
+            TessaroMusicSneakPeekView {
+                width: 300
+                height: 40
+                songName: "Halvana"
+                artistName: "Tessaro"
+                isPlaying: root.playing
+                slotGeometry: root.slotGeometry
+            }
+        }
+    }
+    Component {
+        id: pluginCompact
+        HalvanaJSONPluginCompactLiveActivityView {
+            activity: root.activity
+        }
+    }
+    Component {
+        id: pluginSneakPeek
+        Column {
+            HalvanaJSONPluginSneakPeekView {
+                activity: root.activity
+                model.panelWidth: 300
+                model.panelHeight: 40
+            }
+            TessaroSneakPeekSeparator {
+                width: 300
+                targetWidth: 280
+                growthDelayMs: 0
+                resetID: "cacheFill"
+            }
+        }
+    }
 
     // The notch's body, the outline's mask.
     TessaroNotchGlassView {
         id: body
-        width: 400
-        height: 200
-        path: "M 0 0 L 400 0 L 400 180 Q 400 200 380 200 L 20 200 Q 0 200 0 180 Z"
+        width: root.box.width
+        height: root.box.height
+        path: "M 0 0 L %1 0 L %1 %2 Q %1 %3 %4 %3 L 10 %3 Q 0 %3 0 %2 Z".arg(width).arg(height - 10).arg(height).arg(width - 10)
     }
 
     TessaroBlurLayer {
@@ -130,8 +160,8 @@ Item {
                     amount: root.phase[2]
                     Item {
                         id: band
-                        width: shown.width
-                        height: shown.height
+                        width: root.box.width
+                        height: root.box.height
                         clip: true
                         Loader {
                             id: shown

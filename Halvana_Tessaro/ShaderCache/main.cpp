@@ -1,5 +1,6 @@
 // Draws a newcomer's first sneak peeks once, unseen, so that the shader caches
 // on disk hold their programs, and exits. The program starts it while idle.
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheDrawing.h"
@@ -24,9 +25,13 @@ int main(int argc, char** argv)
 {
     // Its outcome is its exit status; what Qt would say is nobody's concern.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    TessaroShaderCacheDrawing::preparePanelFormat();
+    // Windows of the offscreen platform are never shown; it draws with GLX on the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Started only for a panel that draws with OpenGL; the offscreen platform
+    // would pick the software renderer.
+    qputenv("QT_QUICK_BACKEND", "rhi");
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    TessaroShaderCacheDrawing::prepareFormat(argc, argv);
     QGuiApplication app(argc, argv);
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
@@ -37,5 +42,8 @@ int main(int argc, char** argv)
     HalvanaJSONPluginRendererServices renderer(Platform::Scheduler::main());
     HalvanaJSONPluginRendererServices::install(engine, renderer);
     installHalvanaJSONPluginImageProviders(engine);
+    // The views move as in the program: their fades and springs draw states a jump would skip.
+    TessaroAnimationClock clock;
+    TessaroAnimationClock::install(engine, clock);
     return int(TessaroShaderCacheDrawing::drawFirstUseViews(engine));
 }

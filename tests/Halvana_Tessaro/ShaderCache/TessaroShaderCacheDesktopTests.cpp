@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 
 #include <xcb/xcb.h>
@@ -71,7 +72,7 @@ TEST_F(ShaderCacheDesktop, TheDrawingProcessShowsNothingFillsTheCachesAndExits)
 
     TessaroShaderCacheProcessLauncher launcher;
     std::atomic<int> status{-1};
-    ASSERT_FALSE(launcher.start(tessaroShaderCacheProgram(), [&](int s) { status = s; }));
+    ASSERT_FALSE(launcher.start(tessaroShaderCacheProgram(), {}, [&](int s) { status = s; }));
     qputenv("XDG_CACHE_HOME", before);
     int polls = 0;
     std::set<xcb_window_t> appeared;
@@ -93,16 +94,20 @@ TEST_F(ShaderCacheDesktop, TheDrawingProcessShowsNothingFillsTheCachesAndExits)
 
 class RecordingLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
-    std::optional<std::string> start(const std::string& program, std::function<void(int)>) override
+    std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
+                                     std::function<void(int)>) override
     {
         programs.push_back(program);
+        this->arguments = arguments;
         return std::nullopt;
     }
     std::vector<std::string> programs;
+    std::vector<std::string> arguments;
 };
 
-// The driver is read from the window's own context at its first frame: an
-// OpenGL window's fill starts its delay after that frame.
+// The driver and the window's GL configuration are read from its own context
+// at its first frame (the drawing program draws in the same one): an OpenGL
+// window's fill starts its delay after that frame.
 TEST_F(ShaderCacheDesktop, TheFillReadsTheDriverAtTheWindowsFirstFrame)
 {
     QTemporaryDir cache;
@@ -111,6 +116,9 @@ TEST_F(ShaderCacheDesktop, TheFillReadsTheDriverAtTheWindowsFirstFrame)
     TessaroShaderCacheFill fill(
         {launcher, scheduler, "/opt/halvana/draw", cache.filePath(QStringLiteral("stamp")).toStdString(), "1"});
     QQuickWindow window;
+    QSurfaceFormat requested = QSurfaceFormat::defaultFormat();
+    requested.setAlphaBufferSize(8);
+    window.setFormat(requested);
     window.resize(200, 100);
     fill.follow(window);
     QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
@@ -123,6 +131,14 @@ TEST_F(ShaderCacheDesktop, TheFillReadsTheDriverAtTheWindowsFirstFrame)
     scheduler.advance(TessaroShaderCacheFill::delay);
     EXPECT_EQ(launcher.programs, std::vector<std::string>{"/opt/halvana/draw"});
     EXPECT_EQ(fill.state(), TessaroShaderCacheFill::State::running);
+    std::map<std::string, std::string> named;
+    for (std::size_t i = 0; i + 1 < launcher.arguments.size(); i += 2)
+        named[launcher.arguments[i]] = launcher.arguments[i + 1];
+    // The context's own version (Mesa gives more than the 2.0 Qt asks for).
+    EXPECT_GE(std::atof(named["--gl"].c_str()), 2.0) << named["--gl"];
+    EXPECT_EQ(named["--alpha"], "8");
+    for (const char* name : {"--profile", "--depth", "--stencil", "--samples"})
+        EXPECT_TRUE(named.count(name)) << name;
 }
 
 } // namespace

@@ -26,7 +26,8 @@ const std::string driver = "llvmpipe (LLVM 15.0.6, 256 bits); 4.5 (Compatibility
 // Records the starts; the test ends each one as it likes.
 class FakeLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
-    std::optional<std::string> start(const std::string& program, std::function<void(int)> ended) override
+    std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
+                                     std::function<void(int)> ended) override
     {
         programs.push_back(program);
         this->ended = std::move(ended);
@@ -201,7 +202,7 @@ TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEn
     TessaroShaderCacheProcessLauncher launcher;
     std::atomic<int> status{-1};
     // Returns while the program still waits at its gate.
-    ASSERT_FALSE(launcher.start(script.string(), [&](int s) { status = s; }));
+    ASSERT_FALSE(launcher.start(script.string(), {}, [&](int s) { status = s; }));
     EXPECT_EQ(status.load(), -1);
     std::ofstream(folder / "gate") << "go\n";
     for (int i = 0; i < 1000 && status.load() < 0; ++i)
@@ -210,7 +211,7 @@ TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEn
     EXPECT_EQ(std::stoi(readFile(folder / "nice")), std::min(19, ::getpriority(PRIO_PROCESS, 0) + 19));
     EXPECT_EQ(readFile(folder / "bus"), "unix:path=/nonexistent\n");
 
-    EXPECT_TRUE(launcher.start((folder / "absent").string(), [](int) {}));
+    EXPECT_TRUE(launcher.start((folder / "absent").string(), {}, [](int) {}));
 }
 
 } // namespace
