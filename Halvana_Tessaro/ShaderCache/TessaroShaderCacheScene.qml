@@ -48,6 +48,9 @@ Item {
     height: 524
 
     readonly property list<Component> pieces: [musicBoth, pluginBoth]
+    // Unbound components reach the scene's ids: a bound one, made by a
+    // Loader in Qt 6.4, never draws.
+    // qmllint disable unqualified
     Component {
         id: musicBoth
         Column {
@@ -125,6 +128,7 @@ Item {
             }
         }
     }
+    // qmllint enable unqualified
 
     // The notch's body, the outline's mask.
     TessaroNotchGlassView {
@@ -145,7 +149,9 @@ Item {
             width: body.width
             height: body.height
             layer.enabled: root.phase[1]
+            // qmllint disable unqualified
             layer.effect: OpacityMask { maskSource: body.texture }
+            // qmllint enable unqualified
             clip: !root.phase[1]
             Item {
                 width: entering.width
