@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheDrawing.h"
 
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
@@ -61,7 +62,7 @@ void prepareFormat(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(format);
 }
 
-Outcome drawFirstUseViews(QQmlEngine& engine)
+Outcome drawFirstUseViews(QQmlEngine& engine, TessaroMusicModel& music)
 {
     QQuickWindow window;
     window.setFormat(QSurfaceFormat::defaultFormat());
@@ -76,6 +77,13 @@ Outcome drawFirstUseViews(QQmlEngine& engine)
     if (!scene)
         return Outcome::sceneFailed;
     scene->setParentItem(window.contentItem());
+    // A track as a player announces it: the compact view shows only with one.
+    music.setSource(TessaroMusicSource::appleMusic);
+    music.setSongName(QStringLiteral("Halvana"));
+    music.setArtistName(QStringLiteral("Tessaro"));
+    music.setDuration(215);
+    music.setTime(12);
+    music.setIsPlaying(true);
     int frames = 0;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; }, Qt::QueuedConnection);
     window.show();
@@ -92,6 +100,7 @@ Outcome drawFirstUseViews(QQmlEngine& engine)
     const int steps = scene->property("steps").toInt();
     for (int step = 0; step < steps; ++step) {
         scene->setProperty("step", step);
+        music.setIsPlaying(scene->property("playing").toBool());
         // Another number now and then: the plug-in's digits roll.
         activity->setRecord(sampleRecord(step % 3 ? 88 : 11));
         if (!draw(2))

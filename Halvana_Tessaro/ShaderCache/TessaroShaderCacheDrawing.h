@@ -1,6 +1,7 @@
 #pragma once
 
 class QQmlEngine;
+class TessaroMusicModel;
 
 // The drawing program's side: draws what a newcomer's first sneak peeks draw,
 // once, in a window of Qt's offscreen platform (never shown; it draws with
@@ -23,7 +24,8 @@ enum class Outcome : int {
 // language by the context's version.
 void prepareFormat(int argc, char** argv);
 
-// On the main thread of a Qt GUI application on the offscreen platform.
-Outcome drawFirstUseViews(QQmlEngine& engine);
+// On the main thread of a Qt GUI application on the offscreen platform;
+// `music` is the engine's music model, which the drawing plays and pauses.
+Outcome drawFirstUseViews(QQmlEngine& engine, TessaroMusicModel& music);
 
 } // namespace TessaroShaderCacheDrawing

@@ -17,20 +17,31 @@ Item {
     // A sample plug-in activity for the plug-in's views.
     required property HalvanaJSONPluginActivity activity
     property halvanaSlotGeometry slotGeometry
-    // The step drawn: piece, box, then phase; playing and paused by turns.
+    // The step drawn: piece, box, then phase; playing and paused by turns, in
+    // the notch's layout and the pill's (a screen without a notch).
     property int step: 0
     readonly property bool playing: step % 2 === 0
+    readonly property bool pill: step % 4 >= 2
     readonly property var phases: [
-        // content blur, masked, entrance blur, fade, scale
-        [0.5, true, 0.5, 0.5, 0.9],
-        [0.5, true, 0, 1, 1],
-        [0.5, false, 0, 1, 1],
-        [0, true, 0.5, 0.5, 0.9],
-        [0, true, 0, 0.5, 0.9],
-        [0, true, 0, 1, 1],
-        [0, false, 0.5, 0.5, 0.9],
-        [0, false, 0, 0.5, 0.9],
-        [0, false, 0, 1, 1]
+        // content blur, masked, entrance blur, fade, scale; inside the clip the
+        // view's own scale, blur and fade (a compact view's entrance)
+        [0.5, true, 0.5, 0.5, 0.9, 1, 0, 1],
+        [0.5, true, 0, 1, 1, 1, 0, 1],
+        [0.5, false, 0, 1, 1, 1, 0, 1],
+        [0, true, 0.5, 0.5, 0.9, 1, 0, 1],
+        [0, true, 0, 0.5, 0.9, 1, 0, 1],
+        [0, true, 0, 1, 1, 1, 0, 1],
+        [0, false, 0.5, 0.5, 0.9, 1, 0, 1],
+        [0, false, 0, 0.5, 0.9, 1, 0, 1],
+        [0, false, 0, 1, 1, 1, 0, 1],
+        // The view scaled inside its clip, as the pill's views are on a screen
+        // without a notch (Qt draws scaled text unbatched), at rest and entering.
+        [0, true, 0, 1, 1, 0.9, 0, 1],
+        [0, false, 0, 1, 1, 0.9, 0, 1],
+        [0.5, false, 0, 1, 1, 0.9, 0, 1],
+        [0, true, 0, 1, 1, 0.9, 0.5, 0.5],
+        [0, false, 0, 1, 1, 0.9, 0.5, 0.5],
+        [0, false, 0, 1, 1, 0.9, 0, 0.5]
     ]
     // Software GL builds other code for a texture whose side is a power of
     // two: the layers are drawn in sizes with each kind of side, whole and
@@ -103,6 +114,7 @@ Item {
                 artistName: "Tessaro"
                 isPlaying: root.playing
                 slotGeometry: root.slotGeometry
+                usesExternalPill: root.pill
             }
         }
     }
@@ -129,6 +141,32 @@ Item {
         }
     }
     // qmllint enable unqualified
+
+    // The notch's shadow as it grows with the notch for a sneak peek: a cached
+    // blur of the body at half size.
+    Item {
+        z: -1
+        width: body.width / 2
+        height: body.height / 2
+        scale: 2
+        transformOrigin: Item.TopLeft
+        opacity: root.phase[3]
+        ShaderEffectSource {
+            id: shadowSource
+            anchors.fill: parent
+            sourceItem: body
+            textureSize.width: Math.max(1, Math.ceil(width))
+            textureSize.height: Math.max(1, Math.ceil(height))
+            visible: false
+        }
+        DropShadow {
+            anchors.fill: parent
+            source: shadowSource
+            cached: true
+            radius: 10
+            color: "black"
+        }
+    }
 
     // The notch's body, the outline's mask.
     TessaroNotchGlassView {
@@ -169,9 +207,17 @@ Item {
                         width: root.box.width
                         height: root.box.height
                         clip: true
-                        Loader {
-                            id: shown
-                            sourceComponent: root.pieces[root.piece]
+                        TessaroBlurLayer {
+                            width: shown.width
+                            height: shown.height
+                            radius: root.fadeBlurRadius
+                            scale: root.phase[5]
+                            amount: root.phase[6]
+                            opacity: root.phase[7]
+                            Loader {
+                                id: shown
+                                sourceComponent: root.pieces[root.piece]
+                            }
                         }
                     }
                 }

@@ -1,6 +1,7 @@
 // Draws a newcomer's first sneak peeks once, unseen, so that the shader caches
 // on disk hold their programs, and exits. The program starts it while idle.
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheDrawing.h"
@@ -45,5 +46,8 @@ int main(int argc, char** argv)
     // The views move as in the program: their fades and springs draw states a jump would skip.
     TessaroAnimationClock clock;
     TessaroAnimationClock::install(engine, clock);
-    return int(TessaroShaderCacheDrawing::drawFirstUseViews(engine));
+    // Its own music model, following no player (no session bus).
+    TessaroMusicModel music(Platform::Scheduler::main());
+    TessaroMusicModel::install(engine, music);
+    return int(TessaroShaderCacheDrawing::drawFirstUseViews(engine, music));
 }
