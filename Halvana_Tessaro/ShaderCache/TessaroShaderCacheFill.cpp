@@ -9,13 +9,10 @@
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSurfaceFormat>
-
-#include <mutex>
 
 extern char** environ;
 

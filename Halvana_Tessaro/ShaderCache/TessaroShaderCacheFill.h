@@ -18,8 +18,9 @@ class QQuickWindow;
 // shader caches). Drawing them ahead in the panel kept their caches resident
 // at idle; instead, once per start and a while after the panel's first frame,
 // a short-lived process draws them unseen and exits, and the shader caches on
-// disk keep the programs for this process to load. A stamp beside the caches
-// (the program's version and the GL driver) keeps it from running again.
+// disk keep the programs for this process to load. A stamp in the
+// application's cache folder (the program's version and the GL driver) keeps
+// it from running again.
 // Main thread only.
 class TessaroShaderCacheFill : public QObject {
     Q_OBJECT

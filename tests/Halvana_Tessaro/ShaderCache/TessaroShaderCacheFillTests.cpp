@@ -30,10 +30,12 @@ public:
                                      std::function<void(int)> ended) override
     {
         programs.push_back(program);
+        this->arguments = arguments;
         this->ended = std::move(ended);
         return failure;
     }
     std::vector<std::string> programs;
+    std::vector<std::string> arguments;
     std::function<void(int)> ended;
     std::optional<std::string> failure;
 };
@@ -85,7 +87,7 @@ TEST_P(Decision, RunsOnlyWhenTheStampIsNotForThisVersionAndDriver)
     if (c.stamp)
         f.writeStamp(*c.stamp);
     auto fill = f.make();
-    fill->driverKnown(c.driver);
+    fill->driverKnown(c.driver, {"--gl", "4.5"});
     // Nothing starts before the delay after the first frame.
     f.scheduler.advance(TessaroShaderCacheFill::delay - Platform::seconds(0.01));
     EXPECT_TRUE(f.launcher.programs.empty());
@@ -96,6 +98,7 @@ TEST_P(Decision, RunsOnlyWhenTheStampIsNotForThisVersionAndDriver)
         return;
     }
     ASSERT_EQ(f.launcher.programs, std::vector<std::string>{"/opt/halvana/draw"});
+    EXPECT_EQ(f.launcher.arguments, (std::vector<std::string>{"--gl", "4.5"}));
     EXPECT_EQ(fill->state(), State::running);
 }
 
