@@ -24,6 +24,7 @@
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+#include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheFill.h"
 #include "Platform/Defaults/DefaultsStore.h"
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/PanelWindow/PanelWindow.h"
@@ -109,6 +110,10 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
     m_services.extensions.setSettingsWindowPresenter(
         [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });
+    m_shaderCacheLauncher = std::make_unique<TessaroShaderCacheProcessLauncher>();
+    m_shaderCacheFill = std::make_unique<TessaroShaderCacheFill>(TessaroShaderCacheFill::Services{
+        *m_shaderCacheLauncher, m_services.scheduler, tessaroShaderCacheProgram(), tessaroShaderCacheStamp(),
+        QCoreApplication::applicationVersion().toStdString()});
     TessaroNotchController::Hooks hooks;
     hooks.applyScreenToModel = [this](const std::optional<Platform::ScreenInfo>& screen) { m_model->applyScreen(screen); };
     hooks.makePanel = [this](const Platform::ScreenInfo& screen) -> std::unique_ptr<TessaroNotchPanelHost> {
@@ -120,7 +125,9 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
                                            m_services.extensions, m_services.music, m_services.plugins.lakes(),
                                            m_services.plugins.notch(), m_extensionHost.get()},
                                           m_services.appearance, m_services.scheduler};
-        return std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
+        auto made = std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
+        m_shaderCacheFill->follow(*made);
+        return made;
     };
     hooks.startExtensionDiscovery = [this] { m_services.extensions.startDiscovery(); };
     hooks.startJSONPluginRuntime = [this] { startJSONPluginRuntime(m_services.plugins, m_services.packages()); };

@@ -20,6 +20,8 @@ class TessaroExtensionSceneHost;
 class TessaroExtensionSettingsWindow;
 class TessaroSettingsWindow;
 class TessaroExtensionTrust;
+class TessaroShaderCacheFill;
+class TessaroShaderCacheProcessLauncher;
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.
@@ -60,6 +62,9 @@ private:
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroExtensionSceneHost> m_extensionHost;
     std::unique_ptr<TessaroExtensionSettingsWindow> m_extensionSettings;
+    // Outlive the panel, whose first frame the fill follows.
+    std::unique_ptr<TessaroShaderCacheProcessLauncher> m_shaderCacheLauncher;
+    std::unique_ptr<TessaroShaderCacheFill> m_shaderCacheFill;
     std::unique_ptr<TessaroNotchController> m_controller;
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<TessaroUpdateService> m_updates;

@@ -224,6 +224,7 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     const int keepInfo = infoWrite.fd, keepBlock = blockRead.fd, errorFd = errorWrite.fd;
     const pid_t parent = ::getpid();
     const std::vector<int> inherited = request.inheritedDescriptors;
+    const int niceness = request.niceness;
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -251,6 +252,9 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
             ::fcntl(fd, F_SETFD, 0);
         if (::chdir(cwd.c_str()) != 0)
             fail(errno);
+        if (niceness != 0) {
+            [[maybe_unused]] const int n = ::nice(niceness);
+        }
         if (keepInfo >= 0 && sandboxed) {
             ::fcntl(keepInfo, F_SETFD, 0);
             ::fcntl(keepBlock, F_SETFD, 0);

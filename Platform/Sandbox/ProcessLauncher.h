@@ -24,6 +24,8 @@ struct LaunchRequest {
     // Descriptors the program inherits under their own numbers (a hosted
     // extension's channel); every other one is closed at exec.
     std::vector<int> inheritedDescriptors = {};
+    // Added to the program's nice value (0: as the caller runs).
+    int niceness = 0;
 };
 
 // A started plug-in process. pid() is the plug-in program itself (under
