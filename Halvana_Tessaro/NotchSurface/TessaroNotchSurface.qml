@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Shapes
 import Tessaro.Effects
 import Tessaro.Notch
 import Tessaro.NotchSurface
@@ -207,7 +206,9 @@ Item {
             objectName: "notchBodyView"
             anchors.fill: parent
             liquidGlass: root.surface.appearance.isLiquidGlass
-            path: root.surface.outline.shapePath
+            topCornerRadius: root.surface.outline.topCornerRadius
+            bottomCornerRadius: root.surface.outline.bottomCornerRadius
+            pill: root.surface.appearance.usesExternalPill
             materialOpacity: root.surface.appearance.glassMaterialOpacity
             tintOpacity: root.surface.appearance.glassTintOpacity
         }
@@ -223,24 +224,21 @@ Item {
             onCanceled: root.surface.setNotchPressed(false)
         }
 
-        // The content is clipped to the outline, drawn multisampled. The
-        // black body is that outline already; glass draws it apart.
-        Shape {
-            id: maskShape
+        // The content's mask: the outline in opaque black, drawn into a
+        // texture only while the mask is on.
+        TessaroNotchOutline {
+            id: maskOutline
             anchors.fill: parent
-            visible: root.surface.appearance.isLiquidGlass
-            ShapePath {
-                fillColor: "black"
-                strokeWidth: -1
-                PathSvg { path: root.surface.outline.shapePath }
-            }
+            visible: false
+            topCornerRadius: root.surface.outline.topCornerRadius
+            bottomCornerRadius: root.surface.outline.bottomCornerRadius
+            pill: root.surface.appearance.usesExternalPill
         }
         ShaderEffectSource {
             id: maskTexture
             anchors.fill: parent
-            sourceItem: root.surface.appearance.isLiquidGlass ? maskShape : null
+            sourceItem: clipped.outlineCanCut ? maskOutline : null
             hideSource: true
-            samples: 4
             visible: false
         }
 
@@ -272,7 +270,7 @@ Item {
                     || (root.surface.sneakPeek.onScreen
                         && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
                 layer.enabled: outlineCanCut
-                layer.effect: OpacityMask { maskSource: root.surface.appearance.isLiquidGlass ? maskTexture : body.texture }
+                layer.effect: OpacityMask { maskSource: maskTexture }
                 // Without the mask: nothing outside the outline's box.
                 clip: !outlineCanCut
 

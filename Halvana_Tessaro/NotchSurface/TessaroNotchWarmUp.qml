@@ -48,7 +48,9 @@ Item {
         width: root.surface.outline.viewWidth
         height: root.surface.outline.viewHeight
         liquidGlass: root.surface.appearance.isLiquidGlass
-        path: root.surface.outline.shapePath
+        topCornerRadius: root.surface.outline.topCornerRadius
+        bottomCornerRadius: root.surface.outline.bottomCornerRadius
+        pill: root.surface.appearance.usesExternalPill
         materialOpacity: root.surface.appearance.glassMaterialOpacity
         tintOpacity: root.surface.appearance.glassTintOpacity
     }
