@@ -162,6 +162,14 @@ void TessaroNotchOutlineItem::setPill(bool pill)
     changeShape();
 }
 
+void TessaroNotchOutlineItem::setFringe(double fringe)
+{
+    if (fringe == m_fringe || !(fringe > 0))
+        return;
+    m_fringe = fringe;
+    changeShape();
+}
+
 void TessaroNotchOutlineItem::setColor(const QColor& color)
 {
     if (color == m_color)
@@ -216,7 +224,7 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
         return node;
 
     const auto polygons = path().polygons(segmentsPerCurve);
-    const TessaroOutlineMesh mesh = polygons.empty() ? TessaroOutlineMesh{} : TessaroOutlineMesh::of(polygons.front());
+    const TessaroOutlineMesh mesh = polygons.empty() ? TessaroOutlineMesh{} : TessaroOutlineMesh::of(polygons.front(), m_fringe);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));
     // Premultiplied, as the material blends.

@@ -37,6 +37,8 @@ class TessaroNotchOutlineItem : public QQuickItem {
     Q_PROPERTY(double bottomCornerRadius READ bottomCornerRadius WRITE setBottomCornerRadius NOTIFY shapeChanged)
     Q_PROPERTY(bool pill READ pill WRITE setPill NOTIFY shapeChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    // The fringe's width in the item's units: a copy drawn smaller wants a wider one.
+    Q_PROPERTY(double fringe READ fringe WRITE setFringe NOTIFY shapeChanged)
 
 public:
     explicit TessaroNotchOutlineItem(QQuickItem* parent = nullptr);
@@ -49,6 +51,8 @@ public:
     void setPill(bool pill);
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
+    double fringe() const { return m_fringe; }
+    void setFringe(double fringe);
 
     // The outline at the item's size, as the surface's outline builds it.
     HalvanaPath path() const;
@@ -68,6 +72,7 @@ private:
     double m_bottom = 0;
     bool m_pill = false;
     QColor m_color = Qt::black;
+    double m_fringe = 1;
     bool m_shapeDirty = true;
     bool m_colorDirty = true;
 };

@@ -166,39 +166,13 @@ Item {
             onHoveredChanged: root.surface.notchHoverChanged(hovered)
         }
 
-        // The shadow of the whole notch: a blur of a fixed radius, faded.
-        // Cached: a hover only scales and fades it, so the blur is drawn
-        // again only when the outline changes. Drawn at a fraction of the
-        // size: so soft a blur loses nothing, and while the outline moves it
-        // is drawn again at every frame.
-        Item {
-            id: shadow
+        TessaroNotchShadow {
             z: -1
-            readonly property real reduction: 2
-            width: body.width / reduction
-            height: body.height / reduction
-            scale: reduction
-            transformOrigin: Item.TopLeft
+            body: body
+            blurRadius: root.surface.shadow.blurRadius
             // Kept visible at opacity 0: hiding it dropped the cached blur,
             // and every hover began with a frame that drew it again.
             opacity: root.surface.shadow.layerOpacity
-
-            ShaderEffectSource {
-                id: shadowSource
-                anchors.fill: parent
-                sourceItem: body
-                textureSize.width: Math.max(1, Math.ceil(width))
-                textureSize.height: Math.max(1, Math.ceil(height))
-                visible: false
-            }
-            DropShadow {
-                objectName: "notchShadow"
-                anchors.fill: parent
-                source: shadowSource
-                cached: true
-                radius: root.surface.shadow.blurRadius / shadow.reduction
-                color: "black"
-            }
         }
 
         TessaroNotchGlassView {
