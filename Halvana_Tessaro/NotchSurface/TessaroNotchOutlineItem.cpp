@@ -138,36 +138,16 @@ TessaroNotchOutlineItem::TessaroNotchOutlineItem(QQuickItem* parent) : QQuickIte
     setFlag(ItemHasContents);
 }
 
-void TessaroNotchOutlineItem::setTopCornerRadius(double radius)
-{
-    if (radius == m_top)
-        return;
-    m_top = radius;
-    changeShape();
-}
+void TessaroNotchOutlineItem::setTopCornerRadius(double radius) { replaceShape(m_top, radius); }
 
-void TessaroNotchOutlineItem::setBottomCornerRadius(double radius)
-{
-    if (radius == m_bottom)
-        return;
-    m_bottom = radius;
-    changeShape();
-}
+void TessaroNotchOutlineItem::setBottomCornerRadius(double radius) { replaceShape(m_bottom, radius); }
 
-void TessaroNotchOutlineItem::setPill(bool pill)
-{
-    if (pill == m_pill)
-        return;
-    m_pill = pill;
-    changeShape();
-}
+void TessaroNotchOutlineItem::setPill(bool pill) { replaceShape(m_pill, pill); }
 
 void TessaroNotchOutlineItem::setFringe(double fringe)
 {
-    if (fringe == m_fringe || !(fringe > 0))
-        return;
-    m_fringe = fringe;
-    changeShape();
+    if (fringe > 0)
+        replaceShape(m_fringe, fringe);
 }
 
 void TessaroNotchOutlineItem::setColor(const QColor& color)
@@ -180,8 +160,11 @@ void TessaroNotchOutlineItem::setColor(const QColor& color)
     emit colorChanged();
 }
 
-void TessaroNotchOutlineItem::changeShape()
+template <typename T> void TessaroNotchOutlineItem::replaceShape(T& field, T value)
 {
+    if (field == value)
+        return;
+    field = value;
     m_shapeDirty = true;
     update();
     emit shapeChanged();

@@ -66,7 +66,7 @@ protected:
     void geometryChange(const QRectF& next, const QRectF& old) override;
 
 private:
-    void changeShape();
+    template <typename T> void replaceShape(T& field, T value);
 
     double m_top = 0;
     double m_bottom = 0;
