@@ -4,7 +4,8 @@ import QtQuick
 // the offsets, with the source drawn over it. The deviation follows the
 // Gaussian blur it replaces: (radius + 1) / 3.3333, cut at `radius`.
 // `cached` keeps the drawn result in a texture, so that a change of the
-// shadow's opacity or scale does not blur again.
+// shadow's opacity or scale does not blur again. Without `drawsSource` only
+// the shadow is drawn (for a source that draws itself over it anyway).
 Item {
     id: root
     property Item source
@@ -13,6 +14,7 @@ Item {
     property real horizontalOffset: 0
     property real verticalOffset: 0
     property bool cached: false
+    property bool drawsSource: true
 
     readonly property int reach: Math.ceil(root.radius)
     // What the shadow covers, around the item.
@@ -39,6 +41,7 @@ Item {
         }
         ShaderEffect {
             anchors.fill: parent
+            visible: root.drawsSource
             property Item source: sourceTexture.texture
         }
     }

@@ -265,9 +265,14 @@ void TessaroAnimationClock::advance(double seconds)
 {
     // Stepping may finish values (they leave the list) or start others.
     const std::vector<TessaroAnimatedValueBase*> running = m_active;
+    const bool outer = !std::exchange(m_advancing, true);
     for (TessaroAnimatedValueBase* value : running) {
         if (std::find(m_active.begin(), m_active.end(), value) != m_active.end())
             value->step(seconds);
+    }
+    if (outer) {
+        m_advancing = false;
+        emit advanced();
     }
 }
 

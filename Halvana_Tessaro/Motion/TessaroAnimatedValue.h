@@ -224,6 +224,12 @@ public:
     // Advances in frames of `frame` seconds until nothing moves or `limit` has passed.
     void settle(double frame = 1.0 / 60.0, double limit = 10.0);
     std::size_t activeCount() const { return m_active.size(); }
+    // True while a frame steps its values: what reads several of them can
+    // wait for `advanced` and read them once.
+    bool isAdvancing() const { return m_advancing; }
+
+signals:
+    void advanced();
 
 private:
     friend class TessaroAnimatedValueBase;
@@ -234,5 +240,6 @@ private:
 
     std::vector<TessaroAnimatedValueBase*> m_active;
     bool m_manual = false;
+    bool m_advancing = false;
     Driver* m_driver = nullptr;
 };

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Shapes
 import Tessaro.Effects
 import Tessaro.Notch
 import Tessaro.NotchSurface
@@ -167,39 +166,13 @@ Item {
             onHoveredChanged: root.surface.notchHoverChanged(hovered)
         }
 
-        // The shadow of the whole notch: a blur of a fixed radius, faded.
-        // Cached: a hover only scales and fades it, so the blur is drawn
-        // again only when the outline changes. Drawn at a fraction of the
-        // size: so soft a blur loses nothing, and while the outline moves it
-        // is drawn again at every frame.
-        Item {
-            id: shadow
+        TessaroNotchShadow {
             z: -1
-            readonly property real reduction: 2
-            width: body.width / reduction
-            height: body.height / reduction
-            scale: reduction
-            transformOrigin: Item.TopLeft
+            body: body
+            blurRadius: root.surface.shadow.blurRadius
             // Kept visible at opacity 0: hiding it dropped the cached blur,
             // and every hover began with a frame that drew it again.
             opacity: root.surface.shadow.layerOpacity
-
-            ShaderEffectSource {
-                id: shadowSource
-                anchors.fill: parent
-                sourceItem: body
-                textureSize.width: Math.max(1, Math.ceil(width))
-                textureSize.height: Math.max(1, Math.ceil(height))
-                visible: false
-            }
-            DropShadow {
-                objectName: "notchShadow"
-                anchors.fill: parent
-                source: shadowSource
-                cached: true
-                radius: root.surface.shadow.blurRadius / shadow.reduction
-                color: "black"
-            }
         }
 
         TessaroNotchGlassView {
@@ -207,7 +180,9 @@ Item {
             objectName: "notchBodyView"
             anchors.fill: parent
             liquidGlass: root.surface.appearance.isLiquidGlass
-            path: root.surface.outline.shapePath
+            topCornerRadius: root.surface.outline.topCornerRadius
+            bottomCornerRadius: root.surface.outline.bottomCornerRadius
+            pill: root.surface.appearance.usesExternalPill
             materialOpacity: root.surface.appearance.glassMaterialOpacity
             tintOpacity: root.surface.appearance.glassTintOpacity
         }
@@ -223,24 +198,21 @@ Item {
             onCanceled: root.surface.setNotchPressed(false)
         }
 
-        // The content is clipped to the outline, drawn multisampled. The
-        // black body is that outline already; glass draws it apart.
-        Shape {
-            id: maskShape
+        // The content's mask: the outline in opaque black, drawn into a
+        // texture only while the mask is on.
+        TessaroNotchOutline {
+            id: maskOutline
             anchors.fill: parent
-            visible: root.surface.appearance.isLiquidGlass
-            ShapePath {
-                fillColor: "black"
-                strokeWidth: -1
-                PathSvg { path: root.surface.outline.shapePath }
-            }
+            visible: false
+            topCornerRadius: root.surface.outline.topCornerRadius
+            bottomCornerRadius: root.surface.outline.bottomCornerRadius
+            pill: root.surface.appearance.usesExternalPill
         }
         ShaderEffectSource {
             id: maskTexture
             anchors.fill: parent
-            sourceItem: root.surface.appearance.isLiquidGlass ? maskShape : null
+            sourceItem: clipped.outlineCanCut ? maskOutline : null
             hideSource: true
-            samples: 4
             visible: false
         }
 
@@ -272,7 +244,7 @@ Item {
                     || (root.surface.sneakPeek.onScreen
                         && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
                 layer.enabled: outlineCanCut
-                layer.effect: OpacityMask { maskSource: root.surface.appearance.isLiquidGlass ? maskTexture : body.texture }
+                layer.effect: OpacityMask { maskSource: maskTexture }
                 // Without the mask: nothing outside the outline's box.
                 clip: !outlineCanCut
 

@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <initializer_list>
 
@@ -86,7 +87,19 @@ TessaroNotchSurfaceState::~TessaroNotchSurfaceState() = default;
 void TessaroNotchSurfaceState::connectInputs()
 {
     TessaroNotchModel* model = m_model;
-    auto geometry = [this] { refreshGeometry(); };
+    // A frame steps the outline's values one by one: it is worked out once,
+    // after the last of them (each its own change re-read the whole outline).
+    TessaroAnimationClock& clock = model->animationClock();
+    auto geometry = [this, &clock] {
+        if (clock.isAdvancing())
+            m_geometryDue = true;
+        else
+            refreshGeometry();
+    };
+    connect(&clock, &TessaroAnimationClock::advanced, this, [this] {
+        if (std::exchange(m_geometryDue, false))
+            refreshGeometry();
+    });
     connect(&m_pressFactor, &TessaroAnimatedReal::valueChanged, this, geometry);
     for (TessaroAnimatedReal* value :
          {model->geometry().animatedViewWidth(), model->geometry().animatedViewHeight(),

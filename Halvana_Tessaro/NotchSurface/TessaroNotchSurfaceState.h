@@ -136,6 +136,8 @@ private:
     LiveActivityGeometry computeMusicGeometry(bool usesPill, bool screenHasNotch) const;
 
     TessaroNotchModel* m_model;
+    // The outline's values moved in the frame being stepped.
+    bool m_geometryDue = false;
     TessaroNotchScrollHandler& m_scroll;
     HalvanaJSONPluginManager& m_plugins;
     TessaroExtensionsManager& m_extensions;

@@ -1,5 +1,4 @@
 import QtQuick
-import Tessaro.Effects
 import Tessaro.NotchSurface
 
 // The notch's shadow as its first hover draws it, drawn where nothing of it
@@ -17,30 +16,15 @@ Item {
     height: body.height
     enabled: false
 
-    // As the notch draws it: a cached blur of the body at half size.
-    Item {
+    // As the notch draws it, entering, then at rest.
+    TessaroNotchShadow {
+        id: shadow
         objectName: "warmUpShadow"
         z: -1
-        width: body.width / 2
-        height: body.height / 2
-        scale: root.step === 0 ? 1.8 : 2
-        transformOrigin: Item.TopLeft
+        body: body
+        blurRadius: root.surface.shadow.blurRadius
+        scale: root.step === 0 ? 0.9 * shadow.reduction : shadow.reduction
         opacity: root.step === 0 ? 0.5 : 1
-        ShaderEffectSource {
-            id: shadowSource
-            anchors.fill: parent
-            sourceItem: body
-            textureSize.width: Math.max(1, Math.ceil(width))
-            textureSize.height: Math.max(1, Math.ceil(height))
-            visible: false
-        }
-        DropShadow {
-            anchors.fill: parent
-            source: shadowSource
-            cached: true
-            radius: root.surface.shadow.blurRadius / 2
-            color: "black"
-        }
     }
 
     TessaroNotchGlassView {
@@ -48,7 +32,9 @@ Item {
         width: root.surface.outline.viewWidth
         height: root.surface.outline.viewHeight
         liquidGlass: root.surface.appearance.isLiquidGlass
-        path: root.surface.outline.shapePath
+        topCornerRadius: root.surface.outline.topCornerRadius
+        bottomCornerRadius: root.surface.outline.bottomCornerRadius
+        pill: root.surface.appearance.usesExternalPill
         materialOpacity: root.surface.appearance.glassMaterialOpacity
         tintOpacity: root.surface.appearance.glassTintOpacity
     }

@@ -80,7 +80,7 @@ Item {
             color: Qt.rgba(0, 0, 0, root.surface.shadow.opacity)
             transparentBorder: true
         }
-        TessaroNotchGlassView { anchors.fill: parent; path: root.surface.outline.shapePath }
+        TessaroNotchGlassView { anchors.fill: parent; topCornerRadius: root.surface.outline.topCornerRadius; bottomCornerRadius: root.surface.outline.bottomCornerRadius }
     }
 }
 )";

@@ -95,6 +95,8 @@ struct ShadowCase {
     bool asTexture;
     // Drawn once into a texture and shown from there, as the notch's is.
     bool cached;
+    // The source over its shadow; the notch's body draws itself instead.
+    bool drawsSource = true;
 };
 
 class DropShadowCases : public ::testing::TestWithParam<ShadowCase> {};
@@ -106,15 +108,21 @@ TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
     const QByteArray body = source("Rectangle { x: 20; y: 20; width: 40; height: 40; color: \"#00ff00\" }", c.asTexture)
         + "DropShadow { x: 60; y: 60; width: 80; height: 80; source: src; color: \"red\"; radius: "
         + QByteArray::number(c.radius) + "; horizontalOffset: " + QByteArray::number(c.dx)
-        + "; verticalOffset: " + QByteArray::number(c.dy) + "; cached: " + (c.cached ? "true" : "false") + " }";
+        + "; verticalOffset: " + QByteArray::number(c.dy) + "; cached: " + (c.cached ? "true" : "false") + "; drawsSource: " + (c.drawsSource ? "true" : "false") + " }";
     auto view = draw(body, QSize(200, 200));
     ASSERT_TRUE(view);
     const QImage image = view->grab();
 
-    // The source over the shadow, where it was.
-    EXPECT_NEAR(green(image, 100, 100), 1.0, 0.01);
-    EXPECT_NEAR(red(image, 100, 100), 0.0, 0.01);
-    EXPECT_NEAR(green(image, 81, 81), 1.0, 0.01);
+    if (c.drawsSource) {
+        // The source over the shadow, where it was.
+        EXPECT_NEAR(green(image, 100, 100), 1.0, 0.01);
+        EXPECT_NEAR(red(image, 100, 100), 0.0, 0.01);
+        EXPECT_NEAR(green(image, 81, 81), 1.0, 0.01);
+    } else {
+        // Only the shadow, its core as dense as the square.
+        EXPECT_NEAR(green(image, 100 + c.dx, 100 + c.dy), 0.0, 0.01);
+        EXPECT_GT(red(image, 100 + c.dx, 100 + c.dy), 0.95);
+    }
 
     // Beside the square on the offset side: the shadow's colour only.
     const int side = c.dx < 0 ? -1 : 1;
@@ -142,7 +150,7 @@ TEST_P(DropShadowCases, FallsOffsetInItsColourFadesAndReachesAsFarAsTheRadius)
 INSTANTIATE_TEST_SUITE_P(Effects, DropShadowCases,
                          ::testing::Values(ShadowCase{6, 0, 3, false, false}, ShadowCase{10, 0, 0, true, true},
                                            ShadowCase{10, 6, 4, false, true}, ShadowCase{10, -5, 0, false, false},
-                                           ShadowCase{24, 0, 12, true, false}));
+                                           ShadowCase{24, 0, 12, true, false}, ShadowCase{10, 0, 0, true, true, false}));
 
 TEST(DropShadow, ReachesFurtherWithALargerRadius)
 {

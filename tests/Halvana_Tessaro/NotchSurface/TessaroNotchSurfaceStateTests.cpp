@@ -307,6 +307,44 @@ TEST_F(SurfaceStateTest, OutlineIsBuiltAgainWhenThePillComesAtTheSameSize)
     EXPECT_EQ(state->outline()->shapePath(), pill);
 }
 
+// A frame of a motion steps the outline's values one by one; the outline
+// tells of them once, after the last, with every value of that frame (each
+// step its own change re-read the whole outline three or four times a frame).
+TEST_F(SurfaceStateTest, AFrameOfAMotionChangesTheOutlineOnceWithAllItsValues)
+{
+    notchTestAnimationClock().setManual(true);
+    createActivities();
+    notchTestAnimationClock().settle();
+    int changes = 0;
+    QObject counting;
+    QObject::connect(state->outline(), &TessaroNotchSurfaceOutline::changed, &counting, [&] { ++changes; });
+    auto& g = model->geometry();
+    model->presentSneakPeek();
+    int framesMovingSeveral = 0;
+    TessaroNotchSurfaceOutline::Values last = state->outline()->values();
+    for (int frame = 0; frame < 120 && notchTestAnimationClock().activeCount() > 0; ++frame) {
+        changes = 0;
+        notchTestAnimationClock().advance(1.0 / 60);
+        EXPECT_LE(changes, 1) << "frame " << frame;
+        EXPECT_EQ(state->outline()->viewWidth(), g.animatedViewWidth()->value()) << "frame " << frame;
+        EXPECT_EQ(state->outline()->viewHeight(), g.animatedViewHeight()->value()) << "frame " << frame;
+        EXPECT_EQ(state->outline()->topCornerRadius(), g.animatedTopCornerRadius()->value()) << "frame " << frame;
+        EXPECT_EQ(state->outline()->bottomCornerRadius(), g.animatedBottomCornerRadius()->value()) << "frame " << frame;
+        const auto& now = state->outline()->values();
+        const int moved = int(now.viewWidth != last.viewWidth) + int(now.viewHeight != last.viewHeight)
+                          + int(now.topCornerRadius != last.topCornerRadius) + int(now.bottomCornerRadius != last.bottomCornerRadius);
+        framesMovingSeveral += moved > 1 ? 1 : 0;
+        last = now;
+    }
+    // The case in point: frames where several of them moved together.
+    EXPECT_GT(framesMovingSeveral, 3);
+    // Outside a frame a value that moves is told at once.
+    changes = 0;
+    model->geometry().animatedViewWidth()->setValue(g.animatedViewWidth()->value() + 2);
+    EXPECT_EQ(changes, 1);
+    notchTestAnimationClock().setManual(false);
+}
+
 TEST_F(SurfaceStateTest, AClosingSneakPeekStaysOnScreenWhileItFadesOut)
 {
     notchTestAnimationClock().setManual(true);
