@@ -142,38 +142,37 @@ Item {
     }
     // qmllint enable unqualified
 
-    // The notch's shadow as it grows with the notch for a sneak peek: a cached
-    // blur of the body at half size.
-    Item {
+    // The notch's shadow as it grows with the notch for a sneak peek.
+    TessaroNotchShadow {
         z: -1
-        width: body.width / 2
-        height: body.height / 2
-        scale: 2
-        transformOrigin: Item.TopLeft
+        body: body
+        blurRadius: 20
         opacity: root.phase[3]
-        ShaderEffectSource {
-            id: shadowSource
-            anchors.fill: parent
-            sourceItem: body
-            textureSize.width: Math.max(1, Math.ceil(width))
-            textureSize.height: Math.max(1, Math.ceil(height))
-            visible: false
-        }
-        DropShadow {
-            anchors.fill: parent
-            source: shadowSource
-            cached: true
-            radius: 10
-            color: "black"
-        }
     }
 
-    // The notch's body, the outline's mask.
+    // The notch's body, and the outline's mask as the surface draws it.
     TessaroNotchGlassView {
         id: body
         width: root.box.width
         height: root.box.height
-        path: "M 0 0 L %1 0 L %1 %2 Q %1 %3 %4 %3 L 10 %3 Q 0 %3 0 %2 Z".arg(width).arg(height - 10).arg(height).arg(width - 10)
+        topCornerRadius: 6
+        bottomCornerRadius: 10
+        pill: root.pill
+    }
+    TessaroNotchOutline {
+        id: maskOutline
+        anchors.fill: body
+        visible: false
+        topCornerRadius: body.topCornerRadius
+        bottomCornerRadius: body.bottomCornerRadius
+        pill: body.pill
+    }
+    ShaderEffectSource {
+        id: maskTexture
+        anchors.fill: body
+        sourceItem: root.phase[1] ? maskOutline : null
+        hideSource: true
+        visible: false
     }
 
     TessaroBlurLayer {
@@ -188,7 +187,7 @@ Item {
             height: body.height
             layer.enabled: root.phase[1]
             // qmllint disable unqualified
-            layer.effect: OpacityMask { maskSource: body.texture }
+            layer.effect: OpacityMask { maskSource: maskTexture }
             // qmllint enable unqualified
             clip: !root.phase[1]
             Item {
