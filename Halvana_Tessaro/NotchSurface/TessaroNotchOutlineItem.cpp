@@ -1,6 +1,5 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchOutlineItem.h"
 
-#include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
 
 #include <QSGGeometryNode>
@@ -181,9 +180,7 @@ void TessaroNotchOutlineItem::geometryChange(const QRectF& next, const QRectF& o
 
 HalvanaPath TessaroNotchOutlineItem::path() const
 {
-    namespace V = TessaroNotchSurfaceValues;
-    const HalvanaNotchShape shape(m_top, m_bottom, V::shapeSmoothness, m_pill, V::shapeCornerCap);
-    return shape.path({0, 0, std::max(0.0, width()), std::max(0.0, height())});
+    return TessaroNotchSurfaceValues::notchShape(m_top, m_bottom, m_pill).path({0, 0, std::max(0.0, width()), std::max(0.0, height())});
 }
 
 QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

@@ -30,8 +30,7 @@ bool TessaroNotchSurfaceOutline::assign(const Values& next)
     if (!replace(m_values, next))
         return false;
     if (!sameOutline) {
-        const HalvanaNotchShape shape(next.topCornerRadius, next.bottomCornerRadius, V::shapeSmoothness, next.isPill,
-                                      V::shapeCornerCap);
+        const HalvanaNotchShape shape = V::notchShape(next.topCornerRadius, next.bottomCornerRadius, next.isPill);
         m_shapePath = QString::fromStdString(
             shape.path({0, 0, std::max(0.0, next.viewWidth), std::max(0.0, next.viewHeight)}).svg());
         ++m_pathBuilds;

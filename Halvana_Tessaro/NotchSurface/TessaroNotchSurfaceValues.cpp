@@ -236,8 +236,7 @@ std::optional<HalvanaPath> hitPath(const HitTestInput& in)
         path.close();
         return path;
     }
-    return HalvanaNotchShape(in.topCornerRadius, in.bottomCornerRadius, shapeSmoothness, in.isPill, shapeCornerCap)
-        .path(r);
+    return notchShape(in.topCornerRadius, in.bottomCornerRadius, in.isPill).path(r);
 }
 
 std::vector<std::vector<HalvanaPathPoint>> drawnOutline(const HitTestInput& in, int segmentsPerCurve)
@@ -248,7 +247,7 @@ std::vector<std::vector<HalvanaPathPoint>> drawnOutline(const HitTestInput& in, 
     const double sx = std::isnan(in.hoverScaleX) ? 0.01 : std::max(in.hoverScaleX, 0.01);
     const double syRaw = in.hoverScaleY * in.verticalScale;
     const double sy = std::isnan(syRaw) ? 0.01 : std::max(syRaw, 0.01);
-    const HalvanaNotchShape shape(in.topCornerRadius, in.bottomCornerRadius, shapeSmoothness, in.isPill, shapeCornerCap);
+    const HalvanaNotchShape shape = notchShape(in.topCornerRadius, in.bottomCornerRadius, in.isPill);
     auto polygons = shape.path({0, 0, w, h}).polygons(segmentsPerCurve);
     // The view is scaled about its top centre.
     for (auto& polygon : polygons)

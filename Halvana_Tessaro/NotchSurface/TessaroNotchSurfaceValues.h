@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
+#include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "HalvanaKit/Shape/HalvanaPath.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
@@ -22,6 +23,11 @@ inline constexpr double musicLakeHeight = 192;
 inline constexpr double idleContentPadding = 14;
 inline constexpr double shapeSmoothness = 0.9;
 inline constexpr double shapeCornerCap = 48;
+// The notch's outline with these radii, as every drawing and hit test of it.
+inline HalvanaNotchShape notchShape(double topCornerRadius, double bottomCornerRadius, bool isPill)
+{
+    return HalvanaNotchShape(topCornerRadius, bottomCornerRadius, shapeSmoothness, isPill, shapeCornerCap);
+}
 // The notch's shadow is one blur of this radius, faded in and out: an
 // animated blur radius would rebuild the effect at every frame.
 inline constexpr double shadowBlurRadius = 20;
