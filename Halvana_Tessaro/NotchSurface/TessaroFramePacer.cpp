@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -40,7 +41,11 @@ void TessaroFramePacer::followScreen()
 
 bool TessaroFramePacer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &m_window || event->type() != QEvent::UpdateRequest)
+    if (watched != &m_window)
+        return false;
+    if (event->type() == QEvent::Expose)
+        return repaintsExpose();
+    if (event->type() != QEvent::UpdateRequest)
         return false;
     const Clock::time_point now = Clock::now();
     const nanoseconds wait = m_started ? waitFor(now, m_last, m_interval) : nanoseconds::zero();
@@ -53,6 +58,26 @@ bool TessaroFramePacer::eventFilter(QObject* watched, QEvent* event)
     m_started = true;
     m_last = now;
     return false;
+}
+
+// Qt has marked the window exposed or not before the event comes. A window
+// newly shown, hidden, resized or on a screen of another scale goes through
+// Qt's own handling.
+bool TessaroFramePacer::repaintsExpose()
+{
+    const bool repaint = m_exposed && m_window.isExposed() && m_window.size() == m_exposedSize &&
+                         m_window.devicePixelRatio() == m_exposedRatio;
+    m_exposed = m_window.isExposed();
+    m_exposedSize = m_window.size();
+    m_exposedRatio = m_window.devicePixelRatio();
+    if (!repaint)
+        return false;
+    // A Qt Quick window draws its next frame whole even when no item changed.
+    if (auto* quick = qobject_cast<QQuickWindow*>(&m_window))
+        quick->update();
+    else
+        m_window.requestUpdate();
+    return true;
 }
 
 void TessaroFramePacer::deliver()

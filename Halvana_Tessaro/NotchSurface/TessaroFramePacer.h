@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 #include <chrono>
@@ -13,6 +14,10 @@ class QWindow;
 // of them, for every live layer it changed (the layer asks for a frame of its
 // own, which shows nothing new). A request inside the interval is delivered
 // once the interval is over, never dropped; one after a pause goes at once.
+// An expose of a window already on screen (its shape grew, a window above it
+// went away) is a repaint at the same pace: Qt Quick answers an expose with a
+// frame of its own, drawn at once while the main thread waits, and a window
+// shape that follows a moving notch is exposed between every two frames.
 class TessaroFramePacer : public QObject {
     Q_OBJECT
 public:
@@ -37,10 +42,15 @@ protected:
 private:
     void followScreen();
     void deliver();
+    bool repaintsExpose();
 
     QWindow& m_window;
     std::chrono::nanoseconds m_interval;
     Clock::time_point m_last;
     bool m_started = false;
     QTimer m_held;
+    // The window as its last expose left it.
+    bool m_exposed = false;
+    QSize m_exposedSize;
+    qreal m_exposedRatio = 0;
 };

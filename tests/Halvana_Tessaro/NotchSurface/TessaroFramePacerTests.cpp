@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWindow>
 
@@ -101,4 +103,48 @@ TEST(FramePacer, RequestsInsideTheIntervalBecomeOneLaterFrameAndNoneIsLost)
     // Once the interval is over, a request goes at once again.
     askForFrame(window);
     EXPECT_EQ(window.deliveredAtMs.size(), 3u);
+}
+
+// Without a compositor the panel's shape is its window mask, grown at every
+// frame of a motion as the notch grows; the X server exposes what each growth
+// uncovers. Those exposes are drawn by the motion's paced frames: no frame
+// comes sooner than the interval after the one before.
+TEST(FramePacer, ExposesOfAGrowingWindowShapeAreDrawnAtThePace)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs the xcb platform on an X display";
+    QQuickWindow window;
+    window.setColor(Qt::transparent);
+    window.resize(400, 200);
+    TessaroFramePacer pacer(window);
+    int width = 20;
+    window.setMask(QRegion(0, 0, width, 100));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Every frame (on the main thread, before its sync) grows the shape and
+    // asks for the next, as a motion does.
+    std::vector<qint64> framesAtMs;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&window, &QQuickWindow::afterAnimating, &window, [&] {
+        framesAtMs.push_back(clock.elapsed());
+        if (width < 400) {
+            width += 10;
+            window.setMask(QRegion(0, 0, width, 100));
+            window.update();
+        }
+    });
+    window.update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return width >= 400; }, 10000));
+    QTest::qWait(200);
+    ASSERT_GE(framesAtMs.size(), 30u);
+    const qint64 interval = duration_cast<milliseconds>(pacer.interval()).count();
+    for (std::size_t i = 1; i < framesAtMs.size(); ++i)
+        EXPECT_GE(framesAtMs[i] - framesAtMs[i - 1], interval - 1) << "frame " << i;
+    // The last growth's expose still drew its frame, and then nothing more came.
+    EXPECT_LE(framesAtMs.size(), 38u + 2u);
+    const std::size_t settled = framesAtMs.size();
+    QTest::qWait(200);
+    EXPECT_EQ(framesAtMs.size(), settled);
 }
