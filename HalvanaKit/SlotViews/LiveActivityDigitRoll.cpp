@@ -1,6 +1,7 @@
 #include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWindow>
@@ -12,14 +13,78 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
-// The nodes of one text's cells and the glyph textures they share; all are
+// The glyph textures of one window's texts, shared: a lake's timers draw the
+// same ten digits in the same look, each text its own copy before. Used on
+// the render thread; a texture goes when the last text using it lets it go.
+class SharedGlyphs {
+public:
+    static QSGTexture* take(QQuickWindow* window, const QString& key, const std::function<QImage()>& draw)
+    {
+        QMutexLocker lock(&s_mutex);
+        Entry& entry = s_windows[window][key];
+        if (!entry.texture) {
+            lock.unlock();
+            // In the atlas the images share: a texture of its own needed a
+            // program of its own, which software GL built on a new machine's
+            // first lake for a tenth of a second.
+            QSGTexture* made = window->createTextureFromImage(
+                draw(), QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) |
+                            QQuickWindow::TextureCanUseAtlas);
+            lock.relock();
+            ++s_drawn;
+            s_windows[window][key].texture = made;
+        }
+        Entry& taken = s_windows[window][key];
+        ++taken.users;
+        return taken.texture;
+    }
+    static void give(QQuickWindow* window, const QString& key)
+    {
+        QMutexLocker lock(&s_mutex);
+        const auto found = s_windows.find(window);
+        if (found == s_windows.end())
+            return;
+        const auto entry = found->find(key);
+        if (entry == found->end() || --entry->users > 0)
+            return;
+        delete entry->texture;
+        found->erase(entry);
+        if (found->isEmpty())
+            s_windows.erase(found);
+    }
+    static int drawn()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_drawn;
+    }
+
+private:
+    struct Entry {
+        QSGTexture* texture = nullptr;
+        int users = 0;
+    };
+    static inline QMutex s_mutex;
+    static inline QHash<QQuickWindow*, QHash<QString, Entry>> s_windows;
+    static inline int s_drawn = 0;
+};
+
+// The nodes of one text's cells and the glyph textures they use; all are
 // released with the node, on the render thread.
 class RollNode : public QSGNode {
 public:
-    ~RollNode() override { qDeleteAll(textures); }
+    explicit RollNode(QQuickWindow* window) : window(window) { }
+    ~RollNode() override { giveTextures(); }
+
+    void giveTextures()
+    {
+        for (auto it = textures.cbegin(); it != textures.cend(); ++it)
+            SharedGlyphs::give(window, it.key());
+        textures.clear();
+    }
 
     // One glyph of a cell and what it was last given, so a frame of a roll
     // only moves and fades it.
@@ -34,9 +99,11 @@ public:
         GlyphNode arriving;
         GlyphNode leaving;
     };
+    QQuickWindow* window;
     std::vector<CellNodes> cells;
-    QHash<QString, QSGTexture*> textures; // by cell width and character
+    QHash<QString, QSGTexture*> textures; // by look, cell width and character
     int look = -1;
+    QString lookKey;
 };
 
 // One character laid out as a centred line of a cell, as a Text item lays it out.
@@ -63,7 +130,17 @@ QImage glyphImage(const QString& character, QSizeF cell, const QFont& font, cons
     return image;
 }
 
-QString textureKey(const QString& character, double width) { return QString::number(width) + u'|' + character; }
+// What a glyph's drawing depends on besides its character and cell width.
+QString lookKey(const QFont& font, const QColor& color, double cellHeight, double pixelRatio)
+{
+    return font.key() + u'|' + QString::number(color.rgba(), 16) + u'|' + QString::number(cellHeight) + u'|' +
+           QString::number(pixelRatio);
+}
+
+QString textureKey(const QString& look, const QString& character, double width)
+{
+    return look + u'|' + QString::number(width) + u'|' + character;
+}
 
 // The roll's curve: out-quad, fast at first, easing into place.
 double eased(double progress) { return 1 - (1 - progress) * (1 - progress); }
@@ -296,27 +373,28 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
         m_rebuild = true;
         return nullptr;
     }
+    if (node && node->window != window()) {
+        delete node;
+        node = nullptr;
+    }
     if (!node) {
-        node = new RollNode;
+        node = new RollNode(window());
         m_rebuild = true;
     }
     const double pixelRatio = window()->effectiveDevicePixelRatio() * std::max(0.01, m_glyphScale);
     const double cellHeight = height();
     if (node->look != m_look) {
-        qDeleteAll(node->textures);
-        node->textures.clear();
+        node->giveTextures();
         node->look = m_look;
+        node->lookKey = lookKey(m_font, m_color, cellHeight, pixelRatio);
     }
     auto texture = [&](const QString& character, double width) {
-        const QString key = textureKey(character, width);
+        const QString key = textureKey(node->lookKey, character, width);
         QSGTexture*& found = node->textures[key];
-        // In the atlas the images share: a texture of its own needed a program
-        // of its own, which software GL built on a new machine's first lake
-        // for a tenth of a second.
         if (!found)
-            found = window()->createTextureFromImage(glyphImage(character, {width, cellHeight}, m_font, m_color, pixelRatio),
-                                                     QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel)
-                                                         | QQuickWindow::TextureCanUseAtlas);
+            found = SharedGlyphs::take(window(), key, [&] {
+                return glyphImage(character, {width, cellHeight}, m_font, m_color, pixelRatio);
+            });
         return found;
     };
     auto show = [&](RollNode::GlyphNode& shown, const Glyph& glyph, const Cell& cell) {
@@ -400,3 +478,5 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
     m_dirty.resize(kept);
     return node;
 }
+
+int LiveActivityDigitRoll::glyphsDrawn() { return SharedGlyphs::drawn(); }

@@ -8,7 +8,7 @@
 // cell of a text runs on one clock, so a roll
 // costs only the cells it touches: no item, binding or animation per cell.
 // Each distinct character is drawn once into a texture and reused by every
-// cell that shows it.
+// cell of the window's texts that shows it in the same look.
 
 #include <QAbstractAnimation>
 #include <QAbstractItemModel>
@@ -60,6 +60,8 @@ public:
     // The character that left the cell last ("" until the cell first rolls).
     Glyph leaving(int cell) const;
     bool rolling() const;
+    // How many glyph images texts have drawn (for checks).
+    static int glyphsDrawn();
 
 signals:
     void modelChanged();

@@ -197,4 +197,49 @@ TEST(SlotViews, RollsFollowTheCountAndSettleOnTheNewestTextMidRoll)
     }
 }
 
+// The texts of a window draw each glyph once per look: a lake's timers share
+// their digits (each text drew its own copy of all ten, a few hundred images
+// at a lake's opening), and a text in another colour still shows its colour.
+TEST(SlotViews, TextsOfOneLookShareTheirGlyphsAndAnotherLookDrawsItsOwn)
+{
+    Platform::installQtTextMeasurer();
+    const QByteArray qml = R"(
+import QtQuick
+import HalvanaKit.SlotViews
+Item {
+    property halvanaSlotGeometry geometry
+    Column {
+        Repeater {
+            model: 12
+            LiveActivityCompactTextAccessory {
+                width: 200; height: 24; fontSize: 12; numericTransition: true
+                geometry: parent.parent.geometry; text: "12:" + (30 + index)
+                color: index === 11 ? "#ff0000" : "#ffffff"
+            }
+        }
+    }
+})";
+    const int before = LiveActivityDigitRoll::glyphsDrawn();
+    auto view = HalvanaTest::show(qml, QSize(220, 300), {{"geometry", QVariant::fromValue(slotGeometry())}});
+    ASSERT_TRUE(view);
+    view->renderFrame();
+    const QImage image = view->grab();
+    // Ten digits and the colon for the white texts, the same for the red one.
+    EXPECT_LE(LiveActivityDigitRoll::glyphsDrawn() - before, 2 * 11);
+    EXPECT_GE(LiveActivityDigitRoll::glyphsDrawn() - before, 2 * 10);
+    const auto litIn = [&](int top, auto&& matches) {
+        int lit = 0;
+        for (int y = top; y < top + 24; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += qAlpha(image.pixel(x, y)) > 200 && matches(QColor(image.pixel(x, y))) ? 1 : 0;
+        return lit;
+    };
+    const auto white = [](const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    EXPECT_GT(litIn(0, white), 20) << "the first text is drawn";
+    EXPECT_GT(litIn(10 * 24, white), 20) << "a text sharing its glyphs is drawn";
+    EXPECT_GT(litIn(11 * 24, red), 20) << "the red text is drawn red";
+    EXPECT_EQ(litIn(11 * 24, white), 0) << "and not with the white glyphs";
+}
+
 } // namespace
