@@ -22,21 +22,27 @@ template <typename T> bool replace(T& current, const T& next)
 
 bool TessaroNotchSurfaceOutline::assign(const Values& next)
 {
-    // The outline text is built only when what it is drawn from moved.
     const bool sameOutline = next.viewWidth == m_values.viewWidth && next.viewHeight == m_values.viewHeight &&
                              next.topCornerRadius == m_values.topCornerRadius &&
-                             next.bottomCornerRadius == m_values.bottomCornerRadius && next.isPill == m_values.isPill &&
-                             !m_shapePath.isEmpty();
+                             next.bottomCornerRadius == m_values.bottomCornerRadius && next.isPill == m_values.isPill;
     if (!replace(m_values, next))
         return false;
-    if (!sameOutline) {
-        const HalvanaNotchShape shape = V::notchShape(next.topCornerRadius, next.bottomCornerRadius, next.isPill);
-        m_shapePath = QString::fromStdString(
-            shape.path({0, 0, std::max(0.0, next.viewWidth), std::max(0.0, next.viewHeight)}).svg());
-        ++m_pathBuilds;
-    }
+    if (!sameOutline)
+        m_shapePathStale = true;
     emit changed();
     return true;
+}
+
+const QString& TessaroNotchSurfaceOutline::shapePath() const
+{
+    if (m_shapePathStale) {
+        const HalvanaNotchShape shape = V::notchShape(m_values.topCornerRadius, m_values.bottomCornerRadius, m_values.isPill);
+        m_shapePath = QString::fromStdString(
+            shape.path({0, 0, std::max(0.0, m_values.viewWidth), std::max(0.0, m_values.viewHeight)}).svg());
+        m_shapePathStale = false;
+        ++m_pathBuilds;
+    }
+    return m_shapePath;
 }
 
 bool TessaroNotchSurfaceShadow::assign(const Values& next)

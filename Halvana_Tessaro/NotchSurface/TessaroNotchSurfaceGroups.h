@@ -59,8 +59,9 @@ public:
     double bottomCornerRadius() const { return m_values.bottomCornerRadius; }
     double scaleX() const { return m_values.scale.x; }
     double scaleY() const { return m_values.scale.y; }
-    // The outline as SVG path text, built when what it is drawn from moved.
-    const QString& shapePath() const { return m_shapePath; }
+    // The outline as SVG path text, built when read after what it is drawn
+    // from moved (nothing draws from it: no frame of a motion builds it).
+    const QString& shapePath() const;
     double topPadding() const { return m_values.topPadding; }
     double contentFrameWidth() const { return m_values.contentFrame.width; }
     double contentFrameHeight() const { return m_values.contentFrame.height; }
@@ -77,8 +78,9 @@ signals:
 
 private:
     Values m_values;
-    QString m_shapePath;
-    int m_pathBuilds = 0;
+    mutable QString m_shapePath;
+    mutable bool m_shapePathStale = true;
+    mutable int m_pathBuilds = 0;
 };
 
 // The notch's shadow: one blur of a fixed radius, faded by the model's shadow.

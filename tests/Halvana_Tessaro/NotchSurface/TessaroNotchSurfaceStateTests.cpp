@@ -243,7 +243,7 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
 
 // Each group tells of its own changes only: a frame of the shadow or of the
 // notch's width re-reads that group, and the outline text is built once per
-// change of what it is drawn from.
+// change of what it is drawn from, when it is read.
 TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
 {
     createActivities();
@@ -274,6 +274,7 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         {"the glass style", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
         {"the same glass style again", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
     };
+    EXPECT_FALSE(state->outline()->shapePath().isEmpty());
     for (const auto& row : rows) {
         counts = {};
         const int builds = state->outline()->pathBuilds();
@@ -281,8 +282,8 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         EXPECT_TRUE(counts == row.expected) << row.change << ": outline " << counts.outline << " shadow " << counts.shadow
                                             << " appearance " << counts.appearance << " content " << counts.content
                                             << " sneak peek " << counts.sneakPeek << " extra " << counts.extra;
-        EXPECT_EQ(state->outline()->pathBuilds() - builds, row.pathBuilds) << row.change;
-        // Reading the outline again builds nothing.
+        // The outline text is built only when read (no frame reads it), once.
+        EXPECT_EQ(state->outline()->pathBuilds() - builds, 0) << row.change;
         for (int i = 0; i < 3; ++i)
             EXPECT_FALSE(state->outline()->shapePath().isEmpty());
         EXPECT_EQ(state->outline()->pathBuilds() - builds, row.pathBuilds) << row.change;
