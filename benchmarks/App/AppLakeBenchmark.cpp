@@ -5,8 +5,9 @@
 //   of the closing. The time is also split by thread (main, render, the
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
-// - BM_BareFrames: a bare Qt Quick window of the panel's size, drawing a frame
-//   at every vsync for 2 s: what frames alone cost on this machine's GL.
+// - BM_BareFrames/content:0|1: a bare Qt Quick window of the panel's size,
+//   drawing a frame at every vsync for 2 s, empty or with a lake-sized panel
+//   of text: what frames alone cost on this machine's GL.
 // - BM_LakePatchToScreen: a one-text patch inside the open 160-component lake,
 //   from the write to the first changed screen, and the main thread's time per
 //   patch beyond what the open lake takes at rest.
@@ -643,15 +644,15 @@ void BM_IdleResident(benchmark::State& state)
     }
 }
 
-// The bare window drawing a frame at every vsync for 2 s: a lake-sized black
-// panel with 40 rows of text and a bar that moves along its bottom. Prints
-// "name=value" lines.
-int bareFramesChild()
+// The bare window drawing a frame at every vsync for 2 s: with `content`, a
+// lake-sized black panel with 40 rows of text, and a bar that moves along its
+// bottom; without, the bar alone. Prints "name=value" lines.
+int bareFramesChild(bool content)
 {
     QTemporaryDir dir(QStringLiteral("/tmp/hvbareframes-XXXXXX"));
     QFile qml(dir.filePath(QStringLiteral("Frames.qml")));
     qml.open(QIODevice::WriteOnly);
-    qml.write(R"(import QtQuick
+    qml.write(content ? R"(import QtQuick
 Item {
     Rectangle {
         x: (parent.width - width) / 2; width: 600; height: 320; radius: 24; color: "black"; clip: true
@@ -660,6 +661,14 @@ Item {
             y: parent.height - 12; width: 80; height: 4; radius: 2; color: "orange"
             NumberAnimation on x { from: 0; to: 520; duration: 1000; loops: Animation.Infinite }
         }
+    }
+}
+)"
+                      : R"(import QtQuick
+Item {
+    Rectangle {
+        width: 8; height: 4; color: "orange"
+        NumberAnimation on x { from: 0; to: 520; duration: 1000; loops: Animation.Infinite }
     }
 }
 )");
@@ -690,7 +699,7 @@ void BM_BareFrames(benchmark::State& state)
 {
     std::map<std::string, std::vector<double>> figures;
     for (auto _ : state) {
-        const auto run = runChild({QStringLiteral("--bare-frames")}, 30000);
+        const auto run = runChild({state.range(0) ? QStringLiteral("--bare-frames") : QStringLiteral("--bare-empty-frames")}, 30000);
         if (run.empty()) {
             state.SkipWithError("the bare window gave no figures");
             return;
@@ -717,7 +726,7 @@ BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_FirstUse)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_BareFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFrames)->ArgName("content")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -738,8 +747,8 @@ int main(int argc, char** argv)
         return bareWindowChild();
     if (mode == QStringLiteral("--first-use"))
         return firstUseChild();
-    if (mode == QStringLiteral("--bare-frames"))
-        return bareFramesChild();
+    if (mode == QStringLiteral("--bare-frames") || mode == QStringLiteral("--bare-empty-frames"))
+        return bareFramesChild(mode == QStringLiteral("--bare-frames"));
     // The in-process cases share one application; the others start their own
     // processes (read before the benchmark library takes its flags out).
     bool inProcess = true;
