@@ -2,7 +2,12 @@
 // - BM_LakeEntrance/N: a click opens the plug-in's lake of N components; the
 //   processor time of the process over the entrance, the frames drawn and the
 //   longest of them; then a click closes it, and the longest main-thread stall
-//   of the closing.
+//   of the closing. The time is also split by thread (main, render, the
+//   software rasterizer's) and by phase: the first 0.8 s (the outline's
+//   motion) and the 1.2 s after (the lake at rest, its timers rolling).
+// - BM_BareFrames/content:0|1: a bare Qt Quick window of the panel's size,
+//   drawing a frame at every vsync for 2 s, empty or with a lake-sized panel
+//   of text: what frames alone cost on this machine's GL.
 // - BM_LakePatchToScreen: a one-text patch inside the open 160-component lake,
 //   from the write to the first changed screen, and the main thread's time per
 //   patch beyond what the open lake takes at rest.
@@ -29,6 +34,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -53,6 +59,41 @@ double cpuSeconds(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+// The process's processor time by kind of thread, from the scheduler's
+// nanosecond counts (the tick counts of /proc are too coarse for a frame).
+struct ThreadTimes {
+    double main = 0, render = 0, rasterizer = 0, probe = 0, other = 0;
+
+    static ThreadTimes now()
+    {
+        ThreadTimes t;
+        const std::string self = std::to_string(::getpid());
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm"), schedstat(task.path() / "schedstat");
+            std::string name;
+            double nanoseconds = 0;
+            std::getline(comm, name);
+            schedstat >> nanoseconds;
+            const double seconds = nanoseconds / 1e9;
+            if (task.path().filename() == self)
+                t.main += seconds;
+            else if (name == "QSGRenderThread")
+                t.render += seconds;
+            else if (name.rfind("llvmpipe-", 0) == 0)
+                t.rasterizer += seconds;
+            else if (name == "stall-probe")
+                t.probe += seconds;
+            else
+                t.other += seconds;
+        }
+        return t;
+    }
+    ThreadTimes operator-(const ThreadTimes& o) const
+    {
+        return {main - o.main, render - o.render, rasterizer - o.rasterizer, probe - o.probe, other - o.other};
+    }
+};
 
 // Commands run off the main thread: the program's event loop keeps running
 // meanwhile, and its stalls are its own.
@@ -157,6 +198,8 @@ public:
     StallProbe()
     {
         m_thread = std::thread([this] {
+            // Apart from the program's threads in the split by thread.
+            pthread_setname_np(pthread_self(), "stall-probe");
             while (m_running) {
                 const auto posted = Clock::now();
                 QMetaObject::invokeMethod(qApp, [this, posted] {
@@ -289,14 +332,33 @@ void BM_LakeEntrance(benchmark::State& state)
     FrameLog log(s.app->window());
     StallProbe probe;
     std::vector<double> cpu, longestFrame, longestGap, stalls, stallTimes, counts, motion, closing, closingTimes;
+    // By phase: the outline's motion (the first 0.8 s) and the lake at rest.
+    std::map<std::string, std::vector<double>> split;
     for (auto _ : state) {
         log.clear();
         probe.takeLongest();
         const double before = processCpuSeconds();
+        const ThreadTimes threadsBefore = ThreadTimes::now();
         const auto clicked = Clock::now();
         s.click();
-        spin(2000);
+        spinUntil([&] { return Clock::now() - clicked >= std::chrono::milliseconds(800); }, std::chrono::milliseconds(800));
+        const double atRest = processCpuSeconds();
+        const ThreadTimes threadsAtRest = ThreadTimes::now();
+        const std::size_t motionFrames = log.frames().size();
+        spin(1200);
         cpu.push_back(processCpuSeconds() - before);
+        const ThreadTimes moving = threadsAtRest - threadsBefore, resting = ThreadTimes::now() - threadsAtRest;
+        split["motion_cpu_s"].push_back(atRest - before);
+        split["motion_frames"].push_back(double(motionFrames));
+        split["motion_main_s"].push_back(moving.main);
+        split["motion_render_s"].push_back(moving.render);
+        split["motion_raster_s"].push_back(moving.rasterizer);
+        split["rest_cpu_s"].push_back(cpu.back() - (atRest - before));
+        split["rest_frames"].push_back(double(log.frames().size() - motionFrames));
+        split["rest_main_s"].push_back(resting.main);
+        split["rest_render_s"].push_back(resting.render);
+        split["rest_raster_s"].push_back(resting.rasterizer);
+        split["probe_s"].push_back(moving.probe + resting.probe);
         // HALVANA_LAKE_SHOT=path: the screen with the first open lake at rest, for a look.
         if (const char* shot = std::getenv("HALVANA_LAKE_SHOT"); shot && cpu.size() == 1)
             run("import -window root " + std::string(shot) + "-" + std::to_string(components) + ".png");
@@ -316,6 +378,8 @@ void BM_LakeEntrance(benchmark::State& state)
         closing.push_back(probe.takeLongest());
     }
     state.counters["cpu_s_per_opening"] = percentile(cpu, 0.5);
+    for (const auto& [name, values] : split)
+        state.counters[name] = percentile(values, 0.5);
     state.counters["frames"] = percentile(counts, 0.5);
     state.counters["last_frame_ms"] = percentile(motion, 0.5);
     state.counters["longest_frame_ms"] = percentile(longestFrame, 1.0);
@@ -580,6 +644,76 @@ void BM_IdleResident(benchmark::State& state)
     }
 }
 
+// The bare window drawing a frame at every vsync for 2 s: with `content`, a
+// lake-sized black panel with 40 rows of text, and a bar that moves along its
+// bottom; without, the bar alone. Prints "name=value" lines.
+int bareFramesChild(bool content)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/hvbareframes-XXXXXX"));
+    QFile qml(dir.filePath(QStringLiteral("Frames.qml")));
+    qml.open(QIODevice::WriteOnly);
+    qml.write(content ? R"(import QtQuick
+Item {
+    Rectangle {
+        x: (parent.width - width) / 2; width: 600; height: 320; radius: 24; color: "black"; clip: true
+        Column { x: 24; y: 16; Repeater { model: 40; Text { color: "white"; text: "Row " + index + "   1234:56:07" } } }
+        Rectangle {
+            y: parent.height - 12; width: 80; height: 4; radius: 2; color: "orange"
+            NumberAnimation on x { from: 0; to: 520; duration: 1000; loops: Animation.Infinite }
+        }
+    }
+}
+)"
+                      : R"(import QtQuick
+Item {
+    Rectangle {
+        width: 8; height: 4; color: "orange"
+        NumberAnimation on x { from: 0; to: 520; duration: 1000; loops: Animation.Infinite }
+    }
+}
+)");
+    qml.close();
+    QQuickView view;
+    view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    view.setFormat(format);
+    view.setColor(Qt::transparent);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(qml.fileName()));
+    view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
+    view.show();
+    spin(1500);
+    FrameLog log(&view);
+    const double before = processCpuSeconds();
+    const ThreadTimes threadsBefore = ThreadTimes::now();
+    spin(2000);
+    const ThreadTimes t = ThreadTimes::now() - threadsBefore;
+    std::printf("cpu_s=%.4f\nframes=%d\nmain_s=%.4f\nrender_s=%.4f\nraster_s=%.4f\n", processCpuSeconds() - before,
+                int(log.frames().size()), t.main, t.render, t.rasterizer);
+    std::fflush(stdout);
+    return 0;
+}
+
+void BM_BareFrames(benchmark::State& state)
+{
+    std::map<std::string, std::vector<double>> figures;
+    for (auto _ : state) {
+        const auto run = runChild({state.range(0) ? QStringLiteral("--bare-frames") : QStringLiteral("--bare-empty-frames")}, 30000);
+        if (run.empty()) {
+            state.SkipWithError("the bare window gave no figures");
+            return;
+        }
+        state.SetIterationTime(run.at("cpu_s"));
+        for (const auto& [name, value] : run)
+            figures[name].push_back(value);
+    }
+    for (const auto& [name, values] : figures)
+        state.counters[name] = percentile(values, 0.5);
+    if (!figures["frames"].empty() && percentile(figures["frames"], 0.5) > 0)
+        state.counters["cpu_ms_per_frame"] = 1000 * percentile(figures["cpu_s"], 0.5) / percentile(figures["frames"], 0.5);
+}
+
 // A bare Qt Quick window of the panel's size, transparent, at the top centre.
 int bareWindowChild()
 {
@@ -592,6 +726,7 @@ BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_FirstUse)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BareFrames)->ArgName("content")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -600,6 +735,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // The bare frames draw with as many rasterizer threads as the panel.
     if (mode != QStringLiteral("--bare-window")) {
         TessaroNotchPanel::prepareSoftwareRendering();
         Platform::MemoryRelease::prepareAllocator();
@@ -611,6 +747,8 @@ int main(int argc, char** argv)
         return bareWindowChild();
     if (mode == QStringLiteral("--first-use"))
         return firstUseChild();
+    if (mode == QStringLiteral("--bare-frames") || mode == QStringLiteral("--bare-empty-frames"))
+        return bareFramesChild(mode == QStringLiteral("--bare-frames"));
     // The in-process cases share one application; the others start their own
     // processes (read before the benchmark library takes its flags out).
     bool inProcess = true;
