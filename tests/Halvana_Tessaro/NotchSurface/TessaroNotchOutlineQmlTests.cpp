@@ -4,6 +4,7 @@
 // takes (its resting notch, a grown lake with large corners, the pill, a
 // shape so small its corners meet) in black and in glass.
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchOutlineItem.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchShadowItem.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_EffectsPlugin)
@@ -455,5 +457,72 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ShadowLooks,
                                            ShadowCase{"pill", 136, 26, 13, 13, true},
                                            ShadowCase{"cornersMeet", 24, 10, 20, 20, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The shadow's mesh draws its grid as it is, cell by cell, in fewer
+// triangles: at the middle of every cell of the grid the mesh's colour is the
+// grid's; a cell it leaves out is clear, or inside the outline when hollow.
+TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
+{
+    struct Shape {
+        double width, height, top, bottom;
+        bool pill;
+    };
+    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{136, 26, 13, 13, true}}) {
+        TessaroNotchOutlineItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const auto polygon = item.path().polygons(16).front();
+        const TessaroShadowGrid grid = TessaroShadowGrid::of(polygon, shape.width, shape.height, 6.6, 20, 4);
+        const std::size_t columns = grid.xs.size(), rows = grid.ys.size();
+        ASSERT_EQ(grid.alpha.size(), columns * rows);
+        for (bool hollow : {false, true}) {
+            const TessaroShadowGrid::Mesh mesh = grid.mesh(hollow);
+            // The value the mesh gives a point, if a triangle covers it.
+            const auto meshAt = [&](double x, double y) -> std::optional<double> {
+                for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+                    const auto& a = mesh.vertices[mesh.triangles[t]];
+                    const auto& b = mesh.vertices[mesh.triangles[t + 1]];
+                    const auto& c = mesh.vertices[mesh.triangles[t + 2]];
+                    const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+                    if (std::abs(d) < 1e-9)
+                        continue;
+                    const double u = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+                    const double v = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+                    if (u >= -1e-6 && v >= -1e-6 && u + v <= 1 + 1e-6)
+                        return u * a.alpha + v * b.alpha + (1 - u - v) * c.alpha;
+                }
+                return std::nullopt;
+            };
+            for (std::size_t i = 0; i + 1 < rows; ++i) {
+                for (std::size_t j = 0; j + 1 < columns; ++j) {
+                    const auto at = [&](std::size_t r, std::size_t c) { return double(grid.alpha[r * columns + c]); };
+                    // A point of the cell's lower-left triangle, as the grid's cells are cut.
+                    const double fx = 0.25, fy = 0.6;
+                    const double x = grid.xs[j] + fx * (grid.xs[j + 1] - grid.xs[j]);
+                    const double y = grid.ys[i] + fy * (grid.ys[i + 1] - grid.ys[i]);
+                    const double expected = at(i, j) + fx * (at(i + 1, j + 1) - at(i + 1, j)) + fy * (at(i + 1, j) - at(i, j));
+                    const auto drawn = meshAt(x, y);
+                    const bool clear = at(i, j) == 0 && at(i, j + 1) == 0 && at(i + 1, j) == 0 && at(i + 1, j + 1) == 0;
+                    const bool inside = grid.inside[i * (columns - 1) + j];
+                    if (drawn) {
+                        EXPECT_NEAR(*drawn, expected, 0.01) << shape.width << " cell " << i << "," << j;
+                        EXPECT_FALSE(hollow && inside) << shape.width << " cell " << i << "," << j;
+                    } else {
+                        EXPECT_TRUE(clear || (hollow && inside)) << shape.width << " cell " << i << "," << j << " left out";
+                    }
+                    // Inside means inside: the outline holds the cell.
+                    if (inside)
+                        EXPECT_TRUE(item.path().contains({x, y}));
+                }
+            }
+        }
+    }
+}
 
 } // namespace
