@@ -25,9 +25,6 @@ Point unit(Point a)
 // How far a corner's fringe may reach along its bisector, in fringe halves:
 // the ears' sharp tips would otherwise send it far out.
 constexpr double miterLimit = 2;
-// Curves are cut finely enough that the chords stay within a tenth of a
-// pixel of the largest corner the notch draws.
-constexpr int segmentsPerCurve = 16;
 
 
 // The fringe's inner and outer edges, half a fringe either side of the
@@ -294,11 +291,9 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
     if (!m_shapeDirty && !m_colorDirty)
         return node;
 
-    const auto polygons = path().polygons(segmentsPerCurve);
-    const auto polygon = polygons.empty() ? std::vector<HalvanaPathPoint>{} : polygons.front();
-    const TessaroOutlineMesh mesh = erasing ? TessaroOutlineMesh::outsideOf(polygon, width(), height(), m_fringe)
-                                    : polygons.empty() ? TessaroOutlineMesh{}
-                                                       : TessaroOutlineMesh::of(polygon, m_fringe);
+    const auto outline = polygon();
+    const TessaroOutlineMesh mesh = erasing ? TessaroOutlineMesh::outsideOf(outline, width(), height(), m_fringe)
+                                            : TessaroOutlineMesh::of(outline, m_fringe);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));
     // Premultiplied, as the material blends; an erasure needs only its alpha.

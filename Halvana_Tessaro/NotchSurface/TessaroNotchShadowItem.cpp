@@ -44,9 +44,6 @@ std::vector<float> span(double from, double to, double spacing)
     return points;
 }
 
-// Curves are cut as finely as the body's.
-constexpr int segmentsPerCurve = 16;
-
 } // namespace
 
 TessaroShadowGrid TessaroShadowGrid::of(const std::vector<HalvanaPathPoint>& polygon, double width, double height,
@@ -226,10 +223,8 @@ QSGNode* TessaroNotchShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
     if (!m_shapeDirty)
         return node;
 
-    const auto polygons = path().polygons(segmentsPerCurve);
     // A grid of 4 pixels: so soft a blur bends little between its points.
-    const TessaroShadowGrid grid = polygons.empty() ? TessaroShadowGrid{}
-                                                    : TessaroShadowGrid::of(polygons.front(), width(), height(), deviation(), reach(), 4);
+    const TessaroShadowGrid grid = TessaroShadowGrid::of(polygon(), width(), height(), deviation(), reach(), 4);
     const TessaroShadowGrid::Mesh mesh = grid.mesh(m_hollow);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));

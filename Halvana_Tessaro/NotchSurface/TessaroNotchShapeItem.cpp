@@ -28,3 +28,10 @@ HalvanaPath TessaroNotchShapeItem::path() const
 {
     return TessaroNotchSurfaceValues::notchShape(m_top, m_bottom, m_pill).path({0, 0, std::max(0.0, width()), std::max(0.0, height())});
 }
+
+std::vector<HalvanaPathPoint> TessaroNotchShapeItem::polygon() const
+{
+    constexpr int segmentsPerCurve = 16;
+    auto polygons = path().polygons(segmentsPerCurve);
+    return polygons.empty() ? std::vector<HalvanaPathPoint>{} : std::move(polygons.front());
+}

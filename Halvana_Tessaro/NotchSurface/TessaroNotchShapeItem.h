@@ -5,6 +5,8 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 // An item drawn from the notch's outline at its size: the shape's values and
 // a flag telling when the drawing must be made anew.
 class TessaroNotchShapeItem : public QQuickItem {
@@ -26,6 +28,10 @@ public:
 
     // The outline at the item's size, as the surface's outline builds it.
     HalvanaPath path() const;
+    // That outline as one polygon, its curves cut finely enough that the
+    // chords stay within a tenth of a pixel of the largest corner the notch
+    // draws; empty for an empty item.
+    std::vector<HalvanaPathPoint> polygon() const;
 
 signals:
     void shapeChanged();
