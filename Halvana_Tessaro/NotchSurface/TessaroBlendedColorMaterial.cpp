@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroBlendedColorMaterial.h"
 
+#include <QSGGeometryNode>
 #include <QSGMaterialShader>
 
 #include <cstring>
@@ -73,4 +74,15 @@ QSGMaterialShader* TessaroBlendedColorMaterial::createShader(QSGRendererInterfac
 int TessaroBlendedColorMaterial::compare(const QSGMaterial* other) const
 {
     return int(m_blend) - int(static_cast<const TessaroBlendedColorMaterial*>(other)->m_blend);
+}
+
+QSGGeometryNode* TessaroBlendedColorMaterial::newNode(Blend blend)
+{
+    auto* node = new QSGGeometryNode;
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+    node->setGeometry(geometry);
+    node->setMaterial(new TessaroBlendedColorMaterial(blend));
+    node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+    return node;
 }

@@ -2,6 +2,8 @@
 
 #include <QSGMaterial>
 
+class QSGGeometryNode;
+
 // Vertex colours (premultiplied) blended in one of the ways the notch draws
 // itself without an offscreen mask: over what is there, under it
 // (destination over: what is drawn first stays in front), or erasing it by
@@ -14,6 +16,10 @@ public:
     explicit TessaroBlendedColorMaterial(Blend blend);
 
     Blend blend() const { return m_blend; }
+
+    // A node of no triangles yet (vertex colours, 16-bit indices) that owns
+    // its geometry and this material.
+    static QSGGeometryNode* newNode(Blend blend);
 
     QSGMaterialType* type() const override;
     QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;

@@ -270,24 +270,19 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
         m_shapeDirty = m_colorDirty = m_blendDirty = true;
         return nullptr;
     }
+    const auto blend = m_blend == Blend::Under ? TessaroBlendedColorMaterial::Blend::under
+                       : erasing               ? TessaroBlendedColorMaterial::Blend::erase
+                                               : TessaroBlendedColorMaterial::Blend::over;
     if (!node) {
-        node = new QSGGeometryNode;
-        auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
-        m_shapeDirty = m_blendDirty = true;
-    }
-    if (m_blendDirty) {
-        const auto blend = m_blend == Blend::Under ? TessaroBlendedColorMaterial::Blend::under
-                           : erasing               ? TessaroBlendedColorMaterial::Blend::erase
-                                                   : TessaroBlendedColorMaterial::Blend::over;
+        node = TessaroBlendedColorMaterial::newNode(blend);
+        m_shapeDirty = true;
+    } else if (m_blendDirty) {
         node->setMaterial(new TessaroBlendedColorMaterial(blend));
         node->markDirty(QSGNode::DirtyMaterial);
         // The erasing mesh is another mesh.
         m_shapeDirty = true;
-        m_blendDirty = false;
     }
+    m_blendDirty = false;
     if (!m_shapeDirty && !m_colorDirty)
         return node;
 

@@ -212,12 +212,7 @@ QSGNode* TessaroNotchShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeDa
         return nullptr;
     }
     if (!node) {
-        node = new QSGGeometryNode;
-        auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setMaterial(new TessaroBlendedColorMaterial(TessaroBlendedColorMaterial::Blend::under));
-        node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+        node = TessaroBlendedColorMaterial::newNode(TessaroBlendedColorMaterial::Blend::under);
         m_shapeDirty = true;
     }
     if (!m_shapeDirty)

@@ -201,6 +201,18 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
 
 namespace {
 
+// A document drawn in a window of `size` and read back, premultiplied; null
+// when it does not load.
+QImage drawnImage(const QByteArray& document, QSize size)
+{
+    auto view = HalvanaTest::show(document, size);
+    if (!view)
+        return {};
+    view->renderFrame();
+    view->renderFrame();
+    return view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 struct ErasedCase {
     const char* name;
     double width, height, top, bottom;
@@ -313,11 +325,8 @@ TEST_P(ContentErased, LooksAsTheMaskedLayerOfTheSameContent)
 {
     const ErasedCase c = GetParam();
     const int w = int(std::ceil(c.width)) + 100, h = int(std::ceil(c.height)) + 60;
-    auto view = HalvanaTest::show(erasedDocument(c), QSize(w, 2 * h));
-    ASSERT_TRUE(view);
-    view->renderFrame();
-    view->renderFrame();
-    const QImage image = view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = drawnImage(erasedDocument(c), QSize(w, 2 * h));
+    ASSERT_FALSE(image.isNull());
     int worst = 0, differing = 0, contentOutside = 0;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -427,11 +436,8 @@ TEST_P(ShadowLooks, AsTheBlurredCopyOfTheOutline)
 {
     const ShadowCase c = GetParam();
     const int w = int(std::ceil(c.width)) + 60, h = int(std::ceil(c.height)) + 60;
-    auto view = HalvanaTest::show(shadowDocument(c), QSize(w, 2 * h));
-    ASSERT_TRUE(view);
-    view->renderFrame();
-    view->renderFrame();
-    const QImage image = view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = drawnImage(shadowDocument(c), QSize(w, 2 * h));
+    ASSERT_FALSE(image.isNull());
     int worst = 0, drawn = 0;
     double total = 0;
     for (int y = 0; y < h; ++y) {
