@@ -1,9 +1,8 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchOutlineItem.h"
 
-#include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroBlendedColorMaterial.h"
 
 #include <QSGGeometryNode>
-#include <QSGVertexColorMaterial>
 
 #include <algorithm>
 #include <cmath>
@@ -26,15 +25,16 @@ Point unit(Point a)
 // How far a corner's fringe may reach along its bisector, in fringe halves:
 // the ears' sharp tips would otherwise send it far out.
 constexpr double miterLimit = 2;
-// Curves are cut finely enough that the chords stay within a tenth of a
-// pixel of the largest corner the notch draws.
-constexpr int segmentsPerCurve = 16;
 
-} // namespace
 
-TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe)
+// The fringe's inner and outer edges, half a fringe either side of the
+// polygon's edge; empty for a polygon without an area.
+struct Fringe {
+    std::vector<Point> inner, outer;
+};
+
+Fringe fringeOf(std::vector<Point> polygon, double fringe)
 {
-    TessaroOutlineMesh mesh;
     // Repeated points give edges without a direction.
     std::vector<Point> p;
     for (const Point& q : polygon)
@@ -44,20 +44,19 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
         p.pop_back();
     const std::size_t n = p.size();
     if (n < 3 || 2 * n + 4 * n > 65535)
-        return mesh;
+        return {};
 
     double area = 0;
     for (std::size_t i = 0; i < n; ++i)
         area += p[i].x * p[(i + 1) % n].y - p[(i + 1) % n].x * p[i].y;
     if (std::abs(area) < 1e-9)
-        return mesh;
+        return {};
     const auto outward = [area](Point d) {
         const Point u = unit(d);
         return area > 0 ? Point{u.y, -u.x} : Point{-u.y, u.x};
     };
 
-    // The fringe's inner and outer edges, half a fringe either side.
-    std::vector<Point> inner(n), outer(n);
+    Fringe f{std::vector<Point>(n), std::vector<Point>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         const Point before = p[i] - p[(i + n - 1) % n];
         const Point after = p[(i + 1) % n] - p[i];
@@ -71,77 +70,170 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
         } else {
             offset = (a + b) * (1 / c);
         }
-        inner[i] = p[i] - offset * (fringe / 2);
-        outer[i] = p[i] + offset * (fringe / 2);
+        f.inner[i] = p[i] - offset * (fringe / 2);
+        f.outer[i] = p[i] + offset * (fringe / 2);
     }
+    return f;
+}
 
-    // The interior: one band between each pair of neighbouring vertex
-    // heights, bounded by the leftmost and rightmost edges crossing it.
-    std::vector<double> levels;
-    levels.reserve(n);
-    for (const Point& q : inner)
-        levels.push_back(q.y);
+// The bands between neighbouring heights of `levels`, each with the leftmost
+// and rightmost edge of the polygon crossing it (at its top and bottom), if any.
+struct Band {
+    double top = 0, bottom = 0;
+    bool crossed = false;
+    double leftTop = 0, leftBottom = 0, rightTop = 0, rightBottom = 0;
+};
+
+template <typename Visit> void forEachBand(const std::vector<Point>& polygon, std::vector<double> levels, Visit visit)
+{
     std::sort(levels.begin(), levels.end());
     levels.erase(std::unique(levels.begin(), levels.end(), [](double a, double b) { return b - a < 1e-7; }), levels.end());
     const auto xAt = [](Point a, Point b, double y) { return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y); };
+    const std::size_t n = polygon.size();
     for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
-        const double top = levels[k], bottom = levels[k + 1], middle = (top + bottom) / 2;
+        Band band{levels[k], levels[k + 1]};
+        const double middle = (band.top + band.bottom) / 2;
         double leftMid = INFINITY, rightMid = -INFINITY;
-        double leftTop = 0, leftBottom = 0, rightTop = 0, rightBottom = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            const Point a = inner[i], b = inner[(i + 1) % n];
+            const Point a = polygon[i], b = polygon[(i + 1) % n];
             if ((a.y < middle) == (b.y < middle))
                 continue;
             const double x = xAt(a, b, middle);
+            band.crossed = true;
             if (x < leftMid) {
                 leftMid = x;
-                leftTop = xAt(a, b, top);
-                leftBottom = xAt(a, b, bottom);
+                band.leftTop = xAt(a, b, band.top);
+                band.leftBottom = xAt(a, b, band.bottom);
             }
             if (x > rightMid) {
                 rightMid = x;
-                rightTop = xAt(a, b, top);
-                rightBottom = xAt(a, b, bottom);
+                band.rightTop = xAt(a, b, band.top);
+                band.rightBottom = xAt(a, b, band.bottom);
             }
         }
-        // Where the shape is thinner than its fringe the inner edge crosses itself.
-        if (!(rightMid > leftMid) || mesh.vertices.size() + 4 > 65535)
-            continue;
-        const auto first = std::uint16_t(mesh.vertices.size());
-        mesh.vertices.push_back({float(leftTop), float(top), 1});
-        mesh.vertices.push_back({float(std::max(leftTop, rightTop)), float(top), 1});
-        mesh.vertices.push_back({float(std::max(leftBottom, rightBottom)), float(bottom), 1});
-        mesh.vertices.push_back({float(leftBottom), float(bottom), 1});
+        visit(band);
+    }
+}
+
+// Covers the part of a band between the lines x = a(y) and x = b(y) where b
+// lies right of a (the lines may cross inside the band).
+void addSpan(TessaroOutlineMesh& mesh, double top, double bottom, double aTop, double aBottom, double bTop, double bBottom)
+{
+    const double dTop = bTop - aTop, dBottom = bBottom - aBottom;
+    if ((dTop <= 0 && dBottom <= 0) || mesh.vertices.size() + 4 > 65535)
+        return;
+    const auto first = std::uint16_t(mesh.vertices.size());
+    const auto add = [&](double x, double y) { mesh.vertices.push_back({float(x), float(y), 1}); };
+    if (dTop >= 0 && dBottom >= 0) {
+        add(aTop, top);
+        add(bTop, top);
+        add(bBottom, bottom);
+        add(aBottom, bottom);
         for (int corner : {0, 1, 2, 0, 2, 3})
             mesh.triangles.push_back(std::uint16_t(first + corner));
+        return;
     }
+    const double s = dTop / (dTop - dBottom);
+    const double yCross = top + s * (bottom - top), xCross = aTop + s * (aBottom - aTop);
+    if (dTop > 0) {
+        add(aTop, top);
+        add(bTop, top);
+    } else {
+        add(bBottom, bottom);
+        add(aBottom, bottom);
+    }
+    add(xCross, yCross);
+    for (int corner : {0, 1, 2})
+        mesh.triangles.push_back(std::uint16_t(first + corner));
+}
 
-    // The fringe: a strip from the inner edge (covered) to the outer (clear).
+// The strip from the inner edge to the outer, with a coverage at each.
+void addFringe(TessaroOutlineMesh& mesh, const Fringe& f, float innerCoverage, float outerCoverage)
+{
+    const std::size_t n = f.inner.size();
     if (mesh.vertices.size() + 2 * n > 65535)
-        return mesh;
+        return;
     const auto base = std::uint16_t(mesh.vertices.size());
     for (std::size_t i = 0; i < n; ++i) {
-        mesh.vertices.push_back({float(inner[i].x), float(inner[i].y), 1});
-        mesh.vertices.push_back({float(outer[i].x), float(outer[i].y), 0});
+        mesh.vertices.push_back({float(f.inner[i].x), float(f.inner[i].y), innerCoverage});
+        mesh.vertices.push_back({float(f.outer[i].x), float(f.outer[i].y), outerCoverage});
     }
     for (std::size_t i = 0; i < n; ++i) {
         const auto a = std::uint16_t(base + 2 * i), b = std::uint16_t(base + 2 * ((i + 1) % n));
         for (std::uint16_t v : {a, std::uint16_t(a + 1), std::uint16_t(b + 1), a, std::uint16_t(b + 1), b})
             mesh.triangles.push_back(v);
     }
+}
+
+std::vector<double> heightsOf(const std::vector<Point>& points)
+{
+    std::vector<double> heights;
+    heights.reserve(points.size() + 2);
+    for (const Point& q : points)
+        heights.push_back(q.y);
+    return heights;
+}
+
+} // namespace
+
+TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe)
+{
+    TessaroOutlineMesh mesh;
+    const Fringe f = fringeOf(std::move(polygon), fringe);
+    if (f.inner.empty())
+        return mesh;
+    // The interior: one band between each pair of neighbouring vertex
+    // heights, bounded by the leftmost and rightmost edges crossing it.
+    forEachBand(f.inner, heightsOf(f.inner), [&](const Band& band) {
+        // Where the shape is thinner than its fringe the inner edge crosses itself.
+        if (!band.crossed || !(band.rightTop + band.rightBottom > band.leftTop + band.leftBottom) || mesh.vertices.size() + 4 > 65535)
+            return;
+        const auto first = std::uint16_t(mesh.vertices.size());
+        mesh.vertices.push_back({float(band.leftTop), float(band.top), 1});
+        mesh.vertices.push_back({float(std::max(band.leftTop, band.rightTop)), float(band.top), 1});
+        mesh.vertices.push_back({float(std::max(band.leftBottom, band.rightBottom)), float(band.bottom), 1});
+        mesh.vertices.push_back({float(band.leftBottom), float(band.bottom), 1});
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            mesh.triangles.push_back(std::uint16_t(first + corner));
+    });
+    // The fringe: a strip from the inner edge (covered) to the outer (clear).
+    addFringe(mesh, f, 1, 0);
     return mesh;
 }
 
-TessaroNotchOutlineItem::TessaroNotchOutlineItem(QQuickItem* parent) : QQuickItem(parent)
+TessaroOutlineMesh TessaroOutlineMesh::outsideOf(std::vector<HalvanaPathPoint> polygon, double width, double height, double fringe)
 {
-    setFlag(ItemHasContents);
+    TessaroOutlineMesh mesh;
+    if (!(width > 0) || !(height > 0))
+        return mesh;
+    const Fringe f = fringeOf(std::move(polygon), fringe);
+    if (f.inner.empty()) {
+        addSpan(mesh, -1, height + 1, -1, -1, width + 1, width + 1);
+        return mesh;
+    }
+    // Beyond the outer edge, band by band: from the box's left side to the
+    // leftmost edge and from the rightmost edge to the box's right side; a
+    // band the outline does not reach, across. A pixel past the box's sides:
+    // a clip to a box off the pixel grid keeps the pixels it half covers.
+    const double left = -1, right = width + 1, top = -1, bottom = height + 1;
+    std::vector<double> levels;
+    for (double y : heightsOf(f.outer))
+        levels.push_back(std::clamp(y, top, bottom));
+    levels.push_back(top);
+    levels.push_back(bottom);
+    forEachBand(f.outer, std::move(levels), [&](const Band& band) {
+        if (!band.crossed) {
+            addSpan(mesh, band.top, band.bottom, left, left, right, right);
+            return;
+        }
+        addSpan(mesh, band.top, band.bottom, left, left, band.leftTop, band.leftBottom);
+        addSpan(mesh, band.top, band.bottom, band.rightTop, band.rightBottom, right, right);
+    });
+    addFringe(mesh, f, 0, 1);
+    return mesh;
 }
 
-void TessaroNotchOutlineItem::setTopCornerRadius(double radius) { replaceShape(m_top, radius); }
-
-void TessaroNotchOutlineItem::setBottomCornerRadius(double radius) { replaceShape(m_bottom, radius); }
-
-void TessaroNotchOutlineItem::setPill(bool pill) { replaceShape(m_pill, pill); }
+TessaroNotchOutlineItem::TessaroNotchOutlineItem(QQuickItem* parent) : TessaroNotchShapeItem(parent) {}
 
 void TessaroNotchOutlineItem::setFringe(double fringe)
 {
@@ -159,56 +251,49 @@ void TessaroNotchOutlineItem::setColor(const QColor& color)
     emit colorChanged();
 }
 
-template <typename T> void TessaroNotchOutlineItem::replaceShape(T& field, T value)
+void TessaroNotchOutlineItem::setBlend(Blend blend)
 {
-    if (field == value)
+    if (blend == m_blend)
         return;
-    field = value;
-    m_shapeDirty = true;
+    m_blend = blend;
+    m_blendDirty = true;
     update();
-    emit shapeChanged();
-}
-
-void TessaroNotchOutlineItem::geometryChange(const QRectF& next, const QRectF& old)
-{
-    QQuickItem::geometryChange(next, old);
-    if (next.size() != old.size()) {
-        m_shapeDirty = true;
-        update();
-    }
-}
-
-HalvanaPath TessaroNotchOutlineItem::path() const
-{
-    return TessaroNotchSurfaceValues::notchShape(m_top, m_bottom, m_pill).path({0, 0, std::max(0.0, width()), std::max(0.0, height())});
+    emit blendChanged();
 }
 
 QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
 {
     auto* node = static_cast<QSGGeometryNode*>(old);
-    if (width() <= 0 || height() <= 0 || m_color.alpha() == 0) {
+    const bool erasing = m_blend == Blend::Erase;
+    if (width() <= 0 || height() <= 0 || (!erasing && m_color.alpha() == 0)) {
         delete node;
-        m_shapeDirty = m_colorDirty = true;
+        m_shapeDirty = m_colorDirty = m_blendDirty = true;
         return nullptr;
     }
+    const auto blend = m_blend == Blend::Under ? TessaroBlendedColorMaterial::Blend::under
+                       : erasing               ? TessaroBlendedColorMaterial::Blend::erase
+                                               : TessaroBlendedColorMaterial::Blend::over;
     if (!node) {
-        node = new QSGGeometryNode;
-        auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
-        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
-        node->setGeometry(geometry);
-        node->setMaterial(new QSGVertexColorMaterial);
-        node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+        node = TessaroBlendedColorMaterial::newNode(blend);
+        m_shapeDirty = true;
+    } else if (m_blendDirty) {
+        node->setMaterial(new TessaroBlendedColorMaterial(blend));
+        node->markDirty(QSGNode::DirtyMaterial);
+        // The erasing mesh is another mesh.
         m_shapeDirty = true;
     }
+    m_blendDirty = false;
     if (!m_shapeDirty && !m_colorDirty)
         return node;
 
-    const auto polygons = path().polygons(segmentsPerCurve);
-    const TessaroOutlineMesh mesh = polygons.empty() ? TessaroOutlineMesh{} : TessaroOutlineMesh::of(polygons.front(), m_fringe);
+    const auto outline = polygon();
+    const TessaroOutlineMesh mesh = erasing ? TessaroOutlineMesh::outsideOf(outline, width(), height(), m_fringe)
+                                            : TessaroOutlineMesh::of(outline, m_fringe);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));
-    // Premultiplied, as the material blends.
-    const float r = float(m_color.redF()), g = float(m_color.greenF()), b = float(m_color.blueF()), a = float(m_color.alphaF());
+    // Premultiplied, as the material blends; an erasure needs only its alpha.
+    const QColor color = erasing ? QColor(Qt::black) : m_color;
+    const float r = float(color.redF()), g = float(color.greenF()), b = float(color.blueF()), a = float(color.alphaF());
     auto* vertices = geometry->vertexDataAsColoredPoint2D();
     for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
         const auto& v = mesh.vertices[i];

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "HalvanaKit/Shape/HalvanaPath.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchShapeItem.h"
 
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -17,7 +16,7 @@ struct TessaroOutlineMesh {
     struct Vertex {
         float x = 0;
         float y = 0;
-        // 1 inside, falling to 0 across the fringe.
+        // 1 where the mesh covers a point in full, falling to 0 across the fringe.
         float coverage = 0;
     };
     std::vector<Vertex> vertices;
@@ -28,51 +27,50 @@ struct TessaroOutlineMesh {
     // every horizontal line cuts once, as the notch and the pill are), and
     // the fringe, `fringe` wide and centred on the edge.
     static TessaroOutlineMesh of(std::vector<HalvanaPathPoint> polygon, double fringe = 1);
+    // What of the box from (0, 0) to (width, height), grown by a pixel, the
+    // filled polygon leaves: the same fringe with its coverage inverted, and
+    // the rest beyond it covered in full.
+    static TessaroOutlineMesh outsideOf(std::vector<HalvanaPathPoint> polygon, double width, double height,
+                                        double fringe = 1);
 };
 
-class TessaroNotchOutlineItem : public QQuickItem {
+class TessaroNotchOutlineItem : public TessaroNotchShapeItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(TessaroNotchOutline)
-    Q_PROPERTY(double topCornerRadius READ topCornerRadius WRITE setTopCornerRadius NOTIFY shapeChanged)
-    Q_PROPERTY(double bottomCornerRadius READ bottomCornerRadius WRITE setBottomCornerRadius NOTIFY shapeChanged)
-    Q_PROPERTY(bool pill READ pill WRITE setPill NOTIFY shapeChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     // The fringe's width in the item's units: a copy drawn smaller wants a wider one.
     Q_PROPERTY(double fringe READ fringe WRITE setFringe NOTIFY shapeChanged)
+    Q_PROPERTY(Blend blend READ blend WRITE setBlend NOTIFY blendChanged)
 
 public:
+    // Over what was drawn before; under it (what was drawn first stays in
+    // front, as content drawn before its body); or, erasing, what lies in
+    // the item's box outside the outline is taken away, the outline's
+    // antialiased edge kept in part (the colour is not drawn). An erasing
+    // outline is drawn inside a clip to its box.
+    enum class Blend { Over, Under, Erase };
+    Q_ENUM(Blend)
+
     explicit TessaroNotchOutlineItem(QQuickItem* parent = nullptr);
 
-    double topCornerRadius() const { return m_top; }
-    void setTopCornerRadius(double radius);
-    double bottomCornerRadius() const { return m_bottom; }
-    void setBottomCornerRadius(double radius);
-    bool pill() const { return m_pill; }
-    void setPill(bool pill);
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
     double fringe() const { return m_fringe; }
     void setFringe(double fringe);
-
-    // The outline at the item's size, as the surface's outline builds it.
-    HalvanaPath path() const;
+    Blend blend() const { return m_blend; }
+    void setBlend(Blend blend);
 
 signals:
-    void shapeChanged();
     void colorChanged();
+    void blendChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
-    void geometryChange(const QRectF& next, const QRectF& old) override;
 
 private:
-    template <typename T> void replaceShape(T& field, T value);
-
-    double m_top = 0;
-    double m_bottom = 0;
-    bool m_pill = false;
     QColor m_color = Qt::black;
     double m_fringe = 1;
-    bool m_shapeDirty = true;
+    Blend m_blend = Blend::Over;
     bool m_colorDirty = true;
+    bool m_blendDirty = true;
 };

@@ -166,27 +166,6 @@ Item {
             onHoveredChanged: root.surface.notchHoverChanged(hovered)
         }
 
-        TessaroNotchShadow {
-            z: -1
-            body: body
-            blurRadius: root.surface.shadow.blurRadius
-            // Kept visible at opacity 0: hiding it dropped the cached blur,
-            // and every hover began with a frame that drew it again.
-            opacity: root.surface.shadow.layerOpacity
-        }
-
-        TessaroNotchGlassView {
-            id: body
-            objectName: "notchBodyView"
-            anchors.fill: parent
-            liquidGlass: root.surface.appearance.isLiquidGlass
-            topCornerRadius: root.surface.outline.topCornerRadius
-            bottomCornerRadius: root.surface.outline.bottomCornerRadius
-            pill: root.surface.appearance.usesExternalPill
-            materialOpacity: root.surface.appearance.glassMaterialOpacity
-            tintOpacity: root.surface.appearance.glassTintOpacity
-        }
-
         // Below the content: presses that no button takes.
         MouseArea {
             objectName: "notchPress"
@@ -196,24 +175,6 @@ Item {
             onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); root.surface.setNotchPressed(true) }
             onReleased: (mouse) => root.surface.notchReleased(mouse.x - start.x, mouse.y - start.y)
             onCanceled: root.surface.setNotchPressed(false)
-        }
-
-        // The content's mask: the outline in opaque black, drawn into a
-        // texture only while the mask is on.
-        TessaroNotchOutline {
-            id: maskOutline
-            anchors.fill: parent
-            visible: false
-            topCornerRadius: root.surface.outline.topCornerRadius
-            bottomCornerRadius: root.surface.outline.bottomCornerRadius
-            pill: root.surface.appearance.usesExternalPill
-        }
-        ShaderEffectSource {
-            id: maskTexture
-            anchors.fill: parent
-            sourceItem: clipped.outlineCanCut ? maskOutline : null
-            hideSource: true
-            visible: false
         }
 
         TessaroBlurLayer {
@@ -226,227 +187,223 @@ Item {
             radius: root.fadeBlurRadius
             amount: root.surface.outline.contentBlurRadius / root.surface.appearance.blurRadiusLimit
 
+            // Nothing outside the outline's box; what of the box lies outside
+            // the outline is erased once the content is drawn (no layer: the
+            // content is drawn once, straight to the screen). The erasure
+            // takes away all that lies under it, the extra capsule and its
+            // shadow too: where the hover scale brings the box over them the
+            // clip ends short of them.
             Item {
-                id: clipped
                 objectName: "notchContentClip"
-                width: blurred.width
-                height: blurred.height
-                // The mask is a live layer: every change inside it asks for a
-                // second frame. At rest our own content keeps clear of the
-                // outline's curves, so the mask is kept only while the outline
-                // can cut the content: while anything of the notch moves (and
-                // a while after, for the fades it started), while the content
-                // is blurred, and while an extension's scene, which may draw up
-                // to the body's edges, is shown.
-                readonly property bool outlineCanCut: maskHeld
-                    || root.surface.outline.contentBlurRadius > 0
-                    || root.surface.content.layer === TessaroNotchSurfaceContent.Layer.compactExtension
-                    || (root.surface.sneakPeek.onScreen
-                        && root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity)
-                layer.enabled: outlineCanCut
-                layer.effect: OpacityMask { maskSource: maskTexture }
-                // Without the mask: nothing outside the outline's box.
-                clip: !outlineCanCut
-
-                // Longer than the longest fade or blur a change of the notch
-                // starts; running from the start, for the first entrances.
-                // Not the timer's `running`: a restart turns it off and on,
-                // and the layer with it, at every frame of a motion.
-                property bool maskHeld: true
-                property bool outlineMoving: false
-                function holdMask() {
-                    maskHeld = true
-                    maskHold.restart()
-                }
-                Timer {
-                    id: maskHold
-                    interval: 1000
-                    running: true
-                    onTriggered: clipped.maskHeld = clipped.outlineMoving
-                }
-                // The outline's steps keep the mask while it moves; only the
-                // step that starts a motion counts as a change with fades of
-                // its own (a hold from every step kept the mask, and a second
-                // drawing of the content, a second after the outline rested).
-                Timer {
-                    id: outlineRest
-                    interval: 250
-                    onTriggered: {
-                        clipped.outlineMoving = false
-                        clipped.maskHeld = maskHold.running
-                    }
-                }
-                Connections {
-                    target: root.surface.outline
-                    function onChanged() {
-                        if (!clipped.outlineMoving)
-                            clipped.holdMask()
-                        clipped.outlineMoving = true
-                        outlineRest.restart()
-                    }
-                }
-                Connections {
-                    target: root.surface.content
-                    function onChanged() { clipped.holdMask() }
-                }
-                Connections {
-                    target: root.surface.sneakPeek
-                    function onChanged() { clipped.holdMask() }
-                }
-                Connections {
-                    target: root.surface.sneakPeek.presence
-                    function onValueChanged() { clipped.holdMask() }
+                clip: true
+                height: clipped.height
+                width: Math.max(0, Math.min(clipped.width, capsuleEdge))
+                readonly property real capsuleEdge: {
+                    if (!capsule.visible)
+                        return clipped.width
+                    const extra = root.surface.extra
+                    const reach = 6 + Math.max(0, extra.width * (extra.feedbackScale.value - 1) / 2)
+                    return notchView.width / 2
+                        + (extra.x - reach - root.width / 2) / Math.max(0.01, root.surface.outline.scaleX)
                 }
 
-                // Main content, chosen by what the model keeps rendered. Only
-                // the layer of what is shown is built, anew when the layer
-                // changes; a new activity of the same kind rebinds it in place,
-                // and its fade enters anew.
-                Repeater {
-                    model: [root.surface.content.layer]
-                    delegate: Item {
-                        id: content
-                        required property var modelData
-                        objectName: "mainContent"
-                        x: (clipped.width - width) / 2
-                        width: root.surface.outline.contentFrameWidth
-                        height: root.surface.outline.contentFrameHeight
-                        opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
-                        Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-
-                        // One Repeater per layer, each making its layer only
-                        // while it is the one shown; centred in the frame.
-                        Repeater {
-                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactPlugin ? 1 : 0
-                            delegate: TessaroCompactPluginLayer { surface: root.surface; x: (content.width - width) / 2 }
-                        }
-                        Repeater {
-                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactMusic ? 1 : 0
-                            delegate: TessaroCompactMusicLayer { surface: root.surface; x: (content.width - width) / 2 }
-                        }
-                        Repeater {
-                            model: content.modelData === TessaroNotchSurfaceContent.Layer.compactExtension ? 1 : 0
-                            delegate: TessaroCompactExtensionLayer { surface: root.surface; x: (content.width - width) / 2 }
-                        }
-                        Repeater {
-                            model: content.modelData === TessaroNotchSurfaceContent.Layer.musicLake ? 1 : 0
-                            delegate: TessaroMusicLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
-                        }
-                        Repeater {
-                            model: content.modelData === TessaroNotchSurfaceContent.Layer.pluginLake ? 1 : 0
-                            delegate: TessaroPluginLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
-                        }
-                    }
-                }
-
-                // The sneak peek, in its own layer above the main content. It
-                // blurs, shrinks and fades in and out with the panel.
                 Item {
-                    id: sneakLayer
-                    objectName: "sneakPeekLayer"
-                    z: 30
-                    width: clipped.width
-                    height: clipped.height
-                    readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeek.presence.value))
-                    visible: root.surface.sneakPeek.onScreen && presence > 0.01
-                    opacity: presence
-                    scale: root.surface.sneakPeek.entranceScale + (1 - root.surface.sneakPeek.entranceScale) * presence
+                    id: clipped
+                    objectName: "notchContent"
+                    width: blurred.width
+                    height: blurred.height
 
-                    TessaroBlurLayer {
-                        anchors.fill: parent
-                        radius: root.fadeBlurRadius
-                        amount: 1 - sneakLayer.presence
+                    // Main content, chosen by what the model keeps rendered. Only
+                    // the layer of what is shown is built, anew when the layer
+                    // changes; a new activity of the same kind rebinds it in place,
+                    // and its fade enters anew.
+                    Repeater {
+                        model: [root.surface.content.layer]
+                        delegate: Item {
+                            id: content
+                            required property var modelData
+                            objectName: "mainContent"
+                            x: (clipped.width - width) / 2
+                            width: root.surface.outline.contentFrameWidth
+                            height: root.surface.outline.contentFrameHeight
+                            opacity: root.surface.content.isClosingBySwipeUp ? 0 : 1
+                            Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
-                        // Made while on screen; a new activity rebinds its row in place.
-                        Repeater {
-                            model: root.surface.sneakPeek.onScreen ? 1 : 0
-                            delegate: Item {
-                                objectName: "sneakPeek"
-                                x: (sneakLayer.width - width) / 2
-                                width: root.surface.sneakPeek.frameWidth
-                                height: root.surface.sneakPeek.frameHeight
-                                Column {
-                                    anchors.horizontalCenter: parent.horizontalCenter
-                                    width: root.surface.sneakPeek.outerWidth
-                                    // Stands in for the compact row; takes no presses.
-                                    Item {
+                            // One Repeater per layer, each making its layer only
+                            // while it is the one shown; centred in the frame.
+                            Repeater {
+                                model: content.modelData === TessaroNotchSurfaceContent.Layer.compactPlugin ? 1 : 0
+                                delegate: TessaroCompactPluginLayer { surface: root.surface; x: (content.width - width) / 2 }
+                            }
+                            Repeater {
+                                model: content.modelData === TessaroNotchSurfaceContent.Layer.compactMusic ? 1 : 0
+                                delegate: TessaroCompactMusicLayer { surface: root.surface; x: (content.width - width) / 2 }
+                            }
+                            Repeater {
+                                model: content.modelData === TessaroNotchSurfaceContent.Layer.compactExtension ? 1 : 0
+                                delegate: TessaroCompactExtensionLayer { surface: root.surface; x: (content.width - width) / 2 }
+                            }
+                            Repeater {
+                                model: content.modelData === TessaroNotchSurfaceContent.Layer.musicLake ? 1 : 0
+                                delegate: TessaroMusicLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
+                            }
+                            Repeater {
+                                model: content.modelData === TessaroNotchSurfaceContent.Layer.pluginLake ? 1 : 0
+                                delegate: TessaroPluginLakeLayer { surface: root.surface; x: (content.width - width) / 2 }
+                            }
+                        }
+                    }
+
+                    // The sneak peek, in its own layer above the main content. It
+                    // blurs, shrinks and fades in and out with the panel.
+                    Item {
+                        id: sneakLayer
+                        objectName: "sneakPeekLayer"
+                        z: 30
+                        width: clipped.width
+                        height: clipped.height
+                        readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeek.presence.value))
+                        visible: root.surface.sneakPeek.onScreen && presence > 0.01
+                        opacity: presence
+                        scale: root.surface.sneakPeek.entranceScale + (1 - root.surface.sneakPeek.entranceScale) * presence
+
+                        TessaroBlurLayer {
+                            anchors.fill: parent
+                            radius: root.fadeBlurRadius
+                            amount: 1 - sneakLayer.presence
+
+                            // Made while on screen; a new activity rebinds its row in place.
+                            Repeater {
+                                model: root.surface.sneakPeek.onScreen ? 1 : 0
+                                delegate: Item {
+                                    objectName: "sneakPeek"
+                                    x: (sneakLayer.width - width) / 2
+                                    width: root.surface.sneakPeek.frameWidth
+                                    height: root.surface.sneakPeek.frameHeight
+                                    Column {
+                                        anchors.horizontalCenter: parent.horizontalCenter
                                         width: root.surface.sneakPeek.outerWidth
-                                        height: root.surface.sneakPeek.compactHeight
-                                    }
-                                    Item {
-                                        id: sneakPeekBand
-                                        objectName: "sneakPeekBand"
-                                        width: root.surface.sneakPeek.outerWidth
-                                        height: root.surface.sneakPeek.contentHeight
-                                        clip: true
-                                        // Each row is made only while the sneak peek shows its
-                                        // kind, before the Repeater gives it a parent.
-                                        Repeater {
-                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity ? 1 : 0
-                                            delegate: TessaroPluginSneakPeekPresentation {
-                                                objectName: "sneakPeekRow"
-                                                // The row is framed W - 2p by the content band, padded by p.
-                                                x: (sneakPeekBand.width - width) / 2
-                                                scale: root.surface.appearance.sneakPeekPillScale
-                                                recordIdentifier: root.surface.sneakPeek.pluginIdentifier
-                                                panelWidth: root.surface.sneakPeek.rowWidth
-                                                panelHeight: root.surface.sneakPeek.contentHeight
-                                            }
+                                        // Stands in for the compact row; takes no presses.
+                                        Item {
+                                            width: root.surface.sneakPeek.outerWidth
+                                            height: root.surface.sneakPeek.compactHeight
                                         }
-                                        Repeater {
-                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music ? 1 : 0
-                                            delegate: TessaroMusicSneakPeekView {
-                                                objectName: "sneakPeekMusic"
-                                                // At scale 1 and on whole pixels: the music row lays itself out in the
-                                                // pill's own width, and scaled text is drawn soft.
-                                                x: Math.round((sneakPeekBand.width - width) / 2)
-                                                width: Math.round(root.surface.sneakPeek.rowWidth)
-                                                height: root.surface.sneakPeek.contentHeight
-                                                songName: TessaroMusicModel.songName
-                                                artistName: TessaroMusicModel.artistName
-                                                isPlaying: TessaroMusicModel.isPlaying
-                                                isLive: TessaroMusicModel.isLive
-                                                slotGeometry: root.surface.appearance.musicSlotGeometry
-                                                usesExternalPill: root.surface.appearance.usesExternalPill
-                                                onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                        Item {
+                                            id: sneakPeekBand
+                                            objectName: "sneakPeekBand"
+                                            width: root.surface.sneakPeek.outerWidth
+                                            height: root.surface.sneakPeek.contentHeight
+                                            clip: true
+                                            // Each row is made only while the sneak peek shows its
+                                            // kind, before the Repeater gives it a parent.
+                                            Repeater {
+                                                model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.jsonPluginActivity ? 1 : 0
+                                                delegate: TessaroPluginSneakPeekPresentation {
+                                                    objectName: "sneakPeekRow"
+                                                    // The row is framed W - 2p by the content band, padded by p.
+                                                    x: (sneakPeekBand.width - width) / 2
+                                                    scale: root.surface.appearance.sneakPeekPillScale
+                                                    recordIdentifier: root.surface.sneakPeek.pluginIdentifier
+                                                    panelWidth: root.surface.sneakPeek.rowWidth
+                                                    panelHeight: root.surface.sneakPeek.contentHeight
+                                                }
                                             }
-                                        }
-                                        // An extension's scene is made anew for each activity.
-                                        Repeater {
-                                            model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
-                                                   ? [root.sneakPeekIdentity] : []
-                                            delegate: TessaroExtensionScenePresentation {
-                                                objectName: "sneakPeekExtension"
-                                                x: (sneakPeekBand.width - width) / 2
-                                                width: root.surface.sneakPeek.rowWidth
-                                                height: root.surface.sneakPeek.contentHeight
-                                                scale: root.surface.appearance.sneakPeekPillScale
-                                                scene: TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
-                                                bundleIdentifier: root.surface.sneakPeek.extensionBundle
-                                                activityIdentifier: root.surface.sneakPeek.extensionActivity
-                                                liquidGlass: root.surface.appearance.isLiquidGlass
-                                                host: root.surface.extensionHost
+                                            Repeater {
+                                                model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.music ? 1 : 0
+                                                delegate: TessaroMusicSneakPeekView {
+                                                    objectName: "sneakPeekMusic"
+                                                    // At scale 1 and on whole pixels: the music row lays itself out in the
+                                                    // pill's own width, and scaled text is drawn soft.
+                                                    x: Math.round((sneakPeekBand.width - width) / 2)
+                                                    width: Math.round(root.surface.sneakPeek.rowWidth)
+                                                    height: root.surface.sneakPeek.contentHeight
+                                                    songName: TessaroMusicModel.songName
+                                                    artistName: TessaroMusicModel.artistName
+                                                    isPlaying: TessaroMusicModel.isPlaying
+                                                    isLive: TessaroMusicModel.isLive
+                                                    slotGeometry: root.surface.appearance.musicSlotGeometry
+                                                    usesExternalPill: root.surface.appearance.usesExternalPill
+                                                    onTogglePlay: TessaroMusicModel.togglePlayPause()
+                                                }
                                             }
-                                        }
-                                        // The line under the compact strip, at the band's top.
-                                        TessaroSneakPeekSeparator {
-                                            objectName: "sneakPeekSeparator"
-                                            z: 1
-                                            anchors.horizontalCenter: parent.horizontalCenter
-                                            anchors.top: parent.top
-                                            width: parent.width
-                                            targetWidth: root.surface.sneakPeek.separatorWidth
-                                            growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
-                                            // Grows again for a new activity.
-                                            resetID: root.sneakPeekIdentity
+                                            // An extension's scene is made anew for each activity.
+                                            Repeater {
+                                                model: root.surface.sneakPeek.kind === TessaroNotchTypes.TessaroLiveActivityKind.extensionActivity
+                                                       ? [root.sneakPeekIdentity] : []
+                                                delegate: TessaroExtensionScenePresentation {
+                                                    objectName: "sneakPeekExtension"
+                                                    x: (sneakPeekBand.width - width) / 2
+                                                    width: root.surface.sneakPeek.rowWidth
+                                                    height: root.surface.sneakPeek.contentHeight
+                                                    scale: root.surface.appearance.sneakPeekPillScale
+                                                    scene: TessaroExtensionHosting.TessaroHostedExtensionScene.liveActivitySneakPeek
+                                                    bundleIdentifier: root.surface.sneakPeek.extensionBundle
+                                                    activityIdentifier: root.surface.sneakPeek.extensionActivity
+                                                    liquidGlass: root.surface.appearance.isLiquidGlass
+                                                    host: root.surface.extensionHost
+                                                }
+                                            }
+                                            // The line under the compact strip, at the band's top.
+                                            TessaroSneakPeekSeparator {
+                                                objectName: "sneakPeekSeparator"
+                                                z: 1
+                                                anchors.horizontalCenter: parent.horizontalCenter
+                                                anchors.top: parent.top
+                                                width: parent.width
+                                                targetWidth: root.surface.sneakPeek.separatorWidth
+                                                growthDelayMs: root.surface.sneakPeek.separatorGrowthDelayMs
+                                                // Grows again for a new activity.
+                                                resetID: root.sneakPeekIdentity
+                                            }
                                         }
                                     }
                                 }
                             }
                         }
                     }
+
+                    // Last inside the clip: what the content drew outside the
+                    // outline, taken away, its edge antialiased as the body's.
+                    TessaroNotchOutline {
+                        objectName: "notchContentErasure"
+                        z: 100
+                        anchors.fill: parent
+                        blend: TessaroNotchOutline.Erase
+                        topCornerRadius: body.topCornerRadius
+                        bottomCornerRadius: body.bottomCornerRadius
+                        pill: body.pill
+                    }
                 }
             }
+        }
+
+        // Drawn after the content and under it (what is drawn first stays in
+        // front): the body, then its shadow, so that nothing of the content
+        // needs a mask of its own.
+        TessaroNotchGlassView {
+            id: body
+            objectName: "notchBodyView"
+            z: 2
+            anchors.fill: parent
+            blend: TessaroNotchOutline.Under
+            liquidGlass: root.surface.appearance.isLiquidGlass
+            topCornerRadius: root.surface.outline.topCornerRadius
+            bottomCornerRadius: root.surface.outline.bottomCornerRadius
+            pill: root.surface.appearance.usesExternalPill
+            materialOpacity: root.surface.appearance.glassMaterialOpacity
+            tintOpacity: root.surface.appearance.glassTintOpacity
+        }
+        TessaroNotchShadow {
+            objectName: "notchShadow"
+            z: 3
+            anchors.fill: parent
+            topCornerRadius: body.topCornerRadius
+            bottomCornerRadius: body.bottomCornerRadius
+            pill: body.pill
+            blurRadius: root.surface.shadow.blurRadius
+            // Under an opaque body nothing of it shows inside the outline.
+            hollow: body.color.a >= 1
+            opacity: root.surface.shadow.layerOpacity
         }
     }
 }

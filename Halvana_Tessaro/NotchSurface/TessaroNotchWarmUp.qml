@@ -18,17 +18,23 @@ Item {
 
     // As the notch draws it, entering, then at rest.
     TessaroNotchShadow {
-        id: shadow
         objectName: "warmUpShadow"
-        z: -1
-        body: body
+        z: 1
+        anchors.fill: body
+        topCornerRadius: body.topCornerRadius
+        bottomCornerRadius: body.bottomCornerRadius
+        pill: body.pill
         blurRadius: root.surface.shadow.blurRadius
-        scale: root.step === 0 ? 0.9 * shadow.reduction : shadow.reduction
+        // Under an opaque body nothing of it shows inside the outline.
+        hollow: body.color.a >= 1
+        scale: root.step === 0 ? 0.9 : 1
         opacity: root.step === 0 ? 0.5 : 1
     }
 
+    // Drawn first, the shadow under it, as the surface draws them.
     TessaroNotchGlassView {
         id: body
+        blend: TessaroNotchOutline.Under
         width: root.surface.outline.viewWidth
         height: root.surface.outline.viewHeight
         liquidGlass: root.surface.appearance.isLiquidGlass

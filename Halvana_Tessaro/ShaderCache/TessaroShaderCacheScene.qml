@@ -8,8 +8,8 @@ import Tessaro.Renderer
 // What a newcomer's first sneak peeks draw: the music's compact view, its
 // cover's pulse and sneak peek, playing and paused; a plug-in's compact view
 // and sneak peek with the separator. Each is drawn inside the layers the
-// notch draws its content in (the content's blur, the outline's mask or a
-// clip, the entrance's blur, fade and scale), through each phase of an
+// notch draws its content in (the content's blur, the clip and the erasure
+// outside the outline, the entrance's blur, fade and scale), through each phase of an
 // entrance. Only the programs matter: software GL builds one per material,
 // draw state and target, and the shader caches on disk keep them.
 Item {
@@ -23,7 +23,7 @@ Item {
     readonly property bool playing: step % 2 === 0
     readonly property bool pill: step % 4 >= 2
     readonly property var phases: [
-        // content blur, masked, entrance blur, fade, scale; inside the clip the
+        // content blur, erased outside the outline, entrance blur, fade, scale; inside the clip the
         // view's own scale, blur and fade (a compact view's entrance)
         [0.5, true, 0.5, 0.5, 0.9, 1, 0, 1],
         [0.5, true, 0, 1, 1, 1, 0, 1],
@@ -142,41 +142,31 @@ Item {
     }
     // qmllint enable unqualified
 
-    // The notch's shadow as it grows with the notch for a sneak peek.
-    TessaroNotchShadow {
-        z: -1
-        body: body
-        blurRadius: 20
-        opacity: root.phase[3]
-    }
-
-    // The notch's body, and the outline's mask as the surface draws it.
+    // The notch's body and shadow, drawn under the content as the surface
+    // draws them, the shadow as it grows with the notch for a sneak peek.
     TessaroNotchGlassView {
         id: body
+        z: 1
+        y: root.box.height
         width: root.box.width
         height: root.box.height
+        blend: TessaroNotchOutline.Under
         topCornerRadius: 6
         bottomCornerRadius: 10
         pill: root.pill
     }
-    TessaroNotchOutline {
-        id: maskOutline
+    TessaroNotchShadow {
+        z: 2
         anchors.fill: body
-        visible: false
         topCornerRadius: body.topCornerRadius
         bottomCornerRadius: body.bottomCornerRadius
         pill: body.pill
-    }
-    ShaderEffectSource {
-        id: maskTexture
-        anchors.fill: body
-        sourceItem: root.phase[1] ? maskOutline : null
-        hideSource: true
-        visible: false
+        blurRadius: 20
+        opacity: root.phase[3]
     }
 
     TessaroBlurLayer {
-        y: body.height
+        y: root.box.height
         width: clipped.width
         height: clipped.height
         radius: root.fadeBlurRadius
@@ -185,11 +175,7 @@ Item {
             id: clipped
             width: body.width
             height: body.height
-            layer.enabled: root.phase[1]
-            // qmllint disable unqualified
-            layer.effect: OpacityMask { maskSource: maskTexture }
-            // qmllint enable unqualified
-            clip: !root.phase[1]
+            clip: true
             Item {
                 width: entering.width
                 height: entering.height
@@ -220,6 +206,16 @@ Item {
                         }
                     }
                 }
+            }
+            // What of the box lies outside the outline, erased.
+            TessaroNotchOutline {
+                z: 1
+                anchors.fill: parent
+                visible: root.phase[1]
+                blend: TessaroNotchOutline.Erase
+                topCornerRadius: body.topCornerRadius
+                bottomCornerRadius: body.bottomCornerRadius
+                pill: body.pill
             }
         }
     }

@@ -4,6 +4,7 @@
 // takes (its resting notch, a grown lake with large corners, the pill, a
 // shape so small its corners meet) in black and in glass.
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchOutlineItem.h"
+#include "Halvana_Tessaro/NotchSurface/TessaroNotchShadowItem.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include <QImage>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
+Q_IMPORT_QML_PLUGIN(Tessaro_EffectsPlugin)
 
 namespace {
 
@@ -191,6 +194,340 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
         for (const auto& v : mesh.vertices)
             if (v.coverage == 0)
                 EXPECT_LT(distanceToEdge({v.x, v.y}), 1.01) << shape.width << "x" << shape.height;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A document drawn in a window of `size` and read back, premultiplied; null
+// when it does not load.
+QImage drawnImage(const QByteArray& document, QSize size)
+{
+    auto view = HalvanaTest::show(document, size);
+    if (!view)
+        return {};
+    view->renderFrame();
+    view->renderFrame();
+    return view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+struct ErasedCase {
+    const char* name;
+    double width, height, top, bottom;
+    bool pill, glass;
+    // The content's fade and the notch's hover scale.
+    double opacity, scale;
+};
+
+// Content larger than its outline, with the body and shadow, drawn twice
+// with an extra capsule beside each: as the notch draws it (the content
+// straight into the window inside a clip to the box, the box outside the
+// outline erased, body and shadow drawn under it) and as it was drawn (the
+// content in a layer masked by a texture of the outline, over the body over
+// the shadow).
+QByteArray erasedDocument(const ErasedCase& c)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Tessaro.Effects
+import Tessaro.NotchSurface
+Item {
+    id: root
+    readonly property real w: %1
+    readonly property real h: %2
+    component Content: Rectangle {
+        x: -12; y: -12; width: root.w + 24; height: root.h + 24
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#e07020" }
+            GradientStop { position: 1; color: Qt.rgba(0.2, 0.6, 1, 0.7) }
+        }
+    }
+    component Capsule: Rectangle {
+        x: 30 + root.w + 13; y: 30 + 2; width: 34; height: 24; radius: 12
+        color: Qt.rgba(0.9, 0.2, 0.3, 0.8); antialiasing: true
+    }
+    component Frame: Item {
+        x: 30; y: 30; width: root.w; height: root.h
+        transform: Scale { origin.x: root.w / 2; xScale: %8; yScale: %8 }
+    }
+    Item {
+        objectName: "erased"
+        width: root.w + 100; height: root.h + 60
+        Capsule {}
+        Frame {
+            Item {
+                width: root.w; height: root.h; clip: true; opacity: %7
+                Content {}
+                TessaroNotchOutline {
+                    anchors.fill: parent; blend: TessaroNotchOutline.Erase
+                    topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+                }
+            }
+            TessaroNotchGlassView {
+                anchors.fill: parent; blend: TessaroNotchOutline.Under; liquidGlass: %6
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+            TessaroNotchShadow {
+                anchors.fill: parent; blurRadius: 20; opacity: 0.8
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+        }
+    }
+    Item {
+        objectName: "masked"
+        y: Math.ceil(root.h) + 60
+        width: root.w + 100; height: root.h + 60
+        Capsule {}
+        Frame {
+            TessaroNotchShadow {
+                anchors.fill: parent; blurRadius: 20; opacity: 0.8
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+            TessaroNotchGlassView {
+                anchors.fill: parent; liquidGlass: %6
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+            TessaroNotchOutline {
+                id: mask
+                anchors.fill: parent; visible: false
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+            ShaderEffectSource { id: maskTexture; anchors.fill: parent; sourceItem: mask; hideSource: true; visible: false }
+            Item {
+                width: root.w; height: root.h; opacity: %7
+                layer.enabled: true
+                layer.effect: OpacityMask { maskSource: maskTexture }
+                Content {}
+            }
+        }
+    }
+}
+)")
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.top)
+        .arg(c.bottom)
+        .arg(c.pill ? "true" : "false")
+        .arg(c.glass ? "true" : "false")
+        .arg(c.opacity)
+        .arg(c.scale)
+        .toUtf8();
+}
+
+class ContentErased : public ::testing::TestWithParam<ErasedCase> {};
+
+// Every pixel as the masked layer drew it: nothing of the content outside
+// the outline, its edge antialiased in the same measure, the body and shadow
+// under it, the capsule beside it untouched.
+TEST_P(ContentErased, LooksAsTheMaskedLayerOfTheSameContent)
+{
+    const ErasedCase c = GetParam();
+    const int w = int(std::ceil(c.width)) + 100, h = int(std::ceil(c.height)) + 60;
+    const QImage image = drawnImage(erasedDocument(c), QSize(w, 2 * h));
+    ASSERT_FALSE(image.isNull());
+    int worst = 0, differing = 0, contentOutside = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb ours = image.pixel(x, y), theirs = image.pixel(x, y + h);
+            const int d = std::max({std::abs(qRed(ours) - qRed(theirs)), std::abs(qGreen(ours) - qGreen(theirs)),
+                                    std::abs(qBlue(ours) - qBlue(theirs)), std::abs(qAlpha(ours) - qAlpha(theirs))});
+            worst = std::max(worst, d);
+            differing += d > 3;
+            // The content is the only thing drawn in green or blue but for the glass body's and the capsule's faint tint.
+            contentOutside += qGreen(theirs) < 40 && qGreen(ours) >= 80;
+        }
+    }
+    // Scaled or off the pixel grid, the layer's texture was resampled to the
+    // box: its edges soft and up to half a pixel off the outline. Only the
+    // edges may differ then.
+    if (c.scale == 1 && c.width == std::floor(c.width) && c.height == std::floor(c.height))
+        EXPECT_LE(worst, 3) << c.name << ": " << differing << " pixels differ by more than 3";
+    else
+        EXPECT_LE(differing, 4 * (c.width + c.height)) << c.name << ", worst " << worst;
+    EXPECT_EQ(contentOutside, 0) << c.name;
+    // The content showed at all, and the capsule beside it.
+    const QRgb middle = image.pixel(30 + int(c.width / 2), 30 + int(c.height / 2));
+    EXPECT_GT(qGreen(middle), 25) << c.name;
+    const QRgb capsule = image.pixel(30 + int(c.width) + 13 + 17, 30 + 14);
+    EXPECT_GT(qRed(capsule), 150) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ContentErased,
+                         ::testing::Values(ErasedCase{"restingNotch", 200, 32, 10, 17, false, false, 1, 1},
+                                           ErasedCase{"lake", 410, 192, 34, 64, false, false, 1, 1},
+                                           ErasedCase{"glassLakeFading", 410, 192, 34, 64, false, true, 0.6, 1},
+                                           ErasedCase{"offThePixelsGlass", 180.5, 32.25, 10, 17, false, true, 1, 1},
+                                           ErasedCase{"hoverGrownGlass", 180.5, 32.25, 10, 17, false, true, 1, 1.1},
+                                           ErasedCase{"glassPill", 136, 26, 13, 13, true, true, 1, 1},
+                                           ErasedCase{"cornersMeet", 24, 10, 20, 20, false, false, 0.5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct ShadowCase {
+    const char* name;
+    double width, height, top, bottom;
+    bool pill;
+};
+
+// The shadow worked out from the outline beside the shadow as it was drawn:
+// a quarter-size copy of the outline (its fringe a texel wide), blurred by
+// the drop shadow and scaled up four times.
+QByteArray shadowDocument(const ShadowCase& c)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Tessaro.Effects
+import Tessaro.NotchSurface
+Item {
+    TessaroNotchShadow {
+        objectName: "worked"
+        x: 30; y: 30; width: %1; height: %2
+        topCornerRadius: %3; bottomCornerRadius: %4; pill: %5; blurRadius: 20
+    }
+    Item {
+        id: blurred
+        x: 30; y: %2 + 90
+        width: %1 / 4; height: %2 / 4
+        scale: 4
+        transformOrigin: Item.TopLeft
+        TessaroNotchOutline {
+            id: outline
+            width: %1; height: %2; visible: false; fringe: 4
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+        ShaderEffectSource {
+            id: copy
+            anchors.fill: parent
+            sourceItem: outline
+            textureSize.width: Math.max(1, Math.ceil(width))
+            textureSize.height: Math.max(1, Math.ceil(height))
+            visible: false
+        }
+        DropShadow {
+            anchors.fill: parent
+            source: copy
+            cached: true
+            drawsSource: false
+            radius: (20 + 2) / 4 - 1
+            color: "black"
+        }
+    }
+}
+)")
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.top)
+        .arg(c.bottom)
+        .arg(c.pill ? "true" : "false")
+        .toUtf8();
+}
+
+class ShadowLooks : public ::testing::TestWithParam<ShadowCase> {};
+
+// As the blurred copy drew it: a level or two off on the whole (the copy's
+// texels, four pixels wide, ripple by a few levels themselves), nothing
+// beyond the blur's reach, nothing in another colour.
+TEST_P(ShadowLooks, AsTheBlurredCopyOfTheOutline)
+{
+    const ShadowCase c = GetParam();
+    const int w = int(std::ceil(c.width)) + 60, h = int(std::ceil(c.height)) + 60;
+    const QImage image = drawnImage(shadowDocument(c), QSize(w, 2 * h));
+    ASSERT_FALSE(image.isNull());
+    int worst = 0, drawn = 0;
+    double total = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int ours = qAlpha(image.pixel(x, y)), theirs = qAlpha(image.pixel(x, y + h));
+            const int d = std::abs(ours - theirs);
+            worst = std::max(worst, d);
+            total += d;
+            drawn += theirs > 0;
+            if (theirs == 0)
+                EXPECT_LE(ours, 1) << c.name << " at " << x << "," << y;
+            EXPECT_EQ(qRgb(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))), qRgb(0, 0, 0));
+        }
+    }
+    ASSERT_GT(drawn, w * h / 4) << c.name;
+    EXPECT_LE(worst, 6) << c.name;
+    EXPECT_LE(total / drawn, 1.5) << c.name << ", worst " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShadowLooks,
+                         ::testing::Values(ShadowCase{"restingNotch", 200, 32, 10, 17, false},
+                                           ShadowCase{"lake", 410, 192, 34, 64, false},
+                                           ShadowCase{"pill", 136, 26, 13, 13, true},
+                                           ShadowCase{"cornersMeet", 24, 10, 20, 20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The shadow's mesh draws its grid as it is, cell by cell, in fewer
+// triangles: at the middle of every cell of the grid the mesh's colour is the
+// grid's; a cell it leaves out is clear, or inside the outline when hollow.
+TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
+{
+    struct Shape {
+        double width, height, top, bottom;
+        bool pill;
+    };
+    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{136, 26, 13, 13, true}}) {
+        TessaroNotchOutlineItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const auto polygon = item.path().polygons(16).front();
+        const TessaroShadowGrid grid = TessaroShadowGrid::of(polygon, shape.width, shape.height, 6.6, 20, 4);
+        const std::size_t columns = grid.xs.size(), rows = grid.ys.size();
+        ASSERT_EQ(grid.alpha.size(), columns * rows);
+        for (bool hollow : {false, true}) {
+            const TessaroShadowGrid::Mesh mesh = grid.mesh(hollow);
+            // The value the mesh gives a point, if a triangle covers it.
+            const auto meshAt = [&](double x, double y) -> std::optional<double> {
+                for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+                    const auto& a = mesh.vertices[mesh.triangles[t]];
+                    const auto& b = mesh.vertices[mesh.triangles[t + 1]];
+                    const auto& c = mesh.vertices[mesh.triangles[t + 2]];
+                    const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+                    if (std::abs(d) < 1e-9)
+                        continue;
+                    const double u = ((b.y - c.y) * (x - c.x) + (c.x - b.x) * (y - c.y)) / d;
+                    const double v = ((c.y - a.y) * (x - c.x) + (a.x - c.x) * (y - c.y)) / d;
+                    if (u >= -1e-6 && v >= -1e-6 && u + v <= 1 + 1e-6)
+                        return u * a.alpha + v * b.alpha + (1 - u - v) * c.alpha;
+                }
+                return std::nullopt;
+            };
+            for (std::size_t i = 0; i + 1 < rows; ++i) {
+                for (std::size_t j = 0; j + 1 < columns; ++j) {
+                    const auto at = [&](std::size_t r, std::size_t c) { return double(grid.alpha[r * columns + c]); };
+                    // A point of the cell's lower-left triangle, as the grid's cells are cut.
+                    const double fx = 0.25, fy = 0.6;
+                    const double x = grid.xs[j] + fx * (grid.xs[j + 1] - grid.xs[j]);
+                    const double y = grid.ys[i] + fy * (grid.ys[i + 1] - grid.ys[i]);
+                    const double expected = at(i, j) + fx * (at(i + 1, j + 1) - at(i + 1, j)) + fy * (at(i + 1, j) - at(i, j));
+                    const auto drawn = meshAt(x, y);
+                    const bool clear = at(i, j) == 0 && at(i, j + 1) == 0 && at(i + 1, j) == 0 && at(i + 1, j + 1) == 0;
+                    const bool inside = grid.inside[i * (columns - 1) + j];
+                    if (drawn) {
+                        EXPECT_NEAR(*drawn, expected, 0.01) << shape.width << " cell " << i << "," << j;
+                        EXPECT_FALSE(hollow && inside) << shape.width << " cell " << i << "," << j;
+                    } else {
+                        EXPECT_TRUE(clear || (hollow && inside)) << shape.width << " cell " << i << "," << j << " left out";
+                    }
+                    // Inside means inside: the outline holds the cell.
+                    if (inside)
+                        EXPECT_TRUE(item.path().contains({x, y}));
+                }
+            }
+        }
     }
 }
 

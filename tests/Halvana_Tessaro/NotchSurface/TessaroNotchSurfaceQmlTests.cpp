@@ -287,10 +287,13 @@ TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
-// The mask over the content is a live layer, and a live layer draws every
-// change inside it twice. At rest a plug-in's activity is clipped without it
-// and a plain update keeps it off; the outline's motion brings it back.
-TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
+// The content is drawn once, straight into the window: no layer holds it,
+// at rest or while the outline moves (a live layer draws every change
+// inside it twice). What it might draw outside the outline is erased after
+// it, inside a clip to the notch's box; where the hover scale brings that
+// box over the extra capsule beside it, the clip ends short of the capsule
+// and its shadow, which the erasure would take away with the content.
+TEST_F(SurfaceTest, TheContentIsDrawnOnceAndKeptInsideTheOutlineBesideTheCapsule)
 {
     Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
     OnePlugin installed;
@@ -303,60 +306,68 @@ TEST_F(SurfaceTest, TheContentIsMaskedOnlyWhileTheOutlineCanCutIt)
     };
     model->targetScreen = [] { return std::optional<ScreenInfo>(builtInScreen()); };
     place(builtInScreen());
-    const auto create = [](const char* text) {
-        return std::string(R"({"schemaVersion":1,"type":"create","activityID":"tea","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":")")
-            + text + "\"}}}}";
-    };
-    send(create("4 min"));
+    send(R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"},"rightSlot":{"type":"text","text":"4 min"}},"sneakPeek":{"center":{"type":"text","text":"Steeping"}}}})");
+    send(R"({"schemaVersion":1,"type":"create","activityID":"kettle","priority":"low","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"K"}},"extraLiveActivity":{"leftSlot":{"type":"text","text":"K"}}}})");
     notchTestAnimationClock().settle();
     showSurface();
     QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
-    ASSERT_TRUE(clip);
-    const auto masked = [clip] { return QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool(); };
-    // Right after the notch changed, the fades it started may still reach the outline.
-    EXPECT_TRUE(masked());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 5000));
+    QQuickItem* content = findItem(view->root.get(), QStringLiteral("notchContent"));
+    QQuickItem* erasure = findItem(view->root.get(), QStringLiteral("notchContentErasure"));
+    QQuickItem* capsule = view->find("extraCapsule");
+    ASSERT_TRUE(clip && content && erasure && capsule);
+    ASSERT_TRUE(capsule->isVisible());
+    const auto layered = [&] {
+        for (QQuickItem* item = content; item && item != view->root.get(); item = item->parentItem())
+            if (QQmlProperty::read(item, QStringLiteral("layer.enabled")).toBool())
+                return true;
+        return false;
+    };
     EXPECT_TRUE(clip->clip());
+    EXPECT_FALSE(layered());
+    // The erasure covers the whole box, last inside the clip.
+    EXPECT_EQ(HalvanaTest::sceneRect(*erasure), HalvanaTest::sceneRect(*content));
+    for (QQuickItem* child : content->childItems())
+        if (child != erasure)
+            EXPECT_LT(child->z(), erasure->z());
 
-    send(create("3 min"));
     view->renderFrame();
-    EXPECT_FALSE(masked());
-    // Still nothing beyond the rounded corner.
+    // Nothing beyond the rounded corner; the capsule drawn in full.
     const QRectF r = notchRect();
-    const QImage image = view->grab();
-    EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 0);
+    QImage image = view->grab();
+    EXPECT_LT(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 40);
     EXPECT_EQ(qAlpha(image.pixel(int(r.center().x()), int(r.center().y()))), 255);
+    const QRectF c = HalvanaTest::sceneRect(*capsule);
+    EXPECT_EQ(qAlpha(image.pixel(int(c.left()) + 3, int(c.center().y()))), 255);
 
+    // A hovered sneak peek grows the notch by a fifth: its box reaches over
+    // the capsule for a while. Through the motion no layer is made, and the
+    // clip stays clear of the capsule and its shadow.
     model->handleHover(true);
-    scheduler.advanceSeconds(0.02);
-    notchTestAnimationClock().advance(0.02);
-    EXPECT_TRUE(masked());
-    // Through the motion it stays on: each change holds it longer, it does
-    // not go off and on again (that makes the layer anew at every frame).
-    QObject* layer = QQmlProperty::read(clip, QStringLiteral("layer")).value<QObject*>();
-    ASSERT_TRUE(layer);
-    QSignalSpy toggled(layer, SIGNAL(enabledChanged(bool)));
-    for (int i = 0; i < 10; ++i) {
+    model->presentSneakPeek();
+    bool reached = false;
+    for (int i = 0; i < 60; ++i) {
         scheduler.advanceSeconds(0.016);
         notchTestAnimationClock().advance(0.016);
+        const QRectF box = notchRect(), clipped = HalvanaTest::sceneRect(*clip), drawn = HalvanaTest::sceneRect(*capsule);
+        ASSERT_FALSE(layered()) << "frame " << i;
+        reached = reached || box.right() > drawn.left() - 6;
+        if (capsule->isVisible())
+            EXPECT_LE(clipped.right(), drawn.left() - 6 + 0.01) << "frame " << i;
+        else
+            EXPECT_NEAR(clipped.right(), box.right(), 0.01) << "frame " << i;
     }
-    EXPECT_TRUE(masked());
-    EXPECT_EQ(toggled.count(), 0);
-    // A motion longer than the hold keeps it on to the end; once the outline
-    // rests it goes off soon, not a whole hold after the last step.
-    QElapsedTimer moving;
-    moving.start();
-    while (moving.elapsed() < 1300) {
-        notchTestAnimationClock().advance(0.001);
-        QTest::qWait(16);
-    }
-    EXPECT_TRUE(masked());
-    EXPECT_EQ(toggled.count(), 0);
+    EXPECT_TRUE(reached) << "the grown box never reached the capsule";
     notchTestAnimationClock().settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !masked(); }, 600)) << "held after the outline rested";
+    view->renderFrame();
+    if (capsule->isVisible()) {
+        image = view->grab();
+        const QRectF drawn = HalvanaTest::sceneRect(*capsule);
+        EXPECT_EQ(qAlpha(image.pixel(int(drawn.left()) + 3, int(drawn.center().y()))), 255);
+    }
 
     model->handleHover(false);
-    send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
+    for (const char* id : {"tea", "kettle"})
+        send(std::string(R"({"schemaVersion":1,"type":"dismiss","activityID":")") + id + "\"}");
     notchTestRuntime().manager().clientDidDisconnect(client);
     scheduler.runReady();
     view.reset();
@@ -617,11 +628,17 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
         },
         3000))
         << layer->opacity();
-    // Inside the notch's clipped content, masked to the outline: the scene may draw up to the body's edges.
+    // Inside the notch's clipped content, erased outside the outline after it
+    // is drawn: the scene may draw up to the body's edges.
     EXPECT_TRUE(HalvanaTest::sceneRect(*view->find("notchView")).contains(HalvanaTest::sceneRect(*compact).center()));
-    QQuickItem* clip = findItem(view->root.get(), QStringLiteral("notchContentClip"));
-    ASSERT_TRUE(clip);
-    EXPECT_TRUE(QQmlProperty::read(clip, QStringLiteral("layer.enabled")).toBool());
+    QQuickItem* content = findItem(view->root.get(), QStringLiteral("notchContent"));
+    QQuickItem* erasure = findItem(view->root.get(), QStringLiteral("notchContentErasure"));
+    ASSERT_TRUE(content && erasure);
+    EXPECT_EQ(erasure->parentItem(), content);
+    bool inside = false;
+    for (QQuickItem* item = compact; item; item = item->parentItem())
+        inside = inside || item == content;
+    EXPECT_TRUE(inside);
 
     // The extra capsule shows the other activity's scene.
     QQuickItem* extraScene = findItem(view->root.get(), QStringLiteral("extraExtension"));
