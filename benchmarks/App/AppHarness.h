@@ -253,7 +253,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(200, 200, 200)); }
+    // Only what an expose uncovered: in a user's session the desktop's repaints
+    // are another process's, and here they would count as the program's.
+    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), QColor(200, 200, 200)); }
 };
 
 // Where either program listens, and what it has on screen.
