@@ -40,7 +40,7 @@ Item {
         transformOrigin: Item.Right
         opacity: Math.min(1, Math.max(0, root.surface.extra.presence.value))
         scale: 0.01 + 0.99 * Math.max(0, root.surface.extra.presence.value)
-        visible: opacity > 0.01
+        visible: root.surface.extra.isDrawn
 
         Item {
             id: capsuleBody
@@ -197,15 +197,7 @@ Item {
                 objectName: "notchContentClip"
                 clip: true
                 height: clipped.height
-                width: Math.max(0, Math.min(clipped.width, capsuleEdge))
-                readonly property real capsuleEdge: {
-                    if (!capsule.visible)
-                        return clipped.width
-                    const extra = root.surface.extra
-                    const reach = 6 + Math.max(0, extra.width * (extra.feedbackScale.value - 1) / 2)
-                    return notchView.width / 2
-                        + (extra.x - reach - root.width / 2) / Math.max(0.01, root.surface.outline.scaleX)
-                }
+                width: root.surface.extra.notchContentClipWidth
 
                 Item {
                     id: clipped

@@ -132,6 +132,12 @@ bool TessaroNotchSurfaceSneakPeek::assign(Values next)
     return true;
 }
 
+TessaroNotchSurfaceExtra::TessaroNotchSurfaceExtra(QObject* parent) : QObject(parent)
+{
+    connect(&m_presence, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);
+    connect(&m_feedbackScale, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);
+}
+
 bool TessaroNotchSurfaceExtra::assign(const Values& next, bool byStateChange)
 {
     if (next.visible != m_values.visible) {
@@ -140,8 +146,30 @@ bool TessaroNotchSurfaceExtra::assign(const Values& next, bool byStateChange)
     }
     if (!replace(m_values, next))
         return false;
+    refreshDrawn();
     emit changed();
     return true;
+}
+
+void TessaroNotchSurfaceExtra::setNotchView(double viewWidth, double scaleX)
+{
+    m_notchViewWidth = viewWidth;
+    m_notchScaleX = scaleX;
+    refreshDrawn();
+}
+
+void TessaroNotchSurfaceExtra::refreshDrawn()
+{
+    const bool drawn = m_presence.value() > 0.01;
+    std::optional<TessaroNotchSurfaceValues::CapsuleReach> reach;
+    if (drawn)
+        reach = TessaroNotchSurfaceValues::CapsuleReach{m_values.rect.x, m_values.rect.width, m_feedbackScale.value()};
+    const double clip = TessaroNotchSurfaceValues::notchContentClipWidth(m_notchViewWidth, m_notchScaleX, reach);
+    if (drawn == m_isDrawn && clip == m_notchContentClipWidth)
+        return;
+    m_isDrawn = drawn;
+    m_notchContentClipWidth = clip;
+    emit drawnChanged();
 }
 
 void TessaroNotchSurfaceExtra::setHovered(bool hovered)

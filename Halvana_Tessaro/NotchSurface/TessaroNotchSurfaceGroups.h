@@ -374,6 +374,10 @@ class TessaroNotchSurfaceExtra : public QObject {
     Q_PROPERTY(TessaroAnimatedReal* presence READ presence CONSTANT)
     Q_PROPERTY(TessaroAnimatedReal* feedbackScale READ feedbackScale CONSTANT)
     Q_PROPERTY(TessaroAnimatedReal* shadowFade READ shadowFade CONSTANT)
+    // Drawn while its presence is above 0.01; the notch's content stops
+    // short of it meanwhile (the width of the notch's content clip).
+    Q_PROPERTY(bool isDrawn READ isDrawn NOTIFY drawnChanged)
+    Q_PROPERTY(double notchContentClipWidth READ notchContentClipWidth NOTIFY drawnChanged)
 
 public:
     struct Values {
@@ -387,10 +391,12 @@ public:
         bool operator==(const Values&) const = default;
     };
 
-    explicit TessaroNotchSurfaceExtra(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TessaroNotchSurfaceExtra(QObject* parent = nullptr);
 
     const Values& values() const { return m_values; }
     bool visible() const { return m_values.visible; }
+    bool isDrawn() const { return m_isDrawn; }
+    double notchContentClipWidth() const { return m_notchContentClipWidth; }
     TessaroLiveActivityKind kind() const { return m_values.kind; }
     QString identity() const { return m_values.identity; }
     QString pluginIdentifier() const { return m_values.pluginIdentifier; }
@@ -417,14 +423,23 @@ public:
     // presence: with the state's ease-out after a change of state, with the
     // capsule's own spring for a new or vanished activity.
     bool assign(const Values& next, bool byStateChange);
+    // The notch's view as drawn, which its content's clip is worked out in.
+    void setNotchView(double viewWidth, double scaleX);
 
 signals:
     void changed();
     // Hover and press of the capsule.
     void feedbackChanged();
+    void drawnChanged();
 
 private:
+    void refreshDrawn();
+
     Values m_values;
+    double m_notchViewWidth = 0;
+    double m_notchScaleX = 1;
+    bool m_isDrawn = false;
+    double m_notchContentClipWidth = 0;
     bool m_isHovered = false;
     bool m_isPressed = false;
     TessaroAnimatedReal m_presence{0.0, nullptr};

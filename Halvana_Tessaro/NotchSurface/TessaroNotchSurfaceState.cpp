@@ -223,7 +223,9 @@ TessaroNotchSurfaceOutline::Values TessaroNotchSurfaceState::computeGeometry() c
 
 void TessaroNotchSurfaceState::refreshGeometry()
 {
-    if (!m_outline.assign(computeGeometry()))
+    const bool moved = m_outline.assign(computeGeometry());
+    m_extra.setNotchView(m_outline.viewWidth(), m_outline.scaleX());
+    if (!moved)
         return;
     ++m_counters.geometry;
     invalidateRegions();

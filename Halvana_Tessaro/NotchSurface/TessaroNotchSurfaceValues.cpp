@@ -195,6 +195,15 @@ Halvana::Rect extraCapsuleRect(Halvana::Size compactPanelSize, double menuBar, d
             size.height};
 }
 
+double notchContentClipWidth(double viewWidth, double scaleX, const std::optional<CapsuleReach>& capsule)
+{
+    if (!capsule)
+        return viewWidth;
+    const double reach = 6 + std::max(0.0, capsule->width * (capsule->scale - 1) / 2);
+    const double edge = viewWidth / 2 + (capsule->x - reach - panelWidth / 2) / std::max(0.01, scaleX);
+    return std::clamp(edge, 0.0, std::max(0.0, viewWidth));
+}
+
 MusicTile musicTile(Halvana::Size capsuleSize)
 {
     const double s = 0.72 * std::min(capsuleSize.width, capsuleSize.height);

@@ -116,6 +116,16 @@ double extraCapsuleCentreOffset(double viewWidth);
 // Its place in the panel (top-left origin): centred over the notch, then moved right.
 Halvana::Rect extraCapsuleRect(Halvana::Size compactPanelSize, double menuBarHeight, double notchTopPadding,
                                double viewWidth);
+// How much of the notch view (in its own, unscaled units) its content may
+// cover: all of it, or while the capsule is drawn up to 6 points short of
+// the capsule's leading edge as its hover feedback grows it. The content's
+// erasure takes what lies under it, so it must stop before the capsule.
+struct CapsuleReach {
+    double x = 0;     // the capsule's left edge in the panel
+    double width = 0;
+    double scale = 1; // its feedback scale, about its centre
+};
+double notchContentClipWidth(double viewWidth, double scaleX, const std::optional<CapsuleReach>& capsule);
 // The music tile inside the capsule.
 struct MusicTile {
     double size = 0;

@@ -326,9 +326,11 @@ TEST_F(SurfaceTest, TheContentIsDrawnOnceAndKeptInsideTheOutlineBesideTheCapsule
     EXPECT_FALSE(layered());
     // The erasure covers the whole box, last inside the clip.
     EXPECT_EQ(HalvanaTest::sceneRect(*erasure), HalvanaTest::sceneRect(*content));
-    for (QQuickItem* child : content->childItems())
-        if (child != erasure)
+    for (QQuickItem* child : content->childItems()) {
+        if (child != erasure) {
             EXPECT_LT(child->z(), erasure->z());
+        }
+    }
 
     view->renderFrame();
     // Nothing beyond the rounded corner; the capsule drawn in full.

@@ -158,6 +158,28 @@ TEST(TessaroNotchSurfaceValues, CapsuleSitsThirtyPointsRightOfTheNotchCentredOnT
     EXPECT_DOUBLE_EQ(r.y, 6 + 6.5);
 }
 
+TEST(TessaroNotchSurfaceValues, ContentClipStopsSixPointsShortOfTheCapsuleAsTheNotchGrowsTowardsIt)
+{
+    // A 180-wide notch; its capsule's left edge 15.5 right of the notch's.
+    const V::CapsuleReach atRest{599.5, 29, 1};
+    struct Case {
+        const char* name;
+        double scaleX;
+        std::optional<V::CapsuleReach> capsule;
+        double clip;
+    };
+    const Case cases[] = {
+        {"no capsule", 1.2, std::nullopt, 180},
+        {"capsule clear of the notch", 1, atRest, 180},
+        {"notch grown a fifth", 1.2, atRest, 90 + 99.5 / 1.2},
+        {"capsule hovered as well", 1.2, V::CapsuleReach{599.5, 29, 1.04}, 90 + (99.5 - 29 * 0.02) / 1.2},
+        {"capsule over the notch's middle", 1, V::CapsuleReach{400, 29, 1}, 0},
+        {"no scale", 0, atRest, 180},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(V::notchContentClipWidth(180, c.scaleX, c.capsule), c.clip, 1e-9) << c.name;
+}
+
 TEST(TessaroNotchSurfaceValues, MusicTile)
 {
     const auto tile = V::musicTile({29, 19});
