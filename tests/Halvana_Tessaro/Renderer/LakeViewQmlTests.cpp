@@ -26,6 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
 
 using nlohmann::json;
 
@@ -492,7 +495,7 @@ TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
     EXPECT_EQ(reports(*w), shown + 1);
 }
 
-TEST_F(LakeViews, ALongListShowsTheRowsInViewAtOnceAndTheRestSoonAfterAndTheyTakePatches)
+TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndTheyTakePatches)
 {
     const int count = 60;
     json rows = json::array();
@@ -519,51 +522,69 @@ TEST_F(LakeViews, ALongListShowsTheRowsInViewAtOnceAndTheRestSoonAfterAndTheyTak
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.begin()->second->property("text").toString(), QStringLiteral("Row AA"));
     EXPECT_GE(HalvanaTest::sceneRect(*first.rbegin()->second).bottom(), HalvanaTest::sceneRect(*list).bottom());
-    // A patch to a row that may not be made yet, then every row.
-    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Early"}})},
-                                                  runtime.client));
-    for (int i = 0; i < 100 && texts().size() < std::size_t(count); ++i) {
+    // The rest wait for the wheel, however long the lake stays open.
+    for (int i = 0; i < 80; ++i) {
         QTest::qWait(10);
         w->renderFrame();
     }
+    EXPECT_EQ(texts().size(), first.size());
+    EXPECT_LT(first.size(), std::size_t(count / 2));
+    // A patch to a row not made yet.
+    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Early"}})},
+                                                  runtime.client));
+    // Each turn of the wheel goes as far as the whole list lets it, its rows
+    // made before the view reaches them; down to the list's end.
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    ASSERT_TRUE(flick);
+    QTest::mouseMove(w->window.get(), centre(list));
+    settle(*w);
+    const QPointF at = centre(list);
+    double offset = 0;
+    for (int turn = 0; turn < 100; ++turn) {
+        // A fast turn first: ten notches in one event.
+        QWheelEvent wheel(at, w->window->mapToGlobal(at), QPoint(), QPoint(0, turn == 0 ? -1200 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->window.get(), &wheel);
+        const double moved = flick->property("contentY").toDouble();
+        if (moved <= offset + 0.5)
+            break;
+        if (turn == 0) {
+            EXPECT_NEAR(moved, 400, 0.5) << "ten notches of the wheel";
+        }
+        offset = moved;
+        settle(*w);
+        const auto made = texts();
+        EXPECT_GE(HalvanaTest::sceneRect(*made.rbegin()->second).bottom(), HalvanaTest::sceneRect(*list).bottom())
+            << "turn " << turn << ": the view reached past the made rows";
+    }
     auto all = texts();
     ASSERT_EQ(all.size(), std::size_t(count));
+    EXPECT_NEAR(offset, flick->property("contentHeight").toDouble() - flick->height(), 0.5);
     EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Early"));
     EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Late"}})},
                                                   runtime.client));
     settle(*w);
     EXPECT_EQ(texts().rbegin()->second->property("text").toString(), QStringLiteral("Late"));
     // Laid out as one list: each row below the one before.
-    double previous = -1;
+    double previous = -std::numeric_limits<double>::infinity();
     for (const auto& [top, item] : texts()) {
         EXPECT_GT(top, previous);
         previous = top;
     }
-    // Only the rows in view (and at the fades' reach) are drawn; scrolled,
-    // the drawn ones follow.
+    // Only the rows in view (and at the fades' reach) are drawn: at the
+    // end, the last row and none of the first.
     auto drawn = [&](QQuickItem* item) {
         for (; item; item = item->parentItem())
             if (item->opacity() <= 0)
                 return false;
         return true;
     };
-    auto drawnRows = [&] {
-        std::vector<QString> rowsDrawn;
-        for (const auto& [top, item] : texts())
-            if (drawn(item))
-                rowsDrawn.push_back(item->property("text").toString());
-        return rowsDrawn;
-    };
-    const auto atTop = drawnRows();
-    ASSERT_FALSE(atTop.empty());
-    EXPECT_EQ(atTop.front(), QStringLiteral("Row AA"));
-    EXPECT_LT(atTop.size(), std::size_t(count / 2));
-    QQuickItem* flick = find(*w, "lakeScrollFlickable");
-    ASSERT_TRUE(flick);
-    flick->setProperty("contentY", flick->property("contentHeight").toDouble() - flick->height());
-    settle(*w);
-    const auto atEnd = drawnRows();
+    std::vector<QString> atEnd;
+    for (const auto& [top, item] : texts())
+        if (drawn(item))
+            atEnd.push_back(item->property("text").toString());
     ASSERT_FALSE(atEnd.empty());
+    EXPECT_LT(atEnd.size(), std::size_t(count / 2));
     EXPECT_EQ(atEnd.back(), QStringLiteral("Late"));
     EXPECT_EQ(std::count(atEnd.begin(), atEnd.end(), QStringLiteral("Row AA")), 0);
 }
@@ -598,12 +619,7 @@ TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
             n += item->objectName() == QLatin1String("lakePlainText") && item->property("text").toString() == text;
         return n;
     };
-    // Every row made (those out of view come after the entrance).
-    for (int i = 0; i < 200 && plainTexts(QStringLiteral("Row L")) == 0; ++i) {
-        QTest::qWait(10);
-        w->renderFrame();
-    }
-    ASSERT_EQ(plainTexts(QStringLiteral("Row L")), 1);
+    settle(*w);
     ASSERT_EQ(plainTexts(QStringLiteral("Row D")), 1);
     const auto before = items();
     for (const char* text : {"Patched", "Patched again"}) {

@@ -33,8 +33,8 @@ Item {
     }
 
     // A row of the list. Rows are made in order: those in view (and one
-    // past the fade at its end) at once, the rest after the lake's entrance,
-    // a few a frame, so a long list does not hold up the lake's opening. A
+    // past the fade at its end) at once, the rest as the wheel brings the
+    // view near them, so a long list costs its opening only what it shows. A
     // row not made yet takes no room (nor spacing) and lies past the visible end.
     component ListRow: HalvanaJSONPluginLakeNodeLoader {
         required property int index
@@ -51,12 +51,11 @@ Item {
     }
     property int madeRows: 0
     readonly property Repeater rows: horizontal ? rowItems : listRows
-    // Makes rows in order while the made ones end before `reach`, for at
-    // most `budgetMs`; true when every row is made. The made rows' length
-    // goes to the area at once (the list measures itself only when laid out).
-    function makeRowsUntil(reach: real, budgetMs: real): bool {
+    // Makes rows in order while the made ones end before `reach`; true when
+    // every row is made. The made rows' length goes to the area at once (the
+    // list measures itself only when laid out).
+    function makeRowsUntil(reach: real): bool {
         const rows = root.rows
-        const started = Date.now()
         const spacing = root.node.layout.spacing
         let laid = 0
         let madeNow = false
@@ -65,7 +64,7 @@ Item {
             if (row === null)
                 return false
             if (i >= root.madeRows) {
-                if (i > 0 && (laid > reach || Date.now() - started > budgetMs))
+                if (i > 0 && laid > reach)
                     break
                 root.madeRows = i + 1
                 madeNow = true
@@ -88,13 +87,24 @@ Item {
         }
         return Infinity
     }
+    function rowsReach(offset: real): real {
+        return offset + Math.max(root.horizontal ? root.width : root.height, root.viewBound) + 2 * root.area.fadeLength
+    }
     function makeRowsInView() {
-        const offset = root.horizontal ? flick.contentX : flick.contentY
-        const visible = Math.max(root.horizontal ? root.width : root.height, root.viewBound)
-        if (!makeRowsUntil(offset + visible + 2 * root.area.fadeLength, Infinity) && !moreRows.running) {
-            moreRows.interval = 500
-            moreRows.start()
+        makeRowsUntil(rowsReach(root.horizontal ? flick.contentX : flick.contentY))
+    }
+    // Where a turn of the wheel takes the list, the rows it reaches made
+    // first: the area's length is that of the made rows, which would stop
+    // a long turn at their end.
+    function wheelTarget(angleDelta: real, pixelDelta: real): real {
+        let target = root.area.wheelTarget(angleDelta, pixelDelta)
+        while (root.madeRows < root.rows.count && rowsReach(target) > root.area.contentLength) {
+            const made = root.madeRows
+            if (makeRowsUntil(rowsReach(target)) || root.madeRows === made)
+                return root.area.wheelTarget(angleDelta, pixelDelta)
+            target = root.area.wheelTarget(angleDelta, pixelDelta)
         }
+        return target
     }
     // A place the repeater has just made: its row is made at once when it
     // follows made rows.
@@ -115,17 +125,6 @@ Item {
         interval: 0
         onTriggered: root.makeRowsInView()
     }
-    // The rest wait for the lake's entrance (its fade runs 0.32 s, the
-    // busiest frames of an opening) and then come a few a frame.
-    Timer {
-        id: moreRows
-        onTriggered: {
-            if (!root.makeRowsUntil(Infinity, 6)) {
-                interval = 16
-                start()
-            }
-        }
-    }
 
     HoverHandler {
         id: hover
@@ -138,9 +137,9 @@ Item {
             if (root.horizontal) {
                 const delta = Math.abs(event.angleDelta.x) > 0 || Math.abs(event.pixelDelta.x) > 0
                     ? [event.angleDelta.x, event.pixelDelta.x] : [event.angleDelta.y, event.pixelDelta.y]
-                flick.contentX = root.area.wheelTarget(delta[0], delta[1])
+                flick.contentX = root.wheelTarget(delta[0], delta[1])
             } else {
-                flick.contentY = root.area.wheelTarget(event.angleDelta.y, event.pixelDelta.y)
+                flick.contentY = root.wheelTarget(event.angleDelta.y, event.pixelDelta.y)
             }
         }
     }
