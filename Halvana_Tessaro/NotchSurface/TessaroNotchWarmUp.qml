@@ -38,7 +38,8 @@ Item {
     // software GL builds its code apart), faded as they enter, then whole.
     // The drawing process's code for these never served the panel.
     component FirstUseTextures: Row {
-        opacity: root.step === 0 ? 0.5 : 1
+        property int step
+        opacity: step === 0 ? 0.5 : 1
         Image {
             objectName: "warmUpSymbol"
             width: 12
@@ -52,24 +53,33 @@ Item {
         }
     }
     component ClippedAndNot: Column {
-        FirstUseTextures {}
+        id: pair
+        property int step
+        FirstUseTextures {
+            step: pair.step
+        }
         Item {
             width: 32
             height: 20
             clip: true
-            FirstUseTextures {}
+            FirstUseTextures {
+                step: pair.step
+            }
         }
     }
     // Left of the body, farther from the window.
     ClippedAndNot {
         x: -40
+        step: root.step
     }
     Item {
         x: -80
         width: 32
         height: 40
         layer.enabled: true
-        ClippedAndNot {}
+        ClippedAndNot {
+            step: root.step
+        }
     }
 
     // Drawn first, the shadow under it, as the surface draws them.
