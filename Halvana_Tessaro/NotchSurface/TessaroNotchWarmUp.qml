@@ -1,10 +1,11 @@
 import QtQuick
+import Tessaro.Music
 import Tessaro.NotchSurface
 
-// The notch's shadow as its first hover draws it, drawn where nothing of it
-// can be seen (the panel puts this item outside its window) so that its GL
-// programs are built while the panel is idle: faded and smaller as it
-// enters, then at rest.
+// The notch's shadow as its first hover draws it, and the textures a first
+// sneak peek and lake draw, drawn where nothing of it can be seen (the panel
+// puts this item outside its window) so that their GL programs are built
+// while the panel is idle: faded and smaller as they enter, then at rest.
 Item {
     id: root
     required property TessaroNotchSurfaceState surface
@@ -29,6 +30,56 @@ Item {
         hollow: body.color.a >= 1
         scale: root.step === 0 ? 0.9 : 1
         opacity: root.step === 0 ? 0.5 : 1
+    }
+
+    // A symbol (Qt's texture atlas) and the waveform (a painted texture) as a
+    // first sneak peek and lake draw them: into the window and into a layer,
+    // unclipped and clipped (Qt makes another program for a clipped draw and
+    // software GL builds its code apart), faded as they enter, then whole.
+    // The drawing process's code for these never served the panel.
+    component FirstUseTextures: Row {
+        property int step
+        opacity: step === 0 ? 0.5 : 1
+        Image {
+            objectName: "warmUpSymbol"
+            width: 12
+            height: 12
+            source: TessaroMusicViewValues.symbolUrl("play.fill", "white")
+            smooth: true
+        }
+        TessaroWaveSpectrumLiveAppKit {
+            visualSize: 20
+            hasUsableTrack: true
+        }
+    }
+    component ClippedAndNot: Column {
+        id: pair
+        property int step
+        FirstUseTextures {
+            step: pair.step
+        }
+        Item {
+            width: 32
+            height: 20
+            clip: true
+            FirstUseTextures {
+                step: pair.step
+            }
+        }
+    }
+    // Left of the body, farther from the window.
+    ClippedAndNot {
+        x: -40
+        step: root.step
+    }
+    Item {
+        x: -80
+        width: 32
+        height: 40
+        layer.enabled: true
+        ClippedAndNot {
+            step: root.step
+        }
     }
 
     // Drawn first, the shadow under it, as the surface draws them.
