@@ -32,20 +32,22 @@ Item {
         opacity: root.step === 0 ? 0.5 : 1
     }
 
-    // A symbol (Qt's texture atlas) and the waveform (a painted texture) as a
-    // first sneak peek and lake draw them: into the window and into a layer,
-    // unclipped and clipped (Qt makes another program for a clipped draw and
-    // software GL builds its code apart), faded as they enter, then whole.
-    // The drawing process's code for these never served the panel.
+    // The textures a first sneak peek draws straight into the window, as it
+    // draws them: a symbol (Qt's texture atlas) and the waveform (a painted
+    // texture), unclipped and clipped (Qt makes another program for a
+    // clipped draw and software GL builds its code apart), faded as they
+    // enter, then whole. The drawing process's code for these never served
+    // the panel. A power-of-two layer stands in for the atlas, which would
+    // otherwise be made at start and kept.
     component FirstUseTextures: Row {
         property int step
         opacity: step === 0 ? 0.5 : 1
-        Image {
-            objectName: "warmUpSymbol"
-            width: 12
-            height: 12
-            source: TessaroMusicViewValues.symbolUrl("play.fill", "white")
-            smooth: true
+        Rectangle {
+            width: 16
+            height: 16
+            radius: 3
+            layer.enabled: true
+            layer.smooth: true
         }
         TessaroWaveSpectrumLiveAppKit {
             visualSize: 20
@@ -59,7 +61,7 @@ Item {
             step: pair.step
         }
         Item {
-            width: 32
+            width: 36
             height: 20
             clip: true
             FirstUseTextures {
@@ -67,14 +69,15 @@ Item {
             }
         }
     }
-    // Left of the body, farther from the window.
+    // Left of the body, farther from the window: into the window, and into
+    // a layer as a view blurring in draws them.
     ClippedAndNot {
         x: -40
         step: root.step
     }
     Item {
         x: -80
-        width: 32
+        width: 36
         height: 40
         layer.enabled: true
         ClippedAndNot {

@@ -1,5 +1,4 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchWarmUp.h"
-#include "Platform/Symbols/SymbolImageProvider.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceQmlFixture.h"
 #include "tests/support/QmlTestSupport.h"
 
@@ -28,10 +27,6 @@ class WarmUpTest : public SurfaceTesting::SurfaceQmlFixture<::testing::Test> {
 protected:
     void SetUp() override
     {
-        // As the program's engine has it: the warm-up's symbol comes from it.
-        if (!HalvanaTest::engine().imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
-            HalvanaTest::engine().addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName),
-                                                   new Platform::SymbolImageProvider);
         setUpSurface(builtInScreen());
         place(builtInScreen());
         showSurface();
@@ -42,8 +37,8 @@ protected:
 
 // The user sees the panel exactly as before while the shadow and the
 // textures are drawn and after they are gone; every step is really drawn with
-// the shadow made and the symbol loaded (else nothing would be built), and
-// nothing of it stays: no item, no window, no later run.
+// the shadow made (else nothing would be built), and nothing of it stays: no
+// item, no window, no later run.
 TEST_F(WarmUpTest, DrawsEveryStepOnceUnseenAndLeavesNothingBehind)
 {
     QQuickWindow& window = *view->window;
@@ -57,17 +52,12 @@ TEST_F(WarmUpTest, DrawsEveryStepOnceUnseenAndLeavesNothingBehind)
     // The steps of the frames drawn with the shadow made (told before the
     // warm-up hears of the frame and moves on).
     std::set<int> stepsDrawn;
-    std::set<int> stepsWithSymbol;
     QObject::connect(&window, &QQuickWindow::frameSwapped, &warmUp, [&] {
         if (!warmUp.item())
             return;
         const int step = warmUp.item()->property("step").toInt();
         if (HalvanaTest::findItem(warmUp.item(), QStringLiteral("warmUpShadow")))
             stepsDrawn.insert(step);
-        const QQuickItem* symbol = HalvanaTest::findItem(warmUp.item(), QStringLiteral("warmUpSymbol"));
-        // Image.Ready: a texture to draw from.
-        if (symbol && symbol->property("status").toInt() == 1)
-            stepsWithSymbol.insert(step);
     }, Qt::QueuedConnection);
     // It begins a while after the panel's next frame, not at once.
     view->renderFrame();
@@ -93,7 +83,6 @@ TEST_F(WarmUpTest, DrawsEveryStepOnceUnseenAndLeavesNothingBehind)
     ASSERT_TRUE(finished.wait(10000) || finished.size() == 1);
     EXPECT_EQ(unchanged, grabs) << "the warm-up showed in " << grabs - unchanged << " of " << grabs << " frames";
     EXPECT_EQ(int(stepsDrawn.size()), steps);
-    EXPECT_EQ(int(stepsWithSymbol.size()), steps);
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     view->renderFrame();
