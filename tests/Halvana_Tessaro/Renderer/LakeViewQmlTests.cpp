@@ -589,6 +589,61 @@ TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndThe
     EXPECT_EQ(std::count(atEnd.begin(), atEnd.end(), QStringLiteral("Row AA")), 0);
 }
 
+// The same across: a long strip, as tall as its items, makes the items in
+// view and the rest as the wheel brings the view near them.
+TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
+{
+    const int count = 40;
+    json items = json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back({{"type", "text"}, {"text", "Item " + std::to_string(i)}});
+    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"axis", "horizontal"}, {"children", items}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* strip = find(*w, "lakeScroll");
+    ASSERT_TRUE(strip);
+    auto made = [&] {
+        std::map<double, QString> byLeft;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakePlainText"))
+                byLeft[HalvanaTest::sceneRect(*item).left()] = item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(strip);
+        return byLeft;
+    };
+    settle(*w);
+    // As tall as its items.
+    EXPECT_GT(strip->height(), 10);
+    const std::size_t first = made().size();
+    ASSERT_GT(first, 0u);
+    ASSERT_LT(first, std::size_t(count / 2));
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    ASSERT_TRUE(flick);
+    QTest::mouseMove(w->window.get(), centre(strip));
+    settle(*w);
+    const QPointF at = centre(strip);
+    double offset = 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        QWheelEvent wheel(at, w->window->mapToGlobal(at), QPoint(), QPoint(0, turn == 0 ? -1200 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w->window.get(), &wheel);
+        const double moved = flick->property("contentX").toDouble();
+        if (moved <= offset + 0.5)
+            break;
+        if (turn == 0) {
+            EXPECT_NEAR(moved, 400, 0.5) << "ten notches of the wheel";
+        }
+        offset = moved;
+        settle(*w);
+    }
+    const auto all = made();
+    ASSERT_EQ(all.size(), std::size_t(count));
+    EXPECT_EQ(all.rbegin()->second, QStringLiteral("Item 39"));
+    EXPECT_NEAR(offset, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
+}
+
 TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
 {
     json rows = json::array();

@@ -16,7 +16,8 @@ Item {
     readonly property bool horizontal: area.horizontal
 
     implicitWidth: horizontal ? 0 : list.implicitWidth
-    implicitHeight: root.node.layout.scrollHeight > 0 ? root.node.layout.scrollHeight : list.implicitHeight
+    implicitHeight: root.node.layout.scrollHeight > 0 ? root.node.layout.scrollHeight
+                    : horizontal ? row.implicitHeight : list.implicitHeight
 
     function measureVisible() { root.area.visibleLength = root.horizontal ? root.width : root.height }
     // Rows first: the area measures what they will hold once laid out. A
