@@ -110,6 +110,41 @@ protected:
         };
         return search(w.root.get());
     }
+    // Turns the wheel over `area` down to its end, ten notches in one event
+    // first (a fast turn), then one at a time; `turned` looks after each turn
+    // that moved it. The offsets reached: after the first turn and at the end.
+    struct Reached {
+        double first = 0;
+        double last = 0;
+    };
+    static Reached wheelToTheEnd(HalvanaTest::TestWindow& w, QQuickItem* area, const char* offset,
+                                 const std::function<void(int)>& turned = {})
+    {
+        QQuickItem* flick = find(w, "lakeScrollFlickable");
+        if (!flick) {
+            ADD_FAILURE() << "no scroll area";
+            return {};
+        }
+        QTest::mouseMove(w.window.get(), centre(area));
+        settle(w);
+        const QPointF at = centre(area);
+        Reached reached;
+        for (int turn = 0; turn < 200; ++turn) {
+            QWheelEvent wheel(at, w.window->mapToGlobal(at), QPoint(), QPoint(0, turn == 0 ? -1200 : -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(w.window.get(), &wheel);
+            const double moved = flick->property(offset).toDouble();
+            if (moved <= reached.last + 0.5)
+                break;
+            if (turn == 0)
+                reached.first = moved;
+            reached.last = moved;
+            settle(w);
+            if (turned)
+                turned(turn);
+        }
+        return reached;
+    }
     static QPoint centre(QQuickItem* item) { return HalvanaTest::sceneRect(*item).center().toPoint(); }
     static int reports(HalvanaTest::TestWindow& w) { return w.root->property("reports").toInt(); }
     static double reported(HalvanaTest::TestWindow& w) { return w.root->property("reported").toDouble(); }
@@ -534,32 +569,16 @@ TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndThe
                                                   runtime.client));
     // Each turn of the wheel goes as far as the whole list lets it, its rows
     // made before the view reaches them; down to the list's end.
-    QQuickItem* flick = find(*w, "lakeScrollFlickable");
-    ASSERT_TRUE(flick);
-    QTest::mouseMove(w->window.get(), centre(list));
-    settle(*w);
-    const QPointF at = centre(list);
-    double offset = 0;
-    for (int turn = 0; turn < 100; ++turn) {
-        // A fast turn first: ten notches in one event.
-        QWheelEvent wheel(at, w->window->mapToGlobal(at), QPoint(), QPoint(0, turn == 0 ? -1200 : -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w->window.get(), &wheel);
-        const double moved = flick->property("contentY").toDouble();
-        if (moved <= offset + 0.5)
-            break;
-        if (turn == 0) {
-            EXPECT_NEAR(moved, 400, 0.5) << "ten notches of the wheel";
-        }
-        offset = moved;
-        settle(*w);
+    const Reached reached = wheelToTheEnd(*w, list, "contentY", [&](int turn) {
         const auto made = texts();
         EXPECT_GE(HalvanaTest::sceneRect(*made.rbegin()->second).bottom(), HalvanaTest::sceneRect(*list).bottom())
             << "turn " << turn << ": the view reached past the made rows";
-    }
+    });
+    EXPECT_NEAR(reached.first, 400, 0.5) << "ten notches of the wheel";
     auto all = texts();
     ASSERT_EQ(all.size(), std::size_t(count));
-    EXPECT_NEAR(offset, flick->property("contentHeight").toDouble() - flick->height(), 0.5);
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    EXPECT_NEAR(reached.last, flick->property("contentHeight").toDouble() - flick->height(), 0.5);
     EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Early"));
     EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component({{"type", "text"}, {"id", "r59"}, {"text", "Late"}})},
                                                   runtime.client));
@@ -619,29 +638,13 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     const std::size_t first = made().size();
     ASSERT_GT(first, 0u);
     ASSERT_LT(first, std::size_t(count / 2));
-    QQuickItem* flick = find(*w, "lakeScrollFlickable");
-    ASSERT_TRUE(flick);
-    QTest::mouseMove(w->window.get(), centre(strip));
-    settle(*w);
-    const QPointF at = centre(strip);
-    double offset = 0;
-    for (int turn = 0; turn < 200; ++turn) {
-        QWheelEvent wheel(at, w->window->mapToGlobal(at), QPoint(), QPoint(0, turn == 0 ? -1200 : -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(w->window.get(), &wheel);
-        const double moved = flick->property("contentX").toDouble();
-        if (moved <= offset + 0.5)
-            break;
-        if (turn == 0) {
-            EXPECT_NEAR(moved, 400, 0.5) << "ten notches of the wheel";
-        }
-        offset = moved;
-        settle(*w);
-    }
+    const Reached reached = wheelToTheEnd(*w, strip, "contentX");
+    EXPECT_NEAR(reached.first, 400, 0.5) << "ten notches of the wheel";
     const auto all = made();
     ASSERT_EQ(all.size(), std::size_t(count));
     EXPECT_EQ(all.rbegin()->second, QStringLiteral("Item 39"));
-    EXPECT_NEAR(offset, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
+    QQuickItem* flick = find(*w, "lakeScrollFlickable");
+    EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
 }
 
 TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
