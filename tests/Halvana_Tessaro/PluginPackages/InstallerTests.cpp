@@ -284,7 +284,11 @@ TEST_F(Installer, OnItsOwnPartsTheMainThreadStepsRunOnTheGivenScheduler)
         return clock.pendingCount() > 0;
     };
 
-    installer.installSelectedPackage(makePackage(work.path));
+    const fs::path package = makePackage(work.path);
+    // Still running when its status is read: the usual test program ends at
+    // once, and its end could be handled first.
+    writeFile(package / "bin" / "run", "#!/bin/sh\nexec sleep 30\n", 0755);
+    installer.installSelectedPackage(package);
     ASSERT_TRUE(posted());
     EXPECT_TRUE(presenter.confirmations.empty());
     clock.runReady();
