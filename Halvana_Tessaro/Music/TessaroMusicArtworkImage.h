@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // A cover filling a rounded square (aspect fill, smooth edges), drawn in C++:
-// no layer or mask, so it also draws inside the notch's own masked layer.
+// no layer or mask of its own, drawn straight into the notch's window.
 class TessaroMusicArtworkImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

@@ -32,13 +32,12 @@ Item {
         opacity: root.step === 0 ? 0.5 : 1
     }
 
-    // The textures a first sneak peek draws straight into the window, as it
-    // draws them: a symbol (Qt's texture atlas) and the waveform (a painted
-    // texture), unclipped and clipped (Qt makes another program for a
-    // clipped draw and software GL builds its code apart), faded as they
-    // enter, then whole. The drawing process's code for these never served
-    // the panel. A power-of-two layer stands in for the atlas, which would
-    // otherwise be made at start and kept.
+    // The textures a first sneak peek draws, as it draws them: a symbol from
+    // Qt's texture atlas (a power-of-two layer stands in: the atlas itself
+    // would be made at start and kept) and the waveform (a painted texture),
+    // unclipped and clipped (Qt makes another program for a clipped draw and
+    // software GL builds its code apart), faded as they enter, then whole.
+    // The drawing process's code for these never served the panel.
     component FirstUseTextures: Row {
         property int step
         opacity: step === 0 ? 0.5 : 1

@@ -30,7 +30,7 @@ protected:
         setUpSurface(builtInScreen());
         place(builtInScreen());
         showSurface();
-        // Past the start's hold of the content's mask: the panel at rest.
+        // Past the panel's first second: the panel at rest.
         QTest::qWait(1200);
     }
 };

@@ -101,9 +101,10 @@ Item {
         let target = root.area.wheelTarget(angleDelta, pixelDelta)
         while (root.madeRows < root.rows.count && rowsReach(target) > root.area.contentLength) {
             const made = root.madeRows
-            if (makeRowsUntil(rowsReach(target)) || root.madeRows === made)
-                return root.area.wheelTarget(angleDelta, pixelDelta)
+            const all = makeRowsUntil(rowsReach(target))
             target = root.area.wheelTarget(angleDelta, pixelDelta)
+            if (all || root.madeRows === made)
+                break
         }
         return target
     }
