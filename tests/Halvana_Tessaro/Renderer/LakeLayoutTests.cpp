@@ -5,10 +5,12 @@
 #include "LakeFixtures.h"
 
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeRowMaker.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +23,7 @@
 #include <functional>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include <unistd.h>
 
@@ -397,6 +400,104 @@ TEST(LakeScroll, Fades)
     EXPECT_DOUBLE_EQ(lakeScrollTarget(190, 300, 100, -120, 0), 200);
     EXPECT_DOUBLE_EQ(lakeScrollTarget(10, 300, 100, 0, 25), 0);
     EXPECT_DOUBLE_EQ(lakeScrollTarget(0, 50, 100, -120, 0), 0);
+}
+
+// A list of rows 20 long with spacing 4 in a clipped view of 100, fades of
+// 18: a row takes its length once made, as a lake row's view does.
+struct LakeRows {
+    HalvanaJSONPluginLakeScrollModel area{LakeScrollAxis::vertical};
+    HalvanaJSONPluginLakeRowMaker maker;
+    QQuickItem clip;
+    QQuickItem list;
+    std::vector<std::unique_ptr<QQuickItem>> rows;
+
+    explicit LakeRows(int count)
+    {
+        clip.setClip(true);
+        clip.setHeight(100);
+        list.setParentItem(&clip);
+        maker.setArea(&area);
+        maker.setSpacing(4);
+        maker.setCount(count);
+        area.setVisibleLength(100);
+        QObject::connect(&maker, &HalvanaJSONPluginLakeRowMaker::madeRowsChanged, [this] { lengths(); });
+        for (int i = 0; i < count; ++i)
+            add(i);
+    }
+    void add(int index)
+    {
+        rows.insert(rows.begin() + index, std::make_unique<QQuickItem>());
+        maker.rowAdded(index, rows[std::size_t(index)].get());
+        lengths();
+    }
+    void lengths()
+    {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i]->setImplicitHeight(int(i) < maker.madeRows() ? 20 : 0);
+    }
+    // Where `notches` of the wheel down take the list, as the view follows.
+    double wheel(int notches)
+    {
+        const double target = maker.wheelTarget(-120 * notches, 0);
+        area.setOffset(target);
+        maker.setOffset(target);
+        return target;
+    }
+};
+
+TEST(LakeRowMaker, MakesTheRowsInViewAtOnceAndTheRestAsTheWheelNearsThem)
+{
+    LakeRows l(30);
+    EXPECT_EQ(l.maker.madeRows(), 0) << "nothing before the list is complete";
+    // The list's own length is not known yet: its clipping item bounds the view.
+    l.maker.start(&l.list);
+    // The view (100) and a fade past either end (36) hold 6 rows: 140 long.
+    EXPECT_EQ(l.maker.madeRows(), 6);
+    EXPECT_DOUBLE_EQ(l.area.contentLength(), 140);
+    l.maker.makeRowsInView();
+    EXPECT_EQ(l.maker.madeRows(), 6) << "a view that stays makes no more";
+    // Ten notches go the whole 400, not to the end of the rows made before the turn.
+    EXPECT_DOUBLE_EQ(l.wheel(10), 400);
+    EXPECT_EQ(l.maker.madeRows(), 23) << "rows to 548: past 400 + 100 + 36";
+    EXPECT_DOUBLE_EQ(l.area.contentLength(), 548);
+    // To the end of the whole list: 30 rows, 716 long.
+    EXPECT_DOUBLE_EQ(l.wheel(100), 716 - 100);
+    EXPECT_EQ(l.maker.madeRows(), 30);
+    EXPECT_DOUBLE_EQ(l.area.contentLength(), 716);
+}
+
+TEST(LakeRowMaker, ANewListStartsFromItsFirstRowAndPlacesNotMadeYetWait)
+{
+    LakeRows l(30);
+    l.maker.start(&l.list);
+    ASSERT_EQ(l.maker.madeRows(), 6);
+    // The repeater removes the old list from its first row and makes the new one.
+    for (auto& row : l.rows)
+        l.maker.rowRemoved(row.get());
+    EXPECT_EQ(l.maker.madeRows(), 0);
+    l.rows.clear();
+    l.maker.setCount(10);
+    l.add(0);
+    EXPECT_EQ(l.maker.madeRows(), 1) << "a row that follows made rows is made at once";
+    // The next places are not made by the repeater yet: nothing after them is made.
+    l.maker.makeRowsInView();
+    EXPECT_EQ(l.maker.madeRows(), 1);
+    for (int i = 1; i < 10; ++i)
+        l.add(i);
+    EXPECT_EQ(l.maker.madeRows(), 6);
+    // A row the list shows goes: the rows after it are made again from there.
+    l.maker.rowRemoved(l.rows[2].get());
+    EXPECT_EQ(l.maker.madeRows(), 2);
+}
+
+TEST(LakeRowMaker, AListOutsideAnyClipMakesEveryRowAtOnce)
+{
+    LakeRows l(30);
+    QQuickItem unclipped;
+    l.maker.setViewLength(100);
+    l.maker.start(&unclipped);
+    EXPECT_EQ(l.maker.madeRows(), 30);
+    EXPECT_DOUBLE_EQ(l.area.contentLength(), 716);
 }
 
 // ---- bottom section ----

@@ -25,11 +25,8 @@ Item {
     // brings into view come when they are done.
     onWidthChanged: { measureVisible(); laidOut.restart() }
     onHeightChanged: { measureVisible(); laidOut.restart() }
-    property bool completed: false
     Component.onCompleted: {
-        completed = true
-        viewBound = clippedLength()
-        makeRowsInView()
+        maker.start(root)
         measureVisible()
     }
 
@@ -39,7 +36,7 @@ Item {
     // row not made yet takes no room (nor spacing) and lies past the visible end.
     component ListRow: HalvanaJSONPluginLakeNodeLoader {
         required property int index
-        readonly property bool made: index < root.madeRows
+        readonly property bool made: index < maker.madeRows
         node: made ? modelData : null
         visible: made
         // A row scrolled out of view is not drawn: the renderer draws every
@@ -50,82 +47,19 @@ Item {
                   ? x + width >= flick.contentX - reach && x <= flick.contentX + flick.width + reach
                   : y + height >= flick.contentY - reach && y <= flick.contentY + flick.height + reach) ? 1 : 0
     }
-    property int madeRows: 0
     readonly property Repeater rows: horizontal ? rowItems : listRows
-    // Makes rows in order while the made ones end before `reach`; true when
-    // every row is made. The made rows' length goes to the area at once (the
-    // list measures itself only when laid out).
-    function makeRowsUntil(reach: real): bool {
-        const rows = root.rows
-        const spacing = root.node.layout.spacing
-        let laid = 0
-        let madeNow = false
-        for (let i = 0; i < rows.count; ++i) {
-            const row = rows.itemAt(i)
-            if (row === null)
-                return false
-            if (i >= root.madeRows) {
-                if (i > 0 && laid > reach)
-                    break
-                root.madeRows = i + 1
-                madeNow = true
-            }
-            laid += (i > 0 ? spacing : 0) + (root.horizontal ? row.implicitWidth : row.implicitHeight)
-        }
-        if (madeNow)
-            root.area.contentLength = laid
-        return root.madeRows >= rows.count
-    }
-    // The most of the list any view of it shows: the length of the nearest
-    // clipping item around it (none: no bound). The area's own length is not
-    // known before the lake is laid out.
-    property real viewBound: Infinity
-    function clippedLength(): real {
-        for (let item = root.parent; item !== null; item = item.parent) {
-            const length = root.horizontal ? item.width : item.height
-            if (item.clip && length > 0)
-                return length
-        }
-        return Infinity
-    }
-    function rowsReach(offset: real): real {
-        return offset + Math.max(root.horizontal ? root.width : root.height, root.viewBound) + 2 * root.area.fadeLength
-    }
-    function makeRowsInView() {
-        makeRowsUntil(rowsReach(root.horizontal ? flick.contentX : flick.contentY))
-    }
-    // Where a turn of the wheel takes the list, the rows it reaches made
-    // first: the area's length is that of the made rows, which would stop
-    // a long turn at their end.
-    function wheelTarget(angleDelta: real, pixelDelta: real): real {
-        let target = root.area.wheelTarget(angleDelta, pixelDelta)
-        while (root.madeRows < root.rows.count && rowsReach(target) > root.area.contentLength) {
-            const made = root.madeRows
-            const all = makeRowsUntil(rowsReach(target))
-            target = root.area.wheelTarget(angleDelta, pixelDelta)
-            if (all || root.madeRows === made)
-                break
-        }
-        return target
-    }
-    // A place the repeater has just made: its row is made at once when it
-    // follows made rows.
-    function rowAdded(rows: Repeater, index: int) {
-        if (!root.completed)
-            return // the first rows are made once the area is complete
-        if (rows === root.rows && index <= root.madeRows)
-            makeRowsInView()
-    }
-    // A new list of rows (the repeater removes the old ones from the
-    // first) starts again from its first.
-    function rowRemoved(rows: Repeater, index: int) {
-        if (rows === root.rows && index < root.madeRows)
-            root.madeRows = index
+    HalvanaJSONPluginLakeRowMaker {
+        id: maker
+        area: root.area
+        spacing: root.node.layout.spacing
+        viewLength: root.horizontal ? root.width : root.height
+        offset: root.horizontal ? flick.contentX : flick.contentY
+        count: root.rows.count
     }
     Timer {
         id: laidOut
         interval: 0
-        onTriggered: root.makeRowsInView()
+        onTriggered: maker.makeRowsInView()
     }
 
     HoverHandler {
@@ -139,9 +73,9 @@ Item {
             if (root.horizontal) {
                 const delta = Math.abs(event.angleDelta.x) > 0 || Math.abs(event.pixelDelta.x) > 0
                     ? [event.angleDelta.x, event.pixelDelta.x] : [event.angleDelta.y, event.pixelDelta.y]
-                flick.contentX = root.wheelTarget(delta[0], delta[1])
+                flick.contentX = maker.wheelTarget(delta[0], delta[1])
             } else {
-                flick.contentY = root.wheelTarget(event.angleDelta.y, event.pixelDelta.y)
+                flick.contentY = maker.wheelTarget(event.angleDelta.y, event.pixelDelta.y)
             }
         }
     }
@@ -176,8 +110,8 @@ Item {
                     id: listRows
                     model: root.horizontal ? [] : root.node.children
                     delegate: ListRow { layoutAlignment: Qt.AlignLeft }
-                    onItemAdded: (index) => root.rowAdded(listRows, index)
-                    onItemRemoved: (index) => root.rowRemoved(listRows, index)
+                    onItemAdded: (index, item) => maker.rowAdded(index, item)
+                    onItemRemoved: (index, item) => maker.rowRemoved(item)
                 }
             }
             RowLayout {
@@ -191,8 +125,8 @@ Item {
                     id: rowItems
                     model: root.horizontal ? root.node.children : []
                     delegate: ListRow { layoutAlignment: Qt.AlignVCenter }
-                    onItemAdded: (index) => root.rowAdded(rowItems, index)
-                    onItemRemoved: (index) => root.rowRemoved(rowItems, index)
+                    onItemAdded: (index, item) => maker.rowAdded(index, item)
+                    onItemRemoved: (index, item) => maker.rowRemoved(item)
                 }
             }
         }
