@@ -91,8 +91,12 @@ std::optional<nlohmann::json> readMessage(Pump& pump, int fd, std::string& buffe
 {
     const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-        if (auto message = cutFrame(buffer))
+        if (auto message = cutFrame(buffer)) {
+            // The broker hands the main thread a change before writing its
+            // reply: the reply read, the change is there to run.
+            pump.scheduler().runReady();
             return message;
+        }
         if (eof || Clock::now() > deadline)
             return std::nullopt;
         pump.scheduler().runReady();
