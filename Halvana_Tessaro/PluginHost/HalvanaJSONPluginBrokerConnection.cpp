@@ -55,12 +55,15 @@ void HalvanaJSONPluginBrokerConnection::readAvailable()
     char scratch[scratchSize];
     for (int i = 0; i < maxReadsPerEvent && !m_isClosed && m_source; ++i) {
         const ssize_t n = ::read(m_fd.get(), scratch, sizeof scratch);
+        m_readSinceHold = true;
         if (n > 0) {
             m_reader.append(std::string_view(scratch, static_cast<std::size_t>(n)));
             processFrames();
             // A short read drained the socket; the source fires again for
             // anything (or the end) that follows.
             if (static_cast<std::size_t>(n) < sizeof scratch) {
+                if (holdAwaitsRead())
+                    continue;
                 drained();
                 return;
             }
@@ -76,8 +79,11 @@ void HalvanaJSONPluginBrokerConnection::readAvailable()
         }
         if (const int error = errno; error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
             processFrames();
-            if (error != EINTR)
-                drained();
+            if (error == EINTR)
+                return;
+            if (holdAwaitsRead())
+                continue;
+            drained();
             return;
         }
         close(true);
@@ -129,23 +135,33 @@ void HalvanaJSONPluginBrokerConnection::setHolding(bool holding)
     m_allowance->holdingConnections += holding ? 1 : -1;
 }
 
+// A hold began while reading went on (the main thread had caught up by the
+// pause): only a read from now on can tell whether frames wait in the kernel.
+bool HalvanaJSONPluginBrokerConnection::holdAwaitsRead() const
+{
+    return m_holding && !m_readSinceHold && !m_inFlight->readingPaused && m_source;
+}
+
 // Everything that waited in the kernel while reading was paused has been
 // read and charged: the bucket's usual burst size applies again.
 void HalvanaJSONPluginBrokerConnection::drained()
 {
-    if (!m_inFlight->readingPaused)
+    if (!m_inFlight->readingPaused && m_readSinceHold)
         setHolding(false);
 }
 
 // The main thread is behind: frames wait in the kernel until it catches up.
 void HalvanaJSONPluginBrokerConnection::pauseReading()
 {
+    // Frames that wait in the kernel from the last read on were sent while
+    // the bucket kept filling, also when the main thread has caught up by now:
+    // reading stopped from that read to this pause all the same.
+    setHolding(true);
+    m_readSinceHold = false;
     m_inFlight->readingPaused = true;
     // The main thread may have caught up meanwhile, before it could see the flag.
     if (m_inFlight->count.load() <= HalvanaJSONPluginBroker::resumeReadingAt && m_inFlight->readingPaused.exchange(false))
         return;
-    // Frames that now wait in the kernel were sent while the bucket kept filling.
-    setHolding(true);
     if (auto read = std::move(m_source)) {
         read->cancel();
         m_owner.queue().async([read]() mutable { read.reset(); });

@@ -74,6 +74,7 @@ private:
     bool passesRateCheck();
     void pauseReading();
     void setHolding(bool holding);
+    bool holdAwaitsRead() const;
     void drained();
     void writeAll(std::string bytes);
     void enqueue(std::string bytes, std::size_t offset);
@@ -98,4 +99,7 @@ private:
     bool m_lingering = false;
     bool m_sawEnd = false;
     bool m_holding = false; // counted in the allowance's holdingConnections
+    // The socket was read since the hold began: only such a read shows that
+    // what waited in the kernel has been taken.
+    bool m_readSinceHold = false;
 };

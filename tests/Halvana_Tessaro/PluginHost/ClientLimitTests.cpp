@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -403,4 +404,112 @@ TEST(Backpressure, FramesThatWaitedInTheKernelAreChargedAsTheyWereSent)
         }
         EXPECT_EQ(limited, 5);
     }
+}
+
+namespace {
+
+// The main thread's queue held back, and the broker stopped inside handing
+// over its `stallAt`-th command until `go`: the moment between a command
+// filling the connection's bound and the broker pausing its reading. After
+// `go`, work goes straight on to the main queue.
+class StalledHandOver final : public Platform::Scheduler {
+public:
+    StalledHandOver(Platform::ManualScheduler& inner, int stallAt) : m_inner(inner), m_stallAt(stallAt) {}
+    Platform::MonotonicClock::time_point now() const override { return m_inner.now(); }
+    Platform::WallClock::time_point wallNow() const override { return m_inner.wallNow(); }
+    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (delay > Platform::Duration::zero() || m_go)
+            return m_inner.schedule(delay, std::move(work));
+        m_held.push_back(std::move(work));
+        if (++m_handedOver == m_stallAt) {
+            m_stalled = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_go; });
+        }
+        return Platform::TaskHandle(std::make_shared<Platform::detail::TaskState>());
+    }
+    bool waitStalled()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
+    }
+    // Hands what was held to the main queue.
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& work : m_held)
+            m_inner.post(std::move(work));
+        m_held.clear();
+    }
+    void go()
+    {
+        std::lock_guard lock(m_mutex);
+        m_go = true;
+        m_changed.notify_all();
+    }
+
+private:
+    Platform::ManualScheduler& m_inner;
+    const int m_stallAt;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::function<void()>> m_held;
+    int m_handedOver = 0;
+    bool m_stalled = false;
+    bool m_go = false;
+};
+
+} // namespace
+
+// The main thread catches up on every command while the broker is still
+// between handing over the one that filled the bound and pausing: reading
+// goes on, and the frames the plug-in sent at its rate meanwhile (waiting in
+// the kernel) are charged as they were sent, not refused for being read at once.
+TEST(Backpressure, FramesSentAsTheMainThreadCaughtUpBeforeThePauseAreChargedAsTheyWereSent)
+{
+    Runtime runtime;
+    runtime.launchSelfAs("com.example.self", "Self");
+    auto client = runtime.connect();
+    const int bound = HalvanaJSONPluginBroker::maxCommandsInFlightPerConnection;
+    StalledHandOver stalled(runtime.scheduler, bound);
+    Platform::ScopedMainScheduler behind(stalled);
+    int sent = 0;
+    std::string frames;
+    for (int i = 0; i < bound; ++i)
+        frames += SocketClient::frame(dismissCommand("d" + std::to_string(sent++)).dump());
+    client->sendBytes(frames);
+    ASSERT_TRUE(stalled.waitStalled());
+    // 6 s at 10 a second, as the broker stands still.
+    for (int tick = 0; tick < 60; ++tick) {
+        runtime.scheduler.advanceSeconds(0.1);
+        client->sendBytes(SocketClient::frame(dismissCommand("d" + std::to_string(sent++)).dump()));
+    }
+    stalled.release();
+    runtime.scheduler.runReady();
+    ASSERT_EQ(runtime.broker->commandsInFlight(), 0);
+    stalled.go();
+    int ok = 0, limited = 0;
+    for (int i = 0; i < sent; ++i) {
+        auto reply = client->read();
+        ASSERT_TRUE(reply) << i;
+        ok += (*reply)["ok"] == true ? 1 : 0;
+        limited += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
+    }
+    EXPECT_EQ(limited, 0);
+    EXPECT_EQ(ok, sent);
+    // The hold ended with the socket read empty: a later burst gets the usual 20.
+    runtime.scheduler.advanceSeconds(10);
+    std::string burst;
+    for (int i = 0; i < 25; ++i)
+        burst += SocketClient::frame(dismissCommand("b" + std::to_string(i)).dump());
+    client->sendBytes(burst);
+    limited = 0;
+    for (int i = 0; i < 25; ++i) {
+        auto reply = client->read();
+        ASSERT_TRUE(reply) << i;
+        limited += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
+    }
+    EXPECT_EQ(limited, 5);
 }
