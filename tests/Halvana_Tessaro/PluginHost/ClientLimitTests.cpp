@@ -338,6 +338,26 @@ private:
     std::vector<std::function<void()>> m_held;
 };
 
+// A burst of 25 frames 10 s after the last: how many are refused.
+int refusedOfALaterBurst(Runtime& runtime, SocketClient& client)
+{
+    runtime.scheduler.advanceSeconds(10);
+    std::string burst;
+    for (int i = 0; i < 25; ++i)
+        burst += SocketClient::frame(dismissCommand("b" + std::to_string(i)).dump());
+    client.sendBytes(burst);
+    int refused = 0;
+    for (int i = 0; i < 25; ++i) {
+        auto reply = client.read();
+        if (!reply) {
+            ADD_FAILURE() << "no reply to frame " << i << " of the burst";
+            return -1;
+        }
+        refused += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
+    }
+    return refused;
+}
+
 } // namespace
 
 // Frames a plug-in sent at its rate while the broker had stopped reading it
@@ -391,18 +411,7 @@ TEST(Backpressure, FramesThatWaitedInTheKernelAreChargedAsTheyWereSent)
         EXPECT_EQ(ok, sent - c.refused);
 
         // Read back: a later burst gets the usual 20 again, however long it waited.
-        runtime.scheduler.advanceSeconds(10);
-        std::string burst;
-        for (int i = 0; i < 25; ++i)
-            burst += SocketClient::frame(dismissCommand("b" + std::to_string(i)).dump());
-        client->sendBytes(burst);
-        limited = 0;
-        for (int i = 0; i < 25; ++i) {
-            auto reply = client->read();
-            ASSERT_TRUE(reply) << i;
-            limited += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
-        }
-        EXPECT_EQ(limited, 5);
+        EXPECT_EQ(refusedOfALaterBurst(runtime, *client), 5);
     }
 }
 
@@ -500,16 +509,5 @@ TEST(Backpressure, FramesSentAsTheMainThreadCaughtUpBeforeThePauseAreChargedAsTh
     EXPECT_EQ(limited, 0);
     EXPECT_EQ(ok, sent);
     // The hold ended with the socket read empty: a later burst gets the usual 20.
-    runtime.scheduler.advanceSeconds(10);
-    std::string burst;
-    for (int i = 0; i < 25; ++i)
-        burst += SocketClient::frame(dismissCommand("b" + std::to_string(i)).dump());
-    client->sendBytes(burst);
-    limited = 0;
-    for (int i = 0; i < 25; ++i) {
-        auto reply = client->read();
-        ASSERT_TRUE(reply) << i;
-        limited += (*reply)["error"] == "Update rate limit exceeded." ? 1 : 0;
-    }
-    EXPECT_EQ(limited, 5);
+    EXPECT_EQ(refusedOfALaterBurst(runtime, *client), 5);
 }
