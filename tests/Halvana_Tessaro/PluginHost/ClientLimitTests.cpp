@@ -310,20 +310,29 @@ TEST(Floods, OutOfDescriptorsTheBrokerWaitsInsteadOfSpinningAndAcceptsAgainAfter
 namespace {
 
 // The main thread held back: work posted to it waits until released, while
-// virtual time and delayed work go on.
+// virtual time and delayed work go on. With `stallAt`, the broker is also
+// stopped inside handing over that many-th command until `go` (the moment
+// between a command filling the connection's bound and the pause of its
+// reading); after `go`, work goes straight on to the main queue.
 class HeldMainQueue final : public Platform::Scheduler {
 public:
-    explicit HeldMainQueue(Platform::ManualScheduler& inner) : m_inner(inner) {}
+    explicit HeldMainQueue(Platform::ManualScheduler& inner, int stallAt = 0) : m_inner(inner), m_stallAt(stallAt) {}
     Platform::MonotonicClock::time_point now() const override { return m_inner.now(); }
     Platform::WallClock::time_point wallNow() const override { return m_inner.wallNow(); }
     Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
     {
-        if (delay > Platform::Duration::zero())
+        std::unique_lock lock(m_mutex);
+        if (delay > Platform::Duration::zero() || m_go)
             return m_inner.schedule(delay, std::move(work));
-        std::lock_guard lock(m_mutex);
         m_held.push_back(std::move(work));
+        if (++m_handedOver == m_stallAt) {
+            m_stalled = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_go; });
+        }
         return Platform::TaskHandle(std::make_shared<Platform::detail::TaskState>());
     }
+    // Hands what was held to the main queue.
     void release()
     {
         std::lock_guard lock(m_mutex);
@@ -331,11 +340,27 @@ public:
             m_inner.post(std::move(work));
         m_held.clear();
     }
+    bool waitStalled()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
+    }
+    void go()
+    {
+        std::lock_guard lock(m_mutex);
+        m_go = true;
+        m_changed.notify_all();
+    }
 
 private:
     Platform::ManualScheduler& m_inner;
+    const int m_stallAt;
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::vector<std::function<void()>> m_held;
+    int m_handedOver = 0;
+    bool m_stalled = false;
+    bool m_go = false;
 };
 
 // A burst of 25 frames 10 s after the last: how many are refused.
@@ -415,63 +440,6 @@ TEST(Backpressure, FramesThatWaitedInTheKernelAreChargedAsTheyWereSent)
     }
 }
 
-namespace {
-
-// The main thread's queue held back, and the broker stopped inside handing
-// over its `stallAt`-th command until `go`: the moment between a command
-// filling the connection's bound and the broker pausing its reading. After
-// `go`, work goes straight on to the main queue.
-class StalledHandOver final : public Platform::Scheduler {
-public:
-    StalledHandOver(Platform::ManualScheduler& inner, int stallAt) : m_inner(inner), m_stallAt(stallAt) {}
-    Platform::MonotonicClock::time_point now() const override { return m_inner.now(); }
-    Platform::WallClock::time_point wallNow() const override { return m_inner.wallNow(); }
-    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
-    {
-        std::unique_lock lock(m_mutex);
-        if (delay > Platform::Duration::zero() || m_go)
-            return m_inner.schedule(delay, std::move(work));
-        m_held.push_back(std::move(work));
-        if (++m_handedOver == m_stallAt) {
-            m_stalled = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_go; });
-        }
-        return Platform::TaskHandle(std::make_shared<Platform::detail::TaskState>());
-    }
-    bool waitStalled()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_stalled; });
-    }
-    // Hands what was held to the main queue.
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto& work : m_held)
-            m_inner.post(std::move(work));
-        m_held.clear();
-    }
-    void go()
-    {
-        std::lock_guard lock(m_mutex);
-        m_go = true;
-        m_changed.notify_all();
-    }
-
-private:
-    Platform::ManualScheduler& m_inner;
-    const int m_stallAt;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::function<void()>> m_held;
-    int m_handedOver = 0;
-    bool m_stalled = false;
-    bool m_go = false;
-};
-
-} // namespace
-
 // The main thread catches up on every command while the broker is still
 // between handing over the one that filled the bound and pausing: reading
 // goes on, and the frames the plug-in sent at its rate meanwhile (waiting in
@@ -482,7 +450,7 @@ TEST(Backpressure, FramesSentAsTheMainThreadCaughtUpBeforeThePauseAreChargedAsTh
     runtime.launchSelfAs("com.example.self", "Self");
     auto client = runtime.connect();
     const int bound = HalvanaJSONPluginBroker::maxCommandsInFlightPerConnection;
-    StalledHandOver stalled(runtime.scheduler, bound);
+    HeldMainQueue stalled(runtime.scheduler, bound);
     Platform::ScopedMainScheduler behind(stalled);
     int sent = 0;
     std::string frames;

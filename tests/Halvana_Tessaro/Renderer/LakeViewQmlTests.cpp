@@ -145,6 +145,21 @@ protected:
         }
         return reached;
     }
+    // The plain texts made inside `area`, by their top (or, `across`, their left) in the scene.
+    static std::map<double, QQuickItem*> plainTextsAlong(QQuickItem* area, bool across)
+    {
+        std::map<double, QQuickItem*> byPlace;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakePlainText")) {
+                const QRectF rect = HalvanaTest::sceneRect(*item);
+                byPlace[across ? rect.left() : rect.top()] = item;
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(area);
+        return byPlace;
+    }
     static QPoint centre(QQuickItem* item) { return HalvanaTest::sceneRect(*item).center().toPoint(); }
     static int reports(HalvanaTest::TestWindow& w) { return w.root->property("reports").toInt(); }
     static double reported(HalvanaTest::TestWindow& w) { return w.root->property("reported").toDouble(); }
@@ -541,17 +556,7 @@ TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndThe
     ASSERT_TRUE(w);
     QQuickItem* list = find(*w, "lakeScroll");
     ASSERT_TRUE(list);
-    auto texts = [&] {
-        std::map<double, QQuickItem*> byTop;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("lakePlainText"))
-                byTop[HalvanaTest::sceneRect(*item).top()] = item;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(list);
-        return byTop;
-    };
+    auto texts = [&] { return plainTextsAlong(list, false); };
     // The first frame holds every row the list shows: the rows end past its bottom.
     const auto first = texts();
     ASSERT_FALSE(first.empty());
@@ -621,17 +626,7 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     ASSERT_TRUE(w);
     QQuickItem* strip = find(*w, "lakeScroll");
     ASSERT_TRUE(strip);
-    auto made = [&] {
-        std::map<double, QString> byLeft;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("lakePlainText"))
-                byLeft[HalvanaTest::sceneRect(*item).left()] = item->property("text").toString();
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(strip);
-        return byLeft;
-    };
+    auto made = [&] { return plainTextsAlong(strip, true); };
     settle(*w);
     // As tall as its items.
     EXPECT_GT(strip->height(), 10);
@@ -642,7 +637,7 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     EXPECT_NEAR(reached.first, 400, 0.5) << "ten notches of the wheel";
     const auto all = made();
     ASSERT_EQ(all.size(), std::size_t(count));
-    EXPECT_EQ(all.rbegin()->second, QStringLiteral("Item 39"));
+    EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Item 39"));
     QQuickItem* flick = find(*w, "lakeScrollFlickable");
     EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
 }
