@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityLedger.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientLimits.h"
+
 #include <vector>
 
 bool HalvanaJSONPluginActivityLedger::answers(HalvanaJSONPluginCommandType type)
@@ -32,7 +34,7 @@ std::optional<HalvanaJSONPluginActivityLedger::Answer> HalvanaJSONPluginActivity
     if (!answers(command.type))
         return std::nullopt;
     // The settings are read outside the lock: they keep their own.
-    if (!HalvanaJSONPluginManager::isTrusted(client.identity, m_configurations))
+    if (!m_configurations.trusts(client.identity))
         return std::nullopt;
     std::lock_guard lock(m_mutex);
     if (!m_admitted.count(client.id))
@@ -57,8 +59,8 @@ HalvanaJSONPluginActivityLedger::Answer HalvanaJSONPluginActivityLedger::answerL
             return std::string("Create requires activityID and compactLiveActivity.");
         const HalvanaJSONPluginActivityKey key{client.id, stableID, *command.activityID};
         // Each record costs every later change its share: a client keeps a bounded number.
-        if (!m_keys.count(key) && m_counts[stableID] >= HalvanaJSONPluginManager::maxActivitiesPerClient)
-            return std::string(HalvanaJSONPluginManager::tooManyActivitiesText);
+        if (!m_keys.count(key) && m_counts[stableID] >= HalvanaJSONPluginClientLimits::maxActivities)
+            return std::string(HalvanaJSONPluginClientLimits::tooManyActivitiesText);
         insertLocked(key);
         return std::nullopt;
     }

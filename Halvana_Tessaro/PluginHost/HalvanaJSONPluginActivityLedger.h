@@ -1,6 +1,9 @@
 #pragma once
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKey.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginConfigurationCache.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 
 #include <QUuid>
 
@@ -12,11 +15,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-// What the answers to create, update and dismiss depend on: the gate's word
-// on each connection, the activities each keeps and their count per plug-in.
-// Kept where the broker's thread reads it, so that these commands are answered
-// without waiting for the main thread (which may be held in the render loop);
-// the manager keeps it in step with its records. Any thread.
+// The broker thread's mirror of the manager's activity keys, kept for speed:
+// what the answers to create, update and dismiss depend on (the gate's word on
+// each connection, the activities each keeps and their count per plug-in), so
+// that these commands are answered without waiting for the main thread, which
+// may be held in the render loop. The manager's records stay the truth; it
+// keeps this copy in step with them. Any thread.
 class HalvanaJSONPluginActivityLedger {
 public:
     // No error text: the command succeeds.

@@ -252,7 +252,7 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         // Throttled like a stranger's: a trusted plug-in in a reconnect loop
         // must not write a line per connect.
         logRepeatable("[HalvanaJSONPlugin] connected client=" + context->identity.displayName() + " trusted="
-            + (HalvanaJSONPluginManager::isTrusted(context->identity, *m_configurations) ? "true" : "false"));
+            + (m_configurations->trusts(context->identity) ? "true" : "false"));
     }
 }
 

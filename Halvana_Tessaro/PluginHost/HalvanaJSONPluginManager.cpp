@@ -1,6 +1,5 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKeyText.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityLedger.h"
 
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
@@ -73,19 +72,6 @@ LiveActivitySize cap(LiveActivitySize size, HalvanaJSONPluginSizeLimit limit)
 double roundedAtLeastOne(double value) { return std::max(std::round(value), 1.0); }
 
 } // namespace
-
-std::size_t std::hash<HalvanaJSONPluginActivityKey>::operator()(const HalvanaJSONPluginActivityKey& key) const noexcept
-{
-    std::size_t seed = qHash(key.clientID);
-    seed ^= std::hash<std::string>()(key.clientIdentityID) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    seed ^= std::hash<std::string>()(key.activityIdentifier) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    return seed;
-}
-
-std::string HalvanaJSONPluginActivityKey::text() const
-{
-    return halvanaJSONPluginActivityKeyText(clientIdentityID, activityIdentifier, halvanaUUIDText(clientID));
-}
 
 const std::string& HalvanaJSONPluginActivityRecord::identifier() const
 {
@@ -252,35 +238,6 @@ void HalvanaJSONPluginManager::dropConnection(const HalvanaJSONPluginClientConte
     clientDidDisconnect(client);
 }
 
-HalvanaJSONPluginConfiguration HalvanaJSONPluginConfigurationCache::configuration(const std::string& stableID) const
-{
-    std::lock_guard lock(m_mutex);
-    // Read before the parse: a write during it leaves the copy marked old.
-    const std::uint64_t writes = Platform::DefaultsStore::writeCount();
-    if (m_parsedAt != writes) {
-        m_configurations = m_settings.configurations();
-        m_parsedAt = writes;
-    }
-    auto it = m_configurations.find(stableID);
-    return it == m_configurations.end() ? HalvanaJSONPluginConfiguration{} : it->second;
-}
-
-bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
-                                         const HalvanaJSONPluginConfigurationCache& configurations)
-{
-    return identity.isCodeSignatureTrusted && configurations.configuration(identity.stableID()).isEnabled;
-}
-
-bool HalvanaJSONPluginManager::isTrusted(const HalvanaJSONPluginClientIdentity& identity,
-                                         const HalvanaJSONPluginSettingsStore& settings)
-{
-    if (!identity.isCodeSignatureTrusted)
-        return false;
-    const auto configurations = settings.configurations();
-    auto it = configurations.find(identity.stableID());
-    return it == configurations.end() || it->second.isEnabled;
-}
-
 void HalvanaJSONPluginManager::removeActivities(const std::string& stableID)
 {
     std::vector<HalvanaJSONPluginActivityKey> keys;
@@ -408,7 +365,7 @@ void HalvanaJSONPluginManager::handleCommand(const HalvanaJSONPluginCommand& com
         dropConnection(client);
         return;
     }
-    if (!isTrusted(client.identity, m_configurations)) {
+    if (!m_configurations.trusts(client.identity)) {
         reply(command, client, command.activityID, std::string("Client is not trusted."));
         return;
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginActivityKey.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientLimits.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginConfigurationCache.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginImports.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginMessaging.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
@@ -28,24 +31,6 @@ class HalvanaJSONPluginLakeManager;
 class HalvanaJSONPluginNotchHost;
 class HalvanaJSONPluginPermissionManager;
 
-// One plug-in live activity is named by its connection, stable client ID and
-// the plug-in's activity ID.
-struct HalvanaJSONPluginActivityKey {
-    QUuid clientID;
-    std::string clientIdentityID;
-    std::string activityIdentifier;
-
-    bool operator==(const HalvanaJSONPluginActivityKey&) const = default;
-    // The activity's identity text (halvanaJSONPluginActivityKeyText): its
-    // order among equals, its view identities.
-    std::string text() const;
-};
-
-template <>
-struct std::hash<HalvanaJSONPluginActivityKey> {
-    std::size_t operator()(const HalvanaJSONPluginActivityKey& key) const noexcept;
-};
-
 struct HalvanaJSONPluginActivityRecord {
     HalvanaJSONPluginActivityKey key;
     HalvanaJSONPluginClientContext client;
@@ -64,25 +49,6 @@ private:
     mutable std::string m_identityText;
 public:
     bool supportsSneakPeek() const;
-};
-
-// The client configurations of a settings store, parsed once per change of
-// the defaults instead of on every command or frame: a setting the user
-// changes still applies to the next one. Any thread.
-class HalvanaJSONPluginConfigurationCache {
-public:
-    explicit HalvanaJSONPluginConfigurationCache(const HalvanaJSONPluginSettingsStore& settings) : m_settings(settings) {}
-    HalvanaJSONPluginConfigurationCache(const HalvanaJSONPluginConfigurationCache&) = delete;
-    HalvanaJSONPluginConfigurationCache& operator=(const HalvanaJSONPluginConfigurationCache&) = delete;
-
-    // The stored configuration of the client, else the default one.
-    HalvanaJSONPluginConfiguration configuration(const std::string& stableID) const;
-
-private:
-    const HalvanaJSONPluginSettingsStore& m_settings;
-    mutable std::mutex m_mutex;
-    mutable std::optional<std::uint64_t> m_parsedAt; // the defaults' write count the copy was read at
-    mutable HalvanaJSONPluginConfigurationMap m_configurations;
 };
 
 // One row of the plug-in lists of the settings pages.
@@ -116,10 +82,8 @@ public:
         Platform::Scheduler& scheduler;
     };
 
-    // Live activities one client may keep at once; past it, create is refused.
-    static constexpr std::size_t maxActivitiesPerClient = 256;
-    static constexpr const char* tooManyActivitiesText =
-        "Too many live activities; dismiss one before creating another.";
+    static constexpr std::size_t maxActivitiesPerClient = HalvanaJSONPluginClientLimits::maxActivities;
+    static constexpr const char* tooManyActivitiesText = HalvanaJSONPluginClientLimits::tooManyActivitiesText;
 
     // Only stores the links: they may still be under construction.
     explicit HalvanaJSONPluginManager(Links links, QObject* parent = nullptr);
@@ -154,9 +118,6 @@ public:
     void applyAnswered(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginClientContext& client) override;
     // The installed list changed: the gate is asked again for every connection.
     void installedPluginsDidChange();
-    // Any thread (the broker asks it on its queue for its log line).
-    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginSettingsStore& settings);
-    static bool isTrusted(const HalvanaJSONPluginClientIdentity& identity, const HalvanaJSONPluginConfigurationCache& configurations);
 
     // Settings pages and package manager.
     void removeActivities(const std::string& stableID);
