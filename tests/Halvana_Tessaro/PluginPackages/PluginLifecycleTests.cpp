@@ -16,11 +16,15 @@
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "tests/support/MainSchedulerStandIn.h"
+#include "tests/support/SandboxAgentProbe.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 using namespace PackageTest;
 using nlohmann::json;
@@ -183,4 +187,71 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_TRUE(decisions.contains("com.example.other"));
     EXPECT_EQ(*Platform::DefaultsStore::standard().dataValue("halvanaInstalledJSONPlugins"), "[]");
     ::unsetenv("HALVANA_SAMPLE_REPORT");
+}
+
+namespace {
+
+// Sets an environment variable for the test's length.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> saved;
+    ScopedVariable(std::string n, const std::string& value) : name(std::move(n))
+    {
+        if (const char* old = std::getenv(name.c_str()))
+            saved = old;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv(name.c_str(), saved->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+// The sandbox probe run as a plug-in: started the way the package manager
+// starts a plug-in, it asks every agent the user's configuration names to
+// sign, and none answers.
+TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
+{
+    if (!Platform::Sandbox::bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
+    char folder[] = "/var/tmp/hvpp-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const fs::path base = folder;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{base};
+    const fs::path home = base / "home";
+    HalvanaTest::AgentProbe agents(home);
+    ASSERT_TRUE(agents.allListening());
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable authSock("SSH_AUTH_SOCK", agents.environment().at("SSH_AUTH_SOCK"));
+
+    const fs::path plugins = base / "plugins", data = plugins / ".data" / "com.example.probe";
+    fs::create_directories(data);
+    const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(
+        "/bin/sh", {"-c", agents.reportingScript(data)}, {plugins, data, ""});
+    ASSERT_TRUE(command.sandbox);
+    auto started = Platform::Sandbox::launch(
+        Platform::Sandbox::LaunchRequest{command.executable, command.arguments, plugins, {{"PATH", "/usr/bin:/bin"}}, command.sandbox},
+        [](pid_t) {}, [](pid_t) {});
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Platform::Sandbox::Process>>(started)) << std::get<std::string>(started);
+    // ctest's timeout bounds a hang.
+    while (!fs::exists(data / "done"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::size_t asked = 0;
+    const auto reached = HalvanaTest::AgentProbe::reached(data, &asked);
+    EXPECT_EQ(asked, agents.agents().size());
+    for (const auto& agent : reached)
+        ADD_FAILURE() << "the plug-in reached " << agent;
 }
