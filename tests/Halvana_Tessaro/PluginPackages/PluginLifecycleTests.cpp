@@ -210,6 +210,18 @@ struct ScopedVariable {
     }
 };
 
+// Installs the sample plug-in through its confirmation; it is running after.
+void installSample(RecordingManager& packages)
+{
+    packages->installSelectedPackage(HALVANA_SAMPLE_PACKAGE);
+    packages.settle();
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+    ASSERT_EQ(packages.confirmations.size(), 1u);
+    packages.confirmations[0].confirmAction();
+    packages.settle();
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+}
+
 } // namespace
 
 // The sandbox probe run as a plug-in: started the way the package manager
@@ -254,4 +266,57 @@ TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
     EXPECT_EQ(asked, agents.agents().size());
     for (const auto& agent : reached)
         ADD_FAILURE() << "the plug-in reached " << agent;
+}
+
+// One junk value of 100 MB in the settings file costs only itself: the
+// installed plug-in is still there and runs, the log gives the size the file
+// had, and the original waits beside it.
+TEST(PluginLifecycle, AnOversizedSettingsFileKeepsTheInstalledPlugin)
+{
+    IsolatedEnvironment env;
+    const fs::path reports = HalvanaJSONPluginPackageManager::dataDirectoryURL(identifier);
+    fs::create_directories(reports);
+    ScopedVariable reportFolder("HALVANA_SAMPLE_REPORT", reports.string());
+    const fs::path settings = env.root.path / "defaults.conf";
+    {
+        Runtime runtime(env.root.path / "hvts-json.sock");
+        RecordingManager packages(&runtime.plugins);
+        runtime.plugins.attachInstalledPlugins(packages.manager.get());
+        installSample(packages);
+        ASSERT_TRUE(packages->runtimeStatus(identifier).isRunning());
+        packages->stopPlugin(identifier);
+    }
+    // The application quits; something leaves 100 MB under a key of its own.
+    Platform::DefaultsStore::setStandardForTesting(nullptr);
+    env.defaults.reset();
+    {
+        std::ofstream out(settings, std::ios::app);
+        out << "junk=@ByteArray(s" << std::string(100 * 1024 * 1024, 'x') << ")\n";
+    }
+    const auto size = fs::file_size(settings);
+    ASSERT_GT(size, std::uintmax_t(100 * 1024 * 1024));
+
+    std::vector<std::string> lines;
+    Platform::DefaultsStore::setReporter([&](const std::string& line) { lines.push_back(line); });
+    env.defaults = std::make_unique<Platform::DefaultsStore>(QString::fromStdString(settings.string()));
+    Platform::DefaultsStore::setReporter({});
+    Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
+    EXPECT_FALSE(env.defaults->contains("junk"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(settings.string() + " is " + std::to_string(size) + " bytes"), std::string::npos) << lines[0];
+    EXPECT_EQ(fs::file_size(settings.string() + ".oversized"), size);
+
+    // Started again, the application still has its plug-in, which runs.
+    fs::remove(reports / "response.json");
+    Runtime runtime(env.root.path / "hvts-json.sock");
+    RecordingManager packages(&runtime.plugins);
+    runtime.plugins.attachInstalledPlugins(packages.manager.get());
+    ASSERT_EQ(packages->installedPlugins().size(), 1u);
+    EXPECT_EQ(packages->installedPlugins()[0].identifier, identifier);
+    packages->startPlugin(identifier);
+    ASSERT_TRUE(packages->runtimeStatus(identifier).isRunning()) << packages->runtimeStatus(identifier).detailText();
+    spinUntil([&] { return runtime.hasActivity(); });
+    spinUntil([&] { return report(reports, "response.json").has_value(); });
+    EXPECT_EQ(*report(reports, "response.json"), json::parse(R"({"ok":true,"error":""})"));
+    packages->stopPlugin(identifier);
 }
