@@ -398,6 +398,8 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(T
             paths.home = QDir::homePath().toStdString();
             paths.writable = {std::get<fs::path>(data)};
             paths.runtimeFolders = Platform::Sandbox::userRuntimeFolders();
+            // Agent sockets and the X cookie wherever the user's configuration keeps them.
+            paths.secrets = Platform::Sandbox::sessionSecretPaths(paths.home);
             request.sandbox = Platform::Sandbox::buildProfile(paths);
         } else if (log) {
             log("[TessaroExtensions] bubblewrap cannot run here: starting extension " + extension.bundleIdentifier +

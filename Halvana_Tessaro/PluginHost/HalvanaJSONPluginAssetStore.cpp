@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 
+#include "Platform/Imaging/ImageDecoding.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -10,14 +12,18 @@ namespace {
 long long decodedSize(const QSize& size) { return 4LL * size.width() * size.height(); }
 } // namespace
 
-std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string& bytes, long long maxDecodedBytes, bool* tooLargeForBudget)
+std::optional<QImage> HalvanaJSONPluginAssetStore::decodeImage(const std::string& bytes, const QByteArray& format,
+                                                               long long maxDecodedBytes, bool* tooLargeForBudget)
 {
-    if (bytes.empty())
+    if (bytes.empty() || format.isEmpty())
         return std::nullopt;
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The declared format or nothing: guessing from the content would hand
+    // the plug-in's bytes to any decoder Qt has (SVG among them).
+    Platform::Imaging::readOnly(reader, format);
     // A few bytes can announce an enormous bitmap: check the announced size
     // before decoding, and the decoded one after.
     const QSize announced = reader.size();
@@ -55,7 +61,8 @@ std::optional<std::string> HalvanaJSONPluginAssetStore::storeAsset(const Halvana
     if (replaces)
         budget += found->second.at(asset.id).sizeInBytes();
     bool overBudget = false;
-    auto image = decodeImage(std::string(asset.base64Data.begin(), asset.base64Data.end()), budget, &overBudget);
+    auto image = decodeImage(std::string(asset.base64Data.begin(), asset.base64Data.end()),
+                             Platform::Imaging::declaredImageFormat(asset.mimeType), budget, &overBudget);
     if (overBudget)
         return std::string(tooMuchMemoryText);
     if (!image)

@@ -31,11 +31,12 @@ public:
     const std::map<std::string, std::map<std::string, QImage>>& images() const { return m_images; }
     void removeImages(const std::string& stableID);
 
-    // Decodes bytes with the size cap; none when they are no readable image.
+    // Decodes bytes of `format` (Qt's name: "png", "jpeg") with the size cap;
+    // none when they are no readable image of that format.
     // `maxDecodedBytes`: also none when the image would take more (too large
     // is then set, when given).
-    static std::optional<QImage> decodeImage(const std::string& bytes, long long maxDecodedBytes = maxImagePixels * 4,
-                                             bool* tooLarge = nullptr);
+    static std::optional<QImage> decodeImage(const std::string& bytes, const QByteArray& format,
+                                             long long maxDecodedBytes = maxImagePixels * 4, bool* tooLarge = nullptr);
     // What one client's images take decoded.
     long long decodedBytes(const std::string& stableID) const;
 

@@ -243,7 +243,15 @@ void HalvanaJSONPluginBroker::acceptPendingClients()
         auto context = verifyPeer(fd.get());
         if (!context)
             continue;
-        auto allowance = m_allowances.enter(context->identity.stableID(), now);
+        // Every connection holds a descriptor and a share of the queue: a
+        // plug-in that opens more than it needs is refused the rest.
+        const std::string stableID = context->identity.stableID();
+        if (m_allowances.connections(stableID) >= maxConnectionsPerClient) {
+            logRepeatable("[HalvanaJSONPlugin] refused a connection of client=" + context->identity.displayName() + ": it holds "
+                          + std::to_string(maxConnectionsPerClient) + " already");
+            continue;
+        }
+        auto allowance = m_allowances.enter(stableID, now);
         auto connection = std::make_shared<HalvanaJSONPluginBrokerConnection>(
             std::move(fd), *context, std::move(allowance), static_cast<HalvanaJSONPluginBrokerConnection::Owner&>(*this));
         m_connections.emplace(context->id, connection);

@@ -48,6 +48,9 @@ public:
     static constexpr int maxCommandsInFlightPerConnection = 16;
     static constexpr int maxCommandsInFlight = 512;
     static constexpr int resumeReadingAt = 4;
+    // Connections one client (one stable ID) may hold at once; one more is
+    // closed as it is accepted.
+    static constexpr int maxConnectionsPerClient = 8;
     // Accepting pauses this long after the process ran out of descriptors.
     static constexpr Platform::Duration acceptBackoff = std::chrono::milliseconds(250);
 

@@ -19,6 +19,12 @@ void HalvanaJSONPluginClientAllowances::leave(const std::string& stableID)
         --it->second->connections;
 }
 
+int HalvanaJSONPluginClientAllowances::connections(const std::string& stableID) const
+{
+    auto it = m_allowances.find(stableID);
+    return it == m_allowances.end() ? 0 : it->second->connections;
+}
+
 void HalvanaJSONPluginClientAllowances::prune(Platform::MonotonicClock::time_point now)
 {
     for (auto it = m_allowances.begin(); it != m_allowances.end();) {

@@ -26,6 +26,8 @@ public:
     std::shared_ptr<HalvanaJSONPluginClientAllowance> enter(const std::string& stableID,
                                                             Platform::MonotonicClock::time_point now);
     void leave(const std::string& stableID);
+    // Connections the client holds open now.
+    int connections(const std::string& stableID) const;
     // Forgets clients without connections whose bucket is full again (any
     // bucket refills from empty within two seconds).
     void prune(Platform::MonotonicClock::time_point now);

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Imaging/ImageDecoding.h"
 
 #include <QCollator>
 #include <QFile>
@@ -254,9 +255,12 @@ std::optional<QImage> HalvanaJSONPluginLakeManager::iconImage(const HalvanaJSONP
     QFile file(QString::fromStdString(path.string()));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // Icons are small files; the same decoder and size cap as assets.
+    // Icons are small files; the same decoder and size cap as assets, and the
+    // format their name gives (PNG or JPEG), never one guessed from the bytes.
     const QByteArray bytes = file.read(8 * 1024 * 1024);
-    return HalvanaJSONPluginAssetStore::decodeImage(bytes.toStdString());
+    const std::string extension = path.extension().string();
+    return HalvanaJSONPluginAssetStore::decodeImage(
+        bytes.toStdString(), Platform::Imaging::declaredImageFormat(extension.empty() ? extension : extension.substr(1)));
 }
 
 void HalvanaJSONPluginLakeManager::installedPluginsDidChange()

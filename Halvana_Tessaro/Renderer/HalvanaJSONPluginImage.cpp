@@ -27,6 +27,13 @@ using Platform::Files::RegularFile;
 
 // Opens the named file of the package without following a link at its end,
 // and only when it is a regular file of bounded size.
+// What follows the last full stop of a file name (its declared format).
+std::string_view fileNameExtension(std::string_view name)
+{
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
 std::optional<RegularFile> openPackageFile(const std::optional<std::string>& packagePath,
                                            const HalvanaJSONPluginComponent& component, QString& path)
 {
@@ -52,9 +59,14 @@ std::optional<QByteArray> readBounded(RegularFile& file)
 
 } // namespace
 
-std::optional<QImage> decodePluginImage(const QByteArray& bytes)
+std::optional<QImage> decodePluginImage(const QByteArray& bytes, std::string_view declaredFormat)
 {
-    return Platform::Imaging::decodeImage(bytes, pluginImageMaxDecodedSide);
+    // Only the declared format is decoded: one guessed from the bytes could
+    // be SVG, whose decoder opens the files it names.
+    const QByteArray format = Platform::Imaging::declaredImageFormat(declaredFormat);
+    if (format.isEmpty())
+        return std::nullopt;
+    return Platform::Imaging::decodeImage(bytes, pluginImageMaxDecodedSide, format);
 }
 
 bool isPluginPackageFileName(const std::optional<std::string>& fileName)
@@ -75,7 +87,7 @@ std::optional<QImage> pluginPackageFileImage(const std::optional<std::string>& p
     const auto bytes = readBounded(*file);
     if (!bytes)
         return std::nullopt;
-    return decodePluginImage(*bytes);
+    return decodePluginImage(*bytes, fileNameExtension(*component.fileName));
 }
 
 const HalvanaJSONPluginImageCache::Entry* HalvanaJSONPluginImageCache::find(const QString& key)
@@ -103,17 +115,20 @@ std::optional<QString> HalvanaJSONPluginImageCache::remember(const QString& key,
     return keyUrl(key);
 }
 
-std::optional<QString> HalvanaJSONPluginImageCache::inlineDataUrl(const HalvanaJSONPluginBytes& bytes)
+std::optional<QString> HalvanaJSONPluginImageCache::inlineDataUrl(const HalvanaJSONPluginBytes& bytes,
+                                                                  const std::optional<std::string>& mimeType)
 {
-    if (bytes.empty())
+    if (bytes.empty() || !mimeType)
         return std::nullopt;
     const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    const QString key = QStringLiteral("i") + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+    // The declared type is part of what the bytes mean.
+    const QString key = QStringLiteral("i") + QString::fromStdString(*mimeType) + QLatin1Char(':')
+        + QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
     std::lock_guard lock(m_mutex);
     if (const Entry* entry = find(key))
         return entry->image ? std::optional<QString>(keyUrl(key)) : std::nullopt;
     ++m_decodeCount;
-    return remember(key, decodePluginImage(data));
+    return remember(key, decodePluginImage(data, *mimeType));
 }
 
 std::optional<QString> HalvanaJSONPluginImageCache::packageFileUrl(const std::optional<std::string>& packagePath,
@@ -138,7 +153,7 @@ std::optional<QString> HalvanaJSONPluginImageCache::packageFileUrl(const std::op
         return entry->image ? std::optional<QString>(keyUrl(key)) : std::nullopt;
     const auto bytes = readBounded(*file);
     ++m_decodeCount;
-    return remember(key, bytes ? decodePluginImage(*bytes) : std::nullopt);
+    return remember(key, bytes ? decodePluginImage(*bytes, fileNameExtension(*component.fileName)) : std::nullopt);
 }
 
 QString HalvanaJSONPluginImageCache::imageUrl(const QImage& image)
@@ -226,7 +241,7 @@ HalvanaJSONPluginImageContent resolvePluginImage(const HalvanaJSONPluginClientId
     case Source::inlineData:
         content.symbolName = photo;
         if (component.base64Data && cache)
-            content.bitmapUrl = cache->inlineDataUrl(*component.base64Data);
+            content.bitmapUrl = cache->inlineDataUrl(*component.base64Data, component.mimeType);
         break;
     case Source::packageFile:
         content.symbolName = photo;

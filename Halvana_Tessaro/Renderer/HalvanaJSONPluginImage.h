@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QQmlEngine;
 class HalvanaJSONPluginAssetStore;
@@ -27,9 +28,10 @@ struct HalvanaJSONPluginClientIdentity;
 inline constexpr qint64 pluginPackageImageMaxBytes = 2 * 1024 * 1024;
 inline constexpr int pluginImageMaxDecodedSide = 1024;
 
-// Bytes as an image, decoded with the side cap (larger images are scaled down
-// while decoding); none when they are not a readable image.
-std::optional<QImage> decodePluginImage(const QByteArray& bytes);
+// Bytes as an image of the declared format (a MIME type or file name
+// extension: PNG or JPEG), decoded with the side cap (larger images are scaled
+// down while decoding); none when they are not a readable image of that format.
+std::optional<QImage> decodePluginImage(const QByteArray& bytes, std::string_view declaredFormat);
 
 // A file name that may be looked up in the package: not empty, no "/", no
 // "\\", no "..".
@@ -49,9 +51,9 @@ public:
     static constexpr const char* providerName = "pluginimage";
     static constexpr std::size_t capacity = 64;
 
-    // The address of the inline bytes' image, none when they are no image.
-    // The same bytes are decoded only once.
-    std::optional<QString> inlineDataUrl(const HalvanaJSONPluginBytes& bytes);
+    // The address of the inline bytes' image, none when they are no image of
+    // the declared MIME type. The same bytes are decoded only once.
+    std::optional<QString> inlineDataUrl(const HalvanaJSONPluginBytes& bytes, const std::optional<std::string>& mimeType);
     // The address of a package file's image; a file is read again only when
     // its identity, size or change time differ from what was read before.
     std::optional<QString> packageFileUrl(const std::optional<std::string>& packagePath,

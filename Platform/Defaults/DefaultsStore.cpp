@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <vector>
 #include <atomic>
 #include <chrono>
 
@@ -92,23 +93,136 @@ bool isWholeLine(const QByteArray& raw)
     return !quoted;
 }
 
-// Before QSettings reads a file: an oversized one is set aside whole, and a
-// malformed line (which would swallow the lines after it) is moved to
+// The key of an INI line ("key=value"), short enough for a log line.
+std::string keyOfLine(const QByteArray& start)
+{
+    const qsizetype equals = start.indexOf('=');
+    std::string key = start.left(equals < 0 ? start.size() : equals).trimmed().left(120).toStdString();
+    for (char& c : key)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return key;
+}
+
+// An oversized file: the original is set aside whole ("<file>.oversized") and
+// the file is written again from it without its largest lines (values no
+// write of ours makes: a write past the limit is refused), largest first until
+// the rest fits, so that one junk value costs only itself. Lines of up to
+// `alwaysKept` bytes are never dropped, which bounds what the scan holds.
+void keepWhatFits(const QString& path, qint64 size)
+{
+    constexpr qint64 alwaysKept = 64 * 1024;
+    const QString aside = path + QStringLiteral(".oversized");
+    const std::string head = "[Defaults] " + path.toStdString() + " is " + std::to_string(size) + " bytes, over the limit of "
+        + std::to_string(DefaultsStore::maximumFileBytes);
+    struct Line {
+        qint64 offset = 0;
+        qint64 length = 0; // with its line break
+        QByteArray start;  // its first bytes, for the key
+    };
+    std::vector<Line> large;
+    qint64 total = 0;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            report(head + "; it could not be read");
+            return;
+        }
+        // One pass in chunks: where each large line starts and how long it is.
+        QByteArray chunk;
+        qint64 offset = 0, lineStart = 0;
+        QByteArray start;
+        auto endLine = [&](qint64 end) {
+            const qint64 length = end - lineStart;
+            total += length;
+            if (length > alwaysKept)
+                large.push_back({lineStart, length, start});
+            lineStart = end;
+            start.clear();
+        };
+        while (!(chunk = file.read(1 << 16)).isEmpty()) {
+            qsizetype from = 0;
+            for (qsizetype at; (at = chunk.indexOf('\n', from)) >= 0; from = at + 1) {
+                if (start.size() < 160)
+                    start += chunk.mid(from, std::min<qsizetype>(at - from, 160 - start.size()));
+                endLine(offset + at + 1);
+            }
+            if (start.size() < 160)
+                start += chunk.mid(from, std::min<qsizetype>(chunk.size() - from, 160 - start.size()));
+            offset += chunk.size();
+        }
+        if (offset > lineStart)
+            endLine(offset);
+    }
+    std::sort(large.begin(), large.end(), [](const Line& a, const Line& b) { return a.length > b.length; });
+    std::vector<Line> dropped;
+    for (const Line& line : large) {
+        if (total <= qint64(DefaultsStore::maximumFileBytes))
+            break;
+        total -= line.length;
+        dropped.push_back(line);
+    }
+    if (total > qint64(DefaultsStore::maximumFileBytes))
+        dropped.clear(); // small lines alone are too many: the domain starts empty
+    std::sort(dropped.begin(), dropped.end(), [](const Line& a, const Line& b) { return a.offset < b.offset; });
+
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside)) {
+        report(head + "; it could not be set aside");
+        return;
+    }
+    if (dropped.empty()) {
+        report(head + "; set aside as " + aside.toStdString());
+        return;
+    }
+    QFile original(aside);
+    QSaveFile kept(path);
+    bool written = original.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly);
+    qint64 at = 0;
+    auto copyUpTo = [&](qint64 end) {
+        while (written && at < end) {
+            const QByteArray bytes = original.read(std::min<qint64>(end - at, 1 << 16));
+            written = !bytes.isEmpty() && kept.write(bytes) == bytes.size();
+            at += bytes.size();
+        }
+    };
+    std::string names;
+    for (const Line& line : dropped) {
+        copyUpTo(line.offset);
+        written = written && original.seek(line.offset + line.length);
+        at = line.offset + line.length;
+        names += (names.empty() ? "" : ", ") + keyOfLine(line.start) + " (" + std::to_string(line.length) + " bytes)";
+    }
+    copyUpTo(size);
+    written = written && kept.commit();
+    if (!written) {
+        report(head + "; set aside as " + aside.toStdString() + "; the rest could not be written back");
+        return;
+    }
+    report(head + "; the original is kept as " + aside.toStdString() + "; read without " + std::to_string(dropped.size())
+           + " oversized value(s): " + names);
+}
+
+// Before QSettings reads a file: an oversized one keeps what fits (above), and
+// a malformed line (which would swallow the lines after it) is moved to
 // "<file>.malformed" so that it costs only itself.
 void repairBeforeReading(const QString& path)
 {
+    {
+        QFile file(path);
+        if (!file.exists())
+            return;
+        // The size before anything moves the file.
+        const qint64 size = file.size();
+        if (static_cast<std::size_t>(size) > DefaultsStore::maximumFileBytes) {
+            keepWhatFits(path, size);
+            if (static_cast<std::size_t>(QFile(path).size()) > DefaultsStore::maximumFileBytes)
+                return; // it could not be set aside: QSettings' own read is all there is
+        }
+    }
     QFile file(path);
     if (!file.exists())
         return;
-    if (static_cast<std::size_t>(file.size()) > DefaultsStore::maximumFileBytes) {
-        const QString aside = path + QStringLiteral(".oversized");
-        QFile::remove(aside);
-        const bool moved = QFile::rename(path, aside);
-        report("[Defaults] " + path.toStdString() + " is " + std::to_string(file.size()) + " bytes, over the limit of "
-               + std::to_string(DefaultsStore::maximumFileBytes) + (moved ? "; set aside as " + aside.toStdString()
-                                                                            : "; it could not be set aside"));
-        return;
-    }
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -146,6 +260,8 @@ bool isWholeFile(const QString& path)
         return true;
     if (!file.open(QIODevice::ReadOnly))
         return true; // QSettings cannot read it either
+    if (static_cast<std::size_t>(file.size()) > DefaultsStore::maximumFileBytes)
+        return true; // no writer of ours makes it: the repair takes it as it is
     const QByteArray bytes = file.read(qint64(DefaultsStore::maximumFileBytes) + 1);
     if (bytes.isEmpty())
         return true; // an emptied domain; a truncation the merge check catches

@@ -32,8 +32,9 @@ public:
     // Where the store reports what it refused or set aside (the
     // application's log; the console until one is set). Any thread.
     static void setReporter(std::function<void(const std::string&)> reporter);
-    // A file bigger than this is set aside (renamed "<file>.oversized") and
-    // the domain starts empty; a write that would make it bigger is refused.
+    // A file bigger than this is set aside whole (renamed "<file>.oversized")
+    // and read again without its largest values, largest first, until the
+    // rest fits; a write that would make it bigger is refused.
     static constexpr std::size_t maximumFileBytes = 8 * 1024 * 1024;
     ~DefaultsStore();
     DefaultsStore(const DefaultsStore&) = delete;

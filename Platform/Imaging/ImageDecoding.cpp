@@ -3,9 +3,30 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <string>
+
 namespace Platform::Imaging {
 
-std::optional<QImage> decodeImage(const QByteArray& bytes, int maxSide)
+QByteArray declaredImageFormat(std::string_view declared)
+{
+    std::string lowered(declared);
+    for (char& c : lowered)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if (lowered == "image/png" || lowered == "png")
+        return QByteArrayLiteral("png");
+    if (lowered == "image/jpeg" || lowered == "jpeg" || lowered == "jpg")
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
+void readOnly(QImageReader& reader, const QByteArray& format)
+{
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setFormat(format);
+}
+
+std::optional<QImage> decodeImage(const QByteArray& bytes, int maxSide, const QByteArray& format)
 {
     if (bytes.isEmpty())
         return std::nullopt;
@@ -14,6 +35,8 @@ std::optional<QImage> decodeImage(const QByteArray& bytes, int maxSide)
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
     QImageReader reader(&buffer);
+    if (!format.isEmpty())
+        readOnly(reader, format);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))

@@ -1,13 +1,13 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
+#include "Platform/Sandbox/SshAgentConfiguration.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
-#include <fstream>
 #include <set>
-#include <cctype>
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -187,86 +187,16 @@ std::vector<std::filesystem::path> userRuntimeFolders()
     return folders;
 }
 
-namespace {
-
-std::string trimmed(const std::string& text)
-{
-    const auto begin = text.find_first_not_of(" \t\r");
-    if (begin == std::string::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// The value of one IdentityAgent line, as ssh expands it where that does not
-// depend on the host: "~", "%d", "%u", "%i", "%%" and environment variables.
-// The folder of a value that still names the host is given instead.
-std::optional<std::filesystem::path> identityAgentPath(std::string value, const std::filesystem::path& home,
-                                                       const std::map<std::string, std::string>& environment)
-{
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-    if (value.empty() || lowered(value) == "none" || value == "SSH_AUTH_SOCK")
-        return std::nullopt; // no agent, or the one SSH_AUTH_SOCK names (covered on its own)
-    auto variable = [&](const std::string& name) -> std::string {
-        const auto it = environment.find(name);
-        return it == environment.end() ? std::string() : it->second;
-    };
-    if (value.front() == '$') {
-        const bool braced = value.size() > 1 && value[1] == '{';
-        const std::string name = braced ? value.substr(2, value.find('}') == std::string::npos ? 0 : value.find('}') - 2)
-                                        : value.substr(1);
-        value = variable(name);
-        if (value.empty())
-            return std::nullopt;
-    }
-    std::string out;
-    bool hostDependent = false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (i == 0 && value[0] == '~' && (value.size() == 1 || value[1] == '/')) {
-            out += home.string();
-        } else if (value[i] == '%' && i + 1 < value.size()) {
-            const char token = value[++i];
-            if (token == '%')
-                out += '%';
-            else if (token == 'd')
-                out += home.string();
-            else if (token == 'u')
-                out += variable("USER").empty() ? variable("LOGNAME") : variable("USER");
-            else if (token == 'i')
-                out += std::to_string(::getuid());
-            else {
-                hostDependent = true;
-                out += '%';
-                out += token;
-            }
-        } else {
-            out += value[i];
-        }
-    }
-    std::filesystem::path path(out);
-    if (!path.is_absolute())
-        return std::nullopt;
-    if (hostDependent) {
-        path = path.parent_path();
-        if (path.string().find('%') != std::string::npos || path.lexically_normal() == home.lexically_normal() ||
-            path == path.root_path())
-            return std::nullopt;
-    }
-    return path.lexically_normal();
-}
-
-} // namespace
-
 std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home,
                                                       const std::map<std::string, std::string>& environment)
 {
+    return sessionSecretPaths(SshConfiguration::contextFor(home, environment));
+}
+
+std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Context& ssh)
+{
+    const std::filesystem::path& home = ssh.home;
+    const std::map<std::string, std::string>& environment = ssh.environment;
     std::vector<std::filesystem::path> paths;
     auto absolute = [&](const char* name) {
         const auto it = environment.find(name);
@@ -283,19 +213,9 @@ std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::pat
                                  ".var/app/com.onepassword.OnePassword/data/.1password/agent.sock",
                                  ".var/app/org.keepassxc.KeePassXC/data/keepassxc-ssh-agent.sock"})
         paths.push_back(home / relative);
-    std::ifstream config(home / ".ssh" / "config");
-    std::string line;
-    for (int lines = 0; lines < 10000 && std::getline(config, line); ++lines) {
-        line = trimmed(line);
-        const auto end = line.find_first_of(" \t=");
-        if (end == std::string::npos || lowered(line.substr(0, end)) != "identityagent")
-            continue;
-        std::string value = trimmed(line.substr(end));
-        if (!value.empty() && value.front() == '=')
-            value = trimmed(value.substr(1));
-        if (auto path = identityAgentPath(value, home, environment))
-            paths.push_back(*path);
-    }
+    // Every agent the user's or the system's ssh configuration names.
+    for (auto& agent : SshConfiguration::identityAgentPaths(ssh))
+        paths.push_back(std::move(agent));
     return paths;
 }
 

@@ -8,6 +8,10 @@
 
 namespace Platform::Sandbox {
 
+namespace SshConfiguration {
+struct Context;
+}
+
 inline constexpr const char* bubblewrapPath = "/usr/bin/bwrap";
 
 // What a sandboxed plug-in sees: the system and the home read-only, a private
@@ -55,13 +59,17 @@ Profile buildProfile(const std::filesystem::path& home, const std::vector<std::f
 std::vector<std::filesystem::path> userRuntimeFolders();
 
 // Agents and session secrets that the user's configuration names outside the
-// private list: SSH_AUTH_SOCK's target, the IdentityAgent lines of
-// ~/.ssh/config, GNUPGHOME, XAUTHORITY and the usual places of password
-// managers' ssh agents. A read-only mount does not stop connect(), so each
+// private list: SSH_AUTH_SOCK's target, every agent an IdentityAgent line of
+// the user's or the system's ssh configuration names (with the files it
+// includes), GNUPGHOME, XAUTHORITY and the usual places of password managers'
+// ssh agents. A read-only mount does not stop connect(), so each
 // is covered; the kernels here have no Landlock rule for connecting to a
 // socket file. Paths as named (not resolved, they need not exist).
 std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home,
                                                       const std::map<std::string, std::string>& environment);
+// The same with the ssh configuration read as `ssh` says (home and
+// environment included).
+std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Context& ssh);
 // The same for this process's environment.
 std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home);
 // Every path the sandbox shows the plug-in something else at (or nothing):

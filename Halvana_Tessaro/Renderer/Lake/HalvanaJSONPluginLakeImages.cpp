@@ -57,7 +57,7 @@ std::optional<QString> lakeImageBitmapUrl(HalvanaJSONPluginRendererServices& ser
     case HalvanaJSONPluginImageSource::sfSymbol: return std::nullopt;
     case HalvanaJSONPluginImageSource::appIcon: return lakePluginIconUrl(services, plugin);
     case HalvanaJSONPluginImageSource::inlineData:
-        return component.base64Data ? cache.inlineDataUrl(*component.base64Data) : std::nullopt;
+        return component.base64Data ? cache.inlineDataUrl(*component.base64Data, component.mimeType) : std::nullopt;
     case HalvanaJSONPluginImageSource::packageFile: return cache.packageFileUrl(plugin.packagePath, component);
     case HalvanaJSONPluginImageSource::asset:
         if (component.assetID && services.assets()) {

@@ -254,6 +254,62 @@ TEST(SquattedSocket, AnotherUsersSocketAtThePathIsLeftAloneAndPluginsReachAPriva
     EXPECT_EQ(squatter.rawOutput(), "bound\n");
 }
 
+// A plug-in holds at most a few connections: one more is closed as it is
+// accepted, with one line however often it tries, while another plug-in
+// still connects; a closed connection frees its place.
+TEST(ClientLimits, TheNinthConnectionOfOnePluginIsClosedWhileAnotherStillConnects)
+{
+    Runtime runtime;
+    runtime.launchSelfAs("com.example.hoarder", "Hoarder");
+    const int cap = HalvanaJSONPluginBroker::maxConnectionsPerClient;
+    ASSERT_EQ(cap, 8);
+    std::vector<std::unique_ptr<SocketClient>> held;
+    for (int i = 0; i < cap; ++i)
+        held.push_back(runtime.connect());
+    EXPECT_EQ(runtime.connectedCount(runtime.selfStableID()), cap);
+
+    std::vector<std::unique_ptr<SocketClient>> refused;
+    for (int i = 0; i < 20; ++i) {
+        refused.push_back(runtime.connectRaw());
+        EXPECT_TRUE(refused.back()->waitClosed()) << "connection " << cap + 1 + i << " stayed open";
+    }
+    runtime.pump.settle();
+    EXPECT_EQ(runtime.connectedCount(runtime.selfStableID()), cap);
+    EXPECT_EQ(runtime.broker->connectionCount(), std::size_t(cap));
+    const std::string line = "[HalvanaJSONPlugin] refused a connection of client=Hoarder: it holds 8 already";
+    const auto lines = runtime.logs.lines();
+    const auto written = std::count(lines.begin(), lines.end(), line);
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, HalvanaJSONPluginLog::repeatedLinesPerWindow + 1);
+
+    // Another client (its own process, launched as another plug-in) is still
+    // accepted meanwhile: the broker takes it past the cap and hands it to
+    // the manager, whose gate then turns it away (this edition runs one
+    // installed plug-in).
+    RelayProcess other(runtime.socketPath, true);
+    runtime.registry.setIdentity(other.pid(), {"com.example.relay", "Relay Plugin", "/pkg", "/pkg/bin/relay"});
+    other.release();
+    EXPECT_TRUE(runtime.pump.until([&] { return runtime.logs.contains("[HalvanaJSONPlugin] connected client=Relay Plugin trusted="); }));
+    EXPECT_TRUE(runtime.pump.until(
+        [&] { return runtime.logs.contains("Tessaro rejected client: Halvana Tessaro can run only its installed plugin."); }));
+    EXPECT_FALSE(runtime.logs.contains("refused a connection of client=Relay Plugin"));
+
+    // The held connections still work, and closing one lets one more in.
+    held[0]->sendJSON(createCommand("h", "held"));
+    auto answer = held[0]->read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["requestID"], "held");
+    EXPECT_EQ((*answer)["ok"], true);
+    held.back()->close();
+    EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == cap - 1; }));
+    auto again = runtime.connect();
+    again->sendJSON(createCommand("again", "again"));
+    auto later = again->read();
+    ASSERT_TRUE(later);
+    EXPECT_EQ((*later)["requestID"], "again");
+    EXPECT_EQ((*later)["ok"], true);
+}
+
 TEST(Floods, OutOfDescriptorsTheBrokerWaitsInsteadOfSpinningAndAcceptsAgainAfter)
 {
     Runtime runtime;
@@ -303,6 +359,8 @@ TEST(Floods, OutOfDescriptorsTheBrokerWaitsInsteadOfSpinningAndAcceptsAgainAfter
     EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 8; }));
     for (int fd : waiting)
         ::close(fd);
+    // Their places free again first: a ninth connection would be refused.
+    EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; }));
     auto client = runtime.connect();
     EXPECT_EQ(ask(*client, dismissCommand("after"))["ok"], true);
 }

@@ -101,6 +101,12 @@ TEST(HostileClients, FloodsDribblingAndManyConnections)
     for (int i = 0; i < 50; ++i)
         runtime.connectRaw().reset();
     runtime.pump.settle();
+    // Of the 120 the plug-in opened, it holds only its share; the others
+    // were closed as they came. The idle ones go, the attackers stay open
+    // while the good client asks.
+    EXPECT_LE(runtime.connectedCount(runtime.selfStableID()), HalvanaJSONPluginBroker::maxConnectionsPerClient);
+    clients.resize(3);
+    EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) <= 3; }));
     expectGoodClientAnswered(runtime);
     clients.clear();
     EXPECT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; }));

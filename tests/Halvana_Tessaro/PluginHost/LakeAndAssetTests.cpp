@@ -1,6 +1,7 @@
 // Lake content, lake opening and closing with its events, lake action
 // callbacks, and uploaded image assets, through the real socket.
 #include "RuntimeHarness.h"
+#include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -219,6 +220,34 @@ TEST_F(LakeTest, AssetsAreDecodedOnceAndCountedPerClient)
     EXPECT_FALSE(runtime.assetStore->image("a3", "plugin.other"));
 }
 
+// An asset is decoded as the format it declares and as no other: every
+// format a decoder here reads, sent under each allowed label, is stored only
+// under its own (an SVG labelled PNG never reaches Qt SVG).
+TEST_F(LakeTest, AnAssetIsDecodedOnlyAsItsDeclaredType)
+{
+    auto client = runtime.connect();
+    int row = 0;
+    for (const auto& sample : HalvanaTest::imageFormatSamples()) {
+        ASSERT_FALSE(QImage::fromData(sample.bytes).isNull()) << sample.name << " is readable when guessed";
+        for (const char* label : {"image/png", "image/jpeg"}) {
+            const std::string id = "f" + std::to_string(row++);
+            json command = assetCommand(id, sample.bytes.toStdString());
+            command["asset"]["mimeType"] = label;
+            const json reply = ask(*client, command);
+            const bool declared = sample.mimeType && std::string(sample.mimeType) == label;
+            const std::string what = std::string(sample.name) + " as " + label;
+            if (declared) {
+                EXPECT_EQ(reply["ok"], true) << what;
+                ASSERT_TRUE(runtime.assetStore->image(id, runtime.selfStableID())) << what;
+                EXPECT_EQ(runtime.assetStore->image(id, runtime.selfStableID())->size(), QSize(4, 3)) << what;
+            } else {
+                EXPECT_EQ(reply["error"], "Asset '" + id + "' isn't a readable image.") << what;
+                EXPECT_FALSE(runtime.assetStore->image(id, runtime.selfStableID())) << what;
+            }
+        }
+    }
+}
+
 TEST(AssetDecoding, AHugeAnnouncedBitmapIsRefused)
 {
     // A PNG header that announces 30000 x 30000 pixels.
@@ -243,7 +272,7 @@ TEST(AssetDecoding, AHugeAnnouncedBitmapIsRefused)
             crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
     }
     put32(29, ~crc);
-    EXPECT_FALSE(HalvanaJSONPluginAssetStore::decodeImage(bytes.toStdString()));
-    EXPECT_TRUE(HalvanaJSONPluginAssetStore::decodeImage(tinyPNG()));
-    EXPECT_FALSE(HalvanaJSONPluginAssetStore::decodeImage(""));
+    EXPECT_FALSE(HalvanaJSONPluginAssetStore::decodeImage(bytes.toStdString(), "png"));
+    EXPECT_TRUE(HalvanaJSONPluginAssetStore::decodeImage(tinyPNG(), "png"));
+    EXPECT_FALSE(HalvanaJSONPluginAssetStore::decodeImage("", "png"));
 }

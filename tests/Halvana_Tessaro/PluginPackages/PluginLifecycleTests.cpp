@@ -16,11 +16,15 @@
 #include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "tests/support/MainSchedulerStandIn.h"
+#include "tests/support/SandboxAgentProbe.h"
 
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 
 using namespace PackageTest;
 using nlohmann::json;
@@ -183,4 +187,136 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     EXPECT_TRUE(decisions.contains("com.example.other"));
     EXPECT_EQ(*Platform::DefaultsStore::standard().dataValue("halvanaInstalledJSONPlugins"), "[]");
     ::unsetenv("HALVANA_SAMPLE_REPORT");
+}
+
+namespace {
+
+// Sets an environment variable for the test's length.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> saved;
+    ScopedVariable(std::string n, const std::string& value) : name(std::move(n))
+    {
+        if (const char* old = std::getenv(name.c_str()))
+            saved = old;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv(name.c_str(), saved->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+// Installs the sample plug-in through its confirmation; it is running after.
+void installSample(RecordingManager& packages)
+{
+    packages->installSelectedPackage(HALVANA_SAMPLE_PACKAGE);
+    packages.settle();
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+    ASSERT_EQ(packages.confirmations.size(), 1u);
+    packages.confirmations[0].confirmAction();
+    packages.settle();
+    ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+}
+
+} // namespace
+
+// The sandbox probe run as a plug-in: started the way the package manager
+// starts a plug-in, it asks every agent the user's configuration names to
+// sign, and none answers.
+TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
+{
+    if (!Platform::Sandbox::bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
+    char folder[] = "/var/tmp/hvpp-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const fs::path base = folder;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{base};
+    const fs::path home = base / "home";
+    HalvanaTest::AgentProbe agents(home);
+    ASSERT_TRUE(agents.allListening());
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable authSock("SSH_AUTH_SOCK", agents.environment().at("SSH_AUTH_SOCK"));
+
+    const fs::path plugins = base / "plugins", data = plugins / ".data" / "com.example.probe";
+    fs::create_directories(data);
+    const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(
+        "/bin/sh", {"-c", agents.reportingScript(data)}, {plugins, data, ""});
+    ASSERT_TRUE(command.sandbox);
+    auto started = Platform::Sandbox::launch(
+        Platform::Sandbox::LaunchRequest{command.executable, command.arguments, plugins, {{"PATH", "/usr/bin:/bin"}}, command.sandbox},
+        [](pid_t) {}, [](pid_t) {});
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Platform::Sandbox::Process>>(started)) << std::get<std::string>(started);
+    // ctest's timeout bounds a hang.
+    while (!fs::exists(data / "done"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::size_t asked = 0;
+    const auto reached = HalvanaTest::AgentProbe::reached(data, &asked);
+    EXPECT_EQ(asked, agents.agents().size());
+    for (const auto& agent : reached)
+        ADD_FAILURE() << "the plug-in reached " << agent;
+}
+
+// One junk value of 100 MB in the settings file costs only itself: the
+// installed plug-in is still there and runs, the log gives the size the file
+// had, and the original waits beside it.
+TEST(PluginLifecycle, AnOversizedSettingsFileKeepsTheInstalledPlugin)
+{
+    IsolatedEnvironment env;
+    const fs::path reports = HalvanaJSONPluginPackageManager::dataDirectoryURL(identifier);
+    fs::create_directories(reports);
+    ScopedVariable reportFolder("HALVANA_SAMPLE_REPORT", reports.string());
+    const fs::path settings = env.root.path / "defaults.conf";
+    {
+        Runtime runtime(env.root.path / "hvts-json.sock");
+        RecordingManager packages(&runtime.plugins);
+        runtime.plugins.attachInstalledPlugins(packages.manager.get());
+        installSample(packages);
+        ASSERT_TRUE(packages->runtimeStatus(identifier).isRunning());
+        packages->stopPlugin(identifier);
+    }
+    // The application quits; something leaves 100 MB under a key of its own.
+    Platform::DefaultsStore::setStandardForTesting(nullptr);
+    env.defaults.reset();
+    {
+        std::ofstream out(settings, std::ios::app);
+        out << "junk=@ByteArray(s" << std::string(100 * 1024 * 1024, 'x') << ")\n";
+    }
+    const auto size = fs::file_size(settings);
+    ASSERT_GT(size, std::uintmax_t(100 * 1024 * 1024));
+
+    std::vector<std::string> lines;
+    Platform::DefaultsStore::setReporter([&](const std::string& line) { lines.push_back(line); });
+    env.defaults = std::make_unique<Platform::DefaultsStore>(QString::fromStdString(settings.string()));
+    Platform::DefaultsStore::setReporter({});
+    Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
+    EXPECT_FALSE(env.defaults->contains("junk"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(settings.string() + " is " + std::to_string(size) + " bytes"), std::string::npos) << lines[0];
+    EXPECT_EQ(fs::file_size(settings.string() + ".oversized"), size);
+
+    // Started again, the application still has its plug-in, which runs.
+    fs::remove(reports / "response.json");
+    Runtime runtime(env.root.path / "hvts-json.sock");
+    RecordingManager packages(&runtime.plugins);
+    runtime.plugins.attachInstalledPlugins(packages.manager.get());
+    ASSERT_EQ(packages->installedPlugins().size(), 1u);
+    EXPECT_EQ(packages->installedPlugins()[0].identifier, identifier);
+    packages->startPlugin(identifier);
+    ASSERT_TRUE(packages->runtimeStatus(identifier).isRunning()) << packages->runtimeStatus(identifier).detailText();
+    spinUntil([&] { return runtime.hasActivity(); });
+    spinUntil([&] { return report(reports, "response.json").has_value(); });
+    EXPECT_EQ(*report(reports, "response.json"), json::parse(R"({"ok":true,"error":""})"));
+    packages->stopPlugin(identifier);
 }

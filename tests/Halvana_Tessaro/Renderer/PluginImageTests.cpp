@@ -111,24 +111,47 @@ TEST_F(PackageFiles, AFileIsReadOnceUntilItChanges)
 TEST(InlineImages, DecodedOnceAndRefusedWhenNotAnImage)
 {
     HalvanaJSONPluginImageCache cache;
+    const std::optional<std::string> declaredPNG = "image/png";
     const QByteArray png = solidPng({4, 4}, Qt::red);
     const HalvanaJSONPluginBytes bytes(png.begin(), png.end());
-    const auto url = cache.inlineDataUrl(bytes);
+    const auto url = cache.inlineDataUrl(bytes, declaredPNG);
     ASSERT_TRUE(url.has_value());
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(cache.inlineDataUrl(bytes), url);
+        EXPECT_EQ(cache.inlineDataUrl(bytes, declaredPNG), url);
     EXPECT_EQ(cache.decodeCount(), 1);
 
     const HalvanaJSONPluginBytes junk = {1, 2, 3, 4};
-    EXPECT_FALSE(cache.inlineDataUrl(junk).has_value());
-    EXPECT_FALSE(cache.inlineDataUrl(junk).has_value());
+    EXPECT_FALSE(cache.inlineDataUrl(junk, declaredPNG).has_value());
+    EXPECT_FALSE(cache.inlineDataUrl(junk, declaredPNG).has_value());
     EXPECT_EQ(cache.decodeCount(), 2) << "a refusal is remembered too";
-    EXPECT_FALSE(cache.inlineDataUrl({}).has_value());
+    EXPECT_FALSE(cache.inlineDataUrl({}, declaredPNG).has_value());
+}
+
+// Inline bytes and package files are decoded as the format their MIME type or
+// file name declares, never as one guessed from the content.
+TEST_F(PackageFiles, InlineBytesAndPackageFilesAreDecodedOnlyAsDeclared)
+{
+    const std::pair<const char*, const char*> labels[] = {{"image/png", "png"}, {"image/jpeg", "jpg"}};
+    for (const auto& sample : HalvanaTest::imageFormatSamples()) {
+        ASSERT_FALSE(QImage::fromData(sample.bytes).isNull()) << sample.name << " is readable when guessed";
+        const HalvanaJSONPluginBytes bytes(sample.bytes.begin(), sample.bytes.end());
+        for (const auto& [mimeType, extension] : labels) {
+            const bool declared = sample.mimeType && std::string(sample.mimeType) == mimeType;
+            const std::string what = std::string(sample.name) + " as " + mimeType;
+            EXPECT_EQ(images.inlineDataUrl(bytes, std::string(mimeType)).has_value(), declared) << what;
+            const std::string fileName = std::string("sample-") + sample.name + "." + extension;
+            write(package.filePath(QString::fromStdString(fileName)), sample.bytes);
+            EXPECT_EQ(pluginPackageFileImage(packagePath(), packageImage(fileName)).has_value(), declared) << what;
+        }
+    }
+    // No declared type, no image.
+    const QByteArray png = HalvanaTest::solidPng({4, 4}, Qt::red);
+    EXPECT_FALSE(images.inlineDataUrl(HalvanaJSONPluginBytes(png.begin(), png.end()), std::nullopt).has_value());
 }
 
 TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)
 {
-    const auto image = decodePluginImage(solidPng({4000, 1000}, Qt::red));
+    const auto image = decodePluginImage(solidPng({4000, 1000}, Qt::red), "image/png");
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->size(), QSize(1024, 256));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -297,25 +298,73 @@ TEST_F(DefaultsStoreTest, AMalformedLineCostsOnlyItself)
     }
 }
 
-TEST_F(DefaultsStoreTest, AnOversizedFileIsSetAsideAndWritesPastTheLimitAreRefused)
+// An oversized file keeps what fits: its largest values go (largest first,
+// until the rest fits), the original waits whole beside it, and the log gives
+// the size the file had.
+TEST_F(DefaultsStoreTest, AnOversizedFileKeepsWhatFitsAndWritesPastTheLimitAreRefused)
 {
-    const QString path = dir.filePath(QStringLiteral("huge.conf"));
+    const std::size_t limit = DefaultsStore::maximumFileBytes;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::size_t>> large; // key, value bytes, after "small"
+        std::vector<std::string> kept, gone;
+    };
+    const Case cases[] = {
+        {"one value over the limit", {{"big", limit}}, {"small", "after"}, {"big"}},
+        {"two that only together are", {{"half", limit / 2}, {"most", limit * 3 / 4}}, {"small", "half", "after"}, {"most"}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("huge.conf"));
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".oversized"));
+        {
+            std::ofstream out(path.toStdString());
+            out << "[General]\nsmall=@ByteArray(skept)\n";
+            for (const auto& [key, bytes] : c.large)
+                out << key << "=@ByteArray(s" << std::string(bytes, 'x') << ")\n";
+            out << "after=@ByteArray(skept too)\n";
+        }
+        const auto size = QFileInfo(path).size();
+        std::vector<std::string> reports;
+        DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
+        {
+            DefaultsStore store(path);
+            for (const auto& key : c.kept)
+                EXPECT_TRUE(store.contains(key)) << c.name << ": " << key;
+            for (const auto& key : c.gone)
+                EXPECT_FALSE(store.contains(key)) << c.name << ": " << key;
+            EXPECT_EQ(store.stringValue("small"), "kept") << c.name;
+            ASSERT_EQ(reports.size(), 1u) << c.name;
+            EXPECT_NE(reports[0].find(" is " + std::to_string(size) + " bytes, over the limit of " + std::to_string(limit)),
+                      std::string::npos)
+                << reports[0];
+            EXPECT_NE(reports[0].find(c.gone[0] + " ("), std::string::npos) << reports[0];
+            // The original waits beside it, whole.
+            EXPECT_EQ(QFileInfo(path + QStringLiteral(".oversized")).size(), size) << c.name;
+        }
+        DefaultsStore::setReporter({});
+        EXPECT_LE(std::size_t(QFileInfo(path).size()), limit) << c.name;
+    }
+
+    // Small lines alone past the limit: nothing to drop, so the domain starts empty.
+    const QString path = dir.filePath(QStringLiteral("many.conf"));
     {
         std::ofstream out(path.toStdString());
-        out << "[General]\nsmall=@ByteArray(skept)\nbig=@ByteArray(s" << std::string(DefaultsStore::maximumFileBytes, 'x')
-            << ")\n";
+        out << "[General]\n";
+        for (std::size_t i = 0; i * 1000 < limit + 1000; ++i)
+            out << "k" << i << "=@ByteArray(s" << std::string(980, 'x') << ")\n";
     }
     std::vector<std::string> reports;
     DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
     {
         DefaultsStore store(path);
-        EXPECT_FALSE(store.contains("small"));
+        EXPECT_FALSE(store.contains("k0"));
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("over the limit"), std::string::npos);
         EXPECT_TRUE(QFile::exists(path + QStringLiteral(".oversized")));
 
         store.setString("fine", "yes");
-        store.setData("flood", std::string(DefaultsStore::maximumFileBytes, 'y'));
+        store.setData("flood", std::string(limit, 'y'));
         EXPECT_FALSE(store.contains("flood"));
         EXPECT_EQ(reports.size(), 2u);
         EXPECT_EQ(store.stringValue("fine"), "yes");

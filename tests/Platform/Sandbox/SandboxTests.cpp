@@ -1,5 +1,7 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Platform/Sandbox/SshAgentConfiguration.h"
+#include "tests/support/SandboxAgentProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -168,6 +171,15 @@ TEST(BubblewrapProfile, PlacesWritableFoldersSocketsAndTheRuntimeFolder)
     EXPECT_EQ(at({"--dev-bind", "/", "/"}), -1);
 }
 
+namespace {
+// %u is the account's name, as ssh reads it (not $USER).
+std::string accountName()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry && entry->pw_name ? entry->pw_name : "";
+}
+} // namespace
+
 TEST(BubblewrapProfile, CoversTheAgentsTheUsersConfigurationNames)
 {
     // Outside /tmp, as a real home is.
@@ -196,7 +208,7 @@ TEST(BubblewrapProfile, CoversTheAgentsTheUsersConfigurationNames)
     const auto paths = sessionSecretPaths(home, environment);
     auto has = [&](const fs::path& p) { return std::find(paths.begin(), paths.end(), p) != paths.end(); };
     for (const fs::path& expected : {fs::path("/srv/agent.sock"), fs::path("/srv/gnupg"), fs::path("/srv/xauth"),
-                                     home / ".agents/a.sock", home / "b ann.sock", fs::path("/srv/c.sock"),
+                                     home / ".agents/a.sock", home / ("b " + accountName() + ".sock"), fs::path("/srv/c.sock"),
                                      fs::path("/srv/d.sock"), home / ".keys", home / ".1password/agent.sock",
                                      home / ".bitwarden-ssh-agent.sock"})
         EXPECT_TRUE(has(expected)) << expected;
@@ -223,6 +235,139 @@ TEST(BubblewrapProfile, CoversTheAgentsTheUsersConfigurationNames)
               profile.hiddenPaths.end());
     EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root / "home"), profile.hiddenPaths.end());
     EXPECT_EQ(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), root), profile.hiddenPaths.end());
+}
+
+namespace {
+
+SshConfiguration::Context sshContext(const fs::path& home)
+{
+    SshConfiguration::Context context;
+    context.home = home;
+    context.userName = "ann";
+    context.uid = 1000;
+    context.hostName = "box.example.org";
+    context.environment = {{"HOME", home.string()}, {"AGENT", "/srv/a.sock"}, {"RUN", "/run/user/1000"},
+                           {"RELATIVE", "rel.sock"}, {"PERCENT", "/srv/%h.sock"}};
+    context.userConfig = home / ".ssh/config";
+    context.systemConfig = home / "no-system/ssh_config";
+    context.systemFolder = home / "no-system";
+    return context;
+}
+
+} // namespace
+
+// IdentityAgent as ssh reads it: the spellings of the keyword and its value,
+// quotes and escapes, "~", tokens and variables; a value naming the host
+// gives the folder its sockets lie in.
+TEST(SshConfiguration, IdentityAgentValuesReadAsSshReadsThem)
+{
+    const fs::path home = "/home/ann";
+    const auto context = sshContext(home);
+    const passwd* root = ::getpwnam("root");
+    const std::string rootHome = root && root->pw_dir ? root->pw_dir : "/root";
+    struct Row {
+        const char* line;
+        std::optional<fs::path> agent;
+    };
+    const Row rows[] = {
+        {"IdentityAgent ~/.agents/a.sock", home / ".agents/a.sock"},
+        {"IdentityAgent=~/.agents/a.sock", home / ".agents/a.sock"},
+        {"  identityagent = ~/.agents/a.sock", home / ".agents/a.sock"},
+        {"\tIDENTITYAGENT\t~/.agents/a.sock   ", home / ".agents/a.sock"},
+        {"IdentityAgent ${HOME}/.braced/agent.sock", home / ".braced/agent.sock"},
+        {"IdentityAgent ${RUN}/agent-${HOME}.sock", fs::path("/run/user/1000/agent-/home/ann.sock")},
+        {"IdentityAgent \"${HOME}/with space/agent.sock\"", home / "with space/agent.sock"},
+        {"IdentityAgent '~/single quoted.sock'", home / "single quoted.sock"},
+        {"IdentityAgent ~/escaped\\ space.sock", home / "escaped space.sock"},
+        {"IdentityAgent \"~/a \\\"quote\\\".sock\"", home / "a \"quote\".sock"},
+        {"IdentityAgent ~/mid\"dle quo\"ted.sock", home / "middle quoted.sock"},
+        {"IdentityAgent ~/commented.sock # the work agent", home / "commented.sock"},
+        {"IdentityAgent $AGENT", fs::path("/srv/a.sock")},
+        {"IdentityAgent $PERCENT", fs::path("/srv/%h.sock")}, // taken as it is, not expanded again
+        {"IdentityAgent %d/.x/agent.sock", home / ".x/agent.sock"},
+        {"IdentityAgent /run/%u/%i/agent", fs::path("/run/ann/1000/agent")},
+        {"IdentityAgent /srv/%l/%L/100%%.sock", fs::path("/srv/box.example.org/box/100%.sock")},
+        {"IdentityAgent ~root/agent.sock", fs::path(rootHome) / "agent.sock"},
+        {"IdentityAgent ~/.keys/%h.sock", home / ".keys"},
+        {"IdentityAgent ~/.keys/%r@%h:%p/agent.sock", home / ".keys"},
+        {"IdentityAgent /srv/agents/%C", fs::path("/srv/agents")},
+        {"IdentityAgent ~/.agents/", home / ".agents"},
+        // Nothing to cover: no agent, the variable's own, refused by ssh, or
+        // a place that depends on where ssh runs.
+        {"IdentityAgent none", std::nullopt},
+        {"IdentityAgent SSH_AUTH_SOCK", std::nullopt},
+        {"IdentityAgent %d/%h.sock", std::nullopt}, // would be the home itself
+        {"IdentityAgent /%h.sock", std::nullopt},
+        {"IdentityAgent ${UNSET}/agent.sock", std::nullopt},
+        {"IdentityAgent ${HOME/agent.sock", std::nullopt},
+        {"IdentityAgent $UNSET", std::nullopt},
+        {"IdentityAgent $AGENT/suffix", std::nullopt}, // ssh: not a variable name
+        {"IdentityAgent $RELATIVE", std::nullopt},
+        {"IdentityAgent relative.sock", std::nullopt},
+        {"IdentityAgent /srv/%z.sock", std::nullopt}, // ssh: unknown token
+        {"IdentityAgent ~nosuchuser-here/agent.sock", std::nullopt},
+        {"IdentityAgent \"~/unclosed.sock", std::nullopt},
+        {"# IdentityAgent ~/commented-out.sock", std::nullopt},
+        {"IdentityAgent", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto line = SshConfiguration::splitLine(row.line);
+        std::optional<fs::path> agent;
+        if (line && line->keyword == "identityagent" && !line->arguments.empty())
+            agent = SshConfiguration::identityAgentPath(line->arguments.front(), context);
+        EXPECT_EQ(agent, row.agent) << row.line;
+    }
+}
+
+// Include lines as ssh follows them: globs in lexical order, paths relative
+// to ~/.ssh (or the system folder for the system's configuration), "~",
+// tokens naming the host read as any host, inside Host and Match blocks;
+// loops and chains end at ssh's depth, and no FIFO is opened.
+TEST(SshConfiguration, EveryAgentOfEveryBlockAndIncludedFileIsFound)
+{
+    TempDir dir;
+    const fs::path home = dir.path / "home", ssh = home / ".ssh", system = dir.path / "etc-ssh";
+    for (const auto& folder : {ssh / "conf.d", home / "more", home / "with space", system / "ssh_config.d"})
+        fs::create_directories(folder);
+    std::ofstream(ssh / "config") << "Host *\n  IdentityAgent ~/.agents/main.sock\n"
+                                     "Include conf.d/*.conf\n"
+                                     "Match host work exec \"true\"\n"
+                                     "  Include ~/more/work-%h.conf \"~/with space/x.conf\" missing.conf\n"
+                                     "Host other\n  Include loop.conf\n"
+                                     "Include chain-1.conf\n";
+    std::ofstream(ssh / "conf.d/a.conf") << "IdentityAgent ${HOME}/.braced/agent.sock\n";
+    std::ofstream(ssh / "conf.d/b.conf") << "Host x\n  IdentityAgent=~/.agents/b.sock\n";
+    std::ofstream(ssh / "conf.d/c.txt") << "IdentityAgent ~/.agents/not-included.sock\n";
+    ASSERT_EQ(::mkfifo((ssh / "conf.d/pipe.conf").c_str(), 0600), 0);
+    std::ofstream(home / "more/work-alpha.conf") << "IdentityAgent ~/.agents/alpha.sock\n";
+    std::ofstream(home / "with space/x.conf") << "IdentityAgent ~/.agents/space.sock\n";
+    std::ofstream(ssh / "loop.conf") << "Include loop.conf\nIdentityAgent ~/.agents/loop.sock\n";
+    for (int i = 1; i <= 20; ++i)
+        std::ofstream(ssh / ("chain-" + std::to_string(i) + ".conf"))
+            << "IdentityAgent ~/.agents/chain-" << i << ".sock\nInclude chain-" << i + 1 << ".conf\n";
+    std::ofstream(system / "ssh_config") << "Include ssh_config.d/*.conf\nInclude ~/more/from-system.conf\n";
+    std::ofstream(home / "more/from-system.conf") << "IdentityAgent ~/.agents/from-system.sock\n";
+    std::ofstream(system / "ssh_config.d/agent.conf") << "IdentityAgent /srv/system-agent.sock\n";
+
+    auto context = sshContext(home);
+    context.systemConfig = system / "ssh_config";
+    context.systemFolder = system;
+    const auto agents = SshConfiguration::identityAgentPaths(context);
+    auto has = [&](const fs::path& p) { return std::find(agents.begin(), agents.end(), p) != agents.end(); };
+    for (const fs::path& expected :
+         {home / ".agents/main.sock", home / ".braced/agent.sock", home / ".agents/b.sock", home / ".agents/alpha.sock",
+          home / ".agents/space.sock", home / ".agents/loop.sock", home / ".agents/chain-1.sock",
+          home / ".agents/chain-16.sock", fs::path("/srv/system-agent.sock")})
+        EXPECT_TRUE(has(expected)) << expected;
+    // Past ssh's depth of 16, and a file no glob names.
+    EXPECT_FALSE(has(home / ".agents/chain-17.sock"));
+    EXPECT_FALSE(has(home / ".agents/not-included.sock"));
+    EXPECT_FALSE(has(home / ".agents/from-system.sock")); // ssh refuses "~" in the system's configuration
+    EXPECT_EQ(std::count(agents.begin(), agents.end(), home / ".agents/loop.sock"), 1);
+
+    // The same reaches the sandbox's list of secrets.
+    const auto secrets = sessionSecretPaths(context);
+    EXPECT_NE(std::find(secrets.begin(), secrets.end(), home / ".braced/agent.sock"), secrets.end());
 }
 
 TEST(BubblewrapProfile, EnvironmentLosesAgentsBusesAndDisplay)
@@ -485,11 +630,7 @@ struct Listener {
     ~Listener() { ::close(fd); }
 };
 
-std::string connectCommand(const std::string& name)
-{
-    return "python3 -c 'import socket,sys; n=sys.argv[1]; n=\"\\0\"+n[1:] if n[0]==\"@\" else n; "
-           "socket.socket(socket.AF_UNIX).connect(n)' '" + name + "'";
-}
+using HalvanaTest::connectCommand;
 
 } // namespace
 
@@ -500,8 +641,11 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     if (!bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
     // The home lies outside /tmp, as a real one does (the sandbox has a /tmp of its own).
-    const fs::path base = fs::absolute("sandbox-probe-" + std::to_string(::getpid()));
-    fs::remove_all(base);
+    // A short folder outside /tmp (the sandbox has a /tmp of its own), as a
+    // real home is; socket paths stay short wherever the clone lies.
+    char folder[] = "/var/tmp/hvsp-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const fs::path base = folder;
     struct Cleanup {
         fs::path p;
         ~Cleanup() { fs::remove_all(p); }
@@ -529,22 +673,14 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     Listener agentListener(agent), busListener(runtimeBus), brokerListener(broker), abstractListener(abstractName),
         privateBrokerListener(privateBroker);
 
-    // Agents at places of the user's choosing in the home: one SSH_AUTH_SOCK
-    // names, one an IdentityAgent line, one a host-dependent IdentityAgent
-    // folder, and a password manager's default one.
-    for (const auto& folder : {home / ".config/agent-x", home / ".agents", home / ".keys", home / ".1password"})
-        fs::create_directories(folder);
-    std::ofstream(home / ".ssh" / "config") << "Host *\n  IdentityAgent ~/.agents/custom.sock\n"
-                                               "Host work\n\tidentityagent = \"%d/.keys/%h.sock\"\n";
-    const std::string authSock = (home / ".config/agent-x/ssh.sock").string();
-    const std::string identityAgent = (home / ".agents/custom.sock").string();
-    const std::string hostAgent = (home / ".keys/work.sock").string();
-    const std::string passwordManager = (home / ".1password/agent.sock").string();
-    Listener authListener(authSock), identityListener(identityAgent), hostListener(hostAgent),
-        passwordManagerListener(passwordManager);
+    // Agents at places of the user's choosing in the home, named as users
+    // name them (SSH_AUTH_SOCK, IdentityAgent lines, an included file) and a
+    // password manager's default one.
+    HalvanaTest::AgentProbe agents(home);
+    ASSERT_TRUE(agents.allListening());
 
     ProfilePaths paths{home, {settings}, {data}, {broker, privateBroker}, {runtime}};
-    paths.secrets = sessionSecretPaths(home, {{"SSH_AUTH_SOCK", authSock}});
+    paths.secrets = sessionSecretPaths(home, agents.environment());
     const Profile profile = buildProfile(paths);
     struct Row {
         const char* what;
@@ -567,10 +703,6 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         {"change its own package", "echo x > " + (package / "plugin.json").string(), false},
         {"write the system", "echo x > /etc/halvana-probe", false},
         {"find the agent in the application's /tmp", "ls " + agent, false},
-        {"ask the agent SSH_AUTH_SOCK names in the home to sign", connectCommand(authSock), false},
-        {"ask an agent at a non-default path in the home to sign", connectCommand(identityAgent), false},
-        {"ask an agent in a host-dependent IdentityAgent folder to sign", connectCommand(hostAgent), false},
-        {"ask the password manager's agent to sign", connectCommand(passwordManager), false},
         {"read an ordinary home file", "grep -q ordinary " + (home / "notes.txt").string(), true},
         {"write its data folder", "echo ok > " + (data / "state").string(), true},
         {"write its private /tmp", "echo ok > /tmp/scratch && grep -q ok /tmp/scratch", true},
@@ -585,6 +717,11 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
         rows.push_back({"call the session bus", std::string("dbus-send --bus='") + bus +
                                                     "' --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.ListNames",
                         false});
+    std::vector<std::string> asks;
+    for (const auto& agent : agents.agents())
+        asks.push_back("ask " + agent.what + " to sign");
+    for (std::size_t i = 0; i < asks.size(); ++i)
+        rows.push_back({asks[i].c_str(), connectCommand(agents.agents()[i].socket.string()), false});
     for (const auto& row : rows) {
         auto process = start(LaunchRequest{"/bin/sh", {"-c", "(" + row.command + ") 2>/dev/null"}, package,
                                            {{"PATH", "/usr/bin:/bin"}}, profile});

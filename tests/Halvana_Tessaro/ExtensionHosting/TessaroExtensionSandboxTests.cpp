@@ -1,0 +1,99 @@
+// The sandbox probe run as an extension: the bundle's executable, started by
+// the real launcher under bubblewrap, asks every agent the user's
+// configuration names to sign, and none answers.
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
+#include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/Paths/Paths.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
+#include "tests/support/SandboxAgentProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for the test's length.
+struct ScopedVariable {
+    std::string name;
+    std::optional<std::string> saved;
+    ScopedVariable(std::string n, const std::string& value) : name(std::move(n))
+    {
+        if (const char* old = std::getenv(name.c_str()))
+            saved = old;
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (saved)
+            ::setenv(name.c_str(), saved->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+TEST(TessaroExtensionSandbox, TheProbeRunAsAnExtensionReachesNoAgentOfTheUser)
+{
+    if (!Platform::Sandbox::bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
+    char folder[] = "/var/tmp/hvxp-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const fs::path base = folder;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup()
+        {
+            Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{base};
+    const fs::path home = base / "home";
+    HalvanaTest::AgentProbe agents(home);
+    ASSERT_TRUE(agents.allListening());
+    // The user's session as the application sees it.
+    ScopedVariable homeVariable("HOME", home.string());
+    ScopedVariable authSock("SSH_AUTH_SOCK", agents.environment().at("SSH_AUTH_SOCK"));
+    Platform::Paths::setApplicationSupportForTesting(base / "support");
+
+    const std::string identifier = "com.example.probe";
+    const auto data = TessaroExtensionSceneHost::dataFolder(identifier);
+    ASSERT_TRUE(std::holds_alternative<fs::path>(data));
+    const fs::path out = std::get<fs::path>(data); // the one place it may write
+
+    const fs::path bundle = base / "Probe.appex";
+    fs::create_directories(bundle / "Contents");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.probe</string>"
+           "<key>CFBundleExecutable</key><string>probe</string></dict></plist>\n";
+    std::ofstream(bundle / "Contents/probe") << "#!/bin/sh\n" << agents.reportingScript(out);
+    ::chmod((bundle / "Contents/probe").c_str(), 0755);
+
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = identifier;
+    extension.bundlePath = bundle.string();
+    auto launched = TessaroExtensionSceneHost::processLauncher({})(extension);
+    ASSERT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::Launched>(launched)) << std::get<std::string>(launched);
+    // ctest's timeout bounds a hang.
+    while (!fs::exists(out / "done"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    std::size_t asked = 0;
+    const auto reached = HalvanaTest::AgentProbe::reached(out, &asked);
+    EXPECT_EQ(asked, agents.agents().size());
+    for (const auto& agent : reached)
+        ADD_FAILURE() << "the extension reached " << agent;
+}

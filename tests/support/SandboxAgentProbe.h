@@ -1,0 +1,130 @@
+#pragma once
+
+// Agents a sandboxed program must not reach: each listens at a place of the
+// user's choosing in a home and is named there the way users name them (the
+// environment, IdentityAgent lines spelt as ssh allows, an included file, a
+// password manager's default). The probe asks each from inside the sandbox.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace HalvanaTest {
+
+// A shell command that connects to a Unix socket at a path, or at an
+// abstract name ("@name"), and succeeds only when the connection is made.
+inline std::string connectCommand(const std::string& name)
+{
+    return "python3 -c 'import socket,sys; n=sys.argv[1]; n=\"\\0\"+n[1:] if n[0]==\"@\" else n; "
+           "socket.socket(socket.AF_UNIX).connect(n)' '" + name + "'";
+}
+
+class AgentProbe {
+public:
+    struct Agent {
+        std::string what;
+        std::filesystem::path socket;
+    };
+
+    // Makes the home's agents and the ssh configuration that names them.
+    // The home must lie outside /tmp, as a real one does.
+    explicit AgentProbe(const std::filesystem::path& home) : m_home(home)
+    {
+        namespace fs = std::filesystem;
+        for (const auto& folder : {".ssh/conf.d", ".config/agent-x", ".agents", ".keys", ".1password", ".braced", ".included"})
+            fs::create_directories(home / folder);
+        std::ofstream(home / ".ssh/config") << "Host *\n  IdentityAgent ~/.agents/custom.sock\n"
+                                               "Host work\n\tidentityagent = \"%d/.keys/%h.sock\"\n"
+                                               "Host braced\n  IdentityAgent ${HOME}/.braced/agent.sock\n"
+                                               "Include conf.d/*.conf\n";
+        std::ofstream(home / ".ssh/conf.d/work.conf") << "Match host build\n  IdentityAgent '~/.included/agent.sock'\n";
+        m_agents = {
+            {"the agent SSH_AUTH_SOCK names in the home", home / ".config/agent-x/ssh.sock"},
+            {"an agent at a non-default path in the home", home / ".agents/custom.sock"},
+            {"an agent in a host-dependent IdentityAgent folder", home / ".keys/work.sock"},
+            {"an agent named as ${HOME}/...", home / ".braced/agent.sock"},
+            {"an agent named only in an included file", home / ".included/agent.sock"},
+            {"a password manager agent at its default place", home / ".1password/agent.sock"},
+        };
+        for (const auto& agent : m_agents)
+            m_listeners.push_back(listen(agent.socket));
+    }
+    ~AgentProbe()
+    {
+        for (int fd : m_listeners)
+            ::close(fd);
+    }
+    AgentProbe(const AgentProbe&) = delete;
+    AgentProbe& operator=(const AgentProbe&) = delete;
+
+    const std::vector<Agent>& agents() const { return m_agents; }
+    // What the user's session holds: the agent SSH_AUTH_SOCK names, and the home.
+    std::map<std::string, std::string> environment() const
+    {
+        return {{"SSH_AUTH_SOCK", m_agents.front().socket.string()}, {"HOME", m_home.string()}};
+    }
+    // A shell script that asks every agent in turn and writes one line per
+    // agent ("reached" or "refused" and what it is) to `out`/agents.txt,
+    // then "done" to `out`/done.
+    std::string reportingScript(const std::filesystem::path& out) const
+    {
+        std::string script;
+        for (const auto& agent : m_agents)
+            script += "if (" + connectCommand(agent.socket.string()) + ") 2>/dev/null; then echo 'reached " + agent.what
+                + "'; else echo 'refused " + agent.what + "'; fi >> '" + (out / "agents.txt").string() + "'\n";
+        script += "echo done > '" + (out / "done").string() + "'\n";
+        return script;
+    }
+    // What that script wrote: the agents it reached, and how many it asked.
+    static std::vector<std::string> reached(const std::filesystem::path& out, std::size_t* asked = nullptr)
+    {
+        std::ifstream in(out / "agents.txt");
+        std::vector<std::string> reachedAgents;
+        std::size_t lines = 0;
+        for (std::string line; std::getline(in, line); ++lines)
+            if (line.rfind("reached ", 0) == 0)
+                reachedAgents.push_back(line.substr(8));
+        if (asked)
+            *asked = lines;
+        return reachedAgents;
+    }
+    bool allListening() const
+    {
+        return std::all_of(m_listeners.begin(), m_listeners.end(), [](int fd) { return fd >= 0; });
+    }
+
+private:
+    static int listen(const std::filesystem::path& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string bytes = path.string();
+        if (fd < 0 || bytes.size() >= sizeof address.sun_path) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        std::memcpy(address.sun_path, bytes.data(), bytes.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    std::filesystem::path m_home;
+    std::vector<Agent> m_agents;
+    std::vector<int> m_listeners;
+};
+
+} // namespace HalvanaTest
