@@ -642,6 +642,70 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
 }
 
+// The sample's laps: a lake sent again with one more row, or a patch of the
+// list, draws the new rows in the first frame after it; fewer rows take them
+// away. Read from the pixels of the band below the first row.
+TEST_F(LakeViews, RowsAPatchAddsToAListInViewAreDrawnInItsFrameAndRowsItRemovesGo)
+{
+    const auto lap = [](int i) {
+        return json{{"type", "hstack"}, {"id", "lap-" + std::to_string(i)}, {"spacing", 8},
+                    {"children", {{{"type", "text"}, {"text", "Lap " + std::to_string(i + 1)}}, {{"type", "spacer"}},
+                                  {{"type", "text"}, {"text", "0:0" + std::to_string(i)}, {"style", "numeric"}}}}};
+    };
+    const auto list = [&](int laps) {
+        json rows = json::array();
+        for (int i = 0; i < laps; ++i)
+            rows.push_back(lap(i));
+        return json{{"type", "scroll"}, {"id", "laps"}, {"spacing", 6}, {"softFade", "bottom"}, {"children", rows}};
+    };
+    const auto lake = [&](int laps) {
+        return json{{"title", {{"type", "text"}, {"text", "Focus Timer"}}},
+                    {"subtitle", {{"type", "text"}, {"text", std::to_string(laps) + " laps"}}},
+                    {"content", {list(laps)}}};
+    };
+    runtime.send(lake(1));
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* scroll = find(*w, "lakeScroll");
+    ASSERT_TRUE(scroll);
+    const auto first = plainTextsAlong(scroll, false);
+    ASSERT_FALSE(first.empty());
+    const QRectF row = HalvanaTest::sceneRect(*first.begin()->second);
+    const QRectF area = HalvanaTest::sceneRect(*scroll);
+    // The light pixels of the band where row n (from 0) is drawn.
+    const auto lightInRow = [&](int n) {
+        const QImage image = w->grab();
+        const double dpr = image.devicePixelRatio();
+        const int top = int((row.top() + n * (row.height() + 6)) * dpr);
+        const int bottom = int((row.bottom() + n * (row.height() + 6)) * dpr);
+        int light = 0;
+        for (int y = top; y < bottom && y < image.height(); ++y)
+            for (int x = int(area.left() * dpr); x < int(area.right() * dpr) && x < image.width(); ++x)
+                light += qGray(image.pixel(x, y)) > 120;
+        return light;
+    };
+    ASSERT_GT(lightInRow(0), 20);
+    EXPECT_EQ(lightInRow(1), 0);
+    // One turn of the event loop and one frame, no wheel.
+    const auto oneFrame = [&] {
+        QCoreApplication::processEvents();
+        w->renderFrame();
+    };
+    runtime.send(lake(2));
+    oneFrame();
+    EXPECT_GT(lightInRow(1), 20) << "the lake says 2 laps and shows one";
+    EXPECT_EQ(lightInRow(2), 0);
+    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component(list(4))}, runtime.client));
+    oneFrame();
+    EXPECT_GT(lightInRow(2), 20) << "a patch of the list";
+    EXPECT_GT(lightInRow(3), 20) << "a patch of the list";
+    runtime.send(lake(1));
+    oneFrame();
+    EXPECT_GT(lightInRow(0), 20);
+    EXPECT_EQ(lightInRow(1), 0) << "a removed row stays";
+    EXPECT_EQ(lightInRow(3), 0) << "a removed row stays";
+}
+
 TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
 {
     json rows = json::array();
