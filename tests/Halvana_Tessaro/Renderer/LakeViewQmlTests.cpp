@@ -545,6 +545,53 @@ TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
     EXPECT_EQ(reports(*w), shown + 1);
 }
 
+// A bottom section the plug-in removes blurs out where it was: its rows stay
+// drawn, fading, until it has gone, and then nothing is left of it.
+TEST_F(LakeViews, ARemovedBottomSectionBlursOutWhereItWas)
+{
+    json rows = json::array();
+    for (const char* text : {"Bottom row one", "Bottom row two"})
+        rows.push_back({{"type", "text"}, {"text", text}});
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}, {"bottom", rows}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    settle(*w);
+    QQuickItem* bottom = find(*w, "lakeBottom");
+    ASSERT_TRUE(bottom);
+    const QRectF where = HalvanaTest::sceneRect(*bottom);
+    ASSERT_GT(where.height(), 30);
+    const auto light = [&] {
+        const QImage image = w->grab();
+        const double dpr = image.devicePixelRatio();
+        int n = 0;
+        for (int y = int(where.top() * dpr); y < int(where.bottom() * dpr) && y < image.height(); ++y)
+            for (int x = int(where.left() * dpr); x < int(where.right() * dpr) && x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) > 40;
+        return n;
+    };
+    const int shown = light();
+    ASSERT_GT(shown, 100);
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}});
+    settle(*w);
+    EXPECT_EQ(reported(*w), 0); // the notch shrinks at once
+    motion().advance(0.12);
+    settle(*w);
+    EXPECT_TRUE(find(*w, "lakeBottomBlur")) << "no blur on the way out";
+    const int leaving = light();
+    EXPECT_GT(leaving, shown / 4) << "the removal draws nothing";
+    motion().settle();
+    settle(*w);
+    EXPECT_EQ(light(), 0);
+    EXPECT_FALSE(find(*w, "lakeBottomBlur"));
+    EXPECT_TRUE(plainTextsAlong(bottom, false).empty()) << "the removed rows stay made";
+    // A bottom list that comes back is drawn again.
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}, {"bottom", rows}});
+    motion().settle();
+    settle(*w);
+    EXPECT_GT(light(), shown / 2);
+}
+
 TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndTheyTakePatches)
 {
     const int count = 60;
