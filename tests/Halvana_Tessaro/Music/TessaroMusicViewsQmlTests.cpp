@@ -20,6 +20,8 @@
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -518,6 +520,49 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
             EXPECT_LE(during, 2) << c.change;
         }
     }
+}
+
+// The play button's "Pause" help at the lake's lower edge: drawn whole in a
+// window of its own, the dark label, clear of the button and on the screen.
+TEST_F(MusicViews, ThePlayButtonsHelpIsDrawnWholeBesideItAtTheLakesEdge)
+{
+    // A lake-like view whose lower edge is the button's.
+    view = HalvanaTest::show("import QtQuick\nimport Tessaro.Music\nRectangle { color: 'black'; width: 120; height: 60; clip: true\n"
+                             " TessaroMusicPlayButton { objectName: 'play'; x: 38; y: 16; isPlaying: true } }",
+                             QSize(120, 60));
+    ASSERT_TRUE(view);
+    QQuickItem* button = item("play");
+    ASSERT_TRUE(button);
+    QTest::mouseMove(view->window.get(), centre(button).toPoint());
+    QObject* help = nullptr;
+    std::function<QObject*(QQuickItem*)> findHelp = [&](QQuickItem* i) -> QObject* {
+        if (i->property("tipWindow").isValid())
+            return i;
+        for (QQuickItem* c : i->childItems())
+            if (QObject* found = findHelp(c))
+                return found;
+        return nullptr;
+    };
+    help = findHelp(button);
+    ASSERT_TRUE(help) << "no help on the play button";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->property("showing").toBool(); }, 3000));
+    auto* tip = help->property("tipWindow").value<QQuickWindow*>();
+    ASSERT_TRUE(tip);
+    EXPECT_NE(tip, view->window.get());
+    QQuickItem* text = findItem(tip->contentItem(), QStringLiteral("toolTipText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Pause"));
+    EXPECT_GE(tip->width(), text->width() + 8) << "the label is cut";
+    const QRect buttonOnScreen(view->window->mapToGlobal(HalvanaTest::sceneRect(*button).topLeft().toPoint()),
+                               HalvanaTest::sceneRect(*button).size().toSize());
+    EXPECT_FALSE(tip->geometry().intersects(buttonOnScreen));
+    EXPECT_TRUE(tip->screen()->geometry().contains(tip->geometry()));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+        tip->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-help.png"));
+    }
+    QTest::mouseMove(view->window.get(), QPoint(2, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !help->property("showing").toBool(); }, 3000));
 }
 
 TEST(TessaroMusicSymbols, EverySymbolTheViewsDrawExists)

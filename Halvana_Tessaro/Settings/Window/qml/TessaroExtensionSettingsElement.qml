@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tessaro.SettingsWindow
@@ -54,8 +55,9 @@ ColumnLayout {
                 Layout.fillWidth: true
                 // The cell is narrow beside four columns: what it cuts off shows on hover.
                 HoverHandler { id: identityHover }
-                TessaroPlainToolTip {
-                    visible: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
+                TessaroToolTip {
+                    delay: 500
+                    shown: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
                     text: [element.row.name, element.row.subtitle, element.row.description].filter(t => t.length > 0).join("\n")
                 }
                 Text {
@@ -111,8 +113,9 @@ ColumnLayout {
                                                  : TessaroSettingsSymbols.tinted("minus.circle", "#8e8e93")
                 Accessible.name: element.row.isVerified ? "Verified" : "Unverified"
                 HoverHandler { id: badgeHover }
-                TessaroPlainToolTip {
-                    visible: badgeHover.hovered && element.row.trustDetail.length > 0
+                TessaroToolTip {
+                    delay: 500
+                    shown: badgeHover.hovered && element.row.trustDetail.length > 0
                     text: element.row.trustDetail
                 }
             }
@@ -136,8 +139,9 @@ ColumnLayout {
             }
             // On the cell: a disabled button gets no hover.
             HoverHandler { id: gearHover }
-            TessaroPlainToolTip {
-                visible: gearHover.hovered
+            TessaroToolTip {
+                delay: 500
+                shown: gearHover.hovered
                 text: !element.row.supportsSettings ? "No extension settings"
                       : element.isOn ? "Settings" : "Enable extension to open settings"
             }
@@ -158,8 +162,9 @@ ColumnLayout {
                 onClicked: element.supportRequested()
             }
             HoverHandler { id: supportHover }
-            TessaroPlainToolTip {
-                visible: supportHover.hovered
+            TessaroToolTip {
+                delay: 500
+                shown: supportHover.hovered
                 text: (element.row.hasSupport || element.row.hasWebsite) ? "Support" : "No support link"
             }
         }
@@ -175,8 +180,9 @@ ColumnLayout {
                 accentColor: element.accentColor
                 onToggled: element.enabledToggled(checked)
                 HoverHandler { id: switchHover }
-                TessaroPlainToolTip {
-                    visible: switchHover.hovered
+                TessaroToolTip {
+                    delay: 500
+                    shown: switchHover.hovered
                     text: !element.row.isApproved ? "Enable this plugin in Extension Access first"
                           : toggle.checked ? "Disable extension" : "Enable extension"
                 }
