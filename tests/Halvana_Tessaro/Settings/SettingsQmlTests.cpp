@@ -431,6 +431,45 @@ TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
     EXPECT_EQ(QQmlProperty::read(menu, "currentIndex").toInt(), 1);
 }
 
+// An extension's row as wide as the settings window gives it (380 points):
+// its name shown whole beside its four cells, which keep their width; a long
+// description wraps and squeezes neither ("Load M…").
+TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
+{
+    engine();
+    for (const char* name : {"Load Monitor", "HalvanaClock", "Network Meter"}) {
+        auto view = HalvanaTest::show(QByteArray(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Tessaro.SettingsWindow
+            ColumnLayout {
+                width: 380
+                spacing: 0
+                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 52, 52, 52, 52] }
+                TessaroExtensionSettingsElement {
+                    row: ({name: ")") + name + R"(", subtitle: "Example Developer",
+                           description: "Shows the load average and the memory in use in the notch, refreshed every two seconds while shown.",
+                           iconSource: "", isEnabled: true, hasTrustStatus: true, isVerified: true, trustDetail: "",
+                           supportsSettings: true, hasSupport: true, hasWebsite: false, isApproved: true, isLast: true})
+                }
+            }
+        )", QSize(400, 120));
+        ASSERT_TRUE(view) << name;
+        QQuickItem* text = view->find("extensionName");
+        ASSERT_NE(text, nullptr);
+        if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+            view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extension-row-%1.png").arg(QString::fromUtf8(name).remove(' ')));
+        EXPECT_FALSE(text->property("truncated").toBool()) << name << " is cut to " << text->width() << " points";
+        EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        QQuickItem* trust = view->find("trustCell");
+        ASSERT_NE(trust, nullptr);
+        EXPECT_DOUBLE_EQ(trust->width(), 52) << name;
+        // The name's cell takes what the four cells leave.
+        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - 4 * 52 - 3 * 10 - 24 - 8, 1)
+            << name;
+    }
+}
+
 // A menu shows each of its titles whole: on the button, whichever is chosen,
 // and in its open list ("Built-in and streaming p", "Streaming player (Spoti…").
 TEST(SettingsCells, AMenuShowsEachOfItsTitlesWhole)

@@ -11,6 +11,10 @@ ColumnLayout {
     required property var row
     property color accentColor: Qt.rgba(0.22, 0.72, 1.0, 1.0)
     readonly property bool isOn: element.row.isEnabled
+    // The four cells' width (the table header's too): narrower than 62, so
+    // that beside them a row of the 620-point window (380 points) shows a
+    // name of about a hundred points whole.
+    readonly property real cellWidth: 52
     signal enabledToggled(bool enabled)
     signal settingsRequested()
     signal supportRequested()
@@ -29,6 +33,8 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
+            // What the cells leave, however long the texts.
+            Layout.preferredWidth: 0
             Item {
                 implicitWidth: 24
                 implicitHeight: 24
@@ -65,7 +71,7 @@ ColumnLayout {
                     objectName: "extensionName"
                     text: element.row.name
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: 12
                     color: element.isOn ? element.palette.windowText : element.palette.placeholderText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -100,7 +106,9 @@ ColumnLayout {
         // Verified: empty until a verifier reports a status.
         Item {
             objectName: "trustCell"
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             Image {
                 id: badge
@@ -121,7 +129,9 @@ ColumnLayout {
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             ToolButton {
                 id: gear
@@ -147,7 +157,9 @@ ColumnLayout {
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             ToolButton {
                 objectName: "extensionSupportButton"
@@ -169,7 +181,9 @@ ColumnLayout {
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             TessaroSwitch {
                 id: toggle
