@@ -6,6 +6,7 @@ import QtQuick.Window
 import QtQuick.Shapes
 import HalvanaPlatform
 import HalvanaKit.SlotViews
+import Tessaro.Effects
 import Tessaro.Music
 import Tessaro.Documentation
 
@@ -98,7 +99,19 @@ Window {
                         width: sizeRow.modelData.totalWidth
                         height: sizeRow.modelData.height
                         anchors.verticalCenter: parent.verticalCenter
+                        // Black at 0.18, 6 down, blurred as a shadow of radius 9
+                        // means: a deviation of 4.5, which this shadow's 14 gives.
+                        DropShadow {
+                            objectName: "panelShadow"
+                            anchors.fill: outline
+                            source: outline
+                            drawsSource: false
+                            radius: 14
+                            verticalOffset: 6
+                            color: Qt.rgba(0, 0, 0, 0.18)
+                        }
                         Shape {
+                            id: outline
                             anchors.fill: parent
                             layer.enabled: true
                             layer.samples: 4

@@ -307,9 +307,10 @@ void TessaroMusicModel::updateArtwork(const TessaroMusicSnapshot& reading)
     const QString url = *reading.artworkURL;
     const QString key = reading.busName + QChar(0x1F) + url;
     if (track != m_artworkTrack) {
-        // A new track never shows the previous track's cover while its own loads.
+        // The shown cover stays until the new track's own replaces it: no
+        // placeholder between two covers. One known to fail shows none.
         m_artworkTrack = track;
-        if (key != m_shownArtworkKey) {
+        if (key != m_shownArtworkKey && key == m_failedArtworkKey) {
             m_shownArtworkKey.clear();
             showArtwork({});
         }

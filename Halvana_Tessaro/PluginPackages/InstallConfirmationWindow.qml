@@ -178,14 +178,23 @@ Window {
                 onClicked: panel.view.cancel()
             }
             Button {
+                id: confirmButton
                 objectName: "confirmButton"
                 text: panel.view.actionTitle
                 icon.source: "checkmark-circle-fill-white.svg"
-                highlighted: true
-                palette.button: "#17b3d6"
                 palette.buttonText: "white"
                 width: Math.max(92, implicitWidth)
                 onClicked: panel.view.confirm()
+                // A deep cyan, drawn as it stands (the style lightens a
+                // highlighted button): white reads on it at 4.8:1, pressed
+                // and hovered darker still.
+                background: Rectangle {
+                    objectName: "confirmButtonFace"
+                    implicitWidth: 92
+                    implicitHeight: 28
+                    radius: 6
+                    color: confirmButton.down ? "#07627a" : confirmButton.hovered ? "#09718b" : "#0a7d99"
+                }
             }
         }
     }

@@ -39,30 +39,39 @@ Item {
             visualWidth: root.artworkSide
             alignment: Qt.AlignLeft
             Item {
+                id: cover
                 objectName: "compactCover"
                 width: root.artworkSide
                 height: root.artworkSide
                 opacity: root.musicModel.isPlaying ? 1.0 : 0.6
                 scale: (root.musicModel.isPlaying ? 1.0 : 0.9) * root.imageScale
-                TessaroMusicArtwork {
-                    id: artwork
-                    objectName: "compactArtwork"
-                    artworkSource: root.musicModel.artworkSource
-                    size: root.artworkSide
-                    cornerRadius: root.artworkSide / 20 * 6
-                    source: root.musicModel.source
+                // The pulse cross-fades the sharp cover with a copy blurred by
+                // the full 5 points (an animated radius would rebuild the
+                // effect at every frame): at its top only the blur shows.
+                readonly property real pulse: Math.min(1, Math.max(0, root.imageBlur / 5))
+                // Faded around the cover: a copy takes the cover's own opacity with it.
+                Item {
+                    id: sharpCover
+                    anchors.fill: parent
+                    opacity: 1 - cover.pulse
+                    TessaroMusicArtwork {
+                        id: artwork
+                        objectName: "compactArtwork"
+                        artworkSource: root.musicModel.artworkSource
+                        size: root.artworkSide
+                        cornerRadius: root.artworkSide / 20 * 6
+                        source: root.musicModel.source
+                    }
                 }
-                // The pulse cross-fades a copy blurred by the full 5 points: an
-                // animated radius would rebuild the effect at every frame.
                 Loader {
-                    anchors.fill: artwork
+                    anchors.fill: sharpCover
                     active: root.imageBlur > 0.01
                     // qmllint disable unqualified
-                    sourceComponent: FastBlur {
+                    sourceComponent: GaussianBlur {
                         objectName: "compactArtworkBlur"
                         source: artwork
                         radius: 5
-                        opacity: Math.min(1, Math.max(0, root.imageBlur / 5))
+                        opacity: cover.pulse
                     }
                     // qmllint enable unqualified
                 }

@@ -68,5 +68,5 @@ Item {
         }
         onCanceled: root.pressTo(1, 1, 1, TessaroViewAnimations.musicPlayPress)
     }
-    TessaroMusicToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
+    TessaroToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
 }

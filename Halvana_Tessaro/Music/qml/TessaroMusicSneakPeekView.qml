@@ -149,6 +149,6 @@ Item {
             // The grab holds while the pointer is dragged off: a release anywhere plays or pauses.
             onReleased: root.togglePlay()
         }
-        TessaroMusicToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
+        TessaroToolTip { text: TessaroMusicViewValues.playHelp(root.isPlaying); shown: press.containsMouse }
     }
 }

@@ -120,5 +120,5 @@ Item {
         }
         onCanceled: root.pressTo(1, 1, 1, TessaroViewAnimations.musicTransportPress)
     }
-    TessaroMusicToolTip { text: root.forward ? "Next" : "Previous"; shown: press.containsMouse }
+    TessaroToolTip { text: root.forward ? "Next" : "Previous"; shown: press.containsMouse }
 }

@@ -40,6 +40,10 @@ void HalvanaJSONPluginLakeRowMaker::setCount(int count)
         return;
     m_count = count;
     emit countChanged();
+    // A repeater tells its new count only after it made the places: rows a
+    // patch added to a list in view are made here, before the next frame.
+    if (m_started)
+        makeRowsInView();
 }
 
 void HalvanaJSONPluginLakeRowMaker::setMadeRows(int made)
@@ -109,11 +113,14 @@ bool HalvanaJSONPluginLakeRowMaker::makeRowsUntil(double reach)
     const bool across = horizontal();
     double laid = 0;
     bool madeNow = false;
+    bool waiting = false;
     for (int i = 0; i < m_count; ++i) {
         // A place the repeater has not made yet: the rows after it wait.
         QQuickItem* row = std::size_t(i) < m_rows.size() ? m_rows[std::size_t(i)].data() : nullptr;
-        if (!row)
-            return false;
+        if (!row) {
+            waiting = true;
+            break;
+        }
         if (i >= m_madeRows) {
             if (i > 0 && laid > reach)
                 break;
@@ -126,7 +133,7 @@ bool HalvanaJSONPluginLakeRowMaker::makeRowsUntil(double reach)
     // At once: the list measures itself only when laid out.
     if (madeNow && m_area)
         m_area->setContentLength(laid);
-    return m_madeRows >= m_count;
+    return !waiting && m_madeRows >= m_count;
 }
 
 double HalvanaJSONPluginLakeRowMaker::wheelTarget(double angleDelta, double pixelDelta)

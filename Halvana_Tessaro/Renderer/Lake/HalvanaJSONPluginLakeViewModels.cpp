@@ -174,7 +174,13 @@ void HalvanaJSONPluginLakeModel::refresh()
     const bool contentChanged = HalvanaJSONPluginLakeNodeList::sync(this, clock(), m_content, std::move(content), top);
     auto below = context();
     below.isInBottom = true;
-    const bool bottomChanged = HalvanaJSONPluginLakeNodeList::sync(this, clock(), m_bottom, std::move(bottom), below);
+    bool bottomChanged = false;
+    if (bottom.empty() && !m_bottom.empty() && m_hasViews && (hadBottom || m_bottomLeaving)) {
+        m_bottomLeaving = true;
+    } else {
+        m_bottomLeaving = false;
+        bottomChanged = HalvanaJSONPluginLakeNodeList::sync(this, clock(), m_bottom, std::move(bottom), below);
+    }
 
     if (shown() != before)
         emit lakeChanged();
@@ -231,6 +237,17 @@ bool HalvanaJSONPluginLakeModel::contentFillsHeight() const
             return true;
     }
     return false;
+}
+
+void HalvanaJSONPluginLakeModel::bottomSectionGone()
+{
+    if (!m_bottomLeaving)
+        return;
+    m_bottomLeaving = false;
+    for (auto* node : m_bottom)
+        HalvanaJSONPluginLakeNodeList::release(node);
+    m_bottom.clear();
+    emit bottomListChanged();
 }
 
 void HalvanaJSONPluginLakeModel::bottomSectionMeasured(double sectionHeight, double devicePixelRatio)

@@ -86,6 +86,8 @@ public:
     Q_INVOKABLE void bottomSectionMeasured(double sectionHeight, double devicePixelRatio);
     // The content height a bottom section of that ideal content height shows.
     Q_INVOKABLE double bottomSectionHeight(double contentHeight) const { return lakeBottomSectionHeight(contentHeight); }
+    // A removed bottom section has blurred out: the nodes it kept drawn go.
+    Q_INVOKABLE void bottomSectionGone();
 
 signals:
     void layoutChanged();
@@ -123,6 +125,9 @@ private:
     HalvanaJSONPluginLakeNode* m_rightSlot = nullptr;
     std::vector<HalvanaJSONPluginLakeNode*> m_content;
     std::vector<HalvanaJSONPluginLakeNode*> m_bottom;
+    // The lake lost its bottom list while its section was shown: the nodes
+    // stay, as they were, until the section has gone out.
+    bool m_bottomLeaving = false;
     LakeBottomHeightReports m_reports;
     std::filesystem::path m_home;
 };

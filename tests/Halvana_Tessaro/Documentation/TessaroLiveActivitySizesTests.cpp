@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
@@ -150,4 +151,47 @@ TEST(LiveActivitySizesWindow, OpensCentredWithOneLabelColumnAndItsRowsFollowTheM
     EXPECT_EQ(after[1]->width(), expected[1].totalWidth);
     EXPECT_EQ(items("dimensionText")[1]->property("text").toString(), expected[1].dimensionText);
     controller.window()->close();
+}
+
+// Each panel casts its shadow: black at 0.18, 6 down, blurred, on the
+// window's light grey, and none far from it.
+TEST(LiveActivitySizesWindow, EachPanelCastsItsShadowBelowIt)
+{
+    QQmlEngine& engine = HalvanaTest::engine();
+    if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
+        engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
+    TessaroLiveActivitySizesWindowController controller(engine, [] { return std::optional<Platform::ScreenInfo>(); });
+    controller.show();
+    QQuickWindow* window = controller.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    std::vector<QQuickItem*> panels;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("panel") && item->isVisible())
+            panels.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    ASSERT_EQ(panels.size(), 3u);
+    QTest::qWait(100);
+    const QImage image = window->grabWindow();
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromUtf8(folder) + QStringLiteral("/live-activity-sizes.png"));
+    const double dpr = image.devicePixelRatio();
+    const auto grey = [&](QPointF at) { return qGray(image.pixel((at * dpr).toPoint())); };
+    const int background = grey(QPointF(4, 4));
+    for (QQuickItem* panel : panels) {
+        const QRectF r = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        const double x = r.center().x();
+        EXPECT_LT(grey(QPointF(x, r.bottom() + 3)), background - 12) << "no shadow below the panel";
+        EXPECT_LT(grey(QPointF(x, r.bottom() + 8)), background - 4) << "the shadow ends at the panel's edge";
+        EXPECT_GT(grey(QPointF(x, r.bottom() + 8)), grey(QPointF(x, r.bottom() + 3))) << "the shadow is not soft";
+    }
+    // Not beyond its blur (the rows lie 20 apart: the last one's), and moved down (the first one's).
+    const QRectF last = panels.back()->mapRectToScene(QRectF(0, 0, panels.back()->width(), panels.back()->height()));
+    EXPECT_NEAR(grey(QPointF(last.center().x(), last.bottom() + 24)), background, 2) << "the shadow reaches too far";
+    const QRectF first = panels.front()->mapRectToScene(QRectF(0, 0, panels.front()->width(), panels.front()->height()));
+    EXPECT_NEAR(grey(QPointF(first.center().x(), first.top() - 6)), background, 3) << "the shadow is not moved down";
+    window->close();
 }

@@ -235,6 +235,35 @@ INSTANTIATE_TEST_SUITE_P(Effects, FastBlurCases,
                          ::testing::Values(BlurCase{0, false}, BlurCase{5, false}, BlurCase{8, true}, BlurCase{12, false},
                                            BlurCase{14, true}, BlurCase{12, true}));
 
+// A view's blur radius as the views mean it: the deviation itself. A white
+// block's edge, blurred by radius 5, rises from 5 % to 95 % over about
+// 3.3 deviations (16 pixels); FastBlur's 5 rose over about 3.
+class GaussianBlurCases : public ::testing::TestWithParam<double> {};
+
+TEST_P(GaussianBlurCases, SpreadsAnEdgeOverThreeDeviationsAndKeepsTheLight)
+{
+    const double radius = GetParam();
+    const QByteArray body = source("Rectangle { x: 40; width: 40; height: 80; color: \"white\" }", false)
+        + "GaussianBlur { x: 60; y: 60; width: 80; height: 80; source: src; radius: " + QByteArray::number(radius) + " }";
+    auto view = draw(body, QSize(200, 200));
+    ASSERT_TRUE(view);
+    const QImage image = view->grab();
+    const int y = 100;
+    int low = 0, high = 0;
+    double light = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        light += red(image, x, y);
+        if (x < 120 && red(image, x, y) < 0.05)
+            low = x;
+        if (x < 120 && red(image, x, y) < 0.95)
+            high = x;
+    }
+    EXPECT_NEAR(light, 40, 0.5) << "the block's light is kept";
+    EXPECT_NEAR(high - low, 3.29 * radius, radius * 0.4 + 1) << "from " << low << " to " << high;
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, GaussianBlurCases, ::testing::Values(2.0, 5.0));
+
 struct BrightnessCase {
     double grey;
     double brightness;

@@ -22,6 +22,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <vector>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,7 +245,7 @@ TEST_F(ModelArtwork, ANewTrackWithAFailingCoverShowsThePlaceholder)
     ASSERT_TRUE(waitFor([&] { return shownColor() == QColor(Qt::red); }));
     for (const QString& failing : {server.url(QStringLiteral("/missing.png")), QStringLiteral("http://example.org/x.png")}) {
         show(QStringLiteral("Second ") + failing, failing);
-        EXPECT_TRUE(model->artwork().isNull()) << "the old cover stays on the new track";
+        EXPECT_TRUE(waitFor([&] { return model->artwork().isNull(); })) << "the old cover stays on the new track";
         QTest::qWait(200);
         clock.runReady();
         EXPECT_TRUE(model->artwork().isNull());
@@ -251,6 +253,22 @@ TEST_F(ModelArtwork, ANewTrackWithAFailingCoverShowsThePlaceholder)
         show(QStringLiteral("First"), server.url(QStringLiteral("/red.png")));
         ASSERT_TRUE(waitFor([&] { return shownColor() == QColor(Qt::red); }));
     }
+}
+
+// Between two covers the old one stays while the new one loads: never the
+// placeholder, which flashed for the length of a load.
+TEST_F(ModelArtwork, ANewTrackKeepsTheShownCoverUntilItsOwnArrives)
+{
+    show(QStringLiteral("First"), server.url(QStringLiteral("/red.png")));
+    ASSERT_TRUE(waitFor([&] { return shownColor() == QColor(Qt::red); }));
+    // What each change of the cover showed.
+    std::vector<bool> placeholders;
+    QObject::connect(model.get(), &TessaroMusicModel::artworkChanged, model.get(),
+                     [&] { placeholders.push_back(model->artworkSource().isEmpty()); });
+    show(QStringLiteral("Second"), server.url(QStringLiteral("/slow.png")));
+    EXPECT_EQ(shownColor(), QColor(Qt::red));
+    ASSERT_TRUE(waitFor([&] { return shownColor() == QColor(Qt::blue); }));
+    EXPECT_EQ(placeholders, std::vector<bool>{false}) << "the cover went through the placeholder";
 }
 
 TEST_F(ModelArtwork, ALateCoverOfAnEarlierTrackIsDropped)

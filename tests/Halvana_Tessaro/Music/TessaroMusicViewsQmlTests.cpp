@@ -20,6 +20,8 @@
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -332,22 +334,25 @@ TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
     EXPECT_DOUBLE_EQ(item("nextButton")->opacity(), 0.5);
 }
 
-// Pixels round the cover that are neither the cover's colour nor the
-// background's: few along a sharp edge, many while a blurred copy shows.
-int softPixels(const QImage& image, const QRectF& cover)
+// How wide the cover's right edge is drawn (the left one lies at the
+// window's edge): the pixels of the row through the cover's centre, from
+// its centre to 16 past its right side, whose alpha lies between a tenth and
+// nine tenths of the row's most opaque. A sharp edge is a pixel or two wide;
+// a blur spreads it over about two deviations.
+int edgeWidth(const QImage& image, const QRectF& cover)
 {
-    const QRect around = cover.toAlignedRect().adjusted(-4, -4, 4, 4).intersected(image.rect());
-    const QColor background(image.pixel(around.topLeft()));
-    const QColor inside(image.pixel(cover.center().toPoint()));
-    auto near = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
-    };
+    const double dpr = image.devicePixelRatio();
+    const int y = int(cover.center().y() * dpr);
+    const int from = std::max(0, int(cover.center().x() * dpr));
+    const int to = std::min(image.width() - 1, int((cover.right() + 16) * dpr));
+    int most = 0;
+    for (int x = from; x <= to; ++x)
+        most = std::max(most, qAlpha(image.pixel(x, y)));
     int n = 0;
-    for (int y = around.top(); y <= around.bottom(); ++y)
-        for (int x = around.left(); x <= around.right(); ++x) {
-            const QColor c(image.pixel(x, y));
-            n += !near(c, background) && !near(c, inside);
-        }
+    for (int x = from; x <= to; ++x) {
+        const int a = qAlpha(image.pixel(x, y));
+        n += a > most / 10 && a < most * 9 / 10;
+    }
     return n;
 }
 
@@ -400,6 +405,41 @@ TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
         EXPECT_LT(s.opacity, 0.98) << s.title.toStdString();
         EXPECT_TRUE(s.blurred) << s.title.toStdString();
     }
+    // What the blurred copies draw: a soft ring just outside the covers'
+    // edges, which the same frame without the copies (or with a copy
+    // blurred by radius 0) lacks.
+    {
+        std::vector<QQuickItem*> copies;
+        QRectF covers;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String("musicTrackBlur"))
+                copies.push_back(i);
+            if (i->objectName() == QLatin1String("lakeArtwork") && i->isVisible())
+                covers |= HalvanaTest::sceneRect(*i);
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(view->root.get());
+        ASSERT_FALSE(covers.isEmpty());
+        const auto ring = [&](const QImage& image) {
+            const QRect outer = covers.toAlignedRect().adjusted(-6, -6, 6, 6).intersected(image.rect());
+            const QRect inner = covers.toAlignedRect().adjusted(-1, -1, 1, 1);
+            int n = 0;
+            for (int y = outer.top(); y <= outer.bottom(); ++y)
+                for (int x = outer.left(); x <= outer.right(); ++x)
+                    n += !inner.contains(x, y) && qAlpha(image.pixel(x, y)) > 8;
+            return n;
+        };
+        view->renderFrame();
+        view->renderFrame();
+        const int blurred = ring(view->grab());
+        for (QQuickItem* copy : copies)
+            copy->setOpacity(0); // until the transition's next step
+        view->renderFrame();
+        const int plain = ring(view->grab());
+        EXPECT_GT(blurred - plain, 80) << "the blurred copies draw no soft edge (" << blurred << " with them, " << plain
+                                       << " without)";
+    }
     motion().settle();
     const auto after = shown();
     ASSERT_EQ(after.size(), 1u);
@@ -431,11 +471,13 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
     ASSERT_TRUE(view);
     QQuickItem* cover = item("compactCover");
     ASSERT_TRUE(cover);
+    QQuickItem* artwork = item("compactArtwork");
+    ASSERT_TRUE(artwork);
     auto soft = [&] {
         view->renderFrame();
         view->renderFrame(); // a blurred copy made this frame draws in the next
         const QImage image = view->grab();
-        return softPixels(image, HalvanaTest::sceneRect(*cover));
+        return edgeWidth(image, HalvanaTest::sceneRect(*cover));
     };
     // Waits out a pulse's second step (a timer of the view) and its spring.
     auto rest = [&] {
@@ -443,8 +485,9 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
         motion().settle();
     };
     const int sharp = soft();
+    EXPECT_LE(sharp, 2) << "a sharp cover";
     motion().advance(0.12);
-    EXPECT_LE(soft(), sharp + 4) << "appearing with a track does not pulse";
+    EXPECT_LE(soft(), sharp + 2) << "appearing with a track does not pulse";
     const struct {
         const char* change;
         std::function<void()> apply;
@@ -461,20 +504,65 @@ TEST_F(MusicViews, TheCoverPulsesOnATrackChangeOnly)
         const int before = soft();
         c.apply();
         const int settledAtOnce = soft();
-        motion().advance(0.12); // near the top of the pulse
+        // The top of the pulse (its way back waits for a timer of the view).
+        motion().advance(c.pulses ? 0.5 : 0.12);
         const int during = soft();
-        // The blurred copy in the drawn tree, and how opaque it is.
-        QQuickItem* copy = item("compactArtworkBlur");
-        const double copyOpacity = copy && copy->isVisible() ? copy->opacity() : 0;
         if (c.pulses) {
-            EXPECT_GT(copyOpacity, 0.5) << c.change << ": the cover is drawn blurred";
+            // The edge soft over at least one and a half deviations of a blur
+            // of radius 5 (in the cover's points, as the slot scales them):
+            // the sharp cover has faded under its blurred copy.
+            const double deviation = 5 * HalvanaTest::sceneRect(*artwork).width() / artwork->width();
+            EXPECT_GE(during, 1.5 * deviation) << c.change << ": the cover is drawn blurred (edge " << before << " before)";
             rest();
-            EXPECT_LE(soft(), before + 4) << c.change << ": and sharp again";
+            EXPECT_LE(soft(), before + 2) << c.change << ": and sharp again";
         } else {
-            EXPECT_LE(during, settledAtOnce + 4) << c.change;
-            EXPECT_LT(copyOpacity, 0.05) << c.change;
+            EXPECT_LE(during, settledAtOnce + 2) << c.change;
+            EXPECT_LE(during, 2) << c.change;
         }
     }
+}
+
+// The play button's "Pause" help at the lake's lower edge: drawn whole in a
+// window of its own, the dark label, clear of the button and on the screen.
+TEST_F(MusicViews, ThePlayButtonsHelpIsDrawnWholeBesideItAtTheLakesEdge)
+{
+    // A lake-like view whose lower edge is the button's.
+    view = HalvanaTest::show("import QtQuick\nimport Tessaro.Music\nRectangle { color: 'black'; width: 120; height: 60; clip: true\n"
+                             " TessaroMusicPlayButton { objectName: 'play'; x: 38; y: 16; isPlaying: true } }",
+                             QSize(120, 60));
+    ASSERT_TRUE(view);
+    QQuickItem* button = item("play");
+    ASSERT_TRUE(button);
+    QTest::mouseMove(view->window.get(), centre(button).toPoint());
+    QObject* help = nullptr;
+    std::function<QObject*(QQuickItem*)> findHelp = [&](QQuickItem* i) -> QObject* {
+        if (i->property("tipWindow").isValid())
+            return i;
+        for (QQuickItem* c : i->childItems())
+            if (QObject* found = findHelp(c))
+                return found;
+        return nullptr;
+    };
+    help = findHelp(button);
+    ASSERT_TRUE(help) << "no help on the play button";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return help->property("showing").toBool(); }, 3000));
+    auto* tip = help->property("tipWindow").value<QQuickWindow*>();
+    ASSERT_TRUE(tip);
+    EXPECT_NE(tip, view->window.get());
+    QQuickItem* text = findItem(tip->contentItem(), QStringLiteral("toolTipText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("Pause"));
+    EXPECT_GE(tip->width(), text->width() + 8) << "the label is cut";
+    const QRect buttonOnScreen(view->window->mapToGlobal(HalvanaTest::sceneRect(*button).topLeft().toPoint()),
+                               HalvanaTest::sceneRect(*button).size().toSize());
+    EXPECT_FALSE(tip->geometry().intersects(buttonOnScreen));
+    EXPECT_TRUE(tip->screen()->geometry().contains(tip->geometry()));
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+        tip->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-help.png"));
+    }
+    QTest::mouseMove(view->window.get(), QPoint(2, 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !help->property("showing").toBool(); }, 3000));
 }
 
 TEST(TessaroMusicSymbols, EverySymbolTheViewsDrawExists)

@@ -2,6 +2,8 @@
 
 #include "../../support/QmlTestSupport.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_PluginPackagesPlugin)
 
@@ -102,6 +107,57 @@ TEST(InstallConfirmation, ConfirmButtonAnswersOnceAndCloses)
     // A later cancel of the resolved confirmation runs nothing.
     confirmation().cancel();
     EXPECT_EQ(answers.cancelled, 0);
+}
+
+// The confirm button's white label on its face, read from the drawn pixels,
+// at rest and under the pointer, whatever the desktop's highlight colour: a
+// contrast of at least 4.5:1 (it was about 1.5:1 on a light cyan one).
+TEST(InstallConfirmation, TheConfirmButtonsLabelReadsOnItsFace)
+{
+    const QPalette before = QGuiApplication::palette();
+    QPalette light = before;
+    light.setColor(QPalette::Highlight, QColor(0x8f, 0xe3, 0xf5));
+    light.setColor(QPalette::Button, QColor(0xd9, 0xf6, 0xfc));
+    QGuiApplication::setPalette(light);
+    Answers answers;
+    confirmation().show(request(answers));
+    QQuickWindow* window = shownWindow();
+    ASSERT_TRUE(window);
+    QQuickItem* confirm = item(window, "confirmButton");
+    ASSERT_TRUE(confirm);
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    for (const bool hovered : {false, true}) {
+        if (hovered)
+            QTest::mouseMove(window, confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() - 3)).toPoint());
+        QTest::qWait(300);
+        const QImage image = window->grabWindow();
+        const double dpr = image.devicePixelRatio();
+        const QRect face = QRectF(confirm->mapToScene(QPointF(0, 0)) * dpr, confirm->size() * dpr).toRect().intersected(image.rect());
+        ASSERT_FALSE(face.isEmpty());
+        // The face: the colour most of the button is; the label: its lightest pixels.
+        std::map<QRgb, int> colours;
+        double lightest = 0;
+        for (int y = face.top(); y <= face.bottom(); ++y)
+            for (int x = face.left(); x <= face.right(); ++x) {
+                const QRgb c = image.pixel(x, y) | 0xff000000u;
+                ++colours[c];
+                lightest = std::max(lightest, luminance(c));
+            }
+        const auto most = std::max_element(colours.begin(), colours.end(), [](auto a, auto b) { return a.second < b.second; });
+        const double faceLuminance = luminance(most->first);
+        const double contrast = (std::max(lightest, faceLuminance) + 0.05) / (std::min(lightest, faceLuminance) + 0.05);
+        EXPECT_GE(contrast, 4.5) << (hovered ? "hovered" : "at rest") << ": face " << QColor(most->first).name().toStdString();
+        EXPECT_GT(lightest, 0.9) << "the label is white";
+    }
+    confirmation().cancel();
+    settle();
+    QGuiApplication::setPalette(before);
 }
 
 TEST(InstallConfirmation, KeysAnswerLikeTheirButtons)

@@ -545,6 +545,53 @@ TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
     EXPECT_EQ(reports(*w), shown + 1);
 }
 
+// A bottom section the plug-in removes blurs out where it was: its rows stay
+// drawn, fading, until it has gone, and then nothing is left of it.
+TEST_F(LakeViews, ARemovedBottomSectionBlursOutWhereItWas)
+{
+    json rows = json::array();
+    for (const char* text : {"Bottom row one", "Bottom row two"})
+        rows.push_back({{"type", "text"}, {"text", text}});
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}, {"bottom", rows}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    settle(*w);
+    QQuickItem* bottom = find(*w, "lakeBottom");
+    ASSERT_TRUE(bottom);
+    const QRectF where = HalvanaTest::sceneRect(*bottom);
+    ASSERT_GT(where.height(), 30);
+    const auto light = [&] {
+        const QImage image = w->grab();
+        const double dpr = image.devicePixelRatio();
+        int n = 0;
+        for (int y = int(where.top() * dpr); y < int(where.bottom() * dpr) && y < image.height(); ++y)
+            for (int x = int(where.left() * dpr); x < int(where.right() * dpr) && x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) > 40;
+        return n;
+    };
+    const int shown = light();
+    ASSERT_GT(shown, 100);
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}});
+    settle(*w);
+    EXPECT_EQ(reported(*w), 0); // the notch shrinks at once
+    motion().advance(0.12);
+    settle(*w);
+    EXPECT_TRUE(find(*w, "lakeBottomBlur")) << "no blur on the way out";
+    const int leaving = light();
+    EXPECT_GT(leaving, shown / 4) << "the removal draws nothing";
+    motion().settle();
+    settle(*w);
+    EXPECT_EQ(light(), 0);
+    EXPECT_FALSE(find(*w, "lakeBottomBlur"));
+    EXPECT_TRUE(plainTextsAlong(bottom, false).empty()) << "the removed rows stay made";
+    // A bottom list that comes back is drawn again.
+    runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}}, {"bottom", rows}});
+    motion().settle();
+    settle(*w);
+    EXPECT_GT(light(), shown / 2);
+}
+
 TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndTheyTakePatches)
 {
     const int count = 60;
@@ -640,6 +687,70 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Item 39"));
     QQuickItem* flick = find(*w, "lakeScrollFlickable");
     EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
+}
+
+// The sample's laps: a lake sent again with one more row, or a patch of the
+// list, draws the new rows in the first frame after it; fewer rows take them
+// away. Read from the pixels of the band below the first row.
+TEST_F(LakeViews, RowsAPatchAddsToAListInViewAreDrawnInItsFrameAndRowsItRemovesGo)
+{
+    const auto lap = [](int i) {
+        return json{{"type", "hstack"}, {"id", "lap-" + std::to_string(i)}, {"spacing", 8},
+                    {"children", {{{"type", "text"}, {"text", "Lap " + std::to_string(i + 1)}}, {{"type", "spacer"}},
+                                  {{"type", "text"}, {"text", "0:0" + std::to_string(i)}, {"style", "numeric"}}}}};
+    };
+    const auto list = [&](int laps) {
+        json rows = json::array();
+        for (int i = 0; i < laps; ++i)
+            rows.push_back(lap(i));
+        return json{{"type", "scroll"}, {"id", "laps"}, {"spacing", 6}, {"softFade", "bottom"}, {"children", rows}};
+    };
+    const auto lake = [&](int laps) {
+        return json{{"title", {{"type", "text"}, {"text", "Focus Timer"}}},
+                    {"subtitle", {{"type", "text"}, {"text", std::to_string(laps) + " laps"}}},
+                    {"content", {list(laps)}}};
+    };
+    runtime.send(lake(1));
+    auto w = show();
+    ASSERT_TRUE(w);
+    QQuickItem* scroll = find(*w, "lakeScroll");
+    ASSERT_TRUE(scroll);
+    const auto first = plainTextsAlong(scroll, false);
+    ASSERT_FALSE(first.empty());
+    const QRectF row = HalvanaTest::sceneRect(*first.begin()->second);
+    const QRectF area = HalvanaTest::sceneRect(*scroll);
+    // The light pixels of the band where row n (from 0) is drawn.
+    const auto lightInRow = [&](int n) {
+        const QImage image = w->grab();
+        const double dpr = image.devicePixelRatio();
+        const int top = int((row.top() + n * (row.height() + 6)) * dpr);
+        const int bottom = int((row.bottom() + n * (row.height() + 6)) * dpr);
+        int light = 0;
+        for (int y = top; y < bottom && y < image.height(); ++y)
+            for (int x = int(area.left() * dpr); x < int(area.right() * dpr) && x < image.width(); ++x)
+                light += qGray(image.pixel(x, y)) > 120;
+        return light;
+    };
+    ASSERT_GT(lightInRow(0), 20);
+    EXPECT_EQ(lightInRow(1), 0);
+    // One turn of the event loop and one frame, no wheel.
+    const auto oneFrame = [&] {
+        QCoreApplication::processEvents();
+        w->renderFrame();
+    };
+    runtime.send(lake(2));
+    oneFrame();
+    EXPECT_GT(lightInRow(1), 20) << "the lake says 2 laps and shows one";
+    EXPECT_EQ(lightInRow(2), 0);
+    EXPECT_FALSE(runtime.manager->handleLakePatch(std::vector{LakeFixtures::component(list(4))}, runtime.client));
+    oneFrame();
+    EXPECT_GT(lightInRow(2), 20) << "a patch of the list";
+    EXPECT_GT(lightInRow(3), 20) << "a patch of the list";
+    runtime.send(lake(1));
+    oneFrame();
+    EXPECT_GT(lightInRow(0), 20);
+    EXPECT_EQ(lightInRow(1), 0) << "a removed row stays";
+    EXPECT_EQ(lightInRow(3), 0) << "a removed row stays";
 }
 
 TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)

@@ -12,6 +12,8 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -313,16 +315,28 @@ TEST_F(PluginViews, HelpTextIsShownOnHoverAsPlainText)
     QTest::mouseMove(w->window.get(), HalvanaTest::sceneRect(*button).center().toPoint());
     QObject* help = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (help = button->findChild<QObject*>(QStringLiteral("pressHelp"))); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(help, QStringLiteral("opened")).toBool(); }, 5000));
-    auto* content = QQmlProperty::read(help, QStringLiteral("contentItem")).value<QQuickItem*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(help, QStringLiteral("showing")).toBool(); }, 5000));
+    // A window of its own: no view's edge cuts it.
+    auto* tip = QQmlProperty::read(help, QStringLiteral("tipWindow")).value<QQuickWindow*>();
+    ASSERT_TRUE(tip);
+    EXPECT_NE(tip, w->window.get());
+    auto* content = HalvanaTest::findItem(tip->contentItem(), QStringLiteral("toolTipText"));
     ASSERT_TRUE(content);
     EXPECT_TRUE(content->isVisible());
     EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("textFormat")).toInt(), 0) << "Text.PlainText";
     EXPECT_EQ(QQmlProperty::read(content, QStringLiteral("text")).toString(),
               QStringLiteral("<b>Stop</b> <img src=\"http://example.invalid/x.png\">"));
+    // Clear of the button, on the screen, dark.
+    const QRect onScreen(w->window->mapToGlobal(HalvanaTest::sceneRect(*button).topLeft().toPoint()),
+                         HalvanaTest::sceneRect(*button).size().toSize());
+    EXPECT_FALSE(tip->geometry().intersects(onScreen)) << "the help covers its button";
+    EXPECT_TRUE(tip->screen()->geometry().contains(tip->geometry()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
+    const QImage drawn = tip->grabWindow();
+    EXPECT_LT(qGray(drawn.pixel(3, drawn.height() / 2)), 60) << "not the dark help label";
     // Leaving the button hides it.
     QTest::mouseMove(w->window.get(), QPoint(1, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QQmlProperty::read(help, QStringLiteral("visible")).toBool(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QQmlProperty::read(help, QStringLiteral("showing")).toBool(); }, 5000));
 }
 
 TEST_F(PluginViews, APressOutsideACircleButtonsDiscSendsNothing)

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 
 using namespace PackageTest;
@@ -427,6 +429,111 @@ TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
     EXPECT_EQ(QQmlProperty::read(menu, "displayText").toString(), "");
     view->root->setProperty("selectedID", "liquidGlass");
     EXPECT_EQ(QQmlProperty::read(menu, "currentIndex").toInt(), 1);
+}
+
+// An extension's row as wide as the settings window gives it (380 points):
+// its name shown whole beside its four cells, which keep their width; a long
+// description wraps and squeezes neither ("Load M…").
+TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
+{
+    engine();
+    for (const char* name : {"Load Monitor", "HalvanaClock", "Network Meter"}) {
+        auto view = HalvanaTest::show(QByteArray(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Tessaro.SettingsWindow
+            ColumnLayout {
+                width: 380
+                spacing: 0
+                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 52, 52, 52, 52] }
+                TessaroExtensionSettingsElement {
+                    row: ({name: ")") + name + R"(", subtitle: "Example Developer",
+                           description: "Shows the load average and the memory in use in the notch, refreshed every two seconds while shown.",
+                           iconSource: "", isEnabled: true, hasTrustStatus: true, isVerified: true, trustDetail: "",
+                           supportsSettings: true, hasSupport: true, hasWebsite: false, isApproved: true, isLast: true})
+                }
+            }
+        )", QSize(400, 120));
+        ASSERT_TRUE(view) << name;
+        QQuickItem* text = view->find("extensionName");
+        ASSERT_NE(text, nullptr);
+        if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+            view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extension-row-%1.png").arg(QString::fromUtf8(name).remove(' ')));
+        EXPECT_FALSE(text->property("truncated").toBool()) << name << " is cut to " << text->width() << " points";
+        EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        QQuickItem* trust = view->find("trustCell");
+        ASSERT_NE(trust, nullptr);
+        EXPECT_DOUBLE_EQ(trust->width(), 52) << name;
+        // The name's cell takes what the four cells leave.
+        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - 4 * 52 - 3 * 10 - 24 - 8, 1)
+            << name;
+    }
+}
+
+// A menu shows each of its titles whole: on the button, whichever is chosen,
+// and in its open list ("Built-in and streaming p", "Streaming player (Spoti…").
+TEST(SettingsCells, AMenuShowsEachOfItsTitlesWhole)
+{
+    engine();
+    const char* titles[] = {"Built-in and streaming players", "Built-in player (MPRIS)", "Streaming player (Spotify)"};
+    struct Cell {
+        const char* menu;
+        QByteArray qml;
+        const char* choose;
+    } cells[] = {
+        {"menu", R"qml(TessaroSettingsMenuCell {
+             width: 380; title: "Music Source"
+             options: [{id: "a", title: "Built-in and streaming players"}, {id: "b", title: "Built-in player (MPRIS)"},
+                       {id: "c", title: "Streaming player (Spotify)"}]
+             selectedID: "a" })qml", "selectedID"},
+        {"optionMenu", R"qml(SettingsMenuWithImagesCell {
+             width: 380; title: "Source"
+             options: [{title: "Built-in and streaming players", symbolUrl: ""}, {title: "Built-in player (MPRIS)", symbolUrl: ""},
+                       {title: "Streaming player (Spotify)", symbolUrl: ""}]
+             selectedIndex: 0 })qml", "selectedIndex"},
+    };
+    for (const Cell& c : cells) {
+        auto view = HalvanaTest::show("import QtQuick\nimport Tessaro.SettingsWindow\n" + c.qml, QSize(400, 60));
+        ASSERT_TRUE(view) << c.menu;
+        QQuickItem* menu = view->find(c.menu);
+        ASSERT_NE(menu, nullptr) << c.menu;
+        for (int i = 0; i < 3; ++i) {
+            view->root->setProperty(c.choose, std::string(c.choose) == "selectedID" ? QVariant(QString(QChar('a' + i))) : QVariant(i));
+            QCoreApplication::processEvents();
+            auto* text = QQmlProperty::read(menu, "contentItem").value<QQuickItem*>();
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(QQmlProperty::read(menu, "displayText").toString(), QString::fromUtf8(titles[i])) << c.menu;
+            const double drawn = QQmlProperty::read(text, "contentWidth").toDouble();
+            const double room = text->width() - QQmlProperty::read(text, "leftPadding").toDouble()
+                                - QQmlProperty::read(text, "rightPadding").toDouble();
+            EXPECT_LE(drawn, room + 0.5) << c.menu << ": " << titles[i] << " is cut";
+        }
+        // The open list: each item's title inside its row.
+        auto* popup = QQmlProperty::read(menu, "popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        QMetaObject::invokeMethod(popup, "open");
+        view->renderFrame();
+        auto* list = QQmlProperty::read(popup, "contentItem").value<QQuickItem*>();
+        ASSERT_NE(list, nullptr);
+        int rows = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            for (QQuickItem* child : i->childItems()) {
+                const QString shown = child->property("text").toString();
+                for (const char* title : titles)
+                    if (shown == QString::fromUtf8(title) && child->inherits("QQuickAbstractButton")) {
+                        ++rows;
+                        const double inset = QQmlProperty::read(child, "rightPadding").toDouble();
+                        const double needed = QQmlProperty::read(child, "leftPadding").toDouble() + inset
+                                              + QQmlProperty::read(child, "implicitContentWidth").toDouble();
+                        EXPECT_LE(needed, child->width() + 0.5) << c.menu << ": " << title << " is cut in the list";
+                    }
+                walk(child);
+            }
+        };
+        walk(list);
+        EXPECT_EQ(rows, 3) << c.menu;
+        QMetaObject::invokeMethod(popup, "close");
+    }
 }
 
 TEST(SettingsCells, ASwitchCellsFunctionRunsOnlyForUserFlips)

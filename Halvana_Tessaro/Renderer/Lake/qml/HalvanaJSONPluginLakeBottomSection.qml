@@ -14,13 +14,16 @@ Item {
     property bool shown: false
 
     width: Math.max(1, sectionWidth)
-    height: shown ? model.bottomSectionHeight(list.implicitHeight) : 0
+    // A removed section keeps its height and its last components (the model
+    // holds them) while it blurs out.
+    height: shown || visible ? model.bottomSectionHeight(list.implicitHeight) : 0
     visible: presence.value > 0.01
     // Inserted and removed with a blur and a fade: the content's blurred copy
     // cross-fades with its presence (an animated radius would rebuild the
     // effect at every frame).
     readonly property real presenceValue: presence.value
     TessaroAnimatedReal { id: presence }
+    onVisibleChanged: if (!visible && !shown) model.bottomSectionGone()
     Component.onCompleted: if (shown) presence.animateTo(1, TessaroViewAnimations.lakeBottomSectionTransition)
 
     // Measured once the layout has settled, not at each step of it.

@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tessaro.SettingsWindow
@@ -99,8 +100,9 @@ ColumnLayout {
                 accentColor: element.accentColor
                 onToggled: element.enabledToggled(checked)
                 HoverHandler { id: switchHover }
-                TessaroPlainToolTip {
-                    visible: switchHover.hovered
+                TessaroToolTip {
+                    delay: 500
+                    shown: switchHover.hovered
                     text: toggle.checked ? "Disable plugin" : "Enable plugin"
                 }
             }

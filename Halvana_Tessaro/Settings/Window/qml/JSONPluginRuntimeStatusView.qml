@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -33,8 +34,9 @@ Item {
         }
     }
     HoverHandler { id: hover }
-    TessaroPlainToolTip {
-        visible: hover.hovered
+    TessaroToolTip {
+        delay: 500
+        shown: hover.hovered
         text: badge.tooltip
     }
 }

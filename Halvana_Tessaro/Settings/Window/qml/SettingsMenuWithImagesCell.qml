@@ -14,7 +14,10 @@ TessaroSettingsControlCell {
     ComboBox {
         id: menu
         objectName: "optionMenu"
-        width: 120
+        // At least 120 wide, and as wide as its longest option (with the
+        // symbol its items carry), so no title is cut.
+        implicitContentWidthPolicy: ComboBox.WidestText
+        width: Math.max(120, implicitWidth + 22)
         height: 24
         model: cell.options
         textRole: "title"

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tessaro.Motion
 import QtQuick.Layouts
 import Tessaro.SettingsWindow
 
@@ -125,8 +126,9 @@ Window {
                             accentColor: window.accentColor
                             onToggled: window.browser.setApproved(entry.index, approval.checked)
                             HoverHandler { id: approvalHover }
-                            TessaroPlainToolTip {
-                                visible: approvalHover.hovered
+                            TessaroToolTip {
+                                delay: 500
+                                shown: approvalHover.hovered
                                 text: approval.checked ? "Turn off for Halvana" : "Turn on for Halvana"
                             }
                         }

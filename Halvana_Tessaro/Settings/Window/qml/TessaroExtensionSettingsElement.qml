@@ -1,4 +1,5 @@
 import QtQuick
+import Tessaro.Motion
 import QtQuick.Controls
 import QtQuick.Layouts
 import Tessaro.SettingsWindow
@@ -10,6 +11,10 @@ ColumnLayout {
     required property var row
     property color accentColor: Qt.rgba(0.22, 0.72, 1.0, 1.0)
     readonly property bool isOn: element.row.isEnabled
+    // The four cells' width (the table header's too): narrower than 62, so
+    // that beside them a row of the 620-point window (380 points) shows a
+    // name of about a hundred points whole.
+    readonly property real cellWidth: 52
     signal enabledToggled(bool enabled)
     signal settingsRequested()
     signal supportRequested()
@@ -28,6 +33,8 @@ ColumnLayout {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
+            // What the cells leave, however long the texts.
+            Layout.preferredWidth: 0
             Item {
                 implicitWidth: 24
                 implicitHeight: 24
@@ -54,8 +61,9 @@ ColumnLayout {
                 Layout.fillWidth: true
                 // The cell is narrow beside four columns: what it cuts off shows on hover.
                 HoverHandler { id: identityHover }
-                TessaroPlainToolTip {
-                    visible: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
+                TessaroToolTip {
+                    delay: 500
+                    shown: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
                     text: [element.row.name, element.row.subtitle, element.row.description].filter(t => t.length > 0).join("\n")
                 }
                 Text {
@@ -63,7 +71,7 @@ ColumnLayout {
                     objectName: "extensionName"
                     text: element.row.name
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
+                    font.pixelSize: 12
                     color: element.isOn ? element.palette.windowText : element.palette.placeholderText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -98,7 +106,9 @@ ColumnLayout {
         // Verified: empty until a verifier reports a status.
         Item {
             objectName: "trustCell"
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             Image {
                 id: badge
@@ -111,14 +121,17 @@ ColumnLayout {
                                                  : TessaroSettingsSymbols.tinted("minus.circle", "#8e8e93")
                 Accessible.name: element.row.isVerified ? "Verified" : "Unverified"
                 HoverHandler { id: badgeHover }
-                TessaroPlainToolTip {
-                    visible: badgeHover.hovered && element.row.trustDetail.length > 0
+                TessaroToolTip {
+                    delay: 500
+                    shown: badgeHover.hovered && element.row.trustDetail.length > 0
                     text: element.row.trustDetail
                 }
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             ToolButton {
                 id: gear
@@ -136,14 +149,17 @@ ColumnLayout {
             }
             // On the cell: a disabled button gets no hover.
             HoverHandler { id: gearHover }
-            TessaroPlainToolTip {
-                visible: gearHover.hovered
+            TessaroToolTip {
+                delay: 500
+                shown: gearHover.hovered
                 text: !element.row.supportsSettings ? "No extension settings"
                       : element.isOn ? "Settings" : "Enable extension to open settings"
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             ToolButton {
                 objectName: "extensionSupportButton"
@@ -158,13 +174,16 @@ ColumnLayout {
                 onClicked: element.supportRequested()
             }
             HoverHandler { id: supportHover }
-            TessaroPlainToolTip {
-                visible: supportHover.hovered
+            TessaroToolTip {
+                delay: 500
+                shown: supportHover.hovered
                 text: (element.row.hasSupport || element.row.hasWebsite) ? "Support" : "No support link"
             }
         }
         Item {
-            implicitWidth: 62
+            implicitWidth: element.cellWidth
+            Layout.preferredWidth: element.cellWidth
+            Layout.minimumWidth: element.cellWidth
             implicitHeight: 22
             TessaroSwitch {
                 id: toggle
@@ -175,8 +194,9 @@ ColumnLayout {
                 accentColor: element.accentColor
                 onToggled: element.enabledToggled(checked)
                 HoverHandler { id: switchHover }
-                TessaroPlainToolTip {
-                    visible: switchHover.hovered
+                TessaroToolTip {
+                    delay: 500
+                    shown: switchHover.hovered
                     text: !element.row.isApproved ? "Enable this plugin in Extension Access first"
                           : toggle.checked ? "Disable extension" : "Enable extension"
                 }

@@ -187,6 +187,7 @@ TessaroSettingsPage {
             Layout.fillWidth: true
             TessaroSettingsTableHeader {
                 columns: ["Extension", "Verified", "Settings", "Support", ""]
+                widths: [0, 52, 52, 52, 52]
             }
             Repeater {
                 model: page.model.extensionRows

@@ -20,7 +20,9 @@ TessaroSettingsControlCell {
     ComboBox {
         id: menu
         objectName: "menu"
-        width: 170
+        // As wide as its longest option, so no title is cut.
+        implicitContentWidthPolicy: ComboBox.WidestText
+        width: Math.max(170, implicitWidth)
         model: cell.options
         textRole: "title"
         valueRole: "id"

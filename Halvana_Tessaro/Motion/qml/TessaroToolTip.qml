@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Window
+
+// The views' one help label: plain white text on dark, shown after a hover
+// pause in a window of its own, so no view's edge cuts it: below the item it
+// describes (its parent), above it where the screen ends, never over it, and
+// kept on the item's screen. The window is made on the first hover.
+Item {
+    id: root
+    property string text
+    property bool shown: false
+    property int delay: 700
+    // Between the label and its item.
+    property real gap: 4
+    readonly property bool showing: label.item !== null && label.item.visible
+    readonly property Window tipWindow: label.item
+
+    Timer {
+        id: wait
+        interval: root.delay
+        onTriggered: root.open()
+    }
+    onShownChanged: {
+        if (shown && text.length > 0) {
+            label.active = true
+            wait.restart()
+        } else {
+            wait.stop()
+            if (label.item)
+                label.item.visible = false
+        }
+    }
+    onTextChanged: if (text.length === 0 && label.item) label.item.visible = false
+
+    function open() {
+        const item = root.parent
+        const tip = label.item
+        if (!item || !tip || !item.Window.window || root.text.length === 0)
+            return
+        const screen = item.Window.window.screen
+        const area = screen ? Qt.rect(screen.virtualX, screen.virtualY, screen.width, screen.height)
+                            : Qt.rect(-1e6, -1e6, 2e6, 2e6)
+        const at = item.mapToGlobal(0, 0)
+        const margin = 4
+        let x = at.x + (item.width - tip.width) / 2
+        x = Math.max(area.x + margin, Math.min(x, area.x + area.width - margin - tip.width))
+        let y = at.y + item.height + root.gap
+        if (y + tip.height > area.y + area.height - margin)
+            y = at.y - root.gap - tip.height
+        tip.x = Math.round(x)
+        tip.y = Math.round(y)
+        tip.visible = true
+    }
+
+    Loader {
+        id: label
+        active: false
+        sourceComponent: Window {
+            objectName: "toolTipWindow"
+            flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus
+                   | Qt.WindowTransparentForInput | Qt.NoDropShadowWindowHint
+            color: "transparent"
+            width: Math.ceil(words.width) + 12
+            height: Math.ceil(words.implicitHeight) + 6
+            visible: false
+            Rectangle {
+                anchors.fill: parent
+                radius: 5
+                antialiasing: true
+                color: Qt.rgba(0.15, 0.15, 0.17, 0.96)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+            }
+            Text {
+                id: words
+                objectName: "toolTipText"
+                anchors.centerIn: parent
+                // A long help wraps rather than running off the screen.
+                width: Math.min(implicitWidth, 320)
+                wrapMode: Text.Wrap
+                text: root.text
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 11
+            }
+        }
+    }
+}
