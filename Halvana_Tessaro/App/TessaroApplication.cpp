@@ -11,6 +11,7 @@
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Log/PlatformLog.h"
 #include "Platform/Memory/MemoryRelease.h"
+#include "Platform/Paths/Paths.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -113,8 +114,37 @@ void tessaroQuitOnTerminationSignals(QCoreApplication& app, std::chrono::millise
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+std::optional<std::string> tessaroInformationRequest(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return "Usage: halvana-tessaro [PACKAGE.halvanaplugin ...]\n"
+                   "Shows the notch panel at the top centre of the screen. A plug-in package folder\n"
+                   "given opens its install confirmation, in the running instance when there is one.\n"
+                   "\n"
+                   "Options:\n"
+                   "  --open-extension-settings BUNDLE-ID  open an extension's settings window in the\n"
+                   "                                       running instance\n"
+                   "  -h, --help                           show this help and exit\n"
+                   "  --version                            show the version and exit\n";
+        if (argument == QLatin1String("--version"))
+            return std::string("Halvana Tessaro ") + HALVANA_APP_VERSION + "\n";
+    }
+    return std::nullopt;
+}
+
 int runTessaroApplication(int argc, char** argv)
 {
+    // Answered before anything starts: no display, no instance, no log.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const auto text = tessaroInformationRequest(arguments)) {
+            std::fputs(text->c_str(), stdout);
+            return 0;
+        }
+    }
     if (argc == 2 && QByteArray(argv[1]) == "--list-extensions")
         return tessaroListExtensions(argc, argv);
     // The notch panel is an X11 window; on Wayland it runs through XWayland.
@@ -168,9 +198,8 @@ int runTessaroApplication(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
 
     QQmlEngine engine;
-#ifdef HALVANA_QML_BUILD_DIR
-    engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-#endif
+    // An installed program imports the kit's modules from beside it, a build from the build tree.
+    engine.addImportPath(Platform::Paths::qmlImportFolder(QStringLiteral(HALVANA_QML_INSTALL_DIR), QStringLiteral(HALVANA_QML_BUILD_DIR)));
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);
     services.install(engine);
     installHalvanaJSONPluginImageProviders(engine);

@@ -5,12 +5,17 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 class QCoreApplication;
 
 // Runs the application: creates the Qt application object, performs the
 // start-up order and enters the event loop. Returns the exit code.
 int runTessaroApplication(int argc, char** argv);
+
+// What `--help` or `--version` among the arguments asks to print before the
+// program exits; none when neither is there.
+std::optional<std::string> tessaroInformationRequest(const QStringList& arguments);
 
 // Of the files opened with the application, the first whose extension is
 // "halvanaplugin" (any case); the rest are ignored.

@@ -6,6 +6,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheDrawing.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Paths/Paths.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
@@ -37,9 +38,7 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     QQmlEngine engine;
-#ifdef HALVANA_QML_BUILD_DIR
-    engine.addImportPath(QStringLiteral(HALVANA_QML_BUILD_DIR));
-#endif
+    engine.addImportPath(Platform::Paths::qmlImportFolder(QStringLiteral(HALVANA_QML_INSTALL_DIR), QStringLiteral(HALVANA_QML_BUILD_DIR)));
     HalvanaJSONPluginRendererServices renderer(Platform::Scheduler::main());
     HalvanaJSONPluginRendererServices::install(engine, renderer);
     installHalvanaJSONPluginImageProviders(engine);

@@ -1,5 +1,8 @@
 #include "Platform/Paths/Paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -84,6 +87,12 @@ std::string mapSystemPath(const std::string& path)
     if (path.compare(0, prefix.size(), prefix) == 0 && (path.size() == prefix.size() || path[prefix.size()] == '/'))
         return "/tmp" + path.substr(prefix.size());
     return path;
+}
+
+QString qmlImportFolder(const QString& installed, const QString& buildTree)
+{
+    const QString folder = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath()).filePath(installed));
+    return QFileInfo::exists(folder + QStringLiteral("/HalvanaKit/SlotViews/qmldir")) ? folder : buildTree;
 }
 
 } // namespace Platform::Paths

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,5 +27,11 @@ std::string mapSystemPath(const std::string& path);
 // Makes `dir` (and its parents) exist and narrows `dir` itself to 0700 when it
 // is a folder owned by the user. False when it is not a real folder of the user.
 bool ensurePrivateDirectory(const std::filesystem::path& dir);
+
+// Where a program finds the project's QML modules: the installed copy at
+// `installed` (relative to the program's folder) when it is there, else the
+// build tree's `buildTree`, so that an installed program never reads the tree
+// it was built in.
+QString qmlImportFolder(const QString& installed, const QString& buildTree);
 
 } // namespace Platform::Paths

@@ -2,12 +2,11 @@
 // Loads an author's provider (a HalvanaSimulatorProvider document) and shows
 // it in the compact, sneak-peek and extra simulators with the control panel
 // and diagnostics, measured on this machine's main screen.
+#include "Platform/Paths/Paths.h"
 #include "Platform/Screens/QtScreenProvider.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -47,10 +46,8 @@ int main(int argc, char** argv)
     Platform::installQtTextMeasurer();
     QQuickView view;
     // An installed copy imports the kit's modules from beside it, a build from the build tree.
-    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(HALVANA_QML_INSTALL_DIR));
-    view.engine()->addImportPath(QFileInfo::exists(installed + QStringLiteral("/HalvanaKit/Simulators/qmldir"))
-                                     ? QDir::cleanPath(installed)
-                                     : QStringLiteral(HALVANA_QML_BUILD_DIR));
+    view.engine()->addImportPath(
+        Platform::Paths::qmlImportFolder(QStringLiteral(HALVANA_QML_INSTALL_DIR), QStringLiteral(HALVANA_QML_BUILD_DIR)));
 
     QQmlComponent component(view.engine(), QUrl::fromLocalFile(parser.positionalArguments().first()));
     QObject* provider = component.create();

@@ -3,71 +3,34 @@ import HalvanaKit.Extensions
 
 // The sample's scenes: the compact activity shows the time it posts, the
 // extra capsule a dot, the sneak peek the time with a caption, and the
-// settings a short page.
+// settings a short page. The views live in files of their own beside this
+// one (ClockCompact.qml, ClockSneakPeek.qml, ClockExtra.qml), so that
+// ClockPreview.qml shows the very same views in the simulator; here each is
+// fed from the activity's state.
 HalvanaExtension {
     HalvanaLiveActivity {
         Component {
-            Item {
+            ClockCompact {
                 id: compact
                 objectName: "clockCompact"
-                // The time the activity carries, as the scene shows it.
-                readonly property string text: activity.state ? activity.state.time : ""
                 readonly property HalvanaActivityState activity: HalvanaActivityState {
                     onChanged: if (activity.state) console.info("[HalvanaClock] shows " + activity.state.time + " liquidGlass=" + activity.isLiquidGlass)
                 }
-                // The time in the right slot, clear of the notch's middle.
-                Text {
-                    objectName: "clockText"
-                    anchors.right: parent.right
-                    anchors.rightMargin: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: compact.text
-                    color: compact.activity.isLiquidGlass ? "#d8f0ff" : "white"
-                    font.pixelSize: 13
-                    font.bold: true
-                }
-                Rectangle {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 10
-                    height: 10
-                    radius: 5
-                    color: "#ff9f0a"
-                }
+                text: activity.state ? activity.state.time : ""
+                isLiquidGlass: activity.isLiquidGlass
             }
         }
     }
     HalvanaExtraLiveActivity {
         Component {
-            Item {
-                // A dot that pulses with the seconds.
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: Math.min(parent.width, parent.height) * 0.5
-                    height: width
-                    radius: width / 2
-                    color: "#ff9f0a"
-                    SequentialAnimation on opacity {
-                        loops: Animation.Infinite
-                        NumberAnimation { from: 1; to: 0.35; duration: 500; easing.type: Easing.InOutSine }
-                        NumberAnimation { from: 0.35; to: 1; duration: 500; easing.type: Easing.InOutSine }
-                    }
-                }
-            }
+            ClockExtra {}
         }
     }
     HalvanaSneakPeek {
         Component {
-            Item {
-                id: peek
+            ClockSneakPeek {
                 readonly property HalvanaActivityState activity: HalvanaActivityState {}
-                Text {
-                    anchors.centerIn: parent
-                    text: "Clock " + (peek.activity.state ? peek.activity.state.time : "")
-                    color: "white"
-                    font.pixelSize: 12
-                }
+                time: activity.state ? activity.state.time : ""
             }
         }
     }
