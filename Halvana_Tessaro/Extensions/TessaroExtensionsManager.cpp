@@ -558,11 +558,11 @@ void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
 }
 
 TessaroActivitySenderVerdict TessaroExtensionsManager::busSenderVerdict(const std::string& bundleIdentifier,
-                                                                        const std::string& sender) const
+                                                                        const std::string& sender, bool onlyTakesAway) const
 {
     const auto extension = installedExtension(bundleIdentifier);
     return m_senders.busSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
-                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender);
+                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender, onlyTakesAway);
 }
 
 TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const std::string& bundleIdentifier,
@@ -576,19 +576,23 @@ TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const
 
 void TessaroExtensionsManager::handleBusActivityPayload(const std::string& sender, std::string_view text)
 {
-    handleCheckedPayload(text, "bus client " + sender,
-                         [&](const std::string& bundle) { return busSenderVerdict(bundle, sender); });
+    handleCheckedPayload(text, "bus client " + sender, [&](const TessaroExtensionActivityMessage& message) {
+        const bool takesAway = message.command == HalvanaActivityCommand::close ||
+                               (message.command == HalvanaActivityCommand::setActive && !message.isActive);
+        return busSenderVerdict(message.bundleIdentifier, sender, takesAway);
+    });
 }
 
 void TessaroExtensionsManager::handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text)
 {
-    handleCheckedPayload(text, "the scene process of " + hostedBundle,
-                         [&](const std::string& bundle) { return hostedSenderVerdict(bundle, hostedBundle); });
+    handleCheckedPayload(text, "the scene process of " + hostedBundle, [&](const TessaroExtensionActivityMessage& message) {
+        return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
+    });
 }
 
 void TessaroExtensionsManager::handleCheckedPayload(
     std::string_view text, const std::string& from,
-    const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdictOf)
+    const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdictOf)
 {
     const auto payload = HalvanaActivityCenter::payloadFromText(text);
     if (!payload)
@@ -596,7 +600,7 @@ void TessaroExtensionsManager::handleCheckedPayload(
     const auto parsed = parseExtensionActivityMessage(*payload);
     if (!parsed)
         return;
-    const auto verdict = verdictOf(parsed->bundleIdentifier);
+    const auto verdict = verdictOf(*parsed);
     if (verdict == TessaroActivitySenderVerdict::accepted) {
         handleActivityMessage(*payload);
         return;

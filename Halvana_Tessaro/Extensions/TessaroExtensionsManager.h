@@ -57,6 +57,8 @@ struct TessaroExtensionActivityRecord {
 
 using TessaroExtensionActivityRecordMap = std::map<TessaroExtensionActivityKey, TessaroExtensionActivityRecord>;
 
+struct TessaroExtensionActivityMessage;
+
 namespace Platform {
 class DefaultsStore;
 class Scheduler;
@@ -208,7 +210,9 @@ public:
     // A payload over the host channel of the scene process launched for `hostedBundle`.
     void handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text);
     // What a sender's message for `bundleIdentifier` meets.
-    TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender) const;
+    // `onlyTakesAway`: the message closes an activity and shows nothing.
+    TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender,
+                                                  bool onlyTakesAway = false) const;
     TessaroActivitySenderVerdict hostedSenderVerdict(const std::string& bundleIdentifier,
                                                      const std::string& hostedBundle) const;
     void handleActivityMessage(const nlohmann::json& payload);
@@ -235,7 +239,7 @@ private:
     void logExtensionPointDiagnostics();
     // Parses `text` and applies it when `verdict` of its bundle accepts it.
     void handleCheckedPayload(std::string_view text, const std::string& from,
-                              const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdict);
+                              const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdict);
 
     bool m_observingSessionBus = false;
     Platform::DefaultsStore& m_defaults;
