@@ -212,10 +212,16 @@ void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroEx
         m_emptyIdentitySnapshotCount = 0;
     }
 
+    // One extension per identifier, whatever its case: the first reported.
     std::vector<TessaroInstalledExtension> kept;
-    std::set<std::string> seen;
+    TessaroBundleIdentifierClaims claims;
     for (auto& candidate : candidates) {
-        if (seen.insert(candidate.bundleIdentifier).second)
+        const bool first = !claims.holder(candidate.bundleIdentifier);
+        std::string refusal;
+        if (!claims.claim(candidate.bundleIdentifier, candidate.bundlePath, &refusal) &&
+            m_refusedBundleIdentifiers.insert(refusal).second)
+            log(refusal);
+        if (first)
             kept.push_back(std::move(candidate));
     }
     std::stable_sort(kept.begin(), kept.end(), installedExtensionPrecedes);
@@ -356,9 +362,14 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
     auto scan = m_services.scanBundles;
     auto work = [self, scan, state, generation, knownSet = std::move(knownSet), scheduler = &m_scheduler] {
         auto cancelled = [state] { return state->cancelled.load(); };
+        // One row per identifier, whatever its case: an installed extension's
+        // own, else the first bundle found.
+        std::set<std::string> taken;
+        for (const auto& identifier : knownSet)
+            taken.insert(tessaroBundleIdentifierKey(identifier));
         std::vector<TessaroExtensionBundleCandidate> kept;
         for (auto& candidate : scan(cancelled)) {
-            if (!knownSet.count(candidate.bundleIdentifier))
+            if (taken.insert(tessaroBundleIdentifierKey(candidate.bundleIdentifier)).second)
                 kept.push_back(std::move(candidate));
         }
         if (cancelled())
