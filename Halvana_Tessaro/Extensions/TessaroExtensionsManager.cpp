@@ -484,6 +484,24 @@ void TessaroExtensionsManager::setExtensionDown(const std::string& bundleIdentif
         emit activeActivityRecordsChanged();
 }
 
+void TessaroExtensionsManager::setStartBlockedReason(const std::string& bundleIdentifier, std::optional<std::string> reason)
+{
+    const auto it = m_startBlockedReasons.find(bundleIdentifier);
+    if (reason ? (it != m_startBlockedReasons.end() && it->second == *reason) : it == m_startBlockedReasons.end())
+        return;
+    if (reason)
+        m_startBlockedReasons[bundleIdentifier] = std::move(*reason);
+    else
+        m_startBlockedReasons.erase(it);
+    emit startBlockedReasonsChanged();
+}
+
+std::optional<std::string> TessaroExtensionsManager::startBlockedReason(const std::string& bundleIdentifier) const
+{
+    const auto it = m_startBlockedReasons.find(bundleIdentifier);
+    return it == m_startBlockedReasons.end() ? std::nullopt : std::optional(it->second);
+}
+
 std::vector<TessaroExtensionActivityRecord> TessaroExtensionsManager::visibleActivityRecords() const
 {
     std::vector<TessaroExtensionActivityRecord> visible;

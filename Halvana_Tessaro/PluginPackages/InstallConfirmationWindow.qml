@@ -24,9 +24,10 @@ Window {
         sequence: "Escape"
         onActivated: panel.view.cancel()
     }
+    // Return answers the default button: Cancel where yes gives up the sandbox.
     Shortcut {
         sequences: ["Return", "Enter"]
-        onActivated: panel.view.confirm()
+        onActivated: panel.view.cancelIsDefault ? panel.view.cancel() : panel.view.confirm()
     }
 
     Column {
@@ -173,15 +174,17 @@ Window {
             Button {
                 objectName: "cancelButton"
                 text: "Cancel"
-                flat: true
+                flat: !panel.view.cancelIsDefault
+                highlighted: panel.view.cancelIsDefault
                 width: Math.max(84, implicitWidth)
                 onClicked: panel.view.cancel()
             }
             Button {
                 objectName: "confirmButton"
                 text: panel.view.actionTitle
-                icon.source: "checkmark-circle-fill-white.svg"
-                highlighted: true
+                icon.source: panel.view.cancelIsDefault ? "" : "checkmark-circle-fill-white.svg"
+                highlighted: !panel.view.cancelIsDefault
+                flat: panel.view.cancelIsDefault
                 palette.button: "#17b3d6"
                 palette.buttonText: "white"
                 width: Math.max(92, implicitWidth)

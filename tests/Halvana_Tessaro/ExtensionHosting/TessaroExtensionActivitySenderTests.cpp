@@ -217,7 +217,7 @@ TEST_F(Senders, AScenePostOverItsChannelReachesTheNotch)
     std::unique_ptr<Platform::SceneChannel::MemoryEndpoint> extensionSide;
     TessaroExtensionSceneHost host(
         *m,
-        [&](const TessaroInstalledExtension&) -> std::variant<TessaroExtensionSceneHost::Launched, std::string> {
+        [&](const TessaroInstalledExtension&) -> TessaroExtensionSceneHost::LaunchResult {
             auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
             applicationSide = application.get();
             extensionSide = std::move(extension);

@@ -3,10 +3,13 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
+#include "tests/support/MainSchedulerStandIn.h"
+#include "tests/support/ScratchDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -496,11 +501,90 @@ TEST(TessaroExtensionProcessLauncher, AFailedStartNamesThePathTriedForTheExecuta
         TessaroInstalledExtension extension;
         extension.bundleIdentifier = "com.example.clock";
         extension.bundlePath = bundle.toStdString();
-        const auto launched = TessaroExtensionSceneHost::processLauncher({})(extension);
+        const auto launched = TessaroExtensionSceneHost::processLauncher(TessaroExtensionSceneHost::LaunchOptions{})(extension);
         const auto* why = std::get_if<std::string>(&launched);
         ASSERT_TRUE(why) << c.name;
         std::string expected = c.expected;
         expected.replace(expected.find("BUNDLE"), 6, extension.bundlePath);
         EXPECT_EQ(*why, expected) << c.name;
     }
+}
+
+// Where bubblewrap cannot run, nothing of an extension runs until the user
+// allowed its very executable: the host asks once, Cancel starts nothing and
+// is not asked again until the user asks for the extension, a yes is kept by
+// bundle identifier and digest, and a changed executable is asked about anew.
+TEST(TessaroExtensionUnsandboxedStart, NothingStartsUntilTheUserAllowsThatExecutable)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
+    const fs::path ran = bundle / "ran";
+    fs::create_directories(bundle / "Contents/bin");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+           "<key>CFBundleExecutable</key><string>bin/clock</string></dict></plist>\n";
+    const fs::path program = bundle / "Contents/bin/clock";
+    std::ofstream(program) << "#!/bin/sh\necho ran >> \"" << ran.string() << "\"\nexec sleep 30\n";
+    fs::permissions(program, fs::perms::owner_all);
+
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionUnsandboxedStarts starts(scratch.store);
+    Platform::Scheduler& main = HalvanaTest::installedMainScheduler();
+    TessaroExtensionsManager manager(scratch.store, main);
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = "com.example.clock";
+    extension.localizedName = "Clock";
+    extension.bundlePath = bundle.string();
+    manager.setExtensions({extension});
+    manager.handleActivityMessage({{"command", "setActive"}, {"extensionBundleIdentifier", "com.example.clock"}});
+
+    TessaroExtensionSceneHost::LaunchOptions options;
+    options.sandboxUsable = [] { return false; };
+    options.isAllowed = [&](const std::string& b, const std::string& d) { return starts.isAllowed(b, d); };
+    std::vector<std::string> log;
+    TessaroExtensionSceneHost host(manager, TessaroExtensionSceneHost::processLauncher(options), main,
+                                   [&](const std::string& line) { log.push_back(line); });
+    std::vector<TessaroExtensionSceneHost::UnsandboxedStartQuestion> questions;
+    host.setUnsandboxedStarts([&](TessaroExtensionSceneHost::UnsandboxedStartQuestion q) { questions.push_back(std::move(q)); },
+                              [&](const std::string& b, const std::string& d) { starts.allow(b, d); });
+    const std::string id = "com.example.clock";
+
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(host.session(id), nullptr);
+    ASSERT_EQ(questions.size(), 1u); // asked once while the question is open
+    EXPECT_EQ(questions[0].extension.bundleIdentifier, id);
+    EXPECT_TRUE(host.isAwaitingConsent(id));
+    EXPECT_FALSE(host.isRunning(id));
+    EXPECT_EQ(manager.startBlockedReason(id),
+              "Runs without the sandbox: bubblewrap cannot run on this system.\nNot started until you allow it.");
+    EXPECT_TRUE(manager.visibleActivityRecords().empty()); // no empty scene in the notch
+
+    questions[0].cancel();
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(questions.size(), 1u); // a no is not asked again by the activity
+    QTest::qWait(300);
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::AwaitingConsent>(
+        TessaroExtensionSceneHost::processLauncher(options)(extension)));
+
+    host.requestStart(id); // its row or its settings
+    ASSERT_EQ(questions.size(), 2u);
+    questions[1].allow();
+    EXPECT_TRUE(host.isRunning(id));
+    EXPECT_FALSE(host.isAwaitingConsent(id));
+    EXPECT_EQ(manager.startBlockedReason(id), std::nullopt);
+    EXPECT_EQ(manager.visibleActivityRecords().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(ran); }, 5000));
+    EXPECT_TRUE(starts.isAllowed(id, *TessaroExtensionUnsandboxedStarts::fileSHA256(program.string())));
+    // An answer given twice, or late, starts nothing more.
+    questions[0].allow();
+    host.stopAll();
+
+    // The executable changed: it is asked about again, the old yes counts for nothing.
+    std::ofstream(program, std::ios::app) << "# changed\n";
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_TRUE(host.isAwaitingConsent(id));
 }
