@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionOutput.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
@@ -480,6 +481,11 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(L
         environment[std::string(HalvanaExtensionHostProtocol::channelEnvironmentKey)] = std::to_string(pair->second.get());
         request.environment = environment;
         request.inheritedDescriptors = {pair->second.get()};
+        // What it prints is the log's, with its name, not the application's console.
+        auto outputPipe = TessaroExtensionOutput::makePipe();
+        if (!outputPipe)
+            return std::string("no pipe for its output");
+        request.outputDescriptor = outputPipe->second.get();
         if (sandboxed) {
             // The plug-ins' profile: the user's private data hidden, the
             // system and the home read-only, a data folder of its own.
@@ -500,9 +506,16 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(L
             return *why;
         std::shared_ptr<Platform::Sandbox::Process> process = std::get<std::shared_ptr<Platform::Sandbox::Process>>(started);
         pair->second.reset();
+        outputPipe->second.reset();
+        TessaroExtensionOutput::Sink sink = options.output;
+        if (!sink)
+            sink = [](const std::string& line) { tessaroLog(TessaroLogTarget::file, line); };
+        // Read as long as the session keeps its stop.
+        std::shared_ptr<TessaroExtensionOutput> output =
+            std::make_shared<TessaroExtensionOutput>(extension.bundleIdentifier, std::move(outputPipe->first), sink);
         Launched launched;
         launched.channel = std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first));
-        launched.stop = [process] {
+        launched.stop = [process, output] {
             if (!process->isRunning())
                 return;
             process->terminate();

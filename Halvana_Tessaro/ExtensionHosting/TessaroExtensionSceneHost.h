@@ -61,6 +61,9 @@ public:
         TessaroExtensionSession::Log log;
         std::function<bool()> sandboxUsable;
         std::function<bool(const std::string& bundleIdentifier, const std::string& executableSHA256)> isAllowed;
+        // Where the lines the process writes to its standard output and
+        // error go, named and throttled (none: the log file).
+        std::function<void(const std::string& line)> output;
     };
     static constexpr double idleStopDelay = 5.0;
     // The wait before a restart after the second failure in a row, doubled

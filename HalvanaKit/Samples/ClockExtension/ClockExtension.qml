@@ -3,17 +3,21 @@ import HalvanaKit.Extensions
 
 // The sample's scenes: the compact activity shows the time it posts, the
 // extra capsule a dot, the sneak peek the time with a caption, and the
-// settings a short page.
+// settings a short page whose switch turns the seconds of that time on and
+// off (`clockPreferences`, kept by the process that serves the scenes).
 HalvanaExtension {
     HalvanaLiveActivity {
         Component {
             Item {
                 id: compact
                 objectName: "clockCompact"
-                // The time the activity carries, as the scene shows it.
-                readonly property string text: activity.state ? activity.state.time : ""
+                // The time the activity carries, as the scene shows it: "HH:mm"
+                // once the settings switched the seconds off.
+                readonly property string text: activity.state ? shown(activity.state.time) : ""
+                // Shown without a process serving the scenes (a preview), the seconds stay.
+                function shown(time) { return typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? time : time.substring(0, 5) }
                 readonly property HalvanaActivityState activity: HalvanaActivityState {
-                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + activity.state.time + " liquidGlass=" + activity.isLiquidGlass)
+                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + compact.shown(activity.state.time) + " liquidGlass=" + activity.isLiquidGlass)
                 }
                 // The time in the right slot, clear of the notch's middle.
                 Text {
@@ -64,7 +68,9 @@ HalvanaExtension {
                 readonly property HalvanaActivityState activity: HalvanaActivityState {}
                 Text {
                     anchors.centerIn: parent
-                    text: "Clock " + (peek.activity.state ? peek.activity.state.time : "")
+                    text: "Clock " + (!peek.activity.state ? ""
+                                      : typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? peek.activity.state.time
+                                      : peek.activity.state.time.substring(0, 5))
                     color: "white"
                     font.pixelSize: 12
                 }
@@ -94,7 +100,7 @@ HalvanaExtension {
                     Rectangle {
                         id: toggle
                         objectName: "secondsToggle"
-                        property bool on: true
+                        readonly property bool on: typeof clockPreferences === "undefined" || clockPreferences.showsSeconds
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 160
                         height: 32
@@ -109,7 +115,8 @@ HalvanaExtension {
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
-                                toggle.on = !toggle.on
+                                if (typeof clockPreferences !== "undefined")
+                                    clockPreferences.showsSeconds = !toggle.on
                                 console.info("[HalvanaClock] seconds " + (toggle.on ? "on" : "off"))
                             }
                         }

@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionOutput.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Dispatch/ManualScheduler.h"
@@ -588,3 +589,67 @@ TEST(TessaroExtensionUnsandboxedStart, NothingStartsUntilTheUserAllowsThatExecut
     EXPECT_EQ(questions.size(), 3u);
     EXPECT_TRUE(host.isAwaitingConsent(id));
 }
+
+// What an extension prints is the log's, a line at a time, each named by the
+// extension, cut when too long, without control characters, and throttled:
+// a burst passes, then a few a second, and what was left out is counted.
+TEST(TessaroExtensionOutput, LinesAreNamedCutAndThrottled)
+{
+    std::vector<std::string> lines;
+    auto now = TessaroExtensionOutput::Clock::time_point{};
+    TessaroExtensionOutput output("com.example.clock", Platform::UniqueFd(), [&](const std::string& l) { lines.push_back(l); },
+                                  [&] { return now; });
+    output.take("hel");
+    output.take("lo\r\nbell\x07\x1b[31m red\n");
+    output.take(std::string(2500, 'x') + "\nafter\n");
+    const std::string name = "[TessaroExtensions] com.example.clock: ";
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], name + "hello");
+    EXPECT_EQ(lines[1], name + "bell??[31m red");
+    EXPECT_EQ(lines[2], name + std::string(TessaroExtensionOutput::maximumLineLength, 'x'));
+    EXPECT_EQ(lines[3], name + "after");
+    for (int i = 0; i < 100; ++i)
+        output.take("flood\n");
+    EXPECT_EQ(lines.size(), std::size_t(TessaroExtensionOutput::burst));
+    now += std::chrono::seconds(1);
+    output.take("later\n");
+    ASSERT_EQ(lines.size(), std::size_t(TessaroExtensionOutput::burst) + 2);
+    EXPECT_EQ(lines[lines.size() - 2], name + std::to_string(100 - (int(TessaroExtensionOutput::burst) - 4)) +
+                                           " line(s) of its output left out");
+    EXPECT_EQ(lines.back(), name + "later");
+}
+
+// A started extension's output and error reach the log through that, not
+// the application's own output.
+TEST(TessaroExtensionOutput, AStartedExtensionsOutputGoesToTheLog)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
+    fs::create_directories(bundle / "Contents/bin");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+           "<key>CFBundleExecutable</key><string>bin/clock</string></dict></plist>\n";
+    const fs::path program = bundle / "Contents/bin/clock";
+    std::ofstream(program) << "#!/bin/sh\necho started\necho trouble >&2\nexec sleep 30\n";
+    fs::permissions(program, fs::perms::owner_all);
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = "com.example.clock";
+    extension.bundlePath = bundle.string();
+
+    std::vector<std::string> lines;
+    TessaroExtensionSceneHost::LaunchOptions options;
+    // Unsandboxed and allowed: the output is the same under bubblewrap.
+    options.sandboxUsable = [] { return false; };
+    options.isAllowed = [](const std::string&, const std::string&) { return true; };
+    options.output = [&](const std::string& line) { lines.push_back(line); };
+    auto launched = TessaroExtensionSceneHost::processLauncher(options)(extension);
+    ASSERT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::Launched>(launched));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 2; }, 5000));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"[TessaroExtensions] com.example.clock: started",
+                                               "[TessaroExtensions] com.example.clock: trouble"}));
+    std::get<TessaroExtensionSceneHost::Launched>(launched).stop();
+}
+
