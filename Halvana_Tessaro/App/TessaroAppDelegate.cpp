@@ -9,6 +9,8 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
@@ -105,8 +107,27 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults,
         m_services.animationClock, m_services.scheduler});
     m_model->sources().setSelectsOncePerFrame(true);
+    // Where the sandbox cannot run, an extension asks the plug-ins' question
+    // and runs so only once its executable is allowed.
+    m_unsandboxedStarts = std::make_unique<TessaroExtensionUnsandboxedStarts>(m_services.defaults);
+    TessaroExtensionSceneHost::LaunchOptions launch;
+    launch.isAllowed = [starts = m_unsandboxedStarts.get()](const std::string& bundle, const std::string& digest) {
+        return starts->isAllowed(bundle, digest);
+    };
     m_extensionHost = std::make_unique<TessaroExtensionSceneHost>(
-        m_services.extensions, TessaroExtensionSceneHost::processLauncher({}), m_services.scheduler);
+        m_services.extensions, TessaroExtensionSceneHost::processLauncher(std::move(launch)), m_services.scheduler);
+    m_extensionHost->setUnsandboxedStarts(
+        [&confirmation = m_services.confirmation](TessaroExtensionSceneHost::UnsandboxedStartQuestion question) {
+            const auto& extension = question.extension;
+            auto request = unsandboxedStartRequest("extension", extension.name(), extension.metadata.developerName, "",
+                                                   extension.iconSourcePath, question.notice);
+            request.confirmAction = std::move(question.allow);
+            request.cancelAction = std::move(question.cancel);
+            confirmation.askUnsandboxedStart(std::move(request));
+        },
+        [starts = m_unsandboxedStarts.get()](const std::string& bundle, const std::string& digest) {
+            starts->allow(bundle, digest);
+        });
     m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
     m_services.extensions.setSettingsWindowPresenter(
         [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });

@@ -16,6 +16,7 @@ class TessaroNotchPluginServicesRuntime;
 class TessaroLiveActivitySizesWindowController;
 class TessaroOnboardingWindowController;
 class TessaroUpdateService;
+class TessaroExtensionUnsandboxedStarts;
 class TessaroExtensionSceneHost;
 class TessaroExtensionSettingsWindow;
 class TessaroSettingsWindow;
@@ -60,6 +61,7 @@ private:
     TessaroProcessServices& m_services;
     std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
+    std::unique_ptr<TessaroExtensionUnsandboxedStarts> m_unsandboxedStarts;
     std::unique_ptr<TessaroExtensionSceneHost> m_extensionHost;
     std::unique_ptr<TessaroExtensionSettingsWindow> m_extensionSettings;
     // Outlive the panel, whose first frame the fill follows.

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionOutput.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
 #include "Platform/Paths/Paths.h"
@@ -32,6 +34,8 @@ TessaroExtensionSceneHost::TessaroExtensionSceneHost(TessaroExtensionsManager& e
             &TessaroExtensionSceneHost::followExtensions);
     connect(&m_extensions, &TessaroExtensionsManager::activeActivityRecordsChanged, this,
             &TessaroExtensionSceneHost::forwardStates);
+    connect(&m_extensions, &TessaroExtensionsManager::startRequested, this,
+            [this](const QString& bundle) { requestStart(bundle.toStdString()); });
     connect(&m_extensions, &TessaroExtensionsManager::storedActivityStateSent, this,
             [this](const QString& bundle, const QString& payload) {
                 auto it = m_sessions.find(bundle.toStdString());
@@ -86,6 +90,13 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
         failed(bundleIdentifier, false);
         return nullptr;
     }
+    if (auto* waiting = std::get_if<AwaitingConsent>(&launched)) {
+        awaitConsent(*extension, *waiting);
+        return nullptr;
+    }
+    const bool wasBlocked = m_consent.erase(bundleIdentifier) > 0;
+    if (wasBlocked)
+        m_extensions.setStartBlockedReason(bundleIdentifier, std::nullopt);
     auto& parts = std::get<Launched>(launched);
     auto session = std::make_unique<TessaroExtensionSession>(bundleIdentifier, std::move(parts.channel), std::move(parts.stop),
                                                              m_scheduler, [this](const std::string& line) { log(line); });
@@ -120,12 +131,65 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
     // Started for an activity change, it may have no scene yet: it goes if none comes.
     if (!m_openScenes.count(bundleIdentifier))
         scheduleIdleStop(bundleIdentifier);
-    if (wasDown) {
+    if (wasDown || wasBlocked) {
         // Shown again; what was hosted when it went down is hosted anew.
         m_extensions.setExtensionDown(bundleIdentifier, false);
         emit extensionRestarted(QString::fromStdString(bundleIdentifier));
     }
     return raw;
+}
+
+void TessaroExtensionSceneHost::awaitConsent(const TessaroInstalledExtension& extension, const AwaitingConsent& waiting)
+{
+    const std::string bundle = extension.bundleIdentifier;
+    const auto known = m_consent.find(bundle);
+    if (known == m_consent.end() || known->second.executableSHA256 != waiting.executableSHA256) {
+        // A new executable is a new question.
+        m_consent[bundle] = {waiting.executableSHA256};
+        log("[TessaroExtensions] asking before starting extension " + bundle + " without the sandbox");
+        m_extensions.setStartBlockedReason(bundle, waiting.notice + "\nNot started until you allow it.");
+        // Nothing runs to draw its records.
+        m_extensions.setExtensionDown(bundle, true);
+    }
+    Consent& consent = m_consent[bundle];
+    if (consent.asking || consent.cancelled || !m_ask)
+        return;
+    consent.asking = true;
+    QPointer<TessaroExtensionSceneHost> self(this);
+    const std::string digest = waiting.executableSHA256;
+    UnsandboxedStartQuestion question;
+    question.extension = extension;
+    question.notice = waiting.notice;
+    question.allow = [self, bundle, digest] {
+        if (!self)
+            return;
+        auto it = self->m_consent.find(bundle);
+        // Only the executable that was asked about, while it is still wanted.
+        if (it == self->m_consent.end() || it->second.executableSHA256 != digest)
+            return;
+        it->second.asking = false;
+        if (self->m_allow)
+            self->m_allow(bundle, digest);
+        self->session(bundle);
+    };
+    question.cancel = [self, bundle, digest] {
+        if (!self)
+            return;
+        auto it = self->m_consent.find(bundle);
+        if (it == self->m_consent.end() || it->second.executableSHA256 != digest)
+            return;
+        it->second.asking = false;
+        it->second.cancelled = true;
+        self->log("[TessaroExtensions] extension " + bundle + " not started: running it without the sandbox was not allowed");
+    };
+    m_ask(std::move(question));
+}
+
+void TessaroExtensionSceneHost::requestStart(const std::string& bundleIdentifier)
+{
+    if (auto it = m_consent.find(bundleIdentifier); it != m_consent.end())
+        it->second.cancelled = false;
+    session(bundleIdentifier);
 }
 
 void TessaroExtensionSceneHost::failed(const std::string& bundleIdentifier, bool ranSteadily)
@@ -279,6 +343,17 @@ void TessaroExtensionSceneHost::followExtensions()
         m_health.erase(bundle);
         m_extensions.setExtensionDown(bundle, false);
     }
+    // A question about it is no longer wanted; asked again when it comes back.
+    std::vector<std::string> unblocked;
+    for (const auto& [bundle, consent] : m_consent) {
+        if (!hostable(bundle))
+            unblocked.push_back(bundle);
+    }
+    for (const auto& bundle : unblocked) {
+        m_consent.erase(bundle);
+        m_extensions.setStartBlockedReason(bundle, std::nullopt);
+        m_extensions.setExtensionDown(bundle, false);
+    }
 }
 
 void TessaroExtensionSceneHost::forwardStates()
@@ -363,7 +438,15 @@ std::variant<fs::path, std::string> TessaroExtensionSceneHost::dataFolder(const 
 
 TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(TessaroExtensionSession::Log log)
 {
-    return [log](const TessaroInstalledExtension& extension) -> std::variant<Launched, std::string> {
+    LaunchOptions options;
+    options.log = std::move(log);
+    return processLauncher(std::move(options));
+}
+
+TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(LaunchOptions options)
+{
+    return [options](const TessaroInstalledExtension& extension) -> LaunchResult {
+        const auto& log = options.log;
         if (!HalvanaIdentifier::isValidBundleIdentifier(extension.bundleIdentifier))
             return std::string("its bundle identifier is not a reverse-DNS name");
         if (extension.bundlePath.empty())
@@ -371,6 +454,16 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(T
         auto executable = bundleExecutable(extension.bundlePath);
         if (auto* why = std::get_if<std::string>(&executable))
             return *why;
+        const bool sandboxed = options.sandboxUsable ? options.sandboxUsable() : Platform::Sandbox::bubblewrapUsable();
+        if (!sandboxed) {
+            // Without the sandbox it could do all the user can: it runs so
+            // only once the user said yes to this very executable.
+            const auto digest = TessaroExtensionUnsandboxedStarts::fileSHA256(std::get<fs::path>(executable).string());
+            if (!digest)
+                return std::string("its executable cannot be read");
+            if (!options.isAllowed || !options.isAllowed(extension.bundleIdentifier, *digest))
+                return AwaitingConsent{*digest, "Runs without the sandbox: bubblewrap cannot run on this system."};
+        }
         auto pair = Platform::SceneChannel::makeSocketPair();
         if (!pair)
             return std::string("no channel");
@@ -388,7 +481,12 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(T
         environment[std::string(HalvanaExtensionHostProtocol::channelEnvironmentKey)] = std::to_string(pair->second.get());
         request.environment = environment;
         request.inheritedDescriptors = {pair->second.get()};
-        if (Platform::Sandbox::bubblewrapUsable()) {
+        // What it prints is the log's, with its name, not the application's console.
+        auto outputPipe = TessaroExtensionOutput::makePipe();
+        if (!outputPipe)
+            return std::string("no pipe for its output");
+        request.outputDescriptor = outputPipe->second.get();
+        if (sandboxed) {
             // The plug-ins' profile: the user's private data hidden, the
             // system and the home read-only, a data folder of its own.
             auto data = dataFolder(extension.bundleIdentifier);
@@ -403,16 +501,23 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(T
             request.sandbox = Platform::Sandbox::buildProfile(paths);
         } else if (log) {
             log("[TessaroExtensions] bubblewrap cannot run here: starting extension " + extension.bundleIdentifier +
-                " without the sandbox");
+                " without the sandbox, as the user allowed");
         }
         auto started = Platform::Sandbox::launch(request, [](pid_t) {}, [](pid_t) {});
         if (auto* why = std::get_if<std::string>(&started))
             return *why;
         std::shared_ptr<Platform::Sandbox::Process> process = std::get<std::shared_ptr<Platform::Sandbox::Process>>(started);
         pair->second.reset();
+        outputPipe->second.reset();
+        TessaroExtensionOutput::Sink sink = options.output;
+        if (!sink)
+            sink = [](const std::string& line) { tessaroLog(TessaroLogTarget::file, line); };
+        // Read as long as the session keeps its stop.
+        std::shared_ptr<TessaroExtensionOutput> output =
+            std::make_shared<TessaroExtensionOutput>(extension.bundleIdentifier, std::move(outputPipe->first), sink);
         Launched launched;
         launched.channel = std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first));
-        launched.stop = [process] {
+        launched.stop = [process, output] {
             if (!process->isRunning())
                 return;
             process->terminate();

@@ -20,7 +20,10 @@
 // sandboxed extension has no session bus. An extension that crashed, hung or
 // could not start is down: its records are not shown, and it is started
 // again on its next activity change or settings open, at once after one
-// failure and after a growing wait after more in a row. Main thread only.
+// failure and after a growing wait after more in a row. Where the sandbox
+// cannot run, an extension starts only once the user allowed its executable
+// to run without it: until then it is blocked, its records are not shown and
+// its row says why. Main thread only.
 class TessaroExtensionSceneHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,7 +36,35 @@ public:
         std::unique_ptr<Platform::SceneChannel::Endpoint> channel;
         std::function<void()> stop;
     };
-    using Launcher = std::function<std::variant<Launched, std::string>(const TessaroInstalledExtension&)>;
+    // What a launch gives where the sandbox cannot run and the user has not
+    // allowed this executable: nothing started.
+    struct AwaitingConsent {
+        std::string executableSHA256;
+        std::string notice; // why, as the row and the question say it
+    };
+    using LaunchResult = std::variant<Launched, std::string, AwaitingConsent>;
+    using Launcher = std::function<LaunchResult(const TessaroInstalledExtension&)>;
+    // The question asked before an extension's first start without the
+    // sandbox; exactly one of its answers is called, at most once.
+    struct UnsandboxedStartQuestion {
+        TessaroInstalledExtension extension;
+        std::string notice;
+        std::function<void()> allow; // keeps the consent for this executable, then starts it
+        std::function<void()> cancel;
+    };
+    using Asker = std::function<void(UnsandboxedStartQuestion)>;
+    // How the real launcher starts a process: `sandboxUsable` is the probe
+    // (none: bubblewrap's); `isAllowed` tells whether the user allowed that
+    // bundle's executable (by its SHA-256) to run without the sandbox (none:
+    // nothing is).
+    struct LaunchOptions {
+        TessaroExtensionSession::Log log;
+        std::function<bool()> sandboxUsable;
+        std::function<bool(const std::string& bundleIdentifier, const std::string& executableSHA256)> isAllowed;
+        // Where the lines the process writes to its standard output and
+        // error go, named and throttled (none: the log file).
+        std::function<void(const std::string& line)> output;
+    };
     static constexpr double idleStopDelay = 5.0;
     // The wait before a restart after the second failure in a row, doubled
     // for each further one up to the limit; a run this long forgets them.
@@ -52,6 +83,18 @@ public:
     // waits before its next start (it is started then).
     TessaroExtensionSession* session(const std::string& bundleIdentifier);
     bool isDown(const std::string& bundleIdentifier) const;
+    // Blocked until the user allows it to run without the sandbox.
+    bool isAwaitingConsent(const std::string& bundleIdentifier) const { return m_consent.count(bundleIdentifier) > 0; }
+    // Who answers the question and where the answer is kept; without them a
+    // blocked extension stays blocked.
+    void setUnsandboxedStarts(Asker ask, std::function<void(const std::string&, const std::string&)> allow)
+    {
+        m_ask = std::move(ask);
+        m_allow = std::move(allow);
+    }
+    // The user asks for the extension (its row, its settings): a question
+    // cancelled before is asked again.
+    void requestStart(const std::string& bundleIdentifier);
     // The wait after `failures` failures in a row before the next start.
     static double restartWait(int failures);
     // A host view tells when its scene opens and closes, to keep the process.
@@ -65,6 +108,7 @@ public:
     // The real launcher: the bundle's executable under the plug-in sandbox,
     // with the channel's other end inherited.
     static Launcher processLauncher(TessaroExtensionSession::Log log);
+    static Launcher processLauncher(LaunchOptions options);
     // The extension's writable data folder, "<Application Support>/Halvana
     // Tessaro/Extensions/<bundle identifier>", made 0700 when missing (an
     // existing one keeps its mode); the reason when the identifier is not
@@ -86,6 +130,13 @@ private:
         std::vector<TessaroExtensionActivityRecord> records;
         Platform::TaskHandle retry;
     };
+    // A question asked (or cancelled) for the executable of that digest.
+    struct Consent {
+        std::string executableSHA256;
+        bool asking = false;
+        bool cancelled = false;
+    };
+    void awaitConsent(const TessaroInstalledExtension& extension, const AwaitingConsent& waiting);
     void stop(const std::string& bundleIdentifier);
     void followExtensions();
     void forwardStates();
@@ -104,4 +155,7 @@ private:
     std::map<std::string, Platform::TaskHandle> m_idleStops;
     std::map<TessaroExtensionActivityKey, std::optional<HalvanaActivityBytes>> m_forwardedStates;
     std::map<std::string, Health> m_health;
+    std::map<std::string, Consent> m_consent;
+    Asker m_ask;
+    std::function<void(const std::string&, const std::string&)> m_allow;
 };

@@ -38,6 +38,9 @@ QQuickWindow* TessaroExtensionSettingsWindow::window(const std::string& bundleId
 
 void TessaroExtensionSettingsWindow::show(const TessaroInstalledExtension& extension)
 {
+    // Opening it asks again whether it may run without the sandbox.
+    if (m_host.isAwaitingConsent(extension.bundleIdentifier))
+        m_host.requestStart(extension.bundleIdentifier);
     if (QQuickWindow* open = window(extension.bundleIdentifier)) {
         // Blank since its extension went down: opening it starts that again.
         if (m_host.isDown(extension.bundleIdentifier))

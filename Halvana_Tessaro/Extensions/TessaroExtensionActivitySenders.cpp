@@ -11,7 +11,7 @@ std::string_view activitySenderVerdictText(TessaroActivitySenderVerdict verdict)
     case TessaroActivitySenderVerdict::notInstalled: return "the extension is not installed";
     case TessaroActivitySenderVerdict::disabled: return "the extension is disabled";
     case TessaroActivitySenderVerdict::outsideTheBundle: return "the sender is not a process of the extension's bundle";
-    case TessaroActivitySenderVerdict::unknownProcess: return "the sender's process cannot be told";
+    case TessaroActivitySenderVerdict::unknownProcess: return "the sender's process cannot be told or has gone";
     }
     return "";
 }
@@ -44,25 +44,29 @@ bool executableBelongsToBundle(const std::string& executable, const std::string&
 }
 
 TessaroActivitySenderVerdict TessaroExtensionActivitySenders::busSender(const std::optional<std::string>& bundlePath,
-                                                                        bool enabled, const std::string& uniqueName) const
+                                                                        bool enabled, const std::string& uniqueName,
+                                                                        bool onlyTakesAway) const
 {
     if (!bundlePath)
         return TessaroActivitySenderVerdict::notInstalled;
     if (!enabled)
         return TessaroActivitySenderVerdict::disabled;
-    const auto key = std::make_pair(uniqueName, *bundlePath);
-    if (m_verified.count(key))
-        return TessaroActivitySenderVerdict::accepted;
+    // Looked at for every message: a pass lasts while the process runs.
     const auto pid = m_peers ? m_peers->processOf(uniqueName) : std::nullopt;
     const auto executable = pid ? m_peers->executableOf(*pid) : std::nullopt;
-    if (!executable)
+    const auto key = std::make_pair(uniqueName, *bundlePath);
+    if (!executable) {
+        // Gone: the connection of the bundle's process may still close what it showed.
+        if (onlyTakesAway && m_wereTheBundles.count(key))
+            return TessaroActivitySenderVerdict::accepted;
         return TessaroActivitySenderVerdict::unknownProcess;
+    }
     if (!executableBelongsToBundle(*executable, *bundlePath))
         return TessaroActivitySenderVerdict::outsideTheBundle;
     constexpr std::size_t kept = 1024;
-    if (m_verified.size() >= kept)
-        m_verified.clear();
-    m_verified.insert(key);
+    if (m_wereTheBundles.size() >= kept)
+        m_wereTheBundles.clear();
+    m_wereTheBundles.insert(key);
     return TessaroActivitySenderVerdict::accepted;
 }
 

@@ -15,6 +15,34 @@
 namespace fs = std::filesystem;
 using Platform::PropertyListValue;
 
+std::string tessaroBundleIdentifierKey(std::string_view identifier)
+{
+    std::string key(identifier);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+bool TessaroBundleIdentifierClaims::claim(const std::string& identifier, const std::string& path, std::string* refusal)
+{
+    const auto [it, first] = m_paths.emplace(tessaroBundleIdentifierKey(identifier), path);
+    if (first || it->second == path)
+        return true;
+    if (refusal)
+        *refusal = "refused extension bundle " + HalvanaIdentifier::quoted(path) + ": its CFBundleIdentifier " +
+                   HalvanaIdentifier::quoted(identifier) + " is already the identifier of " +
+                   HalvanaIdentifier::quoted(it->second) + ", found first";
+    return false;
+}
+
+std::optional<std::string> TessaroBundleIdentifierClaims::holder(const std::string& identifier) const
+{
+    const auto it = m_paths.find(tessaroBundleIdentifierKey(identifier));
+    return it == m_paths.end() ? std::nullopt : std::optional(it->second);
+}
+
 namespace TessaroExtensionMetadataResolver {
 
 namespace {

@@ -4,6 +4,7 @@
 #include "Platform/PropertyList/PropertyList.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,24 @@ struct TessaroExtensionLocation {
     std::string source;
 
     bool operator==(const TessaroExtensionLocation&) const = default;
+};
+
+// A bundle identifier names one extension whatever its case: the key it is
+// compared by (reverse-DNS identifiers are ASCII).
+std::string tessaroBundleIdentifierKey(std::string_view identifier);
+
+// Which bundle folder holds each bundle identifier: the first to claim it.
+class TessaroBundleIdentifierClaims {
+public:
+    // True when the bundle at `path` is the first to claim `identifier` (or
+    // claimed it before); false when another bundle did, and then `refusal`,
+    // when given, gets the log line that names both folders.
+    bool claim(const std::string& identifier, const std::string& path, std::string* refusal = nullptr);
+    // The folder that claimed `identifier`; none when none did.
+    std::optional<std::string> holder(const std::string& identifier) const;
+
+private:
+    std::map<std::string, std::string> m_paths; // by key
 };
 
 namespace TessaroExtensionMetadataResolver {

@@ -234,7 +234,7 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
     const auto developer = m_developerFolders();
     std::vector<std::string> refusals;
     auto found = TessaroExtensionMetadataResolver::scanBundleCandidates(roots, {}, &refusals);
-    for (const auto& line : refusals) {
+    auto report = [&](const std::string& line) {
         bool fresh = false;
         {
             std::lock_guard lock(m_mutex);
@@ -242,12 +242,29 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
         }
         if (fresh && m_log)
             m_log(line);
-    }
+    };
+    for (const auto& line : refusals)
+        report(line);
     auto approvals = m_store->load();
     std::set<std::string> approvedPaths;
     for (const auto& a : approvals)
         approvedPaths.insert(a.path);
     const auto withdrawn = m_store->withdrawnPaths();
+    // One bundle per identifier, whatever its case: the approved ones that
+    // are present, in the order they were approved, then the others as found.
+    TessaroBundleIdentifierClaims claims;
+    auto presentApproval = [&](const TessaroExtensionApproval& a) -> std::optional<TessaroExtensionBundleCandidate> {
+        auto candidate = candidateAt(a.path);
+        if (candidate && candidate->bundleIdentifier == a.bundleIdentifier &&
+            candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier)
+            return candidate;
+        return std::nullopt;
+    };
+    for (const auto& a : approvals) {
+        std::string refusal;
+        if (presentApproval(a) && !claims.claim(a.bundleIdentifier, a.path, &refusal))
+            report(refusal);
+    }
     int notApproved = 0;
     int withdrawnFound = 0;
     bool changed = false;
@@ -255,6 +272,11 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
         const std::string path = canonical(c.path);
         if (approvedPaths.count(path))
             continue;
+        std::string refusal;
+        if (!claims.claim(c.bundleIdentifier, path, &refusal)) {
+            report(refusal); // shown nowhere, approved never
+            continue;
+        }
         const bool inDeveloperFolder =
             std::any_of(developer.begin(), developer.end(), [&](const std::string& f) { return isInside(path, f); });
         if (withdrawn.count(path)) {
@@ -273,13 +295,12 @@ std::vector<TessaroExtensionIdentity> TessaroRegistryExtensionMonitor::identitie
         approvals = m_store->load();
     std::vector<TessaroExtensionIdentity> result;
     for (const auto& a : approvals) {
-        auto candidate = candidateAt(a.path);
-        if (candidate && candidate->bundleIdentifier == a.bundleIdentifier &&
-            candidate->extensionPointIdentifier == HalvanaExtensionPoint::identifier) {
-            std::lock_guard lock(m_mutex);
-            result.push_back({a.bundleIdentifier, candidate->localizedName, a.registrationIdentifier, a.path,
-                              m_cache[a.path].fileIdentity});
-        }
+        const auto candidate = presentApproval(a);
+        if (!candidate || claims.holder(a.bundleIdentifier) != a.path)
+            continue;
+        std::lock_guard lock(m_mutex);
+        result.push_back({a.bundleIdentifier, candidate->localizedName, a.registrationIdentifier, a.path,
+                          m_cache[a.path].fileIdentity});
     }
     if (unapproved)
         *unapproved = notApproved;

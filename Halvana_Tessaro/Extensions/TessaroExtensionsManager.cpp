@@ -212,10 +212,16 @@ void TessaroExtensionsManager::applyIdentitySnapshot(const std::vector<TessaroEx
         m_emptyIdentitySnapshotCount = 0;
     }
 
+    // One extension per identifier, whatever its case: the first reported.
     std::vector<TessaroInstalledExtension> kept;
-    std::set<std::string> seen;
+    TessaroBundleIdentifierClaims claims;
     for (auto& candidate : candidates) {
-        if (seen.insert(candidate.bundleIdentifier).second)
+        const bool first = !claims.holder(candidate.bundleIdentifier);
+        std::string refusal;
+        if (!claims.claim(candidate.bundleIdentifier, candidate.bundlePath, &refusal) &&
+            m_refusedBundleIdentifiers.insert(refusal).second)
+            log(refusal);
+        if (first)
             kept.push_back(std::move(candidate));
     }
     std::stable_sort(kept.begin(), kept.end(), installedExtensionPrecedes);
@@ -356,9 +362,14 @@ void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
     auto scan = m_services.scanBundles;
     auto work = [self, scan, state, generation, knownSet = std::move(knownSet), scheduler = &m_scheduler] {
         auto cancelled = [state] { return state->cancelled.load(); };
+        // One row per identifier, whatever its case: an installed extension's
+        // own, else the first bundle found.
+        std::set<std::string> taken;
+        for (const auto& identifier : knownSet)
+            taken.insert(tessaroBundleIdentifierKey(identifier));
         std::vector<TessaroExtensionBundleCandidate> kept;
         for (auto& candidate : scan(cancelled)) {
-            if (!knownSet.count(candidate.bundleIdentifier))
+            if (taken.insert(tessaroBundleIdentifierKey(candidate.bundleIdentifier)).second)
                 kept.push_back(std::move(candidate));
         }
         if (cancelled())
@@ -473,6 +484,24 @@ void TessaroExtensionsManager::setExtensionDown(const std::string& bundleIdentif
         emit activeActivityRecordsChanged();
 }
 
+void TessaroExtensionsManager::setStartBlockedReason(const std::string& bundleIdentifier, std::optional<std::string> reason)
+{
+    const auto it = m_startBlockedReasons.find(bundleIdentifier);
+    if (reason ? (it != m_startBlockedReasons.end() && it->second == *reason) : it == m_startBlockedReasons.end())
+        return;
+    if (reason)
+        m_startBlockedReasons[bundleIdentifier] = std::move(*reason);
+    else
+        m_startBlockedReasons.erase(it);
+    emit startBlockedReasonsChanged();
+}
+
+std::optional<std::string> TessaroExtensionsManager::startBlockedReason(const std::string& bundleIdentifier) const
+{
+    const auto it = m_startBlockedReasons.find(bundleIdentifier);
+    return it == m_startBlockedReasons.end() ? std::nullopt : std::optional(it->second);
+}
+
 std::vector<TessaroExtensionActivityRecord> TessaroExtensionsManager::visibleActivityRecords() const
 {
     std::vector<TessaroExtensionActivityRecord> visible;
@@ -558,11 +587,11 @@ void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
 }
 
 TessaroActivitySenderVerdict TessaroExtensionsManager::busSenderVerdict(const std::string& bundleIdentifier,
-                                                                        const std::string& sender) const
+                                                                        const std::string& sender, bool onlyTakesAway) const
 {
     const auto extension = installedExtension(bundleIdentifier);
     return m_senders.busSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
-                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender);
+                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender, onlyTakesAway);
 }
 
 TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const std::string& bundleIdentifier,
@@ -576,19 +605,23 @@ TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const
 
 void TessaroExtensionsManager::handleBusActivityPayload(const std::string& sender, std::string_view text)
 {
-    handleCheckedPayload(text, "bus client " + sender,
-                         [&](const std::string& bundle) { return busSenderVerdict(bundle, sender); });
+    handleCheckedPayload(text, "bus client " + sender, [&](const TessaroExtensionActivityMessage& message) {
+        const bool takesAway = message.command == HalvanaActivityCommand::close ||
+                               (message.command == HalvanaActivityCommand::setActive && !message.isActive);
+        return busSenderVerdict(message.bundleIdentifier, sender, takesAway);
+    });
 }
 
 void TessaroExtensionsManager::handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text)
 {
-    handleCheckedPayload(text, "the scene process of " + hostedBundle,
-                         [&](const std::string& bundle) { return hostedSenderVerdict(bundle, hostedBundle); });
+    handleCheckedPayload(text, "the scene process of " + hostedBundle, [&](const TessaroExtensionActivityMessage& message) {
+        return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
+    });
 }
 
 void TessaroExtensionsManager::handleCheckedPayload(
     std::string_view text, const std::string& from,
-    const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdictOf)
+    const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdictOf)
 {
     const auto payload = HalvanaActivityCenter::payloadFromText(text);
     if (!payload)
@@ -596,7 +629,7 @@ void TessaroExtensionsManager::handleCheckedPayload(
     const auto parsed = parseExtensionActivityMessage(*payload);
     if (!parsed)
         return;
-    const auto verdict = verdictOf(parsed->bundleIdentifier);
+    const auto verdict = verdictOf(*parsed);
     if (verdict == TessaroActivitySenderVerdict::accepted) {
         handleActivityMessage(*payload);
         return;

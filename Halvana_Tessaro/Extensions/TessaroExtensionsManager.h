@@ -57,6 +57,8 @@ struct TessaroExtensionActivityRecord {
 
 using TessaroExtensionActivityRecordMap = std::map<TessaroExtensionActivityKey, TessaroExtensionActivityRecord>;
 
+struct TessaroExtensionActivityMessage;
+
 namespace Platform {
 class DefaultsStore;
 class Scheduler;
@@ -186,6 +188,12 @@ public:
     // publishes the records again.
     void setExtensionDown(const std::string& bundleIdentifier, bool isDown);
     bool isExtensionDown(const std::string& bundleIdentifier) const { return m_downExtensions.count(bundleIdentifier) > 0; }
+    // Why the hosting does not start an installed extension (it waits for
+    // the user's consent), as its settings row shows it; none: nothing stops it.
+    void setStartBlockedReason(const std::string& bundleIdentifier, std::optional<std::string> reason);
+    std::optional<std::string> startBlockedReason(const std::string& bundleIdentifier) const;
+    // The user asks for a blocked extension from its row: the hosting asks again.
+    void requestStart(const std::string& bundleIdentifier) { emit startRequested(QString::fromStdString(bundleIdentifier)); }
     // The first installed extension with that bundle identifier.
     std::optional<TessaroInstalledExtension> installedExtension(const std::string& bundleIdentifier) const;
     // Opens the extension's settings window through the presenter, or refuses
@@ -208,7 +216,9 @@ public:
     // A payload over the host channel of the scene process launched for `hostedBundle`.
     void handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text);
     // What a sender's message for `bundleIdentifier` meets.
-    TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender) const;
+    // `onlyTakesAway`: the message closes an activity and shows nothing.
+    TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender,
+                                                  bool onlyTakesAway = false) const;
     TessaroActivitySenderVerdict hostedSenderVerdict(const std::string& bundleIdentifier,
                                                      const std::string& hostedBundle) const;
     void handleActivityMessage(const nlohmann::json& payload);
@@ -224,6 +234,8 @@ signals:
     void activeActivityRecordsChanged();
     // A replay went out; hosted extensions, which have no session bus, get it from the host.
     void storedActivityStateSent(const QString& bundleIdentifier, const QString& payloadText);
+    void startBlockedReasonsChanged();
+    void startRequested(const QString& bundleIdentifier);
 
 private:
     void log(const std::string& line) const;
@@ -235,7 +247,7 @@ private:
     void logExtensionPointDiagnostics();
     // Parses `text` and applies it when `verdict` of its bundle accepts it.
     void handleCheckedPayload(std::string_view text, const std::string& from,
-                              const std::function<TessaroActivitySenderVerdict(const std::string&)>& verdict);
+                              const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdict);
 
     bool m_observingSessionBus = false;
     Platform::DefaultsStore& m_defaults;
@@ -255,6 +267,7 @@ private:
     std::set<std::string> m_disabledExtensionBundleIdentifiers;
     TessaroExtensionActivityRecordMap m_activeActivityRecords;
     std::set<std::string> m_downExtensions;
+    std::map<std::string, std::string> m_startBlockedReasons;
     std::function<void(const TessaroInstalledExtension&)> m_settingsWindowPresenter;
 };
 

@@ -40,6 +40,7 @@ HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationVi
       m_prompt(q(HalvanaJSONPluginPackageRules::displayText(request.prompt))),
       m_detail(q(request.sandboxNotice ? request.detail + "\n\n" + *request.sandboxNotice : request.detail)),
       m_actionTitle(q(HalvanaJSONPluginPackageRules::displayText(request.actionTitle))),
+      m_cancelIsDefault(request.cancelIsDefault),
       m_confirmAction(std::move(confirmAction)),
       m_cancelAction(std::move(cancelAction))
 {

@@ -29,6 +29,7 @@ class HalvanaJSONPluginInstallConfirmationView : public QObject {
     Q_PROPERTY(QString prompt READ prompt CONSTANT)
     Q_PROPERTY(QString detail READ detail CONSTANT)
     Q_PROPERTY(QString actionTitle READ actionTitle CONSTANT)
+    Q_PROPERTY(bool cancelIsDefault READ cancelIsDefault CONSTANT)
     Q_PROPERTY(bool hasIconImage READ hasIconImage CONSTANT)
     Q_PROPERTY(QUrl iconImageSource READ iconImageSource CONSTANT)
     Q_PROPERTY(double iconSize READ iconSize CONSTANT)
@@ -47,6 +48,7 @@ public:
     QString prompt() const { return m_prompt; }
     QString detail() const { return m_detail; }
     QString actionTitle() const { return m_actionTitle; }
+    bool cancelIsDefault() const { return m_cancelIsDefault; }
     bool hasIconImage() const { return m_iconImageSource.isValid(); }
     QUrl iconImageSource() const { return m_iconImageSource; }
     double iconSize() const { return 88; }
@@ -70,6 +72,7 @@ private:
     QString m_pluginName, m_developerLine, m_prompt, m_detail, m_actionTitle;
     QUrl m_iconImageSource;
     bool m_didTapInstall = false;
+    bool m_cancelIsDefault = false;
     std::function<void()> m_confirmAction, m_cancelAction;
 };
 

@@ -57,15 +57,10 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginLauncher::revalidate(const H
 
 void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice)
 {
-    HalvanaJSONPluginInstallConfirmationRequest request;
-    request.pluginName = HalvanaJSONPluginPackageRules::trimmed(record.name);
-    request.developerName = record.developerName;
-    request.version = record.version;
-    if (const auto icon = installedPluginIconURL(record))
-        request.iconSourcePath = icon->string();
-    request.actionTitle = "Start";
-    request.prompt = "Start this plugin without the sandbox?";
-    request.detail = notice + " It could read and change everything your account can.";
+    const auto icon = installedPluginIconURL(record);
+    HalvanaJSONPluginInstallConfirmationRequest request = unsandboxedStartRequest(
+        "plugin", HalvanaJSONPluginPackageRules::trimmed(record.name), record.developerName, record.version,
+        icon ? std::optional(icon->string()) : std::nullopt, notice);
     std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
     const std::string identifier = record.identifier;
     const std::string digest = record.executableSHA256;

@@ -9,3 +9,21 @@ void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presenting error: " + description);
     presenter.presentAlert(description, packageErrorRecoverySuggestion(error));
 }
+
+HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::string& kind, const std::string& name,
+                                                                    const std::optional<std::string>& developerName,
+                                                                    const std::string& version,
+                                                                    const std::optional<std::string>& iconSourcePath,
+                                                                    const std::string& notice)
+{
+    HalvanaJSONPluginInstallConfirmationRequest request;
+    request.pluginName = name;
+    request.developerName = developerName;
+    request.version = version;
+    request.iconSourcePath = iconSourcePath;
+    request.actionTitle = "Start";
+    request.prompt = "Start this " + kind + " without the sandbox?";
+    request.detail = notice + " It could read and change everything your account can.";
+    request.cancelIsDefault = true;
+    return request;
+}

@@ -18,6 +18,9 @@ struct HalvanaJSONPluginInstallConfirmationRequest {
     std::string detail;
     // Shown below the detail when plug-ins run without the sandbox here.
     std::optional<std::string> sandboxNotice;
+    // Return and the highlighted button answer Cancel: the safe choice of a
+    // question whose yes gives up the sandbox.
+    bool cancelIsDefault = false;
     std::function<void()> confirmAction;
     std::function<void()> cancelAction;
 };
@@ -37,6 +40,15 @@ public:
     // Shows a folder in the file manager.
     virtual void revealFolder(const std::filesystem::path& folder) = 0;
 };
+
+// The question before a start without the sandbox, for a plug-in or an
+// extension (`kind`, as the prompt names it): "Start", the notice and what
+// it means, Cancel the default answer. The answers are the caller's to set.
+HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::string& kind, const std::string& name,
+                                                                    const std::optional<std::string>& developerName,
+                                                                    const std::string& version,
+                                                                    const std::optional<std::string>& iconSourcePath,
+                                                                    const std::string& notice);
 
 // The error's description and recovery suggestion as an alert, logged first.
 void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error);

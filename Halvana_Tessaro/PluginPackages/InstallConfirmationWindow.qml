@@ -24,9 +24,10 @@ Window {
         sequence: "Escape"
         onActivated: panel.view.cancel()
     }
+    // Return answers the default button: Cancel where yes gives up the sandbox.
     Shortcut {
         sequences: ["Return", "Enter"]
-        onActivated: panel.view.confirm()
+        onActivated: panel.view.cancelIsDefault ? panel.view.cancel() : panel.view.confirm()
     }
 
     Column {
@@ -173,7 +174,8 @@ Window {
             Button {
                 objectName: "cancelButton"
                 text: "Cancel"
-                flat: true
+                flat: !panel.view.cancelIsDefault
+                highlighted: panel.view.cancelIsDefault
                 width: Math.max(84, implicitWidth)
                 onClicked: panel.view.cancel()
             }
@@ -181,8 +183,12 @@ Window {
                 id: confirmButton
                 objectName: "confirmButton"
                 text: panel.view.actionTitle
-                icon.source: "checkmark-circle-fill-white.svg"
-                palette.buttonText: "white"
+                // Asked to start outside the sandbox, Cancel is the default and
+                // this one stands back, drawn flat.
+                icon.source: panel.view.cancelIsDefault ? "" : "checkmark-circle-fill-white.svg"
+                highlighted: !panel.view.cancelIsDefault
+                flat: panel.view.cancelIsDefault
+                palette.buttonText: panel.view.cancelIsDefault ? palette.windowText : "white"
                 width: Math.max(92, implicitWidth)
                 onClicked: panel.view.confirm()
                 // A deep cyan, drawn as it stands (the style lightens a
@@ -193,7 +199,8 @@ Window {
                     implicitWidth: 92
                     implicitHeight: 28
                     radius: 6
-                    color: confirmButton.down ? "#07627a" : confirmButton.hovered ? "#09718b" : "#0a7d99"
+                    color: confirmButton.flat ? (confirmButton.down ? Qt.rgba(0, 0, 0, 0.12) : confirmButton.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent")
+                                              : confirmButton.down ? "#07627a" : confirmButton.hovered ? "#09718b" : "#0a7d99"
                 }
             }
         }

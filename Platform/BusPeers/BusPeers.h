@@ -14,7 +14,8 @@ class BusPeers {
 public:
     virtual ~BusPeers() = default;
     // The process id the bus daemon records for a sender's unique name; none
-    // when the bus cannot tell.
+    // when the bus cannot tell or that process has gone (its id may since
+    // have been given to another). Asked for every message.
     virtual std::optional<pid_t> processOf(const std::string& uniqueName) = 0;
     // The file the process runs, with every link resolved by the kernel (the
     // process's "exe" link read, never followed); none when the process is
@@ -27,9 +28,16 @@ class SessionBusPeers final : public BusPeers {
 public:
     std::optional<pid_t> processOf(const std::string& uniqueName) override;
     std::optional<std::string> executableOf(pid_t pid) override;
+    // When the process began, in clock ticks since boot (/proc/PID/stat);
+    // none when it is gone. A process id and this name one process.
+    static std::optional<unsigned long long> startTimeOf(pid_t pid);
 
 private:
-    std::map<std::string, pid_t> m_known;
+    struct Known {
+        pid_t pid;
+        unsigned long long startTime;
+    };
+    std::map<std::string, Known> m_known;
 };
 
 // A double for tests: names and processes as the test sets them.

@@ -102,7 +102,14 @@ bool GioDesktopLauncher::launch(const QString& desktopEntryId)
         Platform::logLine("[MusicObserver] cannot open player, no desktop entry " + desktopEntryId.toStdString());
         return false;
     }
-    return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path});
+    // A player prints what it likes: none of it is the application's.
+    QProcess gio;
+    gio.setProgram(QStringLiteral("gio"));
+    gio.setArguments({QStringLiteral("launch"), path});
+    gio.setStandardInputFile(QProcess::nullDevice());
+    gio.setStandardOutputFile(QProcess::nullDevice());
+    gio.setStandardErrorFile(QProcess::nullDevice());
+    return gio.startDetached();
 }
 
 } // namespace Platform

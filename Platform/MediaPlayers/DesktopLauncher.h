@@ -27,7 +27,8 @@ public:
     static QString desktopDefaultAudioPlayer();
 };
 
-// Through `gio launch`, which reads the entry the way the desktop does.
+// Through `gio launch`, which reads the entry the way the desktop does; the
+// player's output goes nowhere.
 class GioDesktopLauncher final : public DesktopLauncher {
 public:
     bool launch(const QString& desktopEntryId) override;

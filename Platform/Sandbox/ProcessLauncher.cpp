@@ -225,6 +225,7 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     const pid_t parent = ::getpid();
     const std::vector<int> inherited = request.inheritedDescriptors;
     const int niceness = request.niceness;
+    const int output = request.outputDescriptor;
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -238,6 +239,10 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
         if (devnull >= 0 && devnull != 0) {
             ::dup2(devnull, 0);
             ::close(devnull);
+        }
+        if (output >= 0) {
+            ::dup2(output, 1);
+            ::dup2(output, 2);
         }
         // Ends with us, also when we crash (bubblewrap passes this on with
         // --die-with-parent); checked again in case we are already gone.

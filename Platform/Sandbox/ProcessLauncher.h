@@ -26,6 +26,8 @@ struct LaunchRequest {
     std::vector<int> inheritedDescriptors = {};
     // Added to the program's nice value (0: as the caller runs).
     int niceness = 0;
+    // Where the program's standard output and error go (-1: the caller's).
+    int outputDescriptor = -1;
 };
 
 // A started plug-in process. pid() is the plug-in program itself (under

@@ -65,7 +65,7 @@ void HostedSceneWhileItAnimates(benchmark::State& state)
     sample.identityHash = 1;
     sample.bundlePath = HALVANA_SAMPLE_EXTENSION_BUNDLE;
     manager.setExtensions({sample});
-    TessaroExtensionSceneHost host(manager, TessaroExtensionSceneHost::processLauncher({}), Platform::Scheduler::main(),
+    TessaroExtensionSceneHost host(manager, TessaroExtensionSceneHost::processLauncher(TessaroExtensionSceneHost::LaunchOptions{}), Platform::Scheduler::main(),
                                    [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 
     std::vector<double> latencies;

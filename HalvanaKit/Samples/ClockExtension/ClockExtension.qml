@@ -3,20 +3,26 @@ import HalvanaKit.Extensions
 
 // The sample's scenes: the compact activity shows the time it posts, the
 // extra capsule a dot, the sneak peek the time with a caption, and the
-// settings a short page. The views live in files of their own beside this
-// one (ClockCompact.qml, ClockSneakPeek.qml, ClockExtra.qml), so that
-// ClockPreview.qml shows the very same views in the simulator; here each is
-// fed from the activity's state.
+// settings a short page whose switch turns the seconds of that time on and
+// off (`clockPreferences`, kept by the process that serves the scenes). The
+// views live in files of their own beside this one (ClockCompact.qml,
+// ClockSneakPeek.qml, ClockExtra.qml), so that ClockPreview.qml shows the very
+// same views in the simulator; here each is fed from the activity's state.
 HalvanaExtension {
+    id: clock
+    // The time the activity carries, as the scenes show it: "HH:mm" once the
+    // settings switched the seconds off. Shown without a process serving the
+    // scenes (a preview), the seconds stay.
+    function shown(time) { return typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? time : time.substring(0, 5) }
     HalvanaLiveActivity {
         Component {
             ClockCompact {
                 id: compact
                 objectName: "clockCompact"
                 readonly property HalvanaActivityState activity: HalvanaActivityState {
-                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + activity.state.time + " liquidGlass=" + activity.isLiquidGlass)
+                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + clock.shown(activity.state.time) + " liquidGlass=" + activity.isLiquidGlass)
                 }
-                text: activity.state ? activity.state.time : ""
+                text: activity.state ? clock.shown(activity.state.time) : ""
                 isLiquidGlass: activity.isLiquidGlass
             }
         }
@@ -30,7 +36,7 @@ HalvanaExtension {
         Component {
             ClockSneakPeek {
                 readonly property HalvanaActivityState activity: HalvanaActivityState {}
-                time: activity.state ? activity.state.time : ""
+                time: activity.state ? clock.shown(activity.state.time) : ""
             }
         }
     }
@@ -57,7 +63,7 @@ HalvanaExtension {
                     Rectangle {
                         id: toggle
                         objectName: "secondsToggle"
-                        property bool on: true
+                        readonly property bool on: typeof clockPreferences === "undefined" || clockPreferences.showsSeconds
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 160
                         height: 32
@@ -72,7 +78,8 @@ HalvanaExtension {
                         MouseArea {
                             anchors.fill: parent
                             onClicked: {
-                                toggle.on = !toggle.on
+                                if (typeof clockPreferences !== "undefined")
+                                    clockPreferences.showsSeconds = !toggle.on
                                 console.info("[HalvanaClock] seconds " + (toggle.on ? "on" : "off"))
                             }
                         }

@@ -9,7 +9,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlPropertyMap>
 #include <QTimer>
 
 #include <csignal>
@@ -35,6 +37,11 @@ int serveScenes(int argc, char** argv, int channel)
 #endif
     // The declaration lies in the bundle's Resources, beside the bin folder.
     const QString qml = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Resources/ClockExtension.qml"));
+    // What the settings scene's switch sets and the other scenes show: one
+    // process serves them all.
+    QQmlPropertyMap preferences;
+    preferences.insert(QStringLiteral("showsSeconds"), true);
+    engine.rootContext()->setContextProperty(QStringLiteral("clockPreferences"), &preferences);
     HalvanaExtensionSceneServer server(channel, engine, QUrl::fromLocalFile(QDir::cleanPath(qml)));
     if (!server.start())
         return 1;

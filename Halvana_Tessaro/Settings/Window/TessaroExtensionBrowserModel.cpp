@@ -36,12 +36,27 @@ void TessaroExtensionBrowserModel::refresh()
     emit rowsChanged();
     QPointer<TessaroExtensionBrowserModel> self(this);
     QThreadPool::globalInstance()->start([self, generation, store = m_hosting.approvals(), roots = m_hosting.roots()] {
+        const auto approvals = store->load();
         std::set<std::pair<std::string, std::string>> approved;
-        for (const auto& a : store->load())
+        for (const auto& a : approvals)
             approved.insert({a.bundleIdentifier, a.path});
-        std::vector<Entry> entries;
-        for (auto& candidate : TessaroExtensionMetadataResolver::scanBundleCandidates(roots)) {
+        auto found = TessaroExtensionMetadataResolver::scanBundleCandidates(roots);
+        std::set<std::pair<std::string, std::string>> present;
+        for (auto& candidate : found) {
             candidate.path = canonical(candidate.path);
+            present.insert({candidate.bundleIdentifier, candidate.path});
+        }
+        // A bundle whose identifier (whatever its case) another holds is not
+        // listed: the approved one present, else the first found, holds it.
+        TessaroBundleIdentifierClaims claims;
+        for (const auto& a : approvals) {
+            if (present.count({a.bundleIdentifier, a.path}))
+                claims.claim(a.bundleIdentifier, a.path);
+        }
+        std::vector<Entry> entries;
+        for (auto& candidate : found) {
+            if (!claims.claim(candidate.bundleIdentifier, candidate.path))
+                continue;
             const bool isApproved = approved.count({candidate.bundleIdentifier, candidate.path}) > 0;
             entries.push_back({std::move(candidate), isApproved});
         }

@@ -41,7 +41,8 @@ TessaroExtensionsSettingsViewModel::TessaroExtensionsSettingsViewModel(Services 
     connect(m_icons, &TessaroExtensionIconLookup::iconsChanged, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
     // The rows show nothing of the activity records: their writes do not rebuild them.
     for (auto signal : {&TessaroExtensionsManager::extensionsChanged, &TessaroExtensionsManager::discoveredExtensionsChanged,
-                        &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged})
+                        &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
+                        &TessaroExtensionsManager::startBlockedReasonsChanged})
         connect(&m_services.extensions, signal, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
     // A status worked out (or changed on disk) redraws the rows' trust column.
     m_trustObservation = m_services.trust.observeStatuses([this] { emit extensionsChanged(); });
@@ -122,6 +123,8 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
             {QStringLiteral("hasSupport"), present(item.supportURL)},
             {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(*icon)) : QUrl()},
             {QStringLiteral("isLast"), i + 1 == all.size()},
+            // Why it does not run (it waits for the user's consent); empty: nothing stops it.
+            {QStringLiteral("startBlockedReason"), q(manager.startBlockedReason(item.id))},
         });
     }
     return rows;
@@ -201,6 +204,8 @@ void TessaroExtensionsSettingsViewModel::setExtensionEnabled(const QString& id, 
 }
 
 void TessaroExtensionsSettingsViewModel::openExtensionSettings(const QString& id) { m_services.hosting.openSettings(id.toStdString()); }
+
+void TessaroExtensionsSettingsViewModel::startExtension(const QString& id) { m_services.extensions.requestStart(id.toStdString()); }
 
 void TessaroExtensionsSettingsViewModel::openSupport(const QString& id)
 {

@@ -89,6 +89,8 @@ public:
     // The row actions, by bundle identifier.
     Q_INVOKABLE void setExtensionEnabled(const QString& id, bool enabled);
     Q_INVOKABLE void openExtensionSettings(const QString& id);
+    // A blocked extension's row asks again whether it may start.
+    Q_INVOKABLE void startExtension(const QString& id);
     Q_INVOKABLE void openSupport(const QString& id);
     Q_INVOKABLE void openExtensionWebsite(const QString& id);
     Q_INVOKABLE void showInFinder(const QString& id);

@@ -63,7 +63,8 @@ struct Senders : ::testing::Test {
     {
         for (const auto& folder : {clock / "Contents/bin", timer / "Contents/bin", app / "Contents/MacOS", gone})
             fs::create_directories(folder);
-        peers->processes = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13}, {":1.14", 14}, {":1.15", 15}};
+        peers->processes = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13},
+                            {":1.14", 14}, {":1.15", 15}, {":1.16", 16}};
         peers->executables = {
             {10, "/usr/bin/dbus-send"},
             {11, (clock / "Contents/bin/clock").string()},
@@ -71,6 +72,8 @@ struct Senders : ::testing::Test {
             {13, (root / "Clock.appex-evil/Contents/bin/clock").string()}, // a name that only starts like the bundle
             {14, (timer / "Contents/bin/timer").string()},
             // 15: the process is gone
+            // 16: connected as another program, then ran the bundle's executable
+            {16, (clock / "Contents/bin/clock").string()},
         };
     }
     std::unique_ptr<TessaroExtensionsManager> manager()
@@ -94,6 +97,8 @@ TEST_F(Senders, TheChannelTable)
         std::string busSender;   // a bus message from this unique name ...
         std::string hostedBundle; // ... or over the host channel of this bundle's scene process
         bool taken;
+        // After the first message the process exits; a child that shares its connection sends the rest.
+        bool exitsAfterFirst = false;
     };
     const std::vector<Row> rows = {
         {"a bus client outside the bundle", "com.example.clock", ":1.10", "", false},
@@ -102,6 +107,7 @@ TEST_F(Senders, TheChannelTable)
         {"the application that contains the bundle", "com.example.timer", ":1.12", "", true},
         {"a process of another bundle", "com.example.clock", ":1.14", "", false},
         {"a sender whose process is gone", "com.example.clock", ":1.15", "", false},
+        {"exec after connect, then the executable exits", "com.example.clock", ":1.16", "", true, true},
         {"a sender the bus cannot name", "com.example.clock", ":1.99", "", false},
         {"the launched scene process", "com.example.clock", "", "com.example.clock", true},
         {"another bundle's scene process", "com.example.clock", "", "com.example.timer", false},
@@ -122,30 +128,52 @@ TEST_F(Senders, TheChannelTable)
                 m->handleHostedActivityPayload(row.hostedBundle, text);
         };
         send(setActive(row.bundle, "new"));
-        send(updateState(row.bundle, "existing", {9, 9}));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "new"}), row.taken ? 1u : 0u);
+        if (row.exitsAfterFirst)
+            peers->executables.erase(peers->processes.at(row.busSender));
+        const bool takenLater = row.taken && !row.exitsAfterFirst;
+        send(setActive(row.bundle, "forged"));
+        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "forged"}), takenLater ? 1u : 0u);
+        send(updateState(row.bundle, "existing", {9, 9}));
         const auto& existing = m->activeActivityRecords().at({row.bundle, "existing"});
-        EXPECT_EQ(existing.encodedState, row.taken ? HalvanaActivityBytes({9, 9}) : HalvanaActivityBytes({1}));
+        EXPECT_EQ(existing.encodedState, takenLater ? HalvanaActivityBytes({9, 9}) : HalvanaActivityBytes({1}));
+        // A close only takes away: the connection that was the bundle's may
+        // still send the one it posts on its way out.
         send(closeActivity(row.bundle, "existing"));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "existing"}), row.taken ? 0u : 1u);
+        SetUp();
     }
 }
 
-// The close an extension sends on its way out arrives when its process is
-// gone: a unique name once found to be the bundle's stays so, for that bundle only.
-TEST_F(Senders, AVerifiedSenderIsStillTakenAfterItsProcessIsGone)
+// The verdict is the process's at each message, never a name's: a sender
+// taken once shows and changes nothing once its process is gone; it may
+// still close (its close on the way out), for its own bundle only.
+TEST_F(Senders, ASenderWhoseProcessHasGoneIsRefused)
 {
     auto m = manager();
     m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "time"));
-    ASSERT_EQ(m->activeActivityRecords().size(), 1u);
+    m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "alarm"));
+    m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive("com.example.timer", "egg")));
+    ASSERT_EQ(m->activeActivityRecords().size(), 3u);
     peers->executables.erase(11);
-    peers->processes.erase(":1.11");
-    m->handleBusActivityPayload(":1.11", setActive("com.example.timer", "forged"));
+    m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "forged"));
+    m->handleBusActivityPayload(":1.11", updateState("com.example.clock", "time", {6}));
+    m->handleBusActivityPayload(":1.11", closeActivity("com.example.timer", "egg"));
+    EXPECT_EQ(m->activeActivityRecords().size(), 3u);
+    EXPECT_EQ(m->activeActivityRecords().at({"com.example.clock", "time"}).encodedState, std::nullopt);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "ignored activity messages from bus client :1.11 for \"com.example.clock\": the sender's process "
+                        "cannot be told or has gone");
     m->handleBusActivityPayload(":1.11", closeActivity("com.example.clock", "time"));
-    EXPECT_TRUE(m->activeActivityRecords().empty());
-    // A name never seen before with its process gone is not taken.
-    m->handleBusActivityPayload(":1.15", setActive("com.example.clock", "late"));
-    EXPECT_TRUE(m->activeActivityRecords().empty());
+    m->handleBusActivityPayload(":1.11", HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::setActivityActivePayload(
+                                             false, "com.example.clock", std::string("alarm"), std::nullopt,
+                                             LiveActivityPriority::normal, true, LiveActivitySize::normal, std::nullopt, 0)));
+    EXPECT_EQ(m->activeActivityRecords().size(), 1u);
+    EXPECT_EQ(m->activeActivityRecords().count({"com.example.timer", "egg"}), 1u);
+    // A name never seen as the bundle's closes nothing once its process is gone.
+    m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive("com.example.clock", "time")));
+    m->handleBusActivityPayload(":1.15", closeActivity("com.example.clock", "time"));
+    EXPECT_EQ(m->activeActivityRecords().count({"com.example.clock", "time"}), 1u);
 }
 
 TEST_F(Senders, ARefusedSenderIsLoggedOnceWithItsReason)
@@ -189,7 +217,7 @@ TEST_F(Senders, AScenePostOverItsChannelReachesTheNotch)
     std::unique_ptr<Platform::SceneChannel::MemoryEndpoint> extensionSide;
     TessaroExtensionSceneHost host(
         *m,
-        [&](const TessaroInstalledExtension&) -> std::variant<TessaroExtensionSceneHost::Launched, std::string> {
+        [&](const TessaroInstalledExtension&) -> TessaroExtensionSceneHost::LaunchResult {
             auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
             applicationSide = application.get();
             extensionSide = std::move(extension);

@@ -44,7 +44,7 @@ protected:
         manager->setActiveActivityRecords({{record.key, record}});
         host = std::make_unique<TessaroExtensionSceneHost>(
             *manager,
-            [this](const TessaroInstalledExtension&) -> std::variant<TessaroExtensionSceneHost::Launched, std::string> {
+            [this](const TessaroInstalledExtension&) -> TessaroExtensionSceneHost::LaunchResult {
                 ++launches;
                 auto [application, extension] = Platform::SceneChannel::MemoryEndpoint::pair();
                 hostEnd = application.get();

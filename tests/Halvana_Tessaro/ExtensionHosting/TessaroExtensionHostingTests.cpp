@@ -3,10 +3,14 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostCoordinator.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSession.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionOutput.h"
+#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
+#include "tests/support/MainSchedulerStandIn.h"
+#include "tests/support/ScratchDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +22,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -496,7 +502,7 @@ TEST(TessaroExtensionProcessLauncher, AFailedStartNamesThePathTriedForTheExecuta
         TessaroInstalledExtension extension;
         extension.bundleIdentifier = "com.example.clock";
         extension.bundlePath = bundle.toStdString();
-        const auto launched = TessaroExtensionSceneHost::processLauncher({})(extension);
+        const auto launched = TessaroExtensionSceneHost::processLauncher(TessaroExtensionSceneHost::LaunchOptions{})(extension);
         const auto* why = std::get_if<std::string>(&launched);
         ASSERT_TRUE(why) << c.name;
         std::string expected = c.expected;
@@ -504,3 +510,146 @@ TEST(TessaroExtensionProcessLauncher, AFailedStartNamesThePathTriedForTheExecuta
         EXPECT_EQ(*why, expected) << c.name;
     }
 }
+
+// Where bubblewrap cannot run, nothing of an extension runs until the user
+// allowed its very executable: the host asks once, Cancel starts nothing and
+// is not asked again until the user asks for the extension, a yes is kept by
+// bundle identifier and digest, and a changed executable is asked about anew.
+TEST(TessaroExtensionUnsandboxedStart, NothingStartsUntilTheUserAllowsThatExecutable)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
+    const fs::path ran = bundle / "ran";
+    fs::create_directories(bundle / "Contents/bin");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+           "<key>CFBundleExecutable</key><string>bin/clock</string></dict></plist>\n";
+    const fs::path program = bundle / "Contents/bin/clock";
+    std::ofstream(program) << "#!/bin/sh\necho ran >> \"" << ran.string() << "\"\nexec sleep 30\n";
+    fs::permissions(program, fs::perms::owner_all);
+
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionUnsandboxedStarts starts(scratch.store);
+    Platform::Scheduler& main = HalvanaTest::installedMainScheduler();
+    TessaroExtensionsManager manager(scratch.store, main);
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = "com.example.clock";
+    extension.localizedName = "Clock";
+    extension.bundlePath = bundle.string();
+    manager.setExtensions({extension});
+    manager.handleActivityMessage({{"command", "setActive"}, {"extensionBundleIdentifier", "com.example.clock"}});
+
+    TessaroExtensionSceneHost::LaunchOptions options;
+    options.sandboxUsable = [] { return false; };
+    options.isAllowed = [&](const std::string& b, const std::string& d) { return starts.isAllowed(b, d); };
+    std::vector<std::string> log;
+    TessaroExtensionSceneHost host(manager, TessaroExtensionSceneHost::processLauncher(options), main,
+                                   [&](const std::string& line) { log.push_back(line); });
+    std::vector<TessaroExtensionSceneHost::UnsandboxedStartQuestion> questions;
+    host.setUnsandboxedStarts([&](TessaroExtensionSceneHost::UnsandboxedStartQuestion q) { questions.push_back(std::move(q)); },
+                              [&](const std::string& b, const std::string& d) { starts.allow(b, d); });
+    const std::string id = "com.example.clock";
+
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(host.session(id), nullptr);
+    ASSERT_EQ(questions.size(), 1u); // asked once while the question is open
+    EXPECT_EQ(questions[0].extension.bundleIdentifier, id);
+    EXPECT_TRUE(host.isAwaitingConsent(id));
+    EXPECT_FALSE(host.isRunning(id));
+    EXPECT_EQ(manager.startBlockedReason(id),
+              "Runs without the sandbox: bubblewrap cannot run on this system.\nNot started until you allow it.");
+    EXPECT_TRUE(manager.visibleActivityRecords().empty()); // no empty scene in the notch
+
+    questions[0].cancel();
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(questions.size(), 1u); // a no is not asked again by the activity
+    QTest::qWait(300);
+    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::AwaitingConsent>(
+        TessaroExtensionSceneHost::processLauncher(options)(extension)));
+
+    host.requestStart(id); // its row or its settings
+    ASSERT_EQ(questions.size(), 2u);
+    questions[1].allow();
+    EXPECT_TRUE(host.isRunning(id));
+    EXPECT_FALSE(host.isAwaitingConsent(id));
+    EXPECT_EQ(manager.startBlockedReason(id), std::nullopt);
+    EXPECT_EQ(manager.visibleActivityRecords().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(ran); }, 5000));
+    EXPECT_TRUE(starts.isAllowed(id, *TessaroExtensionUnsandboxedStarts::fileSHA256(program.string())));
+    // An answer given twice, or late, starts nothing more.
+    questions[0].allow();
+    host.stopAll();
+
+    // The executable changed: it is asked about again, the old yes counts for nothing.
+    std::ofstream(program, std::ios::app) << "# changed\n";
+    EXPECT_EQ(host.session(id), nullptr);
+    EXPECT_EQ(questions.size(), 3u);
+    EXPECT_TRUE(host.isAwaitingConsent(id));
+}
+
+// What an extension prints is the log's, a line at a time, each named by the
+// extension, cut when too long, without control characters, and throttled:
+// a burst passes, then a few a second, and what was left out is counted.
+TEST(TessaroExtensionOutput, LinesAreNamedCutAndThrottled)
+{
+    std::vector<std::string> lines;
+    auto now = TessaroExtensionOutput::Clock::time_point{};
+    TessaroExtensionOutput output("com.example.clock", Platform::UniqueFd(), [&](const std::string& l) { lines.push_back(l); },
+                                  [&] { return now; });
+    output.take("hel");
+    output.take("lo\r\nbell\x07\x1b[31m red\n");
+    output.take(std::string(2500, 'x') + "\nafter\n");
+    const std::string name = "[TessaroExtensions] com.example.clock: ";
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], name + "hello");
+    EXPECT_EQ(lines[1], name + "bell??[31m red");
+    EXPECT_EQ(lines[2], name + std::string(TessaroExtensionOutput::maximumLineLength, 'x'));
+    EXPECT_EQ(lines[3], name + "after");
+    for (int i = 0; i < 100; ++i)
+        output.take("flood\n");
+    EXPECT_EQ(lines.size(), std::size_t(TessaroExtensionOutput::burst));
+    now += std::chrono::seconds(1);
+    output.take("later\n");
+    ASSERT_EQ(lines.size(), std::size_t(TessaroExtensionOutput::burst) + 2);
+    EXPECT_EQ(lines[lines.size() - 2], name + std::to_string(100 - (int(TessaroExtensionOutput::burst) - 4)) +
+                                           " line(s) of its output left out");
+    EXPECT_EQ(lines.back(), name + "later");
+}
+
+// A started extension's output and error reach the log through that, not
+// the application's own output.
+TEST(TessaroExtensionOutput, AStartedExtensionsOutputGoesToTheLog)
+{
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
+    fs::create_directories(bundle / "Contents/bin");
+    std::ofstream(bundle / "Contents/Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+           "<key>CFBundleExecutable</key><string>bin/clock</string></dict></plist>\n";
+    const fs::path program = bundle / "Contents/bin/clock";
+    std::ofstream(program) << "#!/bin/sh\necho started\necho trouble >&2\nexec sleep 30\n";
+    fs::permissions(program, fs::perms::owner_all);
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = "com.example.clock";
+    extension.bundlePath = bundle.string();
+
+    std::vector<std::string> lines;
+    TessaroExtensionSceneHost::LaunchOptions options;
+    // Unsandboxed and allowed: the output is the same under bubblewrap.
+    options.sandboxUsable = [] { return false; };
+    options.isAllowed = [](const std::string&, const std::string&) { return true; };
+    options.output = [&](const std::string& line) { lines.push_back(line); };
+    auto launched = TessaroExtensionSceneHost::processLauncher(options)(extension);
+    ASSERT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::Launched>(launched));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() >= 2; }, 5000));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"[TessaroExtensions] com.example.clock: started",
+                                               "[TessaroExtensions] com.example.clock: trouble"}));
+    std::get<TessaroExtensionSceneHost::Launched>(launched).stop();
+}
+

@@ -7,6 +7,8 @@
 
 #include "tests/support/DesktopTestSupport.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -96,4 +98,17 @@ protected:
         output += QString::fromUtf8(app.readAllStandardOutput());
         return output.contains(line);
     }
+    // The program's log file, where what a hosted extension prints lands.
+    QString logText() const
+    {
+        QString text;
+        QDirIterator files(home.path(), {QStringLiteral("hvta.txt")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    bool logged(const QString& line) const { return logText().contains(line); }
 };

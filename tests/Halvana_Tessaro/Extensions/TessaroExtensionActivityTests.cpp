@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QFileInfo>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QSignalSpy>
 #include <QTest>
@@ -241,6 +242,25 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
     ASSERT_TRUE(errorSpy.wait(2000));
     EXPECT_FALSE(reader.decodeError().isEmpty());
     EXPECT_EQ(reader.state().toList().size(), 1); // the last good state stays
+}
+
+// A sender's process is named by its id and start time: once it has exited,
+// reaped or not, the id names nobody for the bus.
+TEST(TessaroExtensionActivityChannel, AProcessThatHasExitedHasNoStartTime)
+{
+    const auto self = Platform::SessionBusPeers::startTimeOf(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(Platform::SessionBusPeers::startTimeOf(::getpid()), self);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    // Exited, not yet reaped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Platform::SessionBusPeers::startTimeOf(child); }, 2000));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_FALSE(Platform::SessionBusPeers::startTimeOf(child));
+    EXPECT_FALSE(Platform::SessionBusPeers::startTimeOf(0));
 }
 
 } // namespace

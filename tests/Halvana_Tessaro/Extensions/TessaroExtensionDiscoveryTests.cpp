@@ -248,6 +248,64 @@ TEST_F(ManagerFixture, ManualScanGenerations)
     EXPECT_GT(manager.discoveredExtensionsScanGeneration(), stale);
 }
 
+// Two bundles declaring one identifier, whatever its case, are one
+// extension: the first found is it, the other is refused with a line naming
+// both folders and shows nowhere, neither installed nor as a row found on disk.
+TEST_F(ManagerFixture, OneIdentifierWhateverItsCaseIsOneExtension)
+{
+    struct Row {
+        const char* name;
+        std::vector<TessaroExtensionIdentity> snapshot;
+        std::vector<TessaroExtensionBundleCandidate> onDisk;
+        std::vector<std::string> installed; // bundle identifiers
+        std::vector<std::string> rows;
+        std::vector<std::string> refusals;
+    };
+    const std::string refusal = "refused extension bundle \"/x/Second.appex\": its CFBundleIdentifier ";
+    const std::vector<Row> table = {
+        {"one identifier twice", {identity("com.example.weather", "First"), identity("com.example.weather", "Second")}, {},
+         {"com.example.weather"}, {"First+"},
+         {refusal + "\"com.example.weather\" is already the identifier of \"/x/First.appex\", found first"}},
+        {"the same identifier in capitals", {identity("com.example.weather", "First"), identity("COM.EXAMPLE.WEATHER", "Second")},
+         {}, {"com.example.weather"}, {"First+"},
+         {refusal + "\"COM.EXAMPLE.WEATHER\" is already the identifier of \"/x/First.appex\", found first"}},
+        {"capitals first", {identity("Com.Example.Weather", "First"), identity("com.example.weather", "Second")}, {},
+         {"Com.Example.Weather"}, {"First+"},
+         {refusal + "\"com.example.weather\" is already the identifier of \"/x/First.appex\", found first"}},
+        {"a bundle on disk in capitals beside the installed one", {identity("com.example.weather", "First")},
+         {candidate("COM.EXAMPLE.WEATHER", "Second"), candidate("com.example.other", "Other")}, {"com.example.weather"},
+         {"First+", "Other-"}, {}},
+        {"two bundles on disk, one identifier", {},
+         {candidate("com.example.weather", "First"), candidate("Com.Example.WEATHER", "Second")}, {}, {"First-"}, {}},
+        {"two identifiers", {identity("com.example.weather", "First"), identity("com.example.weather2", "Second")}, {},
+         {"com.example.weather", "com.example.weather2"}, {"First+", "Second+"}, {}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        lines.clear();
+        onDisk = row.onDisk;
+        TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
+        manager.applyIdentitySnapshot(row.snapshot);
+        manager.refreshDiscoveredExtensions();
+        background.runAll();
+        clock.runReady();
+        EXPECT_EQ(bundles(manager.extensions()), row.installed);
+        EXPECT_EQ(rows(manager), row.rows);
+        std::vector<std::string> refused;
+        for (const auto& line : lines) {
+            if (line.rfind("refused extension bundle", 0) == 0)
+                refused.push_back(line);
+        }
+        EXPECT_EQ(refused, row.refusals);
+        // Applied again, nothing more is said.
+        manager.restartDiscovery();
+        manager.applyIdentitySnapshot(row.snapshot);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("refused extension bundle", 0) == 0; }),
+                  std::ptrdiff_t(row.refusals.size()));
+    }
+}
+
 struct FakeMonitor : TessaroExtensionMonitor {
     std::optional<TessaroExtensionMonitorState> current = TessaroExtensionMonitorState{};
     std::optional<std::vector<TessaroExtensionIdentity>> fallback = std::vector<TessaroExtensionIdentity>{};

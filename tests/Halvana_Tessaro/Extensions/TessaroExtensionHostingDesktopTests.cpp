@@ -190,7 +190,7 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
         15000))
         << output.toStdString();
     EXPECT_TRUE(printed(QStringLiteral("scene=halvana.liveActivity.compact activity=com.halvana.samples.clock#com.halvana.samples.clock")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[HalvanaClock] shows ")); }, 10000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return printed(QStringLiteral("scene=halvana.liveActivity.extra activity=com.halvana.samples.clock#alarm")); }, 5000));
@@ -210,8 +210,14 @@ TEST_F(ExtensionHostingDesktop, TheSampleSceneShowsInTheNotchOpensItsSettingsAnd
     // The settings scene takes clicks: its toggle, below the window's centre.
     const int x = corner.x() + 210, y = corner.y() + 293;
     click(QPoint(x, y), 1, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[HalvanaClock] seconds off")); }, 5000))
         << output.toStdString();
+    // The switch does what it says: the notch's time loses its seconds.
+    static const QRegularExpression withoutSeconds(QStringLiteral("\\[HalvanaClock\\] shows \\d\\d:\\d\\d liquidGlass"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(withoutSeconds); }, 5000)) << logText().toStdString();
+    // What the extension prints is the log's, with its name, not the application's console.
+    EXPECT_TRUE(logged(QStringLiteral("[TessaroExtensions] com.halvana.samples.clock: ")));
+    EXPECT_FALSE(printed(QStringLiteral("[HalvanaClock]"))) << output.toStdString();
     movePointerAway();
 
     // A killed extension leaves blank scenes and the will-deactivate line;
@@ -236,7 +242,7 @@ TEST_F(ExtensionHostingDesktop, TheGlassStyleReachesTheSceneAndQuittingEndsTheEx
     start();
     ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
     ASSERT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().size() == 1; }, 15000)) << output.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("liquidGlass=true")); }, 10000)) << output.toStdString();
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hostedSamplePids().isEmpty(); }, 5000));
@@ -253,7 +259,7 @@ TEST_F(ExtensionHostingDesktop, OpeningTheSettingsFromTheNotchKeepsTheCompactSce
     poster.setProcessEnvironment(environment());
     poster.start(sampleExecutable(), {});
     ASSERT_TRUE(poster.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[HalvanaClock] shows ")); }, 15000)) << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[HalvanaClock] shows ")); }, 15000)) << output.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
     QTest::qWait(500);
     printed(QString());
@@ -287,8 +293,8 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
 {
     start();
     ASSERT_NO_FATAL_FAILURE(startPosterOnceDiscovered());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=false")); }, 15000)) << output.toStdString();
-    EXPECT_FALSE(printed(QStringLiteral("liquidGlass=true")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("liquidGlass=false")); }, 15000)) << output.toStdString();
+    EXPECT_FALSE(logged(QStringLiteral("liquidGlass=true")));
     QTest::qWait(500);
 
     const QRect settings = openSettingsFromTheNotch();
@@ -304,7 +310,7 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
     printed(QString());
     const qsizetype before = output.size();
     chooseNotchStyle(QStringLiteral("Down"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("liquidGlass=true")); }, 5000)) << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("liquidGlass=true")); }, 5000)) << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         const QByteArray settingsFile = [&] {
             QFile f(home.filePath(QStringLiteral("config/Halvana/Halvana Tessaro.ini")));
@@ -318,10 +324,10 @@ TEST_F(ExtensionHostingDesktop, SwitchingTheGlassStyleInTheSettingsReplaysTheSce
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 5000)) << "ink " << sceneInk();
 
     // And back to black: the flag follows.
-    const qsizetype back = output.size();
+    const qsizetype back = logText().size();
     chooseNotchStyle(QStringLiteral("Up"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { printed(QString()); return output.mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
-        << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logText().mid(back).contains(QStringLiteral("liquidGlass=false")); }, 5000))
+        << logText().toStdString();
 }
 
 // The settings scene takes the keys as a window's content does: the page,
@@ -341,12 +347,12 @@ TEST_F(ExtensionHostingDesktop, KeysTypedInTheSettingsWindowReachTheScenesPageAn
     movePointer(corner + QPoint(210, 100));
     QTest::qWait(500);
     key(QStringLiteral("q"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TypingFixture] page key 81")); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[TypingFixture] page key 81")); }, 5000))
         << output.toStdString();
 
     click(corner + QPoint(210, 260));
     run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("hello")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TypingFixture] field text hello")); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[TypingFixture] field text hello")); }, 5000))
         << output.toStdString();
 }
 

@@ -115,3 +115,65 @@ TEST(TessaroExtensionRegistry, MetadataIsReadWithTheIdentitiesNotWhenAsked)
 }
 
 } // namespace
+
+// Two bundles declaring one identifier, whatever its case: the one approved
+// first, else the first found, is the extension; the other is never
+// approved, reported or counted, and one line names both folders.
+TEST(TessaroExtensionRegistry, OneIdentifierWhateverItsCaseIsOneBundle)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> bundles; // folder below the root, identifier
+        std::vector<std::string> approvedFirst;                   // approved in the browser beforehand, in order
+        std::string kept;                                         // the folder that is the extension
+        std::string refused;                                      // the folder refused
+    };
+    const std::vector<Row> table = {
+        {"two developer bundles", {{"dev/A.appex", "com.example.weather"}, {"dev/B.appex", "com.example.weather"}}, {},
+         "dev/A.appex", "dev/B.appex"},
+        {"the same identifier in capitals", {{"dev/A.appex", "com.example.weather"}, {"dev/B.appex", "COM.EXAMPLE.WEATHER"}},
+         {}, "dev/A.appex", "dev/B.appex"},
+        {"an approved bundle against a newcomer found before it",
+         {{"system/Z.appex", "com.example.weather"}, {"dev/A.appex", "Com.Example.Weather"}}, {"system/Z.appex"}, "system/Z.appex",
+         "dev/A.appex"},
+        {"two approvals: the earlier holds",
+         {{"system/Y.appex", "com.example.weather"}, {"system/X.appex", "COM.example.weather"}}, {"system/Y.appex", "system/X.appex"},
+         "system/Y.appex", "system/X.appex"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        // The developer folder sorts before the other: a scan finds its bundles first.
+        const fs::path root = fs::canonical(dir.path().toStdString());
+        const fs::path others = root / "system", developer = root / "dev";
+        for (const auto& [folder, identifier] : row.bundles)
+            bundle(root / folder, identifier, folder);
+        auto store = std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string());
+        for (const auto& folder : row.approvedFirst)
+            ASSERT_TRUE(store->approve(*TessaroExtensionMetadataResolver::bundleCandidate((root / folder).string()), 1700000000));
+        std::vector<std::string> lines;
+        TessaroRegistryExtensionMonitor monitor(
+            store, [&] { return std::vector<std::string>{developer.string(), others.string()}; },
+            [&] { return std::vector<std::string>{developer.string()}; }, [&](const std::string& l) { lines.push_back(l); });
+        for (int poll = 0; poll < 2; ++poll) {
+            const auto state = monitor.state();
+            ASSERT_TRUE(state);
+            ASSERT_EQ(state->identities.size(), 1u);
+            EXPECT_EQ(state->identities[0].path, (root / row.kept).string());
+            EXPECT_EQ(state->unapprovedCount, 0);
+        }
+        std::vector<std::string> refusals;
+        for (const auto& line : lines) {
+            if (line.rfind("refused", 0) == 0)
+                refusals.push_back(line);
+        }
+        ASSERT_EQ(refusals.size(), 1u); // once, however often it is looked at
+        EXPECT_NE(refusals[0].find("\"" + (root / row.refused).string() + "\""), std::string::npos) << refusals[0];
+        EXPECT_NE(refusals[0].find("\"" + (root / row.kept).string() + "\""), std::string::npos) << refusals[0];
+        for (const auto& approval : store->load()) {
+            if (std::find(row.approvedFirst.begin(), row.approvedFirst.end(),
+                          fs::path(approval.path).lexically_relative(root).string()) == row.approvedFirst.end())
+                EXPECT_EQ(approval.path, (root / row.kept).string()); // never approved on sight
+        }
+    }
+}

@@ -587,7 +587,7 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
     sample.identityHash = 1;
     sample.bundlePath = HALVANA_SAMPLE_EXTENSION_BUNDLE;
     extensions.setExtensions({sample});
-    TessaroExtensionSceneHost host(extensions, TessaroExtensionSceneHost::processLauncher({}), scheduler,
+    TessaroExtensionSceneHost host(extensions, TessaroExtensionSceneHost::processLauncher(TessaroExtensionSceneHost::LaunchOptions{}), scheduler,
                                    [](const std::string&) {});
     TessaroNotchSurfaceState::Services services = surfaceServices(*model);
     services.extensionHost = &host;

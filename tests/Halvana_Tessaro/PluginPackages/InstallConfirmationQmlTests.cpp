@@ -177,6 +177,43 @@ TEST(InstallConfirmation, KeysAnswerLikeTheirButtons)
     }
 }
 
+// The question before a start without the sandbox, for a plug-in and for an
+// extension: Return answers Cancel, the highlighted button; only a click on
+// Start starts.
+TEST(InstallConfirmation, ReturnOnAnUnsandboxedStartQuestionStartsNothing)
+{
+    for (const char* kind : {"plugin", "extension"}) {
+        SCOPED_TRACE(kind);
+        Answers answers;
+        auto question = unsandboxedStartRequest(kind, "Sample Clock", std::string("Example Developer"), "1.2.0", std::nullopt,
+                                                "Runs without the sandbox: bubblewrap cannot run on this system.");
+        question.confirmAction = [&answers] { ++answers.confirmed; };
+        question.cancelAction = [&answers] { ++answers.cancelled; };
+        confirmation().askUnsandboxedStart(question);
+        QQuickWindow* window = shownWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(item(window, "prompt")->property("text").toString(),
+                  QStringLiteral("Start this %1 without the sandbox?").arg(QLatin1String(kind)));
+        EXPECT_TRUE(item(window, "cancelButton")->property("highlighted").toBool());
+        EXPECT_FALSE(item(window, "confirmButton")->property("highlighted").toBool());
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(answers.confirmed, 0);
+        EXPECT_EQ(answers.cancelled, 1);
+        EXPECT_EQ(confirmation().window(), nullptr);
+
+        confirmation().askUnsandboxedStart(question);
+        window = shownWindow();
+        ASSERT_TRUE(window);
+        click(window, "confirmButton");
+        settle();
+        EXPECT_EQ(answers.confirmed, 1);
+        EXPECT_EQ(answers.cancelled, 1);
+    }
+}
+
 TEST(InstallConfirmation, CancelAndClosingRunCancelOnce)
 {
     {

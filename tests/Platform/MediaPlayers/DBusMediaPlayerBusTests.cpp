@@ -19,6 +19,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -345,4 +351,58 @@ TEST(DesktopDefaultAudioPlayer, TheMimeDefaultThenAnAudioPlayerEntryThenNone)
         qunsetenv(name);
 }
 
+// A player started from its desktop entry prints to nothing of ours: what it
+// writes on its output and error never reaches the application's console.
+TEST(DesktopLauncher, AStartedPlayerPrintsNowhere)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        GTEST_SKIP() << "no gio";
+    QTemporaryDir root;
+    const QString ran = root.filePath(QStringLiteral("ran"));
+    const QString script = root.filePath(QStringLiteral("noisy-player"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho noisy-player-output\necho noisy-player-error >&2\ntouch '" + ran.toUtf8() + "'\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString entry = root.filePath(QStringLiteral("data/applications/noisy.desktop"));
+    QDir().mkpath(QFileInfo(entry).path());
+    {
+        QFile file(entry);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Noisy\nExec=" + script.toUtf8() + "\n");
+    }
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
+
+    // Our own output and error, caught in a file while the player runs.
+    const QString caught = root.filePath(QStringLiteral("caught"));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = ::dup(1), savedErr = ::dup(2);
+    const int file = ::open(caught.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
+    ::close(file);
+    GioDesktopLauncher launcher;
+    const bool launched = launcher.launch(QStringLiteral("noisy.desktop"));
+    const bool finished = QTest::qWaitFor([&] { return QFileInfo::exists(ran); }, 10000);
+    QTest::qWait(200);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(savedOut, 1);
+    ::dup2(savedErr, 2);
+    ::close(savedOut);
+    ::close(savedErr);
+    qunsetenv("XDG_DATA_HOME");
+
+    EXPECT_TRUE(launched);
+    ASSERT_TRUE(finished);
+    QFile output(caught);
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(output.readAll().contains("noisy-player"));
+}
+
 } // namespace
+

@@ -17,6 +17,7 @@ ColumnLayout {
     readonly property real cellWidth: 52
     signal enabledToggled(bool enabled)
     signal settingsRequested()
+    signal startRequested()
     signal supportRequested()
     signal websiteRequested()
     signal revealRequested()
@@ -100,6 +101,27 @@ ColumnLayout {
                     elide: Text.ElideRight
                     maximumLineCount: 2
                     Layout.fillWidth: true
+                }
+                // Where bubblewrap cannot run it waits for the user's yes: said
+                // in its row, with the way to be asked again.
+                Text {
+                    objectName: "startBlockedReason"
+                    visible: text !== ""
+                    text: element.row.startBlockedReason
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: "#ff9f0a"
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "startBlockedButton"
+                    visible: element.row.startBlockedReason !== "" && element.isOn
+                    text: "Start\u2026"
+                    flat: true
+                    padding: 2
+                    font.pixelSize: 11
+                    onClicked: element.startRequested()
                 }
             }
         }

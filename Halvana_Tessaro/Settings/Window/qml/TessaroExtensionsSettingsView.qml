@@ -198,6 +198,7 @@ TessaroSettingsPage {
                     accentColor: page.accentColor
                     onEnabledToggled: enabled => page.model.setExtensionEnabled(extension.modelData.id, enabled)
                     onSettingsRequested: page.model.openExtensionSettings(extension.modelData.id)
+                    onStartRequested: page.model.startExtension(extension.modelData.id)
                     onSupportRequested: page.model.openSupport(extension.modelData.id)
                     onWebsiteRequested: page.model.openExtensionWebsite(extension.modelData.id)
                     onRevealRequested: page.model.showInFinder(extension.modelData.id)
