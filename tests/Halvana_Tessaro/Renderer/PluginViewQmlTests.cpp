@@ -265,7 +265,7 @@ TEST_F(PluginViews, AButtonInTheCentreIsASideSlotGlyph)
 
 TEST_F(PluginViews, InlineImagesShowTheirBitmapAndBadFilesTheirFallback)
 {
-    const std::string json = R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "base64Data": ")"
+    const std::string json = R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")"
         + PluginViewFixtures::base64Png({16, 16}, Qt::red, Qt::red)
         + R"("}, "rightSlot": {"type": "image", "source": "packageFile", "fileName": "../outside.png"}}})";
     auto w = show("HalvanaJSONPluginCompactLiveActivityView", record(json.c_str(), LiveActivitySize::normal, "/nonexistent"));

@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     const std::string image = inlineImage();
     // Compact: every leaf kind appears in one of the rows.
     const std::vector<std::string> compactSurfaces = {
-        R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "base64Data": ")" + image
+        R"({"compactLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")" + image
             + R"("}, "rightSlot": {"type": "timer", "countsDown": true, )" + dates(-60, 754) + "}}}",
         R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Build", "tint": "cyan"},
             "rightSlot": {"type": "button", "actionID": "stop", "systemImage": "stop.fill", "role": "destructive"}}})",
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
             "rightSlot": {"type": "button", "actionID": "open", "shape": "roundedRect", "title": "Open", "tint": "blue"}}})",
     };
     const std::vector<std::string> sneakSurfaces = {
-        R"({"sneakPeek": {"leftSlot": {"type": "image", "source": "inlineData", "base64Data": ")" + image
+        R"({"sneakPeek": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")" + image
             + R"("}, "center": {"type": "text", "text": "Uploading release build 2.4.1 to the staging server, please keep the lid open"},
             "rightSlot": {"type": "status", "status": "inProgress"}}})",
         R"({"sneakPeek": {"leftSlot": {"type": "progress", "value": 0.35, "tint": "orange"},
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
         R"({"extraLiveActivity": {"leftSlot": {"type": "button", "actionID": "go", "systemImage": "play.fill"}}})",
         R"({"extraLiveActivity": {"leftSlot": {"type": "progress", "value": 0.7, "tint": "teal"}}})",
         R"({"extraLiveActivity": {"leftSlot": {"type": "status", "status": "paused"}}})",
-        R"({"extraLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "base64Data": ")" + image + "\"}}}",
+        R"({"extraLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")" + image + "\"}}}",
     };
 
     auto makeActivities = [](const std::vector<std::string>& surfaces, std::vector<std::unique_ptr<HalvanaJSONPluginActivity>>& owned) {
