@@ -1,3 +1,4 @@
+#include "Platform/PanelWindow/DialogPlacement.h"
 #include "Platform/PanelWindow/PanelWindow.h"
 
 #include <QGuiApplication>
@@ -149,6 +150,34 @@ TEST_F(PanelWindowTest, AHiddenWindowShowsItsRegionOnlyOnceAFrameDrawnAfterTheHi
     QTest::qWait(50); // the swap is reported from the render thread
     EXPECT_FALSE(follower.isHidden());
     EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
+}
+
+TEST_F(PanelWindowTest, ADialogOpensInFrontOfItsWindowCentredOnIt)
+{
+    QWindow owner;
+    owner.setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.setGeometry(300, 200, 600, 400);
+    QWindow dialog;
+    dialog.setFlags(Qt::Dialog);
+    Platform::DialogPlacement::place(dialog, &owner, QSize(200, 100));
+    EXPECT_EQ(dialog.transientParent(), &owner);
+    EXPECT_TRUE(dialog.flags() & Qt::WindowStaysOnTopHint) << "under a window that floats";
+    EXPECT_EQ(dialog.position(), QPoint(300 + 200, 200 + 150));
+
+    // Without a window: the middle of the screen, the screen's corner never.
+    QWindow alone;
+    alone.setFlags(Qt::Dialog);
+    Platform::DialogPlacement::place(alone, nullptr, QSize(200, 100));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(alone.transientParent(), nullptr);
+    EXPECT_FALSE(alone.flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(alone.position(), area.topLeft() + QPoint(area.width() / 2 - 100, area.height() / 2 - 50));
+
+    // A window at the screen's edge: the dialog stays on the screen.
+    owner.setGeometry(area.right() - 100, area.top(), 200, 100);
+    QWindow edge;
+    Platform::DialogPlacement::place(edge, &owner, QSize(300, 200));
+    EXPECT_TRUE(area.contains(QRect(edge.position(), QSize(300, 200))));
 }
 
 // Qt's coordinates of two screens side by side, 1920 device pixels each:
