@@ -183,11 +183,14 @@ const ScaledScreen* screenAtDevicePoint(const std::vector<ScaledScreen>& screens
     return nearest;
 }
 
-QPoint topLeftForDeviceCentre(const std::vector<ScaledScreen>& screens, QPointF deviceCentre, QSize size)
+QPoint topLeftHangingFrom(const std::vector<ScaledScreen>& screens, QPointF deviceTop, QSize size, int overlap)
 {
-    const ScaledScreen* screen = screenAtDevicePoint(screens, deviceCentre);
-    const QPointF centre = screen ? screen->fromDevice(deviceCentre) : deviceCentre;
-    return QPoint(qRound(centre.x() - size.width() / 2.0), qRound(centre.y() - size.height() / 2.0));
+    // A point just inside the edge finds the screen the edge belongs to.
+    const ScaledScreen* screen = screenAtDevicePoint(screens, deviceTop + QPointF(0, 0.5));
+    if (!screen)
+        return QPoint(qRound(deviceTop.x() - size.width() / 2.0), qRound(deviceTop.y()) - overlap);
+    const QPointF top = screen->fromDevice(deviceTop);
+    return QPoint(qRound(top.x() - size.width() / 2.0), screen->geometry.top() - overlap);
 }
 
 } // namespace PanelWindow
@@ -205,8 +208,15 @@ InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegi
     // afterAnimating comes once per frame on the GUI thread, before the scene
     // is synchronised: the region then matches what that frame draws.
     connect(window, &QQuickWindow::afterAnimating, this, &InputShapeFollower::frame);
-    // A screen of another scale changes the device pixels of the same region.
-    connect(window, &QWindow::screenChanged, this, &InputShapeFollower::invalidate);
+    // A screen of another scale changes the device pixels of the same region,
+    // and the window's size in them: until a frame at the new scale is out,
+    // the window would show an undrawn buffer.
+    connect(window, &QWindow::screenChanged, this, [this] {
+        if (m_hasApplied && m_window->isVisible() && m_window->devicePixelRatio() != m_appliedRatio)
+            hideUntilNextFrame();
+        else
+            invalidate();
+    });
     // Emitted on the render thread once a frame is on screen.
     connect(window, &QQuickWindow::frameSwapped, this, &InputShapeFollower::frameShown, Qt::QueuedConnection);
 }

@@ -60,8 +60,10 @@ std::vector<ScaledScreen> scaledScreens();
 // without screens.
 const ScaledScreen* screenAtDevicePoint(const std::vector<ScaledScreen>& screens, QPointF device);
 // The top-left corner, in Qt's coordinates, of a window `size` units large
-// whose centre is at `deviceCentre`, on the screen under that centre.
-QPoint topLeftForDeviceCentre(const std::vector<ScaledScreen>& screens, QPointF deviceCentre, QSize size);
+// hanging from the top edge of the screen under `deviceTop` (a point on a
+// top edge, in device pixels), `overlap` units above it, its middle at that
+// point's x.
+QPoint topLeftHangingFrom(const std::vector<ScaledScreen>& screens, QPointF deviceTop, QSize size, int overlap);
 
 } // namespace PanelWindow
 

@@ -197,7 +197,7 @@ const PW::ScaledScreen& screenOfWindow(const std::vector<PW::ScaledScreen>& scre
     return current;
 }
 
-TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
+TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayAlongTheTopEdge)
 {
     const ScreenPair pairs[] = {
         {"scales 1 and 2", {{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 960, 540), 2}}},
@@ -211,16 +211,18 @@ TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
         auto panelOn = [&](const PW::ScaledScreen& s) {
             return QRect(QPoint(s.geometry.center().x() + 1 - panel.width() / 2, s.geometry.y() - 6), panel);
         };
-        const QPointF from = left.toDevice(QRectF(panelOn(left)).center());
-        const QPointF to = right.toDevice(QRectF(panelOn(right)).center());
-        EXPECT_EQ(from.x(), 960);
-        EXPECT_EQ(to.x(), 1920 + 960);
+        const QPointF from = left.toDevice(QPointF(QRectF(panelOn(left)).center().x(), left.geometry.top()));
+        const QPointF to = right.toDevice(QPointF(QRectF(panelOn(right)).center().x(), right.geometry.top()));
+        EXPECT_EQ(from, QPointF(960, 0));
+        EXPECT_EQ(to, QPointF(1920 + 960, 0));
         const PW::ScaledScreen* current = &left;
         qreal lastX = -1e9;
         for (int step = 0; step <= 100; ++step) {
-            const QPointF centre = from + (to - from) * (step / 100.0);
-            const QPoint topLeft = PW::topLeftForDeviceCentre(pair.screens, centre, panel);
+            const QPointF top = from + (to - from) * (step / 100.0);
+            const QPoint topLeft = PW::topLeftHangingFrom(pair.screens, top, panel, 6);
             current = &screenOfWindow(pair.screens, QRect(topLeft, panel), *current);
+            // Never below or above the top edge: 6 units over it.
+            EXPECT_EQ(topLeft.y(), current->geometry.top() - 6) << "step " << step;
             // The window changes its size in device pixels with the scale;
             // its centre, where the notch hangs, runs on.
             const qreal deviceCentre = current->toDevice(QRectF(QRect(topLeft, panel)).center()).x();
@@ -229,8 +231,8 @@ TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
             lastX = deviceCentre;
         }
         EXPECT_EQ(current, &right);
-        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, to, panel), panelOn(right).topLeft());
-        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, from, panel), panelOn(left).topLeft());
+        EXPECT_EQ(PW::topLeftHangingFrom(pair.screens, to, panel, 6), panelOn(right).topLeft());
+        EXPECT_EQ(PW::topLeftHangingFrom(pair.screens, from, panel, 6), panelOn(left).topLeft());
     }
 }
 
