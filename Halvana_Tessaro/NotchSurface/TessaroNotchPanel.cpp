@@ -76,16 +76,19 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     if (Platform::PanelWindow::isX11()) {
         // With a compositor only the input shape is set (the grown hit area);
         // without one the window's shape is the drawn notch itself, so that
-        // nothing around it shows black.
+        // nothing around it shows black. A compositor that starts or stops
+        // while the notch is up switches between the two.
+        using Mode = Platform::InputShapeFollower::Mode;
+        auto* compositor = new Platform::CompositorWatch(this);
         m_shape = new Platform::InputShapeFollower(
             this,
             [this] {
-                return m_shape && m_shape->mode() == Platform::InputShapeFollower::Mode::windowMask
-                           ? m_state->drawnRegion()
-                           : m_state->inputRegion();
+                return m_shape && m_shape->mode() == Mode::windowMask ? m_state->drawnRegion() : m_state->inputRegion();
             },
-            this);
+            compositor->isRunning() ? Mode::inputShape : Mode::windowMask, this);
         connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
+        connect(compositor, &Platform::CompositorWatch::changed, m_shape,
+                [shape = m_shape](bool running) { shape->setMode(running ? Mode::inputShape : Mode::windowMask); });
     }
 
     // What the start-up built and dropped goes back once the first frame is out.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Platform {
@@ -36,6 +37,21 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     const xcb_atom_t a = reply->atom;
     std::free(reply);
     return a;
+}
+
+// The display's default screen: the one whose manager selection counts.
+int defaultScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.lastIndexOf('.');
+    return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
+}
+
+xcb_atom_t managerSelection(xcb_connection_t* c)
+{
+    const std::string name = "_NET_WM_CM_S" + std::to_string(defaultScreenNumber());
+    return atom(c, name.c_str());
 }
 
 } // namespace
@@ -64,7 +80,7 @@ bool hasCompositor()
     xcb_connection_t* c = connection();
     if (!c)
         return false;
-    const xcb_atom_t selection = atom(c, "_NET_WM_CM_S0");
+    const xcb_atom_t selection = managerSelection(c);
     if (selection == XCB_ATOM_NONE)
         return false;
     xcb_get_selection_owner_reply_t* reply =
@@ -93,6 +109,16 @@ bool setInputShape(QWindow* window, const QRegion& region)
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<uint32_t>(rects.size()),
                          rects.data());
+    xcb_flush(c);
+    return true;
+}
+
+bool clearInputShape(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return false;
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, static_cast<xcb_window_t>(window->winId()), 0, 0, XCB_NONE);
     xcb_flush(c);
     return true;
 }
@@ -195,6 +221,59 @@ QPoint topLeftHangingFrom(const std::vector<ScaledScreen>& screens, QPointF devi
 
 } // namespace PanelWindow
 
+// ---- CompositorWatch ----------------------------------------------------------------
+
+CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent)
+{
+    m_running = PanelWindow::hasCompositor();
+    xcb_connection_t* c = PanelWindow::connection();
+    if (!c)
+        return;
+    static constexpr char name[] = "XFIXES";
+    auto* extension =
+        xcb_query_extension_reply(c, xcb_query_extension(c, uint16_t(std::strlen(name)), name), nullptr);
+    if (extension && extension->present)
+        m_xfixesEvent = extension->first_event; // its selection note is the extension's first event
+    std::free(extension);
+    // Qt asks the server for notes on the manager's selection itself; they
+    // pass through every native filter.
+    qGuiApp->installNativeEventFilter(this);
+    if (m_xfixesEvent < 0) {
+        m_poll.setInterval(1000);
+        connect(&m_poll, &QTimer::timeout, this, &CompositorWatch::refresh);
+        m_poll.start();
+    }
+}
+
+CompositorWatch::~CompositorWatch()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (m_xfixesEvent < 0 || eventType != "xcb_generic_event_t" || m_refreshQueued)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == m_xfixesEvent) {
+        // Not inside Qt's event handling: asked on the next turn.
+        m_refreshQueued = true;
+        QMetaObject::invokeMethod(this, &CompositorWatch::refresh, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void CompositorWatch::refresh()
+{
+    m_refreshQueued = false;
+    const bool running = PanelWindow::hasCompositor();
+    if (running == m_running)
+        return;
+    m_running = running;
+    emit changed(running);
+}
+
 InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, QObject* parent)
     : InputShapeFollower(window, std::move(region),
                          PanelWindow::hasCompositor() ? Mode::inputShape : Mode::windowMask, parent)
@@ -219,6 +298,22 @@ InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegi
     });
     // Emitted on the render thread once a frame is on screen.
     connect(window, &QQuickWindow::frameSwapped, this, &InputShapeFollower::frameShown, Qt::QueuedConnection);
+}
+
+void InputShapeFollower::setMode(Mode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_hasApplied = false;
+    if (!m_hidden) {
+        if (mode == Mode::inputShape)
+            m_window->setMask(QRegion()); // drawn whole again, the compositor blends the edges
+        else
+            PanelWindow::clearInputShape(m_window); // the window's shape takes the clicks
+        applyNow();
+    }
+    m_window->update();
 }
 
 void InputShapeFollower::invalidate()

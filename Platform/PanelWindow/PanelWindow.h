@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QRegion>
+#include <QTimer>
 
 #include <QPointF>
 #include <QRect>
@@ -26,12 +28,16 @@ bool isX11();
 // it does not exist yet. False when not on X11.
 bool prepareBeforeMap(QWindow* window);
 
-// Whether a compositing manager runs (the selection _NET_WM_CM_S0 has an owner).
+// Whether a compositing manager runs (the selection _NET_WM_CM_S<screen> of
+// the display's default screen has an owner).
 bool hasCompositor();
 
 // Sets the X input shape only: clicks outside `region` reach the windows
 // below, drawing is untouched. An empty region lets every click through.
 bool setInputShape(QWindow* window, const QRegion& region);
+
+// Drops the input shape: the window takes clicks wherever it is drawn.
+bool clearInputShape(QWindow* window);
 
 // The input-shape rectangles the X server holds for the window (for checks).
 QRegion inputShape(QWindow* window);
@@ -67,6 +73,32 @@ QPoint topLeftHangingFrom(const std::vector<ScaledScreen>& screens, QPointF devi
 
 } // namespace PanelWindow
 
+// Follows the compositing manager while the application runs: `changed`
+// comes once each time one starts or stops. The X server tells of a new
+// owner of the manager's selection (XFixes); without that extension the
+// owner is asked again every second.
+class CompositorWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit CompositorWatch(QObject* parent = nullptr);
+    ~CompositorWatch() override;
+
+    bool isRunning() const { return m_running; }
+    // Asks the X server again (a note of a change arrived, or a test).
+    void refresh();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    void changed(bool running);
+
+private:
+    bool m_running = false;
+    bool m_refreshQueued = false;
+    int m_xfixesEvent = -1;
+    QTimer m_poll;
+};
+
 // Keeps a window's clickable area equal to a region that moves with animated
 // content, applying it at most once per rendered frame: with a compositor as
 // the X input shape (the window stays ARGB), without one as the window mask,
@@ -80,6 +112,8 @@ public:
     InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, Mode mode, QObject* parent = nullptr);
 
     Mode mode() const { return m_mode; }
+    // A compositor came or went: the window's shape follows at once.
+    void setMode(Mode mode);
     // Marks the region stale; the next frame applies it (one update however
     // many calls came before).
     void invalidate();

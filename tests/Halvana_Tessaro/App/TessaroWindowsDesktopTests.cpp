@@ -1,5 +1,7 @@
-// The application's windows on a desktop with a window manager (openbox):
-// every alert opens in front of the window it belongs to.
+// The application's windows on a desktop with a window manager (openbox) and
+// a compositor (picom) that comes and goes: every alert opens in front of the
+// window it belongs to, and the notch's window follows the compositor while
+// the program runs.
 //
 // Each test runs its own Xvfb, so the window manager and the compositor it
 // starts stay out of the display the other tests use.
@@ -395,6 +397,49 @@ TEST_F(OwnDesktop, EveryAlertOpensInFrontOfTheWindowItBelongsTo)
     ASSERT_NE(install, 0u) << "no install window";
     EXPECT_EQ(transientFor(install), settings);
     EXPECT_GT(stackIndex(install), stackIndex(settings)) << "the install window is under the settings";
+}
+
+// picom stops and starts again under the running program: outside the
+// notch's outline the panel shows the desktop every time.
+TEST_F(OwnDesktop, ThePanelFollowsTheCompositorWhileItRuns)
+{
+    startCompositor();
+    start();
+    const xcb_window_t window = panel();
+    const QRect p = geometry(window);
+    // Inside the panel, well away from the notch.
+    const QList<QPoint> outside{p.topLeft() + QPoint(60, 60), p.topLeft() + QPoint(494, 400), p.topLeft() + QPoint(900, 200)};
+    const auto showsDesktop = [&] {
+        for (QPoint at : outside)
+            if (!near(pixel(at), Qt::white))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(showsDesktop()) << "the panel hides the desktop with picom";
+    ASSERT_TRUE(near(pixel(notchTop), Qt::black)) << "no notch";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        stopCompositor();
+        EXPECT_TRUE(QTest::qWaitFor(showsDesktop, 3000)) << "a black slab without picom";
+        EXPECT_TRUE(near(pixel(notchTop), Qt::black)) << "the notch went away without picom";
+        clickAt(notchTop, 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("Halvana Tessaro Menu")) != 0; }, 3000))
+            << "the notch takes no click without picom";
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(300);
+
+        startCompositor();
+        // Shaped no more: picom draws the soft edges again.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            auto* extents = xcb_shape_query_extents_reply(x, xcb_shape_query_extents(x, window), nullptr);
+            const bool shaped = extents && extents->bounding_shaped;
+            std::free(extents);
+            return !shaped;
+        }, 3000)) << "still the one-bit shape under picom";
+        EXPECT_TRUE(QTest::qWaitFor(showsDesktop, 3000)) << "the desktop hidden under picom";
+        EXPECT_TRUE(near(pixel(notchTop), Qt::black)) << "the notch went away with picom";
+    }
 }
 
 } // namespace

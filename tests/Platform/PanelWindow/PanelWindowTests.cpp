@@ -152,6 +152,50 @@ TEST_F(PanelWindowTest, AHiddenWindowShowsItsRegionOnlyOnceAFrameDrawnAfterTheHi
     EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
 }
 
+TEST_F(PanelWindowTest, ACompositorThatComesOrGoesSwitchesBetweenInputShapeAndWindowMask)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    InputShapeFollower follower(&shown.window, [] { return QRegion(10, 0, 40, 30); },
+                                InputShapeFollower::Mode::inputShape);
+    follower.applyNow();
+    EXPECT_TRUE(shown.window.mask().isEmpty());
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(10, 0, 40, 30));
+
+    follower.setMode(InputShapeFollower::Mode::windowMask); // it stopped
+    EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30)) << "drawn whole: black around the shape";
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(0, 0, 200, 100)) << "the old input shape stays";
+
+    follower.setMode(InputShapeFollower::Mode::inputShape); // it came back
+    EXPECT_TRUE(shown.window.mask().isEmpty()) << "still the one-bit shape";
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(10, 0, 40, 30));
+}
+
+// The watch hears of a new owner of the manager's selection from the X server.
+TEST_F(PanelWindowTest, TheCompositorWatchFollowsTheManagerSelection)
+{
+    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_atom_t selection = intern(c, "_NET_WM_CM_S0");
+    if (PW::hasCompositor())
+        GTEST_SKIP() << "a compositor runs on this display";
+    Platform::CompositorWatch watch;
+    QSignalSpy changed(&watch, &Platform::CompositorWatch::changed);
+    EXPECT_FALSE(watch.isRunning());
+
+    QWindow stand;
+    stand.create();
+    xcb_set_selection_owner(c, static_cast<xcb_window_t>(stand.winId()), selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(changed.wait(3000)) << "no word of the new owner";
+    EXPECT_TRUE(watch.isRunning());
+    EXPECT_EQ(changed.takeFirst().at(0).toBool(), true);
+
+    stand.destroy(); // the owner's window goes: so does the selection
+    ASSERT_TRUE(changed.wait(3000)) << "no word of the lost owner";
+    EXPECT_FALSE(watch.isRunning());
+    EXPECT_EQ(changed.takeFirst().at(0).toBool(), false);
+}
+
 TEST_F(PanelWindowTest, ADialogOpensInFrontOfItsWindowCentredOnIt)
 {
     QWindow owner;
