@@ -89,6 +89,9 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
         connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
         connect(compositor, &Platform::CompositorWatch::changed, m_shape,
                 [shape = m_shape](bool running) { shape->setMode(running ? Mode::inputShape : Mode::windowMask); });
+        // The panel stays above the application's other windows (settings,
+        // alerts), which the window manager stacks on the same layer.
+        new Platform::StackingGuard(this, this);
     }
 
     // What the start-up built and dropped goes back once the first frame is out.

@@ -48,10 +48,42 @@ int defaultScreenNumber()
     return colon >= 0 && dot > colon ? display.mid(dot + 1).toInt() : 0;
 }
 
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int n = defaultScreenNumber(); n > 0 && it.rem > 1; --n)
+        xcb_screen_next(&it);
+    return it.rem > 0 ? it.data->root : XCB_NONE;
+}
+
 xcb_atom_t managerSelection(xcb_connection_t* c)
 {
     const std::string name = "_NET_WM_CM_S" + std::to_string(defaultScreenNumber());
     return atom(c, name.c_str());
+}
+
+// The client windows the window manager stacks, bottom to top; without a
+// window manager the root's children, which are then the windows themselves.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c)
+{
+    std::vector<xcb_window_t> order;
+    const xcb_window_t root = rootWindow(c);
+    auto* property = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 8192), nullptr);
+    if (property && property->format == 32 && xcb_get_property_value_length(property) > 0) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+        order.assign(ids, ids + xcb_get_property_value_length(property) / 4);
+    }
+    std::free(property);
+    if (!order.empty())
+        return order;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        order.assign(children, children + xcb_query_tree_children_length(tree));
+    }
+    std::free(tree);
+    return order;
 }
 
 } // namespace
@@ -272,6 +304,109 @@ void CompositorWatch::refresh()
         return;
     m_running = running;
     emit changed(running);
+}
+
+// ---- StackingGuard ------------------------------------------------------------------
+
+StackingGuard::StackingGuard(QWindow* window, QObject* parent) : QObject(parent), m_window(window)
+{
+    xcb_connection_t* c = PanelWindow::connection();
+    if (!c || !window)
+        return;
+    // The window manager publishes each new stacking on the root window.
+    const xcb_window_t root = PanelWindow::rootWindow(c);
+    auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+    const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    qGuiApp->installNativeEventFilter(this);
+}
+
+StackingGuard::~StackingGuard()
+{
+    if (qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+bool StackingGuard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || m_checkQueued)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: // one of ours, mapped on top (no window manager)
+        checkSoon();
+        break;
+    case XCB_PROPERTY_NOTIFY: {
+        static xcb_atom_t stacking = PanelWindow::atom(PanelWindow::connection(), "_NET_CLIENT_LIST_STACKING");
+        if (reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == stacking)
+            checkSoon();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void StackingGuard::checkSoon()
+{
+    m_checkQueued = true;
+    QMetaObject::invokeMethod(this, &StackingGuard::check, Qt::QueuedConnection);
+}
+
+int StackingGuard::windowsAbove() const
+{
+    xcb_connection_t* c = PanelWindow::connection();
+    return c ? windowsAbove(PanelWindow::stackingOrder(c)) : 0;
+}
+
+int StackingGuard::windowsAbove(const std::vector<unsigned>& order) const
+{
+    if (!m_window || !m_window->handle() || !m_window->isVisible())
+        return 0;
+    const auto at = [&order](WId id) {
+        const auto it = std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id));
+        return it == order.end() ? -1 : int(it - order.begin());
+    };
+    const int own = at(m_window->winId());
+    if (own < 0)
+        return 0;
+    int above = 0;
+    for (QWindow* other : QGuiApplication::topLevelWindows()) {
+        if (other == m_window || !other->handle() || !other->isVisible() || other->type() == Qt::Popup ||
+            other->type() == Qt::ToolTip)
+            continue;
+        above += at(other->winId()) > own ? 1 : 0;
+    }
+    return above;
+}
+
+void StackingGuard::check()
+{
+    m_checkQueued = false;
+    xcb_connection_t* c = PanelWindow::connection();
+    if (!c)
+        return;
+    std::vector<unsigned> order = PanelWindow::stackingOrder(c);
+    if (windowsAbove(order) == 0) {
+        m_raisedAt.clear(); // on top: the next raise gets its tries again
+        return;
+    }
+    // The window manager may raise the other window once more as it
+    // activates it; one that keeps it higher (a full-screen window) answers
+    // every raise with the same stacking: a few tries, then none until the
+    // stacking changes or the window was on top again.
+    if (order == m_raisedAt) {
+        if (++m_triesAtSameStacking > maximumTries)
+            return;
+    } else {
+        m_raisedAt = std::move(order);
+        m_triesAtSameStacking = 1;
+    }
+    ++m_raises;
+    m_window->raise();
 }
 
 InputShapeFollower::InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, QObject* parent)

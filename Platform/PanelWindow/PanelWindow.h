@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 
@@ -97,6 +98,36 @@ private:
     bool m_refreshQueued = false;
     int m_xfixesEvent = -1;
     QTimer m_poll;
+};
+
+// Keeps a window above every other window of the application: whenever the
+// window manager stacks one of them over it (a window opened or clicked
+// later), it is raised again. Pop-up menus and tool tips are left alone.
+class StackingGuard : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit StackingGuard(QWindow* window, QObject* parent = nullptr);
+    ~StackingGuard() override;
+
+    // Raises the window when another of the application's windows is above it.
+    void check();
+    // The application's windows over the guarded one, bottom to top (for checks).
+    int windowsAbove() const;
+    int raiseCount() const { return m_raises; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void checkSoon();
+    int windowsAbove(const std::vector<unsigned>& order) const;
+
+    QPointer<QWindow> m_window;
+    static constexpr int maximumTries = 3;
+    // The stacking the last raise answered, and how often it was answered.
+    std::vector<unsigned> m_raisedAt;
+    int m_triesAtSameStacking = 0;
+    bool m_checkQueued = false;
+    int m_raises = 0;
 };
 
 // Keeps a window's clickable area equal to a region that moves with animated

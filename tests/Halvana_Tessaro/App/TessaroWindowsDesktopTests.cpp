@@ -1,7 +1,7 @@
 // The application's windows on a desktop with a window manager (openbox) and
-// a compositor (picom) that comes and goes: every alert opens in front of the
-// window it belongs to, and the notch's window follows the compositor while
-// the program runs.
+// a compositor (picom) that come and go: every alert opens in front of the
+// window it belongs to, the notch stays above the settings window, and the
+// notch's window follows the compositor while the program runs.
 //
 // Each test runs its own Xvfb, so the window manager and the compositor it
 // starts stay out of the display the other tests use.
@@ -397,6 +397,35 @@ TEST_F(OwnDesktop, EveryAlertOpensInFrontOfTheWindowItBelongsTo)
     ASSERT_NE(install, 0u) << "no install window";
     EXPECT_EQ(transientFor(install), settings);
     EXPECT_GT(stackIndex(install), stackIndex(settings)) << "the install window is under the settings";
+}
+
+// Settings opened later, then clicked: the window manager stacks it over
+// the notch each time, and the notch comes back on top.
+TEST_F(OwnDesktop, TheNotchStaysAboveTheSettingsWindow)
+{
+    startWindowManager();
+    start();
+    const xcb_window_t settings = openSettings();
+    ASSERT_NE(settings, 0u) << "no settings window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stackIndex(panel()) > stackIndex(settings); }, 2000))
+        << "the settings window opened over the notch";
+    // Its title bar: a click raises it.
+    const QRect s = geometry(settings);
+    clickAt(QPoint(s.center().x(), s.top() - 8));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stackIndex(panel()) > stackIndex(settings); }, 2000))
+        << "a click put the settings window over the notch";
+    // Dragged up against the top: the notch is drawn over it.
+    xdo({QStringLiteral("mousemove"), QString::number(s.center().x()), QString::number(s.top() - 8)});
+    xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        xdo({QStringLiteral("mousemove"), QString::number(960), QString::number(s.top() - 8 - step * (s.top() - 30) / 10)});
+        QTest::qWait(40);
+    }
+    xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
+    QTest::qWait(600);
+    ASSERT_LT(geometry(settings).top(), 40) << "the settings window did not move up";
+    EXPECT_GT(stackIndex(panel()), stackIndex(settings));
+    EXPECT_TRUE(near(pixel(QPoint(960, 12)), Qt::black)) << "the notch is not drawn over the settings window";
 }
 
 // picom stops and starts again under the running program: outside the

@@ -196,6 +196,30 @@ TEST_F(PanelWindowTest, TheCompositorWatchFollowsTheManagerSelection)
     EXPECT_EQ(changed.takeFirst().at(0).toBool(), false);
 }
 
+// Without a window manager a window shown later lies on top: the guarded
+// one is raised over it again; a pop-up menu is left above it.
+TEST_F(PanelWindowTest, TheGuardedWindowStaysAboveTheApplicationsOtherWindows)
+{
+    Shown guarded;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&guarded.window));
+    Platform::StackingGuard guard(&guarded.window);
+    QWindow later;
+    later.resize(120, 80);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.windowsAbove() == 0; }, 2000)) << "left under a later window";
+    EXPECT_GE(guard.raiseCount(), 1);
+
+    const int raises = guard.raiseCount();
+    QWindow popup;
+    popup.setFlags(Qt::Popup);
+    popup.resize(60, 40);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QTest::qWait(200);
+    EXPECT_EQ(guard.raiseCount(), raises) << "raised over a pop-up menu";
+}
+
 TEST_F(PanelWindowTest, ADialogOpensInFrontOfItsWindowCentredOnIt)
 {
     QWindow owner;
