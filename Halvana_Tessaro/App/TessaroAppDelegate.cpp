@@ -78,9 +78,9 @@ QIcon trayIcon()
 class ServiceUpdateChecking final : public TessaroUpdateChecking {
 public:
     explicit ServiceUpdateChecking(TessaroUpdateService& service) : m_service(service) {}
-    void checkShowingTheAlert(std::function<void(Outcome)> done) override
+    void checkShowingTheAlert(QWindow* owner, std::function<void(Outcome)> done) override
     {
-        m_service.checkShowingTheAlert([done = std::move(done)](const TessaroUpdateResult& result) {
+        m_service.checkShowingTheAlert(owner, [done = std::move(done)](const TessaroUpdateResult& result) {
             done(std::holds_alternative<TessaroUpdateResult::Available>(result.value) ? Outcome::available
                  : std::holds_alternative<TessaroUpdateResult::UpToDate>(result.value) ? Outcome::upToDate
                                                                                        : Outcome::failed);

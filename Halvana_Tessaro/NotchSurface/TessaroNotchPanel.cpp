@@ -76,16 +76,22 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     if (Platform::PanelWindow::isX11()) {
         // With a compositor only the input shape is set (the grown hit area);
         // without one the window's shape is the drawn notch itself, so that
-        // nothing around it shows black.
+        // nothing around it shows black. A compositor that starts or stops
+        // while the notch is up switches between the two.
+        using Mode = Platform::InputShapeFollower::Mode;
+        auto* compositor = new Platform::CompositorWatch(this);
         m_shape = new Platform::InputShapeFollower(
             this,
             [this] {
-                return m_shape && m_shape->mode() == Platform::InputShapeFollower::Mode::windowMask
-                           ? m_state->drawnRegion()
-                           : m_state->inputRegion();
+                return m_shape && m_shape->mode() == Mode::windowMask ? m_state->drawnRegion() : m_state->inputRegion();
             },
-            this);
+            compositor->isRunning() ? Mode::inputShape : Mode::windowMask, this);
         connect(m_state.get(), &TessaroNotchSurfaceState::regionsChanged, m_shape, &Platform::InputShapeFollower::invalidate);
+        connect(compositor, &Platform::CompositorWatch::changed, m_shape,
+                [shape = m_shape](bool running) { shape->setMode(running ? Mode::inputShape : Mode::windowMask); });
+        // The panel stays above the application's other windows (settings,
+        // alerts), which the window manager stacks on the same layer.
+        new Platform::StackingGuard(this, this);
     }
 
     // What the start-up built and dropped goes back once the first frame is out.
@@ -153,20 +159,24 @@ void TessaroNotchPanel::place(const Platform::ScreenInfo& screen, bool animated)
             m_move->setDuration(250);
             m_move->setEasingCurve(QEasingCurve::OutCubic);
             connect(m_move, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-                setPosition(Platform::PanelWindow::topLeftForDeviceCentre(Platform::PanelWindow::scaledScreens(),
-                                                                          value.toPointF(), size()));
+                setPosition(Platform::PanelWindow::topLeftHangingFrom(Platform::PanelWindow::scaledScreens(),
+                                                                      value.toPointF(), size(), m_moveOverlap));
             });
             connect(m_move, &QVariantAnimation::finished, this, [this] { setPosition(m_moveTarget); });
         }
-        // The move runs in device pixels, where screens of other scales meet
-        // without a jump.
+        // The move runs along the top edges in device pixels, where screens
+        // of other scales meet without a jump; the panel keeps hanging from
+        // the edge of the screen its middle is over.
         const QScreen* now = QQuickWindow::screen();
         const QScreen* next = Platform::QtScreenProvider::qtScreen(screen);
-        const QPointF centreNow = QRectF(geometry()).center();
-        const QPointF centreNext = QRectF(target).center();
+        const QRect nowScreen = now ? now->geometry() : geometry();
+        const QRect nextScreen = next ? next->geometry() : target;
+        const QPointF topNow(QRectF(geometry()).center().x(), nowScreen.top());
+        const QPointF topNext(QRectF(target).center().x(), nextScreen.top());
         m_moveTarget = target.topLeft();
-        m_move->setStartValue(now ? Platform::PanelWindow::scaledScreen(*now).toDevice(centreNow) : centreNow);
-        m_move->setEndValue(next ? Platform::PanelWindow::scaledScreen(*next).toDevice(centreNext) : centreNext);
+        m_moveOverlap = nextScreen.top() - target.top();
+        m_move->setStartValue(now ? Platform::PanelWindow::scaledScreen(*now).toDevice(topNow) : topNow);
+        m_move->setEndValue(next ? Platform::PanelWindow::scaledScreen(*next).toDevice(topNext) : topNext);
         m_move->start();
     }
     if (m_shape)

@@ -90,6 +90,8 @@ private:
     Platform::InputShapeFollower* m_shape = nullptr;
     QVariantAnimation* m_move = nullptr;
     QPoint m_moveTarget;
+    // How far the panel reaches above the top edge it hangs from.
+    int m_moveOverlap = 6;
     QPointer<QMenu> m_menu;
     // A closed lake's views are given back once they are gone.
     Platform::MemoryRelease m_release;

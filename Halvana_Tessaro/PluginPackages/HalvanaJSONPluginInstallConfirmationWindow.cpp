@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Platform/PanelWindow/DialogPlacement.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QEventLoop>
@@ -136,7 +137,11 @@ void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallCo
         window->deleteLater();
     });
 
-    QScreen* screen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : QGuiApplication::primaryScreen();
+    // In front of the window it was asked from (the settings), on that
+    // window's screen.
+    QWindow* owner = Platform::DialogPlacement::currentOwner();
+    window->setTransientParent(owner);
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen && !QGuiApplication::screens().isEmpty())
         screen = QGuiApplication::screens().first();
     if (screen)
@@ -196,6 +201,9 @@ void presentPackageAlert(QQmlEngine& engine, const std::string& message, const s
         delete object;
         return;
     }
+    // In front of the window it is about (the install panel, the settings),
+    // else in the middle of the screen.
+    Platform::DialogPlacement::place(*window, Platform::DialogPlacement::currentOwner());
     QEventLoop loop;
     QObject::connect(window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
         if (!visible)

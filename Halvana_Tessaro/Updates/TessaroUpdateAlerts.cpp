@@ -1,8 +1,37 @@
 #include "Halvana_Tessaro/Updates/TessaroUpdateAlerts.h"
 
+#include "Platform/PanelWindow/DialogPlacement.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
+
+namespace {
+
+// Placed once its size is known, before it is mapped.
+class PlacedMessageBox : public QMessageBox {
+public:
+    PlacedMessageBox(Icon icon, const QString& title, QWindow* owner)
+        : QMessageBox(icon, title, QString()), m_owner(owner)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (QWindow* window = windowHandle())
+            window->setTransientParent(m_owner);
+        move(Platform::DialogPlacement::centredOrigin(m_owner, frameGeometry().size()));
+    }
+
+private:
+    QPointer<QWindow> m_owner;
+};
+
+} // namespace
 
 QString tessaroShownChangelog(const QString& changelog)
 {
@@ -57,16 +86,20 @@ void showCheckFailedAlert(const QString& message, const TessaroAlertPresenter& p
     present(tessaroCheckFailedAlert(message));
 }
 
-int runTessaroMessageBox(const TessaroAlert& alert)
+int runTessaroMessageBox(const TessaroAlert& alert) { return runTessaroMessageBoxOver(alert, nullptr); }
+
+int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner)
 {
     // Texts from the network are escaped: a message box guesses rich text.
     const auto html = [](const QString& text) { return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")); };
-    QMessageBox box(alert.style == TessaroAlert::Style::warning ? QMessageBox::Warning : QMessageBox::Information,
-                    alert.message, QString());
+    PlacedMessageBox box(alert.style == TessaroAlert::Style::warning ? QMessageBox::Warning : QMessageBox::Information,
+                         alert.message, owner);
     box.setTextFormat(Qt::RichText);
     box.setText(QStringLiteral("<b>") + html(alert.message) + QStringLiteral("</b>"));
     box.setInformativeText(html(alert.informativeText));
-    if (alert.abovePanel)
+    // A window manager keeps an alert that does not float under a settings
+    // window that does.
+    if (alert.abovePanel || Platform::DialogPlacement::floatsWith(owner))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i)

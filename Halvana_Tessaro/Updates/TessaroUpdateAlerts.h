@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QWindow;
+
 // One application-modal alert: what it says and its buttons, first the default.
 struct TessaroAlert {
     enum class Style { informational, warning };
@@ -33,5 +35,9 @@ void showUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroAlertP
 void showUpToDateAlert(const QString& version, const TessaroAlertPresenter& present);
 void showCheckFailedAlert(const QString& message, const TessaroAlertPresenter& present);
 
-// The presenter of the running application: a plain-text message box.
+// The presenter of the running application: a plain-text message box in
+// front of `owner` (transient for it, centred on it), or centred on the
+// screen without one.
+int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner);
+// The same without an owner (the start-up's check).
 int runTessaroMessageBox(const TessaroAlert& alert);

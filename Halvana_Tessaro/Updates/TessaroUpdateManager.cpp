@@ -7,6 +7,8 @@
 #include "Platform/Workspace/Workspace.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -149,16 +151,19 @@ void TessaroUpdateService::checkSoonAfterLaunch()
     });
 }
 
-void TessaroUpdateService::checkShowingTheAlert(std::function<void(const TessaroUpdateResult&)> done)
+void TessaroUpdateService::checkShowingTheAlert(QWindow* owner, std::function<void(const TessaroUpdateResult&)> done)
 {
-    m_manager.check([done = std::move(done)](TessaroUpdateResult result) {
+    // The window may close while the check runs: the alert then stands alone.
+    m_manager.check([owner = QPointer<QWindow>(owner), done = std::move(done)](TessaroUpdateResult result) {
+        const TessaroAlertPresenter present = [owner](const TessaroAlert& alert) {
+            return runTessaroMessageBoxOver(alert, owner);
+        };
         if (const auto* available = std::get_if<TessaroUpdateResult::Available>(&result.value))
-            showUpdateAvailableAlert(available->info, runTessaroMessageBox,
-                                     [](const QUrl& url) { Platform::Workspace::openURL(url); });
+            showUpdateAvailableAlert(available->info, present, [](const QUrl& url) { Platform::Workspace::openURL(url); });
         else if (const auto* current = std::get_if<TessaroUpdateResult::UpToDate>(&result.value))
-            showUpToDateAlert(current->currentVersion, runTessaroMessageBox);
+            showUpToDateAlert(current->currentVersion, present);
         else if (const auto* failed = std::get_if<TessaroUpdateResult::Failed>(&result.value))
-            showCheckFailedAlert(failed->message, runTessaroMessageBox);
+            showCheckFailedAlert(failed->message, present);
         done(result);
     });
 }

@@ -6,6 +6,8 @@
 #include <QUrl>
 
 #include <functional>
+
+class QWindow;
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,9 +84,10 @@ public:
     TessaroUpdateManager& manager() { return m_manager; }
     // Start-up: a check 2 s from now that tells the user only of an update.
     void checkSoonAfterLaunch();
-    // A check the user asked for: its alert whatever the result, then
-    // `done` with that result once the alert is dismissed.
-    void checkShowingTheAlert(std::function<void(const TessaroUpdateResult&)> done);
+    // A check the user asked for in `owner`: its alert in front of that
+    // window whatever the result, then `done` with that result once the
+    // alert is dismissed.
+    void checkShowingTheAlert(QWindow* owner, std::function<void(const TessaroUpdateResult&)> done);
 
 private:
     std::unique_ptr<Platform::HttpRemoteConfiguration> m_client;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPointer>
 #include <QRegion>
+#include <QTimer>
 
 #include <QPointF>
 #include <QRect>
@@ -26,12 +29,16 @@ bool isX11();
 // it does not exist yet. False when not on X11.
 bool prepareBeforeMap(QWindow* window);
 
-// Whether a compositing manager runs (the selection _NET_WM_CM_S0 has an owner).
+// Whether a compositing manager runs (the selection _NET_WM_CM_S<screen> of
+// the display's default screen has an owner).
 bool hasCompositor();
 
 // Sets the X input shape only: clicks outside `region` reach the windows
 // below, drawing is untouched. An empty region lets every click through.
 bool setInputShape(QWindow* window, const QRegion& region);
+
+// Drops the input shape: the window takes clicks wherever it is drawn.
+bool clearInputShape(QWindow* window);
 
 // The input-shape rectangles the X server holds for the window (for checks).
 QRegion inputShape(QWindow* window);
@@ -60,10 +67,68 @@ std::vector<ScaledScreen> scaledScreens();
 // without screens.
 const ScaledScreen* screenAtDevicePoint(const std::vector<ScaledScreen>& screens, QPointF device);
 // The top-left corner, in Qt's coordinates, of a window `size` units large
-// whose centre is at `deviceCentre`, on the screen under that centre.
-QPoint topLeftForDeviceCentre(const std::vector<ScaledScreen>& screens, QPointF deviceCentre, QSize size);
+// hanging from the top edge of the screen under `deviceTop` (a point on a
+// top edge, in device pixels), `overlap` units above it, its middle at that
+// point's x.
+QPoint topLeftHangingFrom(const std::vector<ScaledScreen>& screens, QPointF deviceTop, QSize size, int overlap);
 
 } // namespace PanelWindow
+
+// Follows the compositing manager while the application runs: `changed`
+// comes once each time one starts or stops. The X server tells of a new
+// owner of the manager's selection (XFixes); without that extension the
+// owner is asked again every second.
+class CompositorWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit CompositorWatch(QObject* parent = nullptr);
+    ~CompositorWatch() override;
+
+    bool isRunning() const { return m_running; }
+    // Asks the X server again (a note of a change arrived, or a test).
+    void refresh();
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    void changed(bool running);
+
+private:
+    bool m_running = false;
+    bool m_refreshQueued = false;
+    int m_xfixesEvent = -1;
+    QTimer m_poll;
+};
+
+// Keeps a window above every other window of the application: whenever the
+// window manager stacks one of them over it (a window opened or clicked
+// later), it is raised again. Pop-up menus and tool tips are left alone.
+class StackingGuard : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit StackingGuard(QWindow* window, QObject* parent = nullptr);
+    ~StackingGuard() override;
+
+    // Raises the window when another of the application's windows is above it.
+    void check();
+    // The application's windows over the guarded one, bottom to top (for checks).
+    int windowsAbove() const;
+    int raiseCount() const { return m_raises; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void checkSoon();
+    int windowsAbove(const std::vector<unsigned>& order) const;
+
+    QPointer<QWindow> m_window;
+    static constexpr int maximumTries = 3;
+    // The stacking the last raise answered, and how often it was answered.
+    std::vector<unsigned> m_raisedAt;
+    int m_triesAtSameStacking = 0;
+    bool m_checkQueued = false;
+    int m_raises = 0;
+};
 
 // Keeps a window's clickable area equal to a region that moves with animated
 // content, applying it at most once per rendered frame: with a compositor as
@@ -78,6 +143,8 @@ public:
     InputShapeFollower(QQuickWindow* window, std::function<QRegion()> region, Mode mode, QObject* parent = nullptr);
 
     Mode mode() const { return m_mode; }
+    // A compositor came or went: the window's shape follows at once.
+    void setMode(Mode mode);
     // Marks the region stale; the next frame applies it (one update however
     // many calls came before).
     void invalidate();

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 
+#include "Platform/PanelWindow/DialogPlacement.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -29,11 +31,7 @@ void TessaroSettingsAlerts::confirm(const TessaroConfirmation& confirmation, QWi
     view->setParent(window);
     m_alert = window;
     m_onConfirm = std::move(onConfirm);
-    if (transientParent) {
-        window->setTransientParent(transientParent);
-        const QRect frame = transientParent->geometry();
-        window->setPosition(frame.center() - QPoint(window->width() / 2, window->height() / 2));
-    }
+    Platform::DialogPlacement::place(*window, transientParent ? transientParent : Platform::DialogPlacement::currentOwner());
     connect(view, &TessaroConfirmationView::answered, this, [this, window](bool confirmed) {
         if (m_alert != window)
             return;

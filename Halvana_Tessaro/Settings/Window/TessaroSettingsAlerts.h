@@ -50,7 +50,7 @@ private:
 
 // The settings window's alerts: one entry point that every destructive action
 // goes through. The alert is our own window, transient for the window that
-// asks; Return, Enter and Escape cancel, and only a click (or Tab and Space)
+// asks (the focused one when none is named), in front of it and centred on it; Return, Enter and Escape cancel, and only a click (or Tab and Space)
 // on the destructive button confirms. Main thread only.
 class TessaroSettingsAlerts : public QObject {
     Q_OBJECT

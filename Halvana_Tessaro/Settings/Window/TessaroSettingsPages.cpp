@@ -173,7 +173,7 @@ QUrl TessaroAboutSettingsViewModel::feedbackMailURL() const
     return url;
 }
 
-void TessaroAboutSettingsViewModel::checkForUpdates()
+void TessaroAboutSettingsViewModel::checkForUpdates(QWindow* window)
 {
     if (m_isCheckingForUpdates)
         return;
@@ -184,7 +184,7 @@ void TessaroAboutSettingsViewModel::checkForUpdates()
     emit updateStatusChanged();
     QPointer<TessaroAboutSettingsViewModel> self(this);
     // A check outlives a closed page: its alert still shows, the row is gone.
-    m_services.updates.checkShowingTheAlert([self](TessaroUpdateChecking::Outcome outcome) {
+    m_services.updates.checkShowingTheAlert(window, [self](TessaroUpdateChecking::Outcome outcome) {
         if (!self)
             return;
         self->m_isCheckingForUpdates = false;

@@ -137,8 +137,9 @@ public:
     QString updateStatusText() const { return m_updateStatusText; }
     bool isCheckingForUpdates() const { return m_isCheckingForUpdates; }
     int updateChecksStarted() const { return m_updateChecksStarted; }
-    // A tap on the Updates row: one check at a time (a tap while one runs is ignored).
-    Q_INVOKABLE void checkForUpdates();
+    // A tap on the Updates row in `window`: one check at a time (a tap while
+    // one runs is ignored); its alert opens in front of that window.
+    Q_INVOKABLE void checkForUpdates(QWindow* window = nullptr);
     static constexpr const char* defaultFeedbackAddress = "feedback@halvana.app";
     bool hasFeedbackAddress() const { return !feedbackAddress().isEmpty(); }
     QString feedbackAddress() const;

@@ -20,6 +20,7 @@ class TessaroExtensionTrustSource;
 class TessaroSettingsAlerts;
 class TessaroMusicModel;
 class TessaroExtensionApprovalStore;
+class QWindow;
 namespace Platform {
 class DefaultsStore;
 }
@@ -47,12 +48,13 @@ public:
 };
 
 // The update check the About page starts: the application's one check,
-// followed by its alert; `done` runs once the alert is dismissed.
+// followed by its alert in front of `owner` (the settings window); `done`
+// runs once the alert is dismissed.
 class TessaroUpdateChecking {
 public:
     enum class Outcome { available, upToDate, failed };
     virtual ~TessaroUpdateChecking() = default;
-    virtual void checkShowingTheAlert(std::function<void(Outcome)> done) = 0;
+    virtual void checkShowingTheAlert(QWindow* owner, std::function<void(Outcome)> done) = 0;
 };
 
 // What the extension pages do with bundles beyond the manager's list: the

@@ -292,6 +292,59 @@ TEST_F(TwoScreens, TheAnimatedMoveRunsStraightToTheOtherScreen)
     EXPECT_EQ(panelGeometry(), end);
 }
 
+// LEFT at scale 1, RIGHT at scale 2: all the way the panel hangs from the top
+// edge of the screen its middle is over (6 units above it), and whenever the
+// X server holds it at RIGHT's size its shape is nothing or the notch at
+// the top edge, never a window of undrawn pixels.
+TEST_F(TwoScreens, TheMoveToAScreenOfAnotherScaleKeepsToTheTopEdge)
+{
+    start(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=1;RIGHT=2"));
+    ASSERT_EQ(panelGeometry(), QRect(466, -6, 988, 524));
+    const xcb_window_t panel = panelId();
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x, panel, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x);
+
+    chooseOtherScreen(QPoint(960, 8), 1, true);
+    struct Step {
+        QRect frame;
+        QRegion shape;
+    };
+    QList<Step> steps;
+    QTest::qWaitFor([&] {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+            if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (configure->window == panel) {
+                    const QRect frame(configure->x, configure->y, configure->width, configure->height);
+                    steps << Step{frame, boundingShape(panel, frame.topLeft())};
+                }
+            }
+            std::free(event);
+        }
+        return !steps.isEmpty() && steps.last().frame == QRect(1892, -12, 1976, 1048);
+    }, 5000);
+    ASSERT_FALSE(steps.isEmpty()) << "the panel did not move";
+    QStringList path;
+    for (const Step& step : steps)
+        path << QStringLiteral("%1,%2 %3x%4").arg(step.frame.x()).arg(step.frame.y()).arg(step.frame.width()).arg(step.frame.height());
+    const std::string seen = path.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(steps.last().frame, QRect(1892, -12, 1976, 1048)) << seen;
+    for (const Step& step : steps) {
+        // 6 units above the top edge: 6 device pixels at scale 1, 12 at 2.
+        EXPECT_EQ(step.frame.y(), step.frame.width() == 988 ? -6 : -12) << "off the top edge: " << seen;
+        if (step.frame.width() == 1976 && !step.shape.isEmpty()) {
+            const QRect drawn = step.shape.boundingRect();
+            EXPECT_LE(drawn.bottom(), 150) << "an undrawn window: " << drawn.x() << "," << drawn.y() << " "
+                                           << drawn.width() << "x" << drawn.height() << " (" << seen << ")";
+        }
+    }
+    QTest::qWait(600);
+    const QRect onRight = drawnNotch(monitorWidth);
+    EXPECT_NEAR(onRight.center().x(), monitorWidth + 960, 2) << "the notch is not on RIGHT's top edge";
+    EXPECT_LE(onRight.top(), 40) << "the pill is not at RIGHT's top edge";
+}
+
 // The chosen screen goes away and comes back: the panel returns to it, and
 // from the moment it is there it shows nothing or the shape drawn for it,
 // never the shape of the screen it came from.

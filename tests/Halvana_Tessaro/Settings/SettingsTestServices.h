@@ -44,9 +44,11 @@ struct RecordingDesktop final : TessaroSettingsDesktop {
 struct PendingUpdateChecking final : TessaroUpdateChecking {
     int started = 0;
     std::function<void(Outcome)> pending;
-    void checkShowingTheAlert(std::function<void(Outcome)> done) override
+    QWindow* owner = nullptr;
+    void checkShowingTheAlert(QWindow* over, std::function<void(Outcome)> done) override
     {
         ++started;
+        owner = over;
         pending = std::move(done);
     }
     void answer(Outcome outcome)

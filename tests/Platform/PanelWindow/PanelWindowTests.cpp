@@ -1,3 +1,4 @@
+#include "Platform/PanelWindow/DialogPlacement.h"
 #include "Platform/PanelWindow/PanelWindow.h"
 
 #include <QGuiApplication>
@@ -151,6 +152,102 @@ TEST_F(PanelWindowTest, AHiddenWindowShowsItsRegionOnlyOnceAFrameDrawnAfterTheHi
     EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30));
 }
 
+TEST_F(PanelWindowTest, ACompositorThatComesOrGoesSwitchesBetweenInputShapeAndWindowMask)
+{
+    Shown shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    InputShapeFollower follower(&shown.window, [] { return QRegion(10, 0, 40, 30); },
+                                InputShapeFollower::Mode::inputShape);
+    follower.applyNow();
+    EXPECT_TRUE(shown.window.mask().isEmpty());
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(10, 0, 40, 30));
+
+    follower.setMode(InputShapeFollower::Mode::windowMask); // it stopped
+    EXPECT_EQ(shown.window.mask(), QRegion(10, 0, 40, 30)) << "drawn whole: black around the shape";
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(0, 0, 200, 100)) << "the old input shape stays";
+
+    follower.setMode(InputShapeFollower::Mode::inputShape); // it came back
+    EXPECT_TRUE(shown.window.mask().isEmpty()) << "still the one-bit shape";
+    EXPECT_EQ(PW::inputShape(&shown.window), QRegion(10, 0, 40, 30));
+}
+
+// The watch hears of a new owner of the manager's selection from the X server.
+TEST_F(PanelWindowTest, TheCompositorWatchFollowsTheManagerSelection)
+{
+    auto* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_atom_t selection = intern(c, "_NET_WM_CM_S0");
+    if (PW::hasCompositor())
+        GTEST_SKIP() << "a compositor runs on this display";
+    Platform::CompositorWatch watch;
+    QSignalSpy changed(&watch, &Platform::CompositorWatch::changed);
+    EXPECT_FALSE(watch.isRunning());
+
+    QWindow stand;
+    stand.create();
+    xcb_set_selection_owner(c, static_cast<xcb_window_t>(stand.winId()), selection, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(changed.wait(3000)) << "no word of the new owner";
+    EXPECT_TRUE(watch.isRunning());
+    EXPECT_EQ(changed.takeFirst().at(0).toBool(), true);
+
+    stand.destroy(); // the owner's window goes: so does the selection
+    ASSERT_TRUE(changed.wait(3000)) << "no word of the lost owner";
+    EXPECT_FALSE(watch.isRunning());
+    EXPECT_EQ(changed.takeFirst().at(0).toBool(), false);
+}
+
+// Without a window manager a window shown later lies on top: the guarded
+// one is raised over it again; a pop-up menu is left above it.
+TEST_F(PanelWindowTest, TheGuardedWindowStaysAboveTheApplicationsOtherWindows)
+{
+    Shown guarded;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&guarded.window));
+    Platform::StackingGuard guard(&guarded.window);
+    QWindow later;
+    later.resize(120, 80);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.windowsAbove() == 0; }, 2000)) << "left under a later window";
+    EXPECT_GE(guard.raiseCount(), 1);
+
+    const int raises = guard.raiseCount();
+    QWindow popup;
+    popup.setFlags(Qt::Popup);
+    popup.resize(60, 40);
+    popup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QTest::qWait(200);
+    EXPECT_EQ(guard.raiseCount(), raises) << "raised over a pop-up menu";
+}
+
+TEST_F(PanelWindowTest, ADialogOpensInFrontOfItsWindowCentredOnIt)
+{
+    QWindow owner;
+    owner.setFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    owner.setGeometry(300, 200, 600, 400);
+    QWindow dialog;
+    dialog.setFlags(Qt::Dialog);
+    Platform::DialogPlacement::place(dialog, &owner, QSize(200, 100));
+    EXPECT_EQ(dialog.transientParent(), &owner);
+    EXPECT_TRUE(dialog.flags() & Qt::WindowStaysOnTopHint) << "under a window that floats";
+    EXPECT_EQ(dialog.position(), QPoint(300 + 200, 200 + 150));
+
+    // Without a window: the middle of the screen, the screen's corner never.
+    QWindow alone;
+    alone.setFlags(Qt::Dialog);
+    Platform::DialogPlacement::place(alone, nullptr, QSize(200, 100));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(alone.transientParent(), nullptr);
+    EXPECT_FALSE(alone.flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(alone.position(), area.topLeft() + QPoint(area.width() / 2 - 100, area.height() / 2 - 50));
+
+    // A window at the screen's edge: the dialog stays on the screen.
+    owner.setGeometry(area.right() - 100, area.top(), 200, 100);
+    QWindow edge;
+    Platform::DialogPlacement::place(edge, &owner, QSize(300, 200));
+    EXPECT_TRUE(area.contains(QRect(edge.position(), QSize(300, 200))));
+}
+
 // Qt's coordinates of two screens side by side, 1920 device pixels each:
 // scales 1 and 2, and a scale of 2 for both (which leaves a gap in Qt's
 // coordinates between them).
@@ -168,7 +265,7 @@ const PW::ScaledScreen& screenOfWindow(const std::vector<PW::ScaledScreen>& scre
     return current;
 }
 
-TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
+TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayAlongTheTopEdge)
 {
     const ScreenPair pairs[] = {
         {"scales 1 and 2", {{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 960, 540), 2}}},
@@ -182,16 +279,18 @@ TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
         auto panelOn = [&](const PW::ScaledScreen& s) {
             return QRect(QPoint(s.geometry.center().x() + 1 - panel.width() / 2, s.geometry.y() - 6), panel);
         };
-        const QPointF from = left.toDevice(QRectF(panelOn(left)).center());
-        const QPointF to = right.toDevice(QRectF(panelOn(right)).center());
-        EXPECT_EQ(from.x(), 960);
-        EXPECT_EQ(to.x(), 1920 + 960);
+        const QPointF from = left.toDevice(QPointF(QRectF(panelOn(left)).center().x(), left.geometry.top()));
+        const QPointF to = right.toDevice(QPointF(QRectF(panelOn(right)).center().x(), right.geometry.top()));
+        EXPECT_EQ(from, QPointF(960, 0));
+        EXPECT_EQ(to, QPointF(1920 + 960, 0));
         const PW::ScaledScreen* current = &left;
         qreal lastX = -1e9;
         for (int step = 0; step <= 100; ++step) {
-            const QPointF centre = from + (to - from) * (step / 100.0);
-            const QPoint topLeft = PW::topLeftForDeviceCentre(pair.screens, centre, panel);
+            const QPointF top = from + (to - from) * (step / 100.0);
+            const QPoint topLeft = PW::topLeftHangingFrom(pair.screens, top, panel, 6);
             current = &screenOfWindow(pair.screens, QRect(topLeft, panel), *current);
+            // Never below or above the top edge: 6 units over it.
+            EXPECT_EQ(topLeft.y(), current->geometry.top() - 6) << "step " << step;
             // The window changes its size in device pixels with the scale;
             // its centre, where the notch hangs, runs on.
             const qreal deviceCentre = current->toDevice(QRectF(QRect(topLeft, panel)).center()).x();
@@ -200,8 +299,8 @@ TEST(PanelWindowMove, AMoveBetweenScreensOfOtherScalesRunsOneWayInDevicePixels)
             lastX = deviceCentre;
         }
         EXPECT_EQ(current, &right);
-        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, to, panel), panelOn(right).topLeft());
-        EXPECT_EQ(PW::topLeftForDeviceCentre(pair.screens, from, panel), panelOn(left).topLeft());
+        EXPECT_EQ(PW::topLeftHangingFrom(pair.screens, to, panel, 6), panelOn(right).topLeft());
+        EXPECT_EQ(PW::topLeftHangingFrom(pair.screens, from, panel, 6), panelOn(left).topLeft());
     }
 }
 

@@ -77,7 +77,7 @@ Item {
                         id: updateHover
                     }
                     TapHandler {
-                        onTapped: page.model.checkForUpdates()
+                        onTapped: page.model.checkForUpdates(page.Window.window)
                     }
                     opacity: updateHover.hovered ? 0.85 : 1
                     Behavior on opacity {
