@@ -14,13 +14,15 @@ Item {
     property real gap: 4
     readonly property bool showing: label.item !== null && label.item.visible
     readonly property Window tipWindow: label.item
+    // Nothing of it is drawn here, and a layout it sits in leaves it no room.
+    visible: false
 
     Timer {
         id: wait
         interval: root.delay
         onTriggered: root.open()
     }
-    onShownChanged: {
+    function follow() {
         if (shown && text.length > 0) {
             label.active = true
             wait.restart()
@@ -30,6 +32,9 @@ Item {
                 label.item.visible = false
         }
     }
+    onShownChanged: follow()
+    // Made under the pointer already (a help made on the first hover).
+    Component.onCompleted: follow()
     onTextChanged: if (text.length === 0 && label.item) label.item.visible = false
 
     function open() {
