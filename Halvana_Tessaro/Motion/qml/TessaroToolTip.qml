@@ -12,34 +12,39 @@ Item {
     property int delay: 700
     // Between the label and its item.
     property real gap: 4
-    readonly property bool showing: label.item !== null && label.item.visible
-    readonly property Window tipWindow: label.item
+    readonly property Window tipWindow: label.item as Window
+    readonly property bool showing: tipWindow !== null && tipWindow.visible
+    // Nothing of it is drawn here, and a layout it sits in leaves it no room.
+    visible: false
 
     Timer {
         id: wait
         interval: root.delay
         onTriggered: root.open()
     }
-    onShownChanged: {
+    function follow() {
         if (shown && text.length > 0) {
             label.active = true
             wait.restart()
         } else {
             wait.stop()
-            if (label.item)
-                label.item.visible = false
+            if (root.tipWindow)
+                root.tipWindow.visible = false
         }
     }
-    onTextChanged: if (text.length === 0 && label.item) label.item.visible = false
+    onShownChanged: follow()
+    // Made under the pointer already (a help made on the first hover).
+    Component.onCompleted: follow()
+    onTextChanged: if (text.length === 0 && tipWindow) tipWindow.visible = false
 
     function open() {
         const item = root.parent
-        const tip = label.item
+        const tip = root.tipWindow
         if (!item || !tip || !item.Window.window || root.text.length === 0)
             return
-        const screen = item.Window.window.screen
-        const area = screen ? Qt.rect(screen.virtualX, screen.virtualY, screen.width, screen.height)
-                            : Qt.rect(-1e6, -1e6, 2e6, 2e6)
+        // The item's screen (this item lies in its window).
+        const area = Screen.width > 0 ? Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
+                                      : Qt.rect(-1e6, -1e6, 2e6, 2e6)
         const at = item.mapToGlobal(0, 0)
         const margin = 4
         let x = at.x + (item.width - tip.width) / 2
@@ -52,11 +57,20 @@ Item {
         tip.visible = true
     }
 
+    Binding {
+        when: root.tipWindow !== null
+        target: root.tipWindow
+        property: "help"
+        value: root.text
+    }
     Loader {
         id: label
         active: false
+        // Not a bound component: Qt 6.4's Loader will not make one.
         sourceComponent: Window {
+            id: tip
             objectName: "toolTipWindow"
+            property string help
             flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus
                    | Qt.WindowTransparentForInput | Qt.NoDropShadowWindowHint
             color: "transparent"
@@ -78,7 +92,7 @@ Item {
                 // A long help wraps rather than running off the screen.
                 width: Math.min(implicitWidth, 320)
                 wrapMode: Text.Wrap
-                text: root.text
+                text: tip.help
                 textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: 11

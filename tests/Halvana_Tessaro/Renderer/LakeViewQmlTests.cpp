@@ -314,6 +314,56 @@ TEST_F(LakeViews, ANumericTextRollsAChangedDigitAndPlainTextChangesAtOnce)
     }
 }
 
+// A rolling digit is drawn whole: the one leaving shows above the line as it
+// goes, the one arriving below it as it comes (cut to the line, both were
+// halves, one over the other). Read from the pixels of the changed cell.
+TEST_F(LakeViews, ARollingDigitIsDrawnWholeAboveAndBelowItsLine)
+{
+    // Below a spacer: the lake's column clips what leaves its top.
+    const auto lake = [](const char* text) {
+        return json{{"hideHeader", true},
+                    {"content", {{{"type", "spacer"}, {"length", 24}}, {{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
+    };
+    runtime.send(lake("12"));
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    const auto rolls = digitRolls(w->root.get());
+    ASSERT_EQ(rolls.size(), 1u);
+    const QRectF line = HalvanaTest::sceneRect(*rolls[0]);
+    ASSERT_GT(line.height(), 8);
+    // The second cell's columns.
+    const auto litRows = [&](double from, double to) {
+        const QImage image = w->grab();
+        const double dpr = image.devicePixelRatio();
+        int rows = 0;
+        for (int y = int(from * dpr); y < int(to * dpr); ++y) {
+            bool lit = false;
+            for (int x = int(line.center().x() * dpr); x < int(line.right() * dpr); ++x)
+                lit = lit || qGray(image.pixel(x, y)) > 24;
+            rows += lit;
+        }
+        return rows;
+    };
+    ASSERT_EQ(litRows(line.top() - 2 * line.height(), line.top()), 0) << "nothing above the line at rest";
+    runtime.send(lake("13"));
+    settle(*w);
+    // Along the roll, the most rows drawn past the line's top and its bottom.
+    int above = 0, below = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        motion().advance(1 / 40.0);
+        w->renderFrame();
+        above = std::max(above, litRows(line.top() - 2 * line.height(), line.top()));
+        below = std::max(below, litRows(line.bottom(), line.bottom() + 2 * line.height()));
+    }
+    EXPECT_GE(above, 2) << "the leaving digit is cut at the line's top";
+    EXPECT_GE(below, 1) << "the arriving digit is cut at the line's bottom";
+    motion().settle();
+    w->renderFrame();
+    EXPECT_EQ(litRows(line.top() - 2 * line.height(), line.top()), 0) << "and nothing is left above once it rests";
+    EXPECT_EQ(litRows(line.bottom(), line.bottom() + 2 * line.height()), 0);
+}
+
 // A timer ticks every second: its cells stay in their one item, only the
 // changed ones roll, on the lake's text spring, and the roll ends on the new
 // time drawn as it is drawn when it shows at once.

@@ -13,7 +13,10 @@ Item {
     readonly property font textFont: SystemFont.font(node.text.fontSize, node.text.fontWeight)
     implicitWidth: node.text.usesDigitCells ? cells.implicitWidth : plain.implicitWidth
     implicitHeight: plain.implicitHeight
-    clip: node.text.usesDigitCells && (implicitWidth > width || node.text.numericTransition)
+    // Cut only a text wider than its room: a rolling digit is drawn whole as
+    // it leaves above and arrives from below (clipped to the line, both were
+    // halves, one over the other).
+    clip: node.text.usesDigitCells && implicitWidth > width
     // Numeric text and timers roll a changed digit up into place.
     readonly property real rollOffset: Math.round(plain.implicitHeight * 0.6)
 
