@@ -165,7 +165,6 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
                 found(*location);
             else
                 self->m_services.desktop.beep();
-            emit self->locateFinished();
         });
     });
 }
