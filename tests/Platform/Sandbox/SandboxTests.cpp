@@ -499,9 +499,12 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
 {
     if (!bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp of its own).
-    const fs::path base = fs::absolute("sandbox-probe-" + std::to_string(::getpid()));
-    fs::remove_all(base);
+    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp
+    // of its own), in a short folder: its sockets' paths must fit in the 108
+    // bytes of an address wherever the checkout lies.
+    char folder[] = "/var/tmp/hv-probe-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder)) << "no private folder in /var/tmp";
+    const fs::path base = folder;
     struct Cleanup {
         fs::path p;
         ~Cleanup() { fs::remove_all(p); }
