@@ -1,8 +1,10 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallRecovery.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
+#include "Platform/Defaults/DefaultsStore.h"
 
 #include <QDir>
 
@@ -35,6 +37,11 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
       m_launcher({m_list, m_statuses, m_settings, m_approvals, runtime, presenter, scheduler}),
       m_installer({m_list, m_statuses, m_launcher, m_settings, m_approvals, presenter, scheduler})
 {
+    // What an install cut short by a crash left is set right before the list is read.
+    auto stored = m_list.readStored();
+    if (!stored && !defaults.contains(installedPluginsKey))
+        stored.emplace(); // nothing was ever recorded
+    HalvanaJSONPluginInstallRecovery::recover(stored);
     loadInstalledPlugins();
     if (auto catalogue = m_marketplace.load())
         m_marketplacePlugins = sanitizedMarketplaceEntries(catalogue->plugins);
