@@ -105,6 +105,8 @@ public:
 };
 
 // The description of any error the package side reports, and the recovery
-// suggestion when it is a package error that has one.
+// suggestion when it is a package error that has one. A file-system error is
+// told as a sentence about its cause, with the paths it names (one a line)
+// as its suggestion.
 std::string packageErrorDescription(const std::exception& error);
 std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);
