@@ -128,9 +128,6 @@ void LiveActivityDigitCells::setText(const QString& text)
         }
         if (first >= 0)
             emit dataChanged(index(first), index(last), {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole});
-        for (int i = first; i >= 0 && i <= last; ++i)
-            if (m_characters[i] != previous[i])
-                emit rolled(i, previous[i], !m_countsDown);
         if (widths != m_widths)
             emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
     } else {

@@ -85,10 +85,6 @@ public:
 signals:
     void textChanged();
     void layoutChanged();
-    // One changed cell: its old character leaves, the new one arrives. Views
-    // read the roll from the cell's row instead, so a roll costs only the
-    // cells that changed.
-    void rolled(int index, const QString& previousCharacter, bool up);
 
 private:
     template <typename V>

@@ -135,7 +135,6 @@ void TessaroExtensionsManager::log(const std::string& line) const
 void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDiscoveryError> error)
 {
     m_loadingError = std::move(error);
-    emit loadingErrorChanged();
 }
 
 void TessaroExtensionsManager::startDiscovery()

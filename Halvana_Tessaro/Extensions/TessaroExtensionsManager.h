@@ -228,7 +228,6 @@ public:
 signals:
     void extensionsChanged();
     void discoveredExtensionsChanged();
-    void loadingErrorChanged();
     void disabledExtensionBundleIdentifiersChanged();
     // Every write of the map, an equal one included.
     void activeActivityRecordsChanged();

@@ -151,6 +151,13 @@ void TessaroMusicModel::startObservingPlayers()
         emit builtInPlayerLabelChanged();
         handlePlayerChange(tessaroRoleByName(busName), QStringLiteral("NameOwnerChanged ") + busName);
     });
+    // Every player left with the bus: nothing it said stays on the notch.
+    connect(m_env.bus, &Platform::MediaPlayerBus::busLost, this, [this] {
+        m_pendingRefresh.cancel();
+        m_playbackReconcile.cancel();
+        m_optimistic.reset();
+        applySnapshot(placeholder(m_sourcePreference));
+    });
     log(QStringLiteral("observers started"));
 }
 

@@ -8,10 +8,9 @@
 #include "Platform/MediaPlayers/DesktopLauncher.h"
 #include "Platform/Workspace/Workspace.h"
 
-#include <QDBusConnection>
 
 TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
-    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(QDBusConnection::sessionBus(), scheduler)),
+    : m_bus(Platform::DBusMediaPlayerBus::followingSessionBus(scheduler)),
       m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
       m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
       m_artworks(std::make_unique<TessaroMusicArtworkStore>()),

@@ -238,10 +238,10 @@ void TessaroNotchModel::setPluginLakeBottomHeight(double height)
 void TessaroNotchModel::presentSneakPeek()
 {
     m_hover.cancel();
-    if (!currentSourceSupportsSneakPeek()) {
-        presentMusicLake();
+    // Its callers ask only for a source that has one; the music lake is no
+    // stand-in for a missing sneak peek.
+    if (!currentSourceSupportsSneakPeek())
         return;
-    }
     m_contentReleaseTask.cancel();
     m_content.setRenderedContent(TessaroNotchContentState::idle);
     withAnimation(Anim::sneakPeekOpenAnimation(), [&] {

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
 #include "Platform/Defaults/DefaultsStore.h"
 
@@ -23,9 +24,24 @@ bool HalvanaJSONPluginInstalledList::upsert(const HalvanaInstalledJSONPlugin& re
     auto list = upserting(record);
     if (!list)
         return false;
-    publish(std::move(*list));
-    save();
+    replace(std::move(*list));
     return true;
+}
+
+void HalvanaJSONPluginInstalledList::replace(std::vector<HalvanaInstalledJSONPlugin> plugins)
+{
+    auto previous = std::move(m_plugins);
+    m_plugins = std::move(plugins);
+    if (save()) {
+        if (m_didChange)
+            m_didChange();
+        return;
+    }
+    // What the store holds stays what it held: the unwritten change must not
+    // reach the disk with a later write.
+    m_plugins = std::move(previous);
+    save();
+    throw HalvanaJSONPluginSaveError();
 }
 
 const HalvanaInstalledJSONPlugin* HalvanaJSONPluginInstalledList::find(const std::string& identifier) const
@@ -53,9 +69,10 @@ std::optional<std::vector<HalvanaInstalledJSONPlugin>> HalvanaJSONPluginInstalle
     return checked;
 }
 
-void HalvanaJSONPluginInstalledList::save() const
+bool HalvanaJSONPluginInstalledList::save() const
 {
     m_defaults.setData(HalvanaJSONPluginPackageConstants::installedPluginsKey, encodeInstalledJSONPlugins(m_plugins));
+    return m_defaults.synchronize();
 }
 
 std::optional<HalvanaInstalledJSONPlugin> HalvanaJSONPluginInstalledList::slotPlugin() const

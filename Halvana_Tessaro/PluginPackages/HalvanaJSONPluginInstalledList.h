@@ -24,13 +24,19 @@ public:
     void publish(std::vector<HalvanaInstalledJSONPlugin> plugins);
     // Puts the record in place of any of its identifier, publishes and saves;
     // false (nothing changed) when the slot is taken by another identifier.
+    // Throws HalvanaJSONPluginSaveError (nothing changed) when the list could not be stored.
     bool upsert(const HalvanaInstalledJSONPlugin& record);
     const HalvanaInstalledJSONPlugin* find(const std::string& identifier) const;
 
     // The stored list, each record checked again with the manifest's rules;
     // none when absent or no list at all.
     std::optional<std::vector<HalvanaInstalledJSONPlugin>> readStored() const;
-    void save() const;
+    // Stores the list and writes it out; false when it did not reach the disk.
+    bool save() const;
+    // Publishes and stores `plugins`; when they cannot be stored, the list
+    // stays as it was (in memory and in the store) and this throws
+    // HalvanaJSONPluginSaveError.
+    void replace(std::vector<HalvanaInstalledJSONPlugin> plugins);
 
     // The first record in the catalogue order.
     std::optional<HalvanaInstalledJSONPlugin> slotPlugin() const;

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallRecovery.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
@@ -24,6 +25,18 @@ using Error = HalvanaJSONPluginPackageError;
 namespace Folders = HalvanaJSONPluginFolders;
 
 namespace {
+
+std::function<void(HalvanaJSONPluginInstaller::Step)>& stepHook()
+{
+    static std::function<void(HalvanaJSONPluginInstaller::Step)> hook;
+    return hook;
+}
+
+void reached(HalvanaJSONPluginInstaller::Step step)
+{
+    if (const auto& hook = stepHook())
+        hook(step);
+}
 
 // The slot check against the identifiers installed when the work began.
 void checkLimit(const std::vector<std::string>& installed, const std::string& identifier)
@@ -56,6 +69,8 @@ HalvanaJSONPluginPackageValidation movedValidation(HalvanaJSONPluginPackageValid
 } // namespace
 
 HalvanaJSONPluginInstaller::HalvanaJSONPluginInstaller(Services services) : m_services(services) {}
+
+void HalvanaJSONPluginInstaller::setStepHookForTesting(std::function<void(Step)> hook) { stepHook() = std::move(hook); }
 
 HalvanaJSONPluginInstaller::~HalvanaJSONPluginInstaller()
 {
@@ -109,6 +124,7 @@ fs::path HalvanaJSONPluginInstaller::stagePackageForConfirmation(const fs::path&
     rollback.onFailure([staged] { discardStagedPackage(staged); }); // no partial copy stays
     copyPluginPackageFolder(source, staged);
     rollback.commit();
+    reached(Step::staged);
     return staged;
 }
 
@@ -253,6 +269,7 @@ HalvanaJSONPluginInstaller::WorkingCopy HalvanaJSONPluginInstaller::prepareWorki
     if (approvedSHA256 && !digestsMatch(*approvedSHA256, validation.packageSHA256))
         throw Error(Error::Kind::packageChangedSinceConfirmation);
     rollback.commit();
+    reached(Step::workingCopyMade);
     return {working, std::move(validation)};
 }
 
@@ -272,36 +289,54 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
 
     const fs::path destination = plugins / (manifest.identifier + ".halvanaplugin");
     // An update never loses the installed version: the old folder steps
-    // aside, the new one moves in, and only then does the old one go.
-    fs::path backup;
-    if (Folders::existsNoFollow(destination)) {
+    // aside, the new one moves in, the record naming it is written out, and
+    // only then does the old folder go. The marker tells a start after a
+    // crash in between which folders these were (see the recovery).
+    const bool replaces = Folders::existsNoFollow(destination);
+    const std::string backupName = replaces ? "." + Folders::uuidText() + ".previous" : std::string();
+    const fs::path backup = replaces ? plugins / backupName : fs::path();
+    const fs::path marker = HalvanaJSONPluginInstallRecovery::writeMarker(plugins, manifest.identifier, backupName);
+    rollback.onFailure([marker] {
+        std::error_code ec;
+        fs::remove(marker, ec);
+    });
+    reached(Step::markerWritten);
+    if (replaces) {
         m_services.launcher.stop(manifest.identifier);
-        backup = plugins / ("." + Folders::uuidText() + ".previous");
         fs::rename(destination, backup); // throws
         rollback.onFailure([backup, destination] { fs::rename(backup, destination); });
+        reached(Step::previousSetAside);
     }
     fs::rename(working.folder, destination); // throws
     rollback.onFailure([destination, plugins] { Folders::removeInside(destination, plugins); });
+    reached(Step::movedIn);
     // The moved folder holds the files just validated (and, for a confirmed
     // install, approved): its validation is theirs, at the new place.
     const auto validation = movedValidation(working.validation, working.folder, destination);
 
     const auto record = HalvanaInstalledJSONPlugin::from(validation, previous, m_services.scheduler.wallNow());
     const bool shouldStart = record.autoStart || wasRunning;
+    // On disk before the old folder goes (throws, changing nothing, when it cannot be).
     m_services.list.upsert(record);
     rollback.commit();
+    reached(Step::recordSaved);
     if (working.approvesUnsandboxedStart)
         m_services.approvals.approve(record);
     // From here on the new version is installed and recorded; the previous
     // folder is no longer needed.
-    if (!backup.empty())
+    if (replaces)
         Folders::removeInside(backup, plugins);
+    reached(Step::previousRemoved);
+    {
+        std::error_code ec;
+        fs::remove(marker, ec);
+    }
 
     try {
         m_services.settings.writeSettingsFile(record);
     } catch (const std::exception& error) {
         throw InstalledButIncomplete(record.name + " " + record.version +
-                                     " was installed, but its settings file could not be written: " + packageErrorDescription(error));
+                                     " was installed, but its settings file could not be written. " + packageErrorDescription(error));
     }
     m_services.settings.mirrorConfiguration(record.identifier, record.isEnabled);
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] installed plugin=" + record.identifier + " version=" + record.version);
@@ -309,4 +344,5 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
         m_services.launcher.launch(record);
     else
         m_services.statuses.set(record.identifier, HalvanaJSONPluginRuntimeStatus::stopped());
+    reached(Step::done);
 }

@@ -54,6 +54,11 @@ public:
     // True while work of an install is queued or running.
     bool isBusy() const { return m_busy.load() > 0; }
 
+    // The points between the steps that change files, in their order; a test
+    // stops the program at one to see what the next start makes of it.
+    enum class Step { staged, workingCopyMade, markerWritten, previousSetAside, movedIn, recordSaved, previousRemoved, done };
+    static void setStepHookForTesting(std::function<void(Step)> hook);
+
     std::filesystem::path stagePackageForConfirmation(const std::filesystem::path& source) const;
     static void discardStagedPackage(const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);

@@ -1,6 +1,9 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 
 using Kind = HalvanaJSONPluginPackageError::Kind;
@@ -146,10 +149,47 @@ std::optional<std::string> HalvanaJSONPluginPackageError::recoverySuggestion() c
     }
 }
 
+namespace {
+
+// What the file system said, as a sentence a user can act on.
+std::string fileSystemSentence(const std::error_code& code)
+{
+    if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+        switch (code.value()) {
+        case ENOSPC:
+        case EDQUOT: return "There is not enough free space on the disk.";
+        case EROFS: return "The disk is read-only.";
+        case EACCES:
+        case EPERM: return "Halvana Tessaro is not allowed to change the files there.";
+        case ENOENT: return "A file or folder it needs is missing.";
+        case EEXIST:
+        case ENOTEMPTY: return "Something of the same name is in the way.";
+        case EFBIG: return "A file is too large for the disk.";
+        case EIO: return "The disk could not be read or written.";
+        case ENAMETOOLONG: return "A file name is too long.";
+        case ENOTDIR: return "A file stands where a folder should be.";
+        case EISDIR: return "A folder stands where a file should be.";
+        case ELOOP: return "A symbolic link leads in a circle.";
+        default: break;
+        }
+    }
+    std::string text = code.message();
+    if (text.empty())
+        return "A file operation failed.";
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (text.back() != '.')
+        text += '.';
+    return text;
+}
+
+} // namespace
+
 std::string packageErrorDescription(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
         return e->errorDescription();
+    if (const auto* e = dynamic_cast<const std::filesystem::filesystem_error*>(&error))
+        return fileSystemSentence(e->code());
     return error.what();
 }
 
@@ -157,6 +197,14 @@ std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& 
 {
     if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
         return e->recoverySuggestion();
+    if (const auto* e = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        // The paths it names, one a line: a sentence never runs into a path.
+        std::string paths = e->path1().string();
+        if (!e->path2().empty())
+            paths += (paths.empty() ? "" : "\n") + e->path2().string();
+        if (!paths.empty())
+            return paths;
+    }
     return std::nullopt;
 }
 

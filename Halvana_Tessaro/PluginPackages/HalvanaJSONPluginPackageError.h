@@ -94,7 +94,19 @@ private:
     std::string m_description;
 };
 
+// A change the package side could not store (a full disk, a read-only
+// settings folder): what was stored stays.
+class HalvanaJSONPluginSaveError : public std::exception {
+public:
+    const char* what() const noexcept override
+    {
+        return "Halvana Tessaro could not save the change. Check that the disk has free space and that your settings folder can be written, then try again.";
+    }
+};
+
 // The description of any error the package side reports, and the recovery
-// suggestion when it is a package error that has one.
+// suggestion when it is a package error that has one. A file-system error is
+// told as a sentence about its cause, with the paths it names (one a line)
+// as its suggestion.
 std::string packageErrorDescription(const std::exception& error);
 std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);

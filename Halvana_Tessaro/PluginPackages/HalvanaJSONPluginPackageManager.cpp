@@ -1,8 +1,11 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallRecovery.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
+#include "Platform/Defaults/DefaultsStore.h"
 
 #include <QDir>
 
@@ -35,6 +38,11 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
       m_launcher({m_list, m_statuses, m_settings, m_approvals, runtime, presenter, scheduler}),
       m_installer({m_list, m_statuses, m_launcher, m_settings, m_approvals, presenter, scheduler})
 {
+    // What an install cut short by a crash left is set right before the list is read.
+    auto stored = m_list.readStored();
+    if (!stored && !defaults.contains(installedPluginsKey))
+        stored.emplace(); // nothing was ever recorded
+    HalvanaJSONPluginInstallRecovery::recover(stored);
     loadInstalledPlugins();
     if (auto catalogue = m_marketplace.load())
         m_marketplacePlugins = sanitizedMarketplaceEntries(catalogue->plugins);
@@ -129,33 +137,45 @@ std::string HalvanaJSONPluginPackageManager::pluginSearchPath(const std::optiona
     return HalvanaJSONPluginRuntimeFiles::pluginSearchPath(inherited, QDir::homePath().toStdString());
 }
 
-void HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::string& identifier)
+bool HalvanaJSONPluginPackageManager::setPluginEnabled(bool enabled, const std::string& identifier)
 {
     auto list = installedPlugins();
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.identifier == identifier; });
     if (it == list.end())
-        return;
+        return true;
     it->isEnabled = enabled;
     sortIntoCatalogueOrder(list);
-    m_list.publish(std::move(list));
-    m_list.save();
+    try {
+        m_list.replace(std::move(list));
+    } catch (const HalvanaJSONPluginSaveError&) {
+        // A switch shown off while the next start finds it on would lie.
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not save enabled=" + std::string(enabled ? "true" : "false") +
+                                  " for plugin=" + identifier + ": the settings could not be written; nothing changed");
+        return false;
+    }
 
     m_settings.mirrorConfiguration(identifier, enabled);
     if (enabled)
         m_launcher.start(identifier);
     else
         m_launcher.stop(identifier);
+    return true;
 }
 
-void HalvanaJSONPluginPackageManager::updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key,
+bool HalvanaJSONPluginPackageManager::updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key,
                                                         const std::string& identifier)
 {
     if (!m_list.find(identifier)) {
         m_presenter.beep();
-        return;
+        return true;
     }
-    m_settings.storeValue(value, key, identifier);
+    if (!m_settings.storeValue(value, key, identifier)) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not save setting " + key + " of plugin=" + identifier +
+                                  ": the settings could not be written; the stored value stays");
+        return false;
+    }
     m_launcher.refreshSettingsFile(identifier);
+    return true;
 }
 
 // ---- The agents plug-in -----------------------------------------------------

@@ -135,8 +135,11 @@ public:
     // At quit: asks every launched plug-in to end, waits up to 2 s, then
     // kills what still runs. Blocks the caller for that long at most.
     void stopAllPlugins() { m_launcher.stopAll(); }
-    void setPluginEnabled(bool enabled, const std::string& identifier);
-    void updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
+    // False when the switch could not be stored (a full disk, a read-only
+    // settings folder): then nothing changed, the plug-in runs or rests as before.
+    bool setPluginEnabled(bool enabled, const std::string& identifier);
+    // False when the value could not be stored: the stored one stays, the settings file is not rewritten.
+    bool updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Waits 0.5 s on the main scheduler, then starts every enabled auto-start
     // record; cancelling the handle ends the wait without starting anything.
     Platform::TaskHandle autoStartPluginsAfterDelay() { return m_launcher.autoStartAfterDelay(); }

@@ -46,13 +46,19 @@ std::map<std::string, HalvanaJSONPluginSettingValue> HalvanaJSONPluginRuntimeSet
     return out;
 }
 
-void HalvanaJSONPluginRuntimeSettings::storeValue(const HalvanaJSONPluginSettingValue& value, const std::string& key,
+bool HalvanaJSONPluginRuntimeSettings::storeValue(const HalvanaJSONPluginSettingValue& value, const std::string& key,
                                                   const std::string& identifier)
 {
     const std::string stableID = "plugin." + identifier;
-    auto map = loadJSONPluginCustomSettingValues(m_defaults);
+    const auto stored = loadJSONPluginCustomSettingValues(m_defaults);
+    auto map = stored;
     map[stableID][key] = value.toJSON();
     saveJSONPluginCustomSettingValues(m_defaults, map);
+    if (m_defaults.synchronize())
+        return true;
+    // The lost change must not reach the disk with a later write.
+    saveJSONPluginCustomSettingValues(m_defaults, stored);
+    return false;
 }
 
 void HalvanaJSONPluginRuntimeSettings::writeSettingsFile(const HalvanaInstalledJSONPlugin& record) const

@@ -21,7 +21,8 @@ public:
 
     std::map<std::string, HalvanaJSONPluginSettingValue> effectiveValues(const HalvanaInstalledJSONPlugin& record) const;
     // Stores one custom value of the plug-in; the settings file is not rewritten.
-    void storeValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
+    // False when it could not be written: then what was stored stays stored.
+    bool storeValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Throws std::filesystem::filesystem_error.
     void writeSettingsFile(const HalvanaInstalledJSONPlugin& record) const;
     std::map<std::string, std::string> processEnvironment(const HalvanaInstalledJSONPlugin& record) const;

@@ -131,8 +131,6 @@ void HalvanaJSONPluginNumericTextModel::applyChange(const QString& text, const Q
         if (!change.rolledIndexes.empty())
             emit dataChanged(index(change.rolledIndexes.front()), index(change.rolledIndexes.back()),
                              {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole});
-        for (int i : change.rolledIndexes)
-            emit rolled(i, previous[i], change.up);
         if (previousWidths != m_widths && !m_characters.isEmpty())
             emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
         emit layoutChanged();

@@ -19,8 +19,8 @@
 
 // The cells of one numeric text for a Repeater. Rows are cells; a roll
 // changes only the rows that changed (dataChanged: the new and the leaving
-// character, the direction and the cell's roll count) and announces each one
-// with rolled(); a rebuild resets the model.
+// character, the direction and the cell's roll count); a rebuild resets the
+// model.
 class HalvanaJSONPluginNumericTextModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -85,8 +85,6 @@ signals:
     void colorChanged();
     void inWindowChanged();
     void layoutChanged();
-    // One changed cell: its old character leaves, the new one arrives.
-    void rolled(int index, const QString& previousCharacter, bool up);
 
 private:
     void applyChange(const QString& text, const QColor& color);

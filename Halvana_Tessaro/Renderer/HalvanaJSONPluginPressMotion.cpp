@@ -25,7 +25,7 @@ bool HalvanaJSONPluginPressMotion::press()
 {
     if (m_held)
         return false;
-    setHeld(true);
+    m_held = true;
     m_springBack.stop();
     m_content.animateTo(m_roundedRect ? roundedRectPressedScale : circlePressedScale, Anim::pluginButtonPress());
     m_haloScale.animateTo(heldHaloScale, Anim::pluginButtonPress());
@@ -36,7 +36,7 @@ bool HalvanaJSONPluginPressMotion::release()
 {
     if (!m_held)
         return false;
-    setHeld(false);
+    m_held = false;
     const auto fade = Anim::pluginButtonHaloFade();
     m_haloScale.animateTo(releasedHaloScale, fade);
     m_haloOpacity.animateTo(releasedHaloOpacity, fade);
@@ -48,7 +48,7 @@ void HalvanaJSONPluginPressMotion::cancel()
 {
     if (!m_held)
         return;
-    setHeld(false);
+    m_held = false;
     m_springBack.stop();
     springBack();
 }
@@ -60,10 +60,3 @@ void HalvanaJSONPluginPressMotion::springBack()
     m_haloOpacity.animateTo(1, Anim::pluginButtonPress());
 }
 
-void HalvanaJSONPluginPressMotion::setHeld(bool held)
-{
-    if (m_held == held)
-        return;
-    m_held = held;
-    emit heldChanged();
-}

@@ -20,7 +20,6 @@ class HalvanaJSONPluginPressMotion : public QObject {
     Q_PROPERTY(double contentScale READ contentScale NOTIFY motionChanged)
     Q_PROPERTY(double haloScale READ haloScale NOTIFY motionChanged)
     Q_PROPERTY(double haloOpacity READ haloOpacity NOTIFY motionChanged)
-    Q_PROPERTY(bool isHeld READ isHeld NOTIFY heldChanged)
     // The halo of a hovered button, and how fast it comes and goes.
     Q_PROPERTY(QColor hoverHaloColor READ hoverHaloColor CONSTANT)
     Q_PROPERTY(int hoverFadeMilliseconds READ hoverFadeMilliseconds CONSTANT)
@@ -42,7 +41,6 @@ public:
     double contentScale() const { return m_content.value(); }
     double haloScale() const { return m_haloScale.value(); }
     double haloOpacity() const { return m_haloOpacity.value(); }
-    bool isHeld() const { return m_held; }
     QColor hoverHaloColor() const { return QColor::fromRgbF(1, 1, 1, 0.12); }
     int hoverFadeMilliseconds() const { return 200; }
 
@@ -58,10 +56,8 @@ public:
 signals:
     void roundedRectChanged();
     void motionChanged();
-    void heldChanged();
 
 private:
-    void setHeld(bool held);
     void springBack();
     TessaroAnimatedReal m_content{1, this};
     TessaroAnimatedReal m_haloScale{1, this};

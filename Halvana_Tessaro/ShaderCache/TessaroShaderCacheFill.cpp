@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Log/TessaroLogSink.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Platform/Screens/ScreenConversion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -168,6 +169,10 @@ std::optional<std::string> TessaroShaderCacheProcessLauncher::start(const std::s
     // cannot be reached (unset, libdbus would start a bus of its own).
     request.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
     request.environment.erase("AT_SPI_BUS_ADDRESS");
+    // Its screen is the offscreen platform's, which has no connector name:
+    // the notches declared for the program's screens would only be reported
+    // again as naming no screen.
+    request.environment.erase(Platform::notchOverrideVariable);
     request.niceness = 19;
     auto launched = Platform::Sandbox::launch(request, [](pid_t) {}, [](pid_t) {});
     if (auto* error = std::get_if<std::string>(&launched))

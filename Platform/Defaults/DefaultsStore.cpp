@@ -410,9 +410,11 @@ DefaultsStore::~DefaultsStore()
     guardedSync();
 }
 
-void DefaultsStore::guardedSync()
+bool DefaultsStore::guardedSync()
 {
     waitUntilWhole(m_filePath);
+    // QSettings' status stays at its first error: a write shows in the file.
+    const FileMark markBefore = markOf(m_filePath);
     QMap<QString, QVariant> before;
     for (const QString& key : m_settings->allKeys())
         before.insert(key, m_settings->value(key));
@@ -441,12 +443,17 @@ void DefaultsStore::guardedSync()
     }
     m_removedSinceSync.clear();
     m_clearedSinceSync = false;
+    if (m_unwritten && !(markOf(m_filePath) == markBefore))
+        m_unwritten = false;
+    const bool written = !m_unwritten && !m_refused;
+    m_refused = false;
     if (kept.isEmpty())
-        return;
+        return written;
     report("[Defaults] a read of " + m_filePath.toStdString() + " was cut short or missed " + std::to_string(kept.size())
            + " key(s) this process holds (another process rewrote the file meanwhile); kept them: "
            + kept.join(QStringLiteral(", ")).left(400).toStdString());
     noteWrite();
+    return written;
 }
 
 bool DefaultsStore::contains(const std::string& key) const
@@ -505,10 +512,12 @@ void DefaultsStore::set(const std::string& key, char kind, const QByteArray& pay
     if (after > maximumFileBytes && after > m_bytes) {
         report("[Defaults] refused to store " + key + ": the settings would take " + std::to_string(after)
                + " bytes, over the limit of " + std::to_string(maximumFileBytes));
+        m_refused = true;
         return;
     }
     m_bytes = after;
     m_settings->setValue(k, value);
+    m_unwritten = true;
     m_removedSinceSync.erase(k);
     noteWrite();
 }
@@ -531,8 +540,10 @@ void DefaultsStore::remove(const std::string& key)
 {
     std::lock_guard lock(m_mutex);
     const QString k = qkey(key);
-    if (m_settings->contains(k))
+    if (m_settings->contains(k)) {
         m_bytes -= std::min(m_bytes, storedSize(k, m_settings->value(k)));
+        m_unwritten = true;
+    }
     m_settings->remove(k);
     m_removedSinceSync.insert(k);
     noteWrite();
@@ -548,10 +559,10 @@ void DefaultsStore::removeDomain()
     noteWrite();
 }
 
-void DefaultsStore::synchronize()
+bool DefaultsStore::synchronize()
 {
     std::lock_guard lock(m_mutex);
-    guardedSync();
+    return guardedSync();
 }
 
 } // namespace Platform

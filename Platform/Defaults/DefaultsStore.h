@@ -62,7 +62,10 @@ public:
     // meanwhile: the file is read once it is whole (waiting a little), and a
     // key this process held that the merge lost without this process
     // removing it is written back with its value, with a log line.
-    void synchronize();
+    // False when something set since the last successful write has not
+    // reached the file (a full disk, a read-only folder, a refused value);
+    // a change that did not reach it is tried again at the next write.
+    bool synchronize();
 
     // Grows with every write to any domain (and with a change of the standard
     // one): a copy parsed from a stored value is current while this stays the
@@ -73,8 +76,8 @@ private:
     class SyncGuard;
     static void noteWrite();
     void set(const std::string& key, char kind, const QByteArray& payload);
-    // Under m_mutex.
-    void guardedSync();
+    // Under m_mutex; false as synchronize() says.
+    bool guardedSync();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
@@ -83,6 +86,9 @@ private:
     // Keys this process removed since the last sync (all of them after a clear).
     std::set<QString> m_removedSinceSync;
     bool m_clearedSinceSync = false;
+    // A change not yet written, and a value refused, since the last write that worked.
+    bool m_unwritten = false;
+    bool m_refused = false;
     std::size_t m_bytes = 0; // keys and values, about what the file takes
 };
 

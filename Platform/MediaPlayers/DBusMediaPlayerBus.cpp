@@ -9,6 +9,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 #include "Platform/Log/PlatformLog.h"
 
@@ -103,13 +104,52 @@ double secondsOf(const QVariant& value)
 
 } // namespace
 
-DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent)
-    : MediaPlayerBus(parent), m_connection(std::move(connection)), m_flush(scheduler), m_trim(scheduler)
+DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent,
+                                       Connector reconnect)
+    : MediaPlayerBus(parent), m_connection(std::move(connection)), m_flush(scheduler), m_trim(scheduler),
+      m_reconnect(std::move(reconnect)), m_retry(scheduler)
 {
     if (!m_connection.isConnected()) {
-        logLine(QStringLiteral("no session bus: no player is followed"));
+        logLine(m_reconnect ? QStringLiteral("no session bus: no player is followed until one is found")
+                            : QStringLiteral("no session bus: no player is followed"));
+        if (m_reconnect)
+            m_retry.start(seconds(m_retryDelay), [this] { retry(); });
         return;
     }
+    follow();
+}
+
+std::unique_ptr<DBusMediaPlayerBus> DBusMediaPlayerBus::followingSessionBus(Scheduler& scheduler)
+{
+    return std::make_unique<DBusMediaPlayerBus>(connectToSessionBus(), scheduler, nullptr, &connectToSessionBus);
+}
+
+QDBusConnection DBusMediaPlayerBus::connectToSessionBus()
+{
+    // Each connection gets a name of its own: a dead one keeps its name
+    // until it is let go, and a name is joined only once.
+    static int serial = 0;
+    static QString previous;
+    if (!previous.isEmpty())
+        QDBusConnection::disconnectFromBus(previous);
+    previous = QStringLiteral("halvana-session-bus-") + QString::number(++serial);
+    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty()) {
+        // The user's bus of systemd; libdbus' own fallback would start a bus.
+        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && QFileInfo(socket).exists())
+            address = QStringLiteral("unix:path=") + socket;
+    }
+    if (address.isEmpty())
+        return QDBusConnection(previous); // not connected
+    return QDBusConnection::connectToBus(address, previous);
+}
+
+void DBusMediaPlayerBus::follow()
+{
+    // The end of the connection: the daemon went away, or was restarted.
+    m_connection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                         QStringLiteral("Disconnected"), this, SLOT(disconnected()));
     m_watcher = new QDBusServiceWatcher(QStringLiteral("org.mpris.MediaPlayer2*"), m_connection,
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusMediaPlayerBus::ownerChanged);
@@ -148,6 +188,47 @@ DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& sc
             });
         }
     });
+}
+
+
+void DBusMediaPlayerBus::disconnected()
+{
+    if (m_watcher) {
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+    m_connection.disconnect(QString(), Mpris::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                            SLOT(propertiesChanged(QDBusMessage)));
+    m_connection.disconnect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
+                            SLOT(seeked(QDBusMessage)));
+    const QStringList gone = playerNames();
+    m_owners.clear();
+    m_identities.clear();
+    m_raisable.clear();
+    logLine(QStringLiteral("the session bus went away: ") + QString::number(gone.size())
+            + QStringLiteral(" player(s) no longer followed")
+            + (m_reconnect ? QStringLiteral("; looking for the bus again") : QString()));
+    emit busLost();
+    for (const QString& name : gone)
+        emit playerPresenceChanged(name);
+    if (m_reconnect) {
+        m_retryDelay = firstRetrySeconds;
+        m_retry.start(seconds(m_retryDelay), [this] { retry(); });
+    }
+}
+
+void DBusMediaPlayerBus::retry()
+{
+    QDBusConnection connection = m_reconnect();
+    if (!connection.isConnected()) {
+        m_retryDelay = std::min(m_retryDelay * 2, longestRetrySeconds);
+        m_retry.start(seconds(m_retryDelay), [this] { retry(); });
+        return;
+    }
+    m_connection = std::move(connection);
+    m_retryDelay = firstRetrySeconds;
+    logLine(QStringLiteral("the session bus is back: following its players"));
+    follow();
 }
 
 DBusMediaPlayerBus::~DBusMediaPlayerBus() = default;

@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <functional>
+#include <memory>
+
 class QDBusMessage;
 class QDBusServiceWatcher;
 
@@ -17,12 +20,34 @@ namespace Platform {
 // application). Owners are kept from NameOwnerChanged, so a signal's sender
 // maps back to the well-known name it speaks for. What a player sends is
 // held within MediaPlayerLimits.
+//
+// When the bus goes away (its daemon ended or was restarted), every player
+// leaves at once, with one log line, and, given a way to connect, the bus is
+// looked for again after 0.5 s, then after twice as long each time up to
+// 30 s; the players of the bus found are followed as at start.
 class DBusMediaPlayerBus final : public MediaPlayerBus {
     Q_OBJECT
 public:
-    // Its coalesced lines are written out on `scheduler` (the main thread's), which outlives it.
-    DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent = nullptr);
+    // A new connection to the bus, or a disconnected one when there is none now.
+    using Connector = std::function<QDBusConnection()>;
+    static constexpr double firstRetrySeconds = 0.5;
+    static constexpr double longestRetrySeconds = 30;
+
+    // Its coalesced lines are written out and its retries run on `scheduler`
+    // (the main thread's), which outlives it. Without `reconnect`, a lost
+    // connection stays lost.
+    DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent = nullptr,
+                       Connector reconnect = {});
+    // Follows the user's session bus, joining it again when it comes back.
+    static std::unique_ptr<DBusMediaPlayerBus> followingSessionBus(Scheduler& scheduler);
+    // The session bus found again: a connection of its own to the address
+    // the program was started with (DBUS_SESSION_BUS_ADDRESS, read again at
+    // each call), else to the user's bus socket ($XDG_RUNTIME_DIR/bus) when
+    // there is one. Never starts a bus.
+    static QDBusConnection connectToSessionBus();
     ~DBusMediaPlayerBus() override;
+
+    bool isConnected() const { return m_connection.isConnected(); }
 
     QStringList playerNames() const override;
     QString identity(const QString& busName) const override;
@@ -40,8 +65,12 @@ public:
 private slots:
     void propertiesChanged(const QDBusMessage& message);
     void seeked(const QDBusMessage& message);
+    void disconnected();
 
 private:
+    // Watches the connection's players and finds the ones running already.
+    void follow();
+    void retry();
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void learnIdentity(const QString& name);
     // Fire and forget: errors are logged once per call, never waited for.
@@ -59,6 +88,9 @@ private:
     CoalescedLines m_lines;
     OwnedTask m_flush;
     OwnedTask m_trim;
+    Connector m_reconnect;
+    OwnedTask m_retry;
+    double m_retryDelay = firstRetrySeconds;
 };
 
 } // namespace Platform

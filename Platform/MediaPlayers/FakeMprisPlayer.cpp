@@ -17,10 +17,23 @@ FakeMprisPlayer::FakeMprisPlayer(const QString& busName, QObject* parent)
       m_connectionName(QStringLiteral("fake-mpris-%1").arg(++connectionCounter)),
       m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName))
 {
+    registerOnBus();
+}
+
+FakeMprisPlayer::FakeMprisPlayer(const QString& busName, const QString& busAddress)
+    : QDBusVirtualObject(nullptr), m_busName(busName),
+      m_connectionName(QStringLiteral("fake-mpris-%1").arg(++connectionCounter)),
+      m_connection(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    registerOnBus();
+}
+
+void FakeMprisPlayer::registerOnBus()
+{
     if (!m_connection.isConnected())
         return;
     m_registered = m_connection.registerVirtualObject(Mpris::objectPath, this)
-        && m_connection.registerService(busName);
+        && m_connection.registerService(m_busName);
 }
 
 FakeMprisPlayer::~FakeMprisPlayer() { quit(); }

@@ -17,6 +17,8 @@ namespace Platform {
 class FakeMprisPlayer final : public QDBusVirtualObject {
 public:
     explicit FakeMprisPlayer(const QString& busName, QObject* parent = nullptr);
+    // On the bus at `busAddress` instead.
+    FakeMprisPlayer(const QString& busName, const QString& busAddress);
     ~FakeMprisPlayer() override;
 
     bool isRegistered() const { return m_registered; }
@@ -54,6 +56,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    void registerOnBus();
     QVariantMap playerProperties() const;
     QVariantMap metadata() const;
     void answer(const QDBusMessage& reply);

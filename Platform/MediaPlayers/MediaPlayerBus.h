@@ -70,6 +70,9 @@ signals:
     void playerPresenceChanged(const QString& busName);
     // A property that a reading shows changed, or the player seeked.
     void playerStateChanged(const QString& busName, const QString& reason);
+    // The bus itself went away: no player is followed until it is back
+    // (the players found then appear one by one).
+    void busLost();
 };
 
 // The longest any call to a player may take: a hung player never holds the

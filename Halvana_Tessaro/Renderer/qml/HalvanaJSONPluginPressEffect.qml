@@ -17,7 +17,6 @@ Item {
     property string helpText
     default property alias content: holder.data
     readonly property bool isHovered: area.containsMouse
-    readonly property bool isHeld: motion.isHeld
     signal activated()
 
     HalvanaJSONPluginPressMotion {

@@ -281,9 +281,24 @@ void HalvanaJSONPluginSettingsViewModel::storeSetting(int index, const HalvanaJS
     const auto normalized = s->normalizedValue(value);
     if (!normalized)
         return;
-    const std::string identifier = installedPlugin()->identifier;
+    const auto* plugin = installedPlugin();
     m_values[s->id] = *normalized;
-    m_services.packages.updateSettingValue(*normalized, s->id, identifier);
+    if (m_services.packages.updateSettingValue(*normalized, s->id, plugin->identifier)) {
+        setSaveProblem({});
+        return;
+    }
+    // The control goes back to what is stored, and the window says why.
+    m_values = m_services.packages.effectiveSettingValues(*plugin);
+    setSaveProblem(QString::fromUtf8(HalvanaJSONPluginSaveError().what()));
+    emit customSettingRowsChanged();
+}
+
+void HalvanaJSONPluginSettingsViewModel::setSaveProblem(const QString& problem)
+{
+    if (problem == m_saveProblem)
+        return;
+    m_saveProblem = problem;
+    emit saveProblemChanged();
 }
 
 void HalvanaJSONPluginSettingsViewModel::setSwitchValue(int index, bool on)

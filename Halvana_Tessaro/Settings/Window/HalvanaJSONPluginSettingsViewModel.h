@@ -45,6 +45,8 @@ class HalvanaJSONPluginSettingsViewModel : public QObject {
     Q_PROPERTY(bool isSignatureTrusted READ isSignatureTrusted NOTIFY pageChanged)
     Q_PROPERTY(QString identifierText READ identifierText NOTIFY pageChanged)
     Q_PROPERTY(QString pathText READ pathText NOTIFY pageChanged)
+    // Why the last plug-in setting could not be saved; empty once one is.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     // What the page works with; each outlives it.
@@ -116,6 +118,7 @@ public:
 
     // Commits every pending slider value (the window is closing).
     void flush();
+    QString saveProblem() const { return m_saveProblem; }
 
 signals:
     void pageChanged();
@@ -123,6 +126,7 @@ signals:
     void customSettingRowsChanged();
     void permissionRowsChanged();
     void aiAgentsChanged();
+    void saveProblemChanged();
 
 private:
     const HalvanaInstalledJSONPlugin* installedPlugin() const;
@@ -131,6 +135,7 @@ private:
     void reloadPage();
     void saveConfiguration();
     void storeSetting(int index, const HalvanaJSONPluginSettingValue& value);
+    void setSaveProblem(const QString& problem);
     TessaroSliderCommit& sliderCommit(int index);
     void updateAIAgents(const std::function<void(HalvanaAIAgentsPluginConfiguration&)>& change);
 
@@ -147,4 +152,5 @@ private:
     std::optional<double> m_liveCompletedSeconds;
     std::unique_ptr<TessaroSliderCommit> m_staleCommit;
     std::unique_ptr<TessaroSliderCommit> m_completedCommit;
+    QString m_saveProblem;
 };

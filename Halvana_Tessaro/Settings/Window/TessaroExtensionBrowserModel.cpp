@@ -91,7 +91,6 @@ void TessaroExtensionBrowserModel::setApproved(int row, bool approved)
     }
     entry.isApproved = approved;
     emit rowsChanged();
-    emit approvalsChanged();
 }
 
 QVariantList TessaroExtensionBrowserModel::rows() const

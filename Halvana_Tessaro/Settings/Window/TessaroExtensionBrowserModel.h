@@ -41,8 +41,6 @@ public:
 
 signals:
     void rowsChanged();
-    // An approval was granted or withdrawn.
-    void approvalsChanged();
 
 private:
     void apply(std::uint64_t generation, std::vector<Entry> entries);

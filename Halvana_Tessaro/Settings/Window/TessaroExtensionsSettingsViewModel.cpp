@@ -168,7 +168,6 @@ void TessaroExtensionsSettingsViewModel::locate(const TessaroExtensionSettingsIt
                 found(*location);
             else
                 self->m_services.desktop.beep();
-            emit self->locateFinished();
         });
     });
 }

@@ -99,8 +99,6 @@ public:
 signals:
     void trustRegistryRevisionChanged();
     void extensionsChanged();
-    // A reveal or copy finished (found or not); for tests.
-    void locateFinished();
 
 private:
     void open(const char* address);

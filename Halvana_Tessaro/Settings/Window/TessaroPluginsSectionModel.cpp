@@ -53,6 +53,9 @@ QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONP
         {QStringLiteral("statusSymbol"), symbol(presentation.symbol, presentation.color)},
         {QStringLiteral("statusColor"), presentation.color},
         {QStringLiteral("statusTooltip"), presentation.tooltip},
+        // A plug-in that cannot start says why in its row, not only in a tooltip.
+        {QStringLiteral("blockedReason"),
+         status.kind == HalvanaJSONPluginRuntimeStatus::Kind::blocked ? q(status.reason) : QString()},
         {QStringLiteral("sandboxNotice"), sandboxNotice},
         {QStringLiteral("isLast"), isLast},
     };
@@ -114,7 +117,20 @@ const HalvanaInstalledJSONPlugin* TessaroPluginsSectionModel::installed(const QS
 
 void TessaroPluginsSectionModel::setPluginEnabled(const QString& identifier, bool enabled)
 {
-    m_services.packages.setPluginEnabled(enabled, identifier.toStdString());
+    if (m_services.packages.setPluginEnabled(enabled, identifier.toStdString())) {
+        setSaveProblem({});
+        return;
+    }
+    setSaveProblem(QString::fromUtf8(HalvanaJSONPluginSaveError().what()));
+    emit rowsChanged(); // the switch goes back to what is stored
+}
+
+void TessaroPluginsSectionModel::setSaveProblem(const QString& problem)
+{
+    if (problem == m_saveProblem)
+        return;
+    m_saveProblem = problem;
+    emit saveProblemChanged();
 }
 
 void TessaroPluginsSectionModel::openPluginSettings(const QString& identifier)

@@ -22,6 +22,8 @@ class TessaroPluginsSectionModel : public QObject {
     Q_PROPERTY(bool showsEmptyElement READ showsEmptyElement NOTIFY rowsChanged)
     Q_PROPERTY(QString limitMessage READ limitMessage NOTIFY rowsChanged)
     Q_PROPERTY(QUrl installStartFolder READ installStartFolder CONSTANT)
+    // Why the last change of a row could not be saved; empty once one is.
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     // What the section works with; each outlives it. `showPluginSettings`
@@ -39,6 +41,7 @@ public:
     QVariantList clientRows() const { return m_clientRows; }
     bool showsEmptyElement() const { return m_installedRows.isEmpty() && m_clientRows.isEmpty(); }
     QString limitMessage() const;
+    QString saveProblem() const { return m_saveProblem; }
     // Where the install dialog starts: the user's home folder.
     QUrl installStartFolder() const;
 
@@ -68,13 +71,16 @@ public:
 
 signals:
     void rowsChanged();
+    void saveProblemChanged();
 
 private:
     void rebuild();
+    void setSaveProblem(const QString& problem);
     const HalvanaInstalledJSONPlugin* installed(const QString& identifier) const;
 
     Services m_services;
     Platform::DefaultsStore& m_defaults;
     QVariantList m_installedRows;
     QVariantList m_clientRows;
+    QString m_saveProblem;
 };

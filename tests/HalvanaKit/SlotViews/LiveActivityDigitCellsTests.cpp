@@ -41,13 +41,26 @@ TEST(DigitCells, ChangedDigitsRollInTheCountingDirection)
         cells.setCountsDown(c.countsDown);
         cells.setInWindow(c.inWindow);
         cells.setText(QString::fromUtf8(c.from));
-        QSignalSpy rolled(&cells, &LiveActivityDigitCells::rolled);
+        auto serials = [&] {
+            std::vector<int> s;
+            for (int row = 0; row < cells.rowCount(); ++row)
+                s.push_back(cells.data(cells.index(row), LiveActivityDigitCells::RollSerialRole).toInt());
+            return s;
+        };
+        const auto before = serials();
         QSignalSpy reset(&cells, &QAbstractItemModel::modelReset);
         cells.setText(QString::fromUtf8(c.to));
-        ASSERT_EQ(rolled.count(), static_cast<int>(c.rolled.size())) << c.name;
-        for (std::size_t i = 0; i < c.rolled.size(); ++i) {
-            EXPECT_EQ(rolled[int(i)][0].toInt(), c.rolled[i]) << c.name;
-            EXPECT_EQ(rolled[int(i)][2].toBool(), c.up) << c.name;
+        // The rows that roll are those whose roll count grew.
+        std::vector<int> rolled;
+        const auto after = serials();
+        for (std::size_t row = 0; row < after.size() && reset.count() == 0; ++row)
+            if (row < before.size() && after[row] > before[row])
+                rolled.push_back(int(row));
+        EXPECT_EQ(rolled, c.rolled) << c.name;
+        for (int row : rolled) {
+            EXPECT_EQ(cells.data(cells.index(row), LiveActivityDigitCells::RollsUpRole).toBool(), c.up) << c.name;
+            EXPECT_EQ(cells.data(cells.index(row), LiveActivityDigitCells::PreviousCharacterRole).toString(),
+                      QString::fromUtf8(c.from).mid(row, 1)) << c.name;
         }
         EXPECT_EQ(reset.count(), c.rolled.empty() ? 1 : 0) << c.name;
         EXPECT_EQ(cells.characters().join(QString()), QString::fromUtf8(c.to)) << c.name;

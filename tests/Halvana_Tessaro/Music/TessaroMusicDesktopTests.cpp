@@ -3,12 +3,14 @@
 // shows the cover and moving bars, the sneak peek shows the title, the lake's
 // controls drive mpv (checked with playerctl), and quitting mpv clears the
 // activity after the grace. Runs the program itself and drives it with xdotool.
+#include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/DesktopTestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -440,6 +442,88 @@ TEST_F(NoPlayerDesktop, PlayStartsTheDesktopsDefaultAudioPlayer)
     }, 10000)) << "no player window";
     // It is a player on the bus: playerctl reaches it.
     EXPECT_TRUE(QTest::qWaitFor([] { return !playerctl({"status"}).isEmpty(); }, 5000));
+}
+
+// The program and mpv on a session bus of the test's own (a daemon at a
+// socket in a short private folder). The daemon is killed: the cover leaves
+// the notch at once (the grace shows the placeholder, then the notch is
+// empty) and the program logs it. A daemon started again at the same address
+// is found by the program on its own; mpv started on it shows on the notch.
+class BusRestartDesktop : public MusicDesktop {
+protected:
+    std::unique_ptr<Platform::PrivateSessionBus> daemon;
+    QString music;
+    QString output;
+
+    void SetUp() override
+    {
+        if (const auto why = DesktopTest::unavailable())
+            GTEST_SKIP() << why->toStdString();
+        for (const char* tool : {"mpv", "xdotool", "dbus-daemon"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+        if (!QFile::exists(QStringLiteral("/etc/mpv/scripts/mpris.so")))
+            GTEST_SKIP() << "mpv-mpris is not installed (scripts/bootstrap installs it)";
+        centre = QGuiApplication::primaryScreen()->geometry().width() / 2;
+        ASSERT_TRUE(::mkdtemp(folder));
+        daemon = std::make_unique<Platform::PrivateSessionBus>(QString::fromLatin1(folder) + QStringLiteral("/bus"));
+        ASSERT_TRUE(daemon->isRunning());
+        music = home.filePath(QStringLiteral("music"));
+        QDir().mkpath(music);
+        writeTone(music + QStringLiteral("/01 First.wav"), "First Light", 440, 90);
+        QImage cover(200, 200, QImage::Format_RGB32);
+        cover.fill(coverColor);
+        ASSERT_TRUE(cover.save(music + QStringLiteral("/cover.png")));
+        startPlayer();
+        xdotool({"mousemove", "100", "900"});
+        DesktopTest::markOnboardingDone(home.path());
+        QProcessEnvironment env = DesktopTest::applicationEnvironment(home.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), daemon->address());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&app, &QProcess::readyReadStandardOutput, [this] { output += QString::fromUtf8(app.readAllStandardOutput()); });
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+        ASSERT_TRUE(app.waitForStarted());
+    }
+    void TearDown() override
+    {
+        MusicDesktop::TearDown();
+        daemon.reset();
+        QDir(QString::fromLatin1(folder)).removeRecursively();
+    }
+    void startPlayer()
+    {
+        DesktopTest::stop(mpv);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), daemon->address());
+        mpv.setProcessEnvironment(env);
+        mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        mpv.start(QStringLiteral("mpv"), {"--no-video", "--ao=null", "--no-terminal", "--idle=no", music + "/01 First.wav"});
+        ASSERT_TRUE(mpv.waitForStarted());
+    }
+
+private:
+    char folder[24] = "/tmp/hv-bus-XXXXXX";
+};
+
+TEST_F(BusRestartDesktop, AKilledBusTakesTheTrackAtOnceAndABusThatComesBackIsFollowed)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 15000)) << "no cover in the notch";
+    daemon->kill();
+    QElapsedTimer gone;
+    gone.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() == 0; }, 3000)) << "the dead player's cover stays";
+    EXPECT_LT(gone.elapsed(), 1500) << "the cover went only after " << gone.elapsed() << " ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return output.contains(QStringLiteral("the session bus went away")); }, 3000))
+        << output.toStdString();
+    // The notch empties after the grace, while mpv still plays to nobody.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(grab(centre - 140, 0, 280, 44), isPlaceholder) < 20; }, 8000));
+
+    ASSERT_TRUE(daemon->restart());
+    startPlayer();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coverPixelsInNotch() > 200; }, 40000)) << "the player on the new bus is not shown";
+    EXPECT_TRUE(output.contains(QStringLiteral("the session bus is back"))) << output.toStdString();
+    EXPECT_EQ(DesktopTest::ownQmlWarnings(output), QStringList{});
 }
 
 } // namespace

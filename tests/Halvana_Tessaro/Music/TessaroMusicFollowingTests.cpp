@@ -223,6 +223,50 @@ TEST_F(Following, PlayersThatAppearAndLeaveAreShownAndCleared)
     EXPECT_EQ(model->artistName(), QStringLiteral("Music Player or Spotify"));
 }
 
+// The session bus (a daemon of the test's own) killed under a playing
+// player: the track leaves the model at once, before any timer runs; the bus
+// started again at its address is joined at the first retry (0.5 s) and its
+// player is followed.
+TEST_F(Following, WhenTheBusGoesAwayTheTrackGoesAtOnceAndThePlayersOfTheNewBusAreFollowed)
+{
+    char folder[] = "/tmp/hv-bus-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    PrivateSessionBus daemon(QString::fromLatin1(folder) + QStringLiteral("/bus"));
+    ASSERT_TRUE(daemon.isRunning());
+    const QString address = daemon.address();
+    int connections = 0;
+    bus = std::make_unique<DBusMediaPlayerBus>(QDBusConnection::connectToBus(address, QStringLiteral("following-0")), clock,
+                                               nullptr, [&] {
+                                                   return QDBusConnection::connectToBus(
+                                                       address, QStringLiteral("following-%1").arg(++connections));
+                                               });
+    auto player = std::make_unique<FakeMprisPlayer>(builtInName, address);
+    player->status = QStringLiteral("Playing");
+    ASSERT_TRUE(waitFor([&] { return bus->playerNames().contains(builtInName); }));
+    startModel();
+    ASSERT_TRUE(model->hasUsableTrack());
+    ASSERT_TRUE(model->isPlaying());
+
+    daemon.kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->isPlaying(); }, 3000)) << "the dead player's track still plays";
+    EXPECT_FALSE(model->hasUsableTrack());
+    EXPECT_EQ(model->songName(), QStringLiteral("Music"));
+    EXPECT_EQ(model->source(), TessaroMusicSource::none);
+
+    ASSERT_TRUE(daemon.restart());
+    player = std::make_unique<FakeMprisPlayer>(builtInName, address);
+    player->status = QStringLiteral("Playing");
+    player->title = QStringLiteral("Back Again");
+    clock.advanceSeconds(0.5);
+    ASSERT_TRUE(waitFor([&] { return bus->playerNames().contains(builtInName); })) << "the new bus was not joined";
+    advance(0.22);
+    EXPECT_TRUE(model->isPlaying());
+    EXPECT_EQ(model->songName(), QStringLiteral("Back Again"));
+    player.reset();
+    QTest::qWait(20);
+    model.reset();
+}
+
 TEST_F(Following, ARefreshAskedForDuringAReadingIsNotLost)
 {
     auto& player = addPlayer(builtInName);

@@ -305,6 +305,16 @@ TEST_F(NotchModelTest, CloseReleasesTheRenderedContentAfterItsDelay)
     }
 }
 
+// Without a source that has a sneak peek, asking for one opens nothing (no
+// music lake in its place).
+TEST_F(NotchModelTest, ASneakPeekAskedForWithoutOneOpensNothing)
+{
+    auto& m = make();
+    m.presentSneakPeek();
+    EXPECT_EQ(m.contentState(), State::idle);
+    EXPECT_FALSE(m.content().isContentPresented());
+}
+
 TEST_F(NotchModelTest, OpeningWithinTheReleaseDelayKeepsTheNewContent)
 {
     auto& m = make();

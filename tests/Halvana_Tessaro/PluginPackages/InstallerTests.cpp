@@ -21,6 +21,10 @@
 #include <future>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace PackageTest;
 
 namespace {
@@ -378,4 +382,116 @@ TEST_F(Installer, ProcessEnvironmentPointsAtNoAgentBusOrDisplay)
             ::unsetenv(name.c_str());
     }
     ::unsetenv("HALVANA_TEST_KEPT");
+}
+
+namespace {
+
+// What the plug-ins folder holds besides the installed package and the
+// folders of settings, decisions and data.
+std::vector<std::string> leftovers(const fs::path& plugins, const std::string& identifier)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(plugins, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name != identifier + ".halvanaplugin" && name != ".settings" && name != ".permissions" && name != ".data")
+            found.push_back(name);
+    }
+    return found;
+}
+
+} // namespace
+
+// An install killed (SIGKILL, in a child process of the test) at each point
+// between its steps, and the program started again: the plug-in is the old
+// version or the new one and it starts, a first install is there whole or
+// not at all, and no working copy, set-aside folder, marker or staged copy
+// is left.
+TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
+{
+    using Step = HalvanaJSONPluginInstaller::Step;
+    struct Row {
+        const char* name;
+        bool update;
+        Step step;
+        const char* version; // what the next start runs; empty: nothing installed
+    } rows[] = {
+        {"update, staged", true, Step::staged, "1.0"},
+        {"update, working copy made", true, Step::workingCopyMade, "1.0"},
+        {"update, marker written", true, Step::markerWritten, "1.0"},
+        {"update, old version set aside", true, Step::previousSetAside, "1.0"},
+        {"update, new version moved in", true, Step::movedIn, "1.0"},
+        {"update, record saved", true, Step::recordSaved, "2.0"},
+        {"update, old version removed", true, Step::previousRemoved, "2.0"},
+        {"update, done", true, Step::done, "2.0"},
+        {"first install, staged", false, Step::staged, ""},
+        {"first install, working copy made", false, Step::workingCopyMade, ""},
+        {"first install, marker written", false, Step::markerWritten, ""},
+        {"first install, moved in", false, Step::movedIn, ""},
+        {"first install, record saved", false, Step::recordSaved, "2.0"},
+        {"first install, done", false, Step::done, "2.0"},
+    };
+    const std::string id = "com.example.clock";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IsolatedEnvironment env;
+        TempDir work;
+        const fs::path v1 = makePackage(work.path, "Clock.halvanaplugin");
+        const fs::path v2 = makePackage(work.path, "Clock2.halvanaplugin", manifestJSON(id, R"(,"version":"2.0")"));
+        writeFile(v2 / "bin" / "run", "#!/bin/sh\n# the new version\nexit 0\n", 0755);
+        if (row.update) {
+            RecordingManager installed;
+            installed->installPackage(v1);
+            ASSERT_TRUE(installed.alerts.empty()) << installed.alerts.front();
+            installed->stopAllPlugins();
+        }
+        env.defaults->synchronize();
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HalvanaJSONPluginInstaller::setStepHookForTesting([&](Step step) {
+                if (step == row.step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            // Nothing is started: a plug-in of a killed program would outlive it.
+            Platform::Sandbox::setBubblewrapUsableForTesting(false);
+            RecordingManager updating;
+            updating.allowsUnsandboxedStarts = false;
+            updating->installSelectedPackage(v2);
+            updating.settle();
+            if (updating.confirmations.size() != 1)
+                ::_exit(2);
+            updating.confirmations[0].confirmAction();
+            updating.settle();
+            ::_exit(3); // the step never came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        // The next start reads what the killed one left on disk.
+        Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
+        Platform::DefaultsStore::setStandardForTesting(&restarted);
+        {
+            RecordingManager started;
+            const fs::path package = env.plugins() / (id + ".halvanaplugin");
+            if (std::string(row.version).empty()) {
+                EXPECT_TRUE(started->installedPlugins().empty());
+                EXPECT_FALSE(fs::exists(package));
+            } else {
+                ASSERT_EQ(started->installedPlugins().size(), 1u);
+                const auto record = started->installedPlugins().front();
+                EXPECT_EQ(record.version, row.version);
+                EXPECT_NO_THROW(started->revalidateInstalledPackage(record));
+                started->startPlugin(id);
+                EXPECT_TRUE(started->runtimeStatus(id).isRunning()) << started->runtimeStatus(id).detailText();
+                started->stopAllPlugins();
+            }
+            EXPECT_EQ(leftovers(env.plugins(), id), std::vector<std::string>{});
+            EXPECT_EQ(entries(env.root.path / "tmp" / "HalvanaPluginInstallConfirmations"), 0u);
+        }
+        Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
+    }
+    HalvanaJSONPluginInstaller::setStepHookForTesting({});
 }

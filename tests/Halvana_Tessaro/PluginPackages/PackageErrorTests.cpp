@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+
 using Error = HalvanaJSONPluginPackageError;
 using Kind = Error::Kind;
 
@@ -50,4 +54,37 @@ TEST(PackageError, RecoverySuggestionsOnlyWhereTheCatalogueHasThem)
               "Run chmod +x on the executable inside the package, then reinstall the plugin.");
     EXPECT_EQ(Error(Kind::invalidManifest).recoverySuggestion(), "Add a valid plugin.json at the root of the package.");
     EXPECT_FALSE(Error(Kind::notInstalled).recoverySuggestion());
+}
+
+// What the file system refused reaches an alert or a plug-in's row as a
+// sentence about its cause, the paths on lines of their own, never as the
+// library's "filesystem error: …: … [path]".
+TEST(PackageError, FileSystemErrorsAreSentencesWithThePathsApart)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        fs::filesystem_error error;
+        std::string description;
+        std::optional<std::string> suggestion;
+    } cases[] = {
+        {"a full disk", fs::filesystem_error("copy", "/data/p/run", std::error_code(ENOSPC, std::generic_category())),
+         "There is not enough free space on the disk.", "/data/p/run"},
+        {"a read-only disk", fs::filesystem_error("create_directories", "/ro/JSON", std::error_code(EROFS, std::generic_category())),
+         "The disk is read-only.", "/ro/JSON"},
+        {"no permission", fs::filesystem_error("rename", "/a", "/b", std::error_code(EACCES, std::system_category())),
+         "Halvana Tessaro is not allowed to change the files there.", "/a\n/b"},
+        {"no path", fs::filesystem_error("no private temporary folder", std::error_code(EACCES, std::generic_category())),
+         "Halvana Tessaro is not allowed to change the files there.", std::nullopt},
+        {"another cause", fs::filesystem_error("x", "/p", std::error_code(EXDEV, std::generic_category())),
+         "Invalid cross-device link.", "/p"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(packageErrorDescription(c.error), c.description) << c.name;
+        EXPECT_EQ(packageErrorRecoverySuggestion(c.error), c.suggestion) << c.name;
+        EXPECT_EQ(packageErrorDescription(c.error).find("filesystem error"), std::string::npos) << c.name;
+    }
+    // Package errors and others keep their own texts.
+    EXPECT_EQ(packageErrorDescription(Error(Kind::notInstalled)), "Plugin is not installed.");
+    EXPECT_EQ(packageErrorDescription(std::runtime_error("As it is.")), "As it is.");
 }

@@ -540,6 +540,26 @@ TEST_F(PackageManager, SettingValuesRewriteTheFileAndDisablingClampsTheRate)
     EXPECT_EQ(manager->runtimeStatus("a.b.c"), HalvanaJSONPluginRuntimeStatus::stopped());
 }
 
+// A plug-in whose settings file cannot be written (a full data folder) does
+// not start, and its status says why: a sentence, the path on the next line.
+TEST_F(PackageManager, APluginThatCannotWriteItsSettingsFileIsBlockedWithASentence)
+{
+    RecordingManager manager;
+    manager->installPackage(makePackage(work));
+    manager->stopAllPlugins();
+    {
+        FullDisk full;
+        manager->startPlugin("com.example.clock");
+    }
+    const auto status = manager->runtimeStatus("com.example.clock");
+    ASSERT_EQ(status.kind, HalvanaJSONPluginRuntimeStatus::Kind::blocked);
+    EXPECT_EQ(status.reason.find("filesystem error"), std::string::npos) << status.reason;
+    const auto lineBreak = status.reason.find('\n');
+    ASSERT_NE(lineBreak, std::string::npos) << status.reason;
+    EXPECT_EQ(status.reason.substr(0, lineBreak), "A file is too large for the disk.");
+    EXPECT_EQ(status.reason.substr(lineBreak + 1).rfind((env.plugins() / ".settings").string(), 0), 0u) << status.reason;
+}
+
 TEST_F(PackageManager, RevealShowsThePackageOrBeeps)
 {
     RecordingManager manager;

@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +75,23 @@ inline fs::path makePackage(const fs::path& parent, const std::string& folderNam
     writeFile(folder / "bin" / "run", "#!/bin/sh\nexit 0\n", 0755);
     return folder;
 }
+
+// A disk that takes no file longer than a few bytes while it lives (the
+// file-size limit of the process): every write of settings, settings files
+// or copies fails as on a full disk.
+struct FullDisk {
+    rlimit before{};
+    FullDisk()
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const rlimit tiny{16, before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &before); }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
 
 // Redirects every location and the defaults of the package manager into a
 // fresh folder for the life of the object.

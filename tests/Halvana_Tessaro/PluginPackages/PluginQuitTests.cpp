@@ -112,4 +112,84 @@ INSTANTIATE_TEST_SUITE_P(Signals, PluginQuit, ::testing::Values(SIGTERM, SIGINT,
     return info.param == SIGTERM ? "Terminate" : info.param == SIGINT ? "Interrupt" : "Killed";
 });
 
+// The state an update killed between its two renames left before the fix:
+// the new files in the installed folder under the old record, the old
+// version set aside as ".UUID.previous", a working copy and a staged copy.
+// The real program started on it runs the recorded version, and the
+// leftovers are gone.
+TEST(InterruptedUpdate, TheProgramStartedAfterItRunsTheRecordedVersionAndLeavesNothing)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    TempDir root;
+    for (const char* folder : {"home", "config/Halvana", "data", "run"})
+        fs::create_directories(root.path / folder);
+    ::chmod((root.path / "run").c_str(), 0700);
+    fs::path executable, installed, plugins;
+    {
+        Platform::Paths::setApplicationSupportForTesting(root.path / "data");
+        Platform::Paths::setUserTemporaryDirectoryForTesting(root.path / "run");
+        Platform::DefaultsStore defaults(QString::fromStdString((root.path / "config/Halvana/Halvana Tessaro.ini").string()));
+        Platform::DefaultsStore::setStandardForTesting(&defaults);
+        const fs::path package = root.path / "Sample.halvanaplugin";
+        fs::copy(HALVANA_SAMPLE_PACKAGE, package, fs::copy_options::recursive);
+        std::string manifest = readFile(package / "plugin.json");
+        const std::string off = "\"autoStart\": false";
+        ASSERT_NE(manifest.find(off), std::string::npos);
+        manifest.replace(manifest.find(off), off.size(), "\"autoStart\": true");
+        writeFile(package / "plugin.json", manifest);
+        {
+            RecordingManager packages;
+            packages->installPackage(package);
+            ASSERT_TRUE(packages.alerts.empty()) << packages.alerts.front();
+            const auto& record = packages->installedPlugins().front();
+            installed = record.packagePath;
+            executable = installed / record.executableRelativePath;
+            packages->stopAllPlugins();
+        }
+        defaults.synchronize();
+        plugins = installed.parent_path();
+        // The killed update: old version aside, new files in its place.
+        fs::rename(installed, plugins / ".0D5E2C3A-1111-4A4A-9B9B-123456789ABC.previous");
+        fs::copy(package, installed, fs::copy_options::recursive);
+        writeFile(installed / "plugin.json", manifest + "\n");
+        fs::create_directories(plugins / ".0D5E2C3A-2222-4A4A-9B9B-123456789ABC.installing" / "bin");
+        // Where the program stages (its runtime folder's own private folder).
+        fs::create_directories(root.path / "run/halvana-tessaro/HalvanaPluginInstallConfirmations/0D5E2C3A-3333-4A4A-9B9B-123456789ABC.halvanaplugin");
+        ::chmod((root.path / "run/halvana-tessaro").c_str(), 0700);
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
+    }
+    const std::string recordedManifest = readFile(plugins / ".0D5E2C3A-1111-4A4A-9B9B-123456789ABC.previous" / "plugin.json");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString((root.path / "home").string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path / "config").string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((root.path / "data").string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root.path / "run").string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("QT_QUICK_BACKEND");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(HALVANA_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable, true).empty(); }, 15000))
+        << "the recorded plug-in never started";
+    EXPECT_EQ(readFile(installed / "plugin.json"), recordedManifest);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(plugins))
+        if (e.path().filename().string().front() == '.' && e.path().filename() != ".settings" && e.path().filename() != ".data"
+            && e.path().filename() != ".permissions")
+            left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_empty(root.path / "run/halvana-tessaro/HalvanaPluginInstallConfirmations")) << "the staged copy stays";
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    EXPECT_TRUE(app.waitForFinished(8000));
+    if (app.state() != QProcess::NotRunning)
+        app.kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesRunning(executable).empty(); }, 5000));
+}
+
 } // namespace

@@ -75,13 +75,14 @@ TEST(NumericModel, ARollTouchesOnlyTheChangedRowAndARebuildResets)
 
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy rolls(&model, &HalvanaJSONPluginNumericTextModel::rolled);
+    auto rollCount = [&](int row) { return model.data(model.index(row), HalvanaJSONPluginNumericTextModel::RollSerialRole).toInt(); };
+    const int firstRolls = rollCount(0), secondRolls = rollCount(1);
     model.apply(QStringLiteral("13"), Qt::white);
     EXPECT_EQ(resets.count(), 0);
-    ASSERT_EQ(rolls.count(), 1);
-    EXPECT_EQ(rolls[0][0].toInt(), 1);
-    EXPECT_EQ(rolls[0][1].toString(), QStringLiteral("2"));
-    EXPECT_TRUE(rolls[0][2].toBool());
+    EXPECT_EQ(rollCount(0), firstRolls) << "the unchanged digit does not roll";
+    EXPECT_EQ(rollCount(1), secondRolls + 1);
+    EXPECT_EQ(model.data(model.index(1), HalvanaJSONPluginNumericTextModel::PreviousCharacterRole).toString(), QStringLiteral("2"));
+    EXPECT_TRUE(model.data(model.index(1), HalvanaJSONPluginNumericTextModel::RollsUpRole).toBool());
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changes[0][0].toModelIndex().row(), 1);
 
@@ -91,7 +92,7 @@ TEST(NumericModel, ARollTouchesOnlyTheChangedRowAndARebuildResets)
 
     model.apply(QStringLiteral("13"), Qt::red);
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(rolls.count(), 1);
+    EXPECT_EQ(changes.count(), 1) << "a rebuild, not a roll";
 
     model.apply(QString(), Qt::red);
     EXPECT_EQ(model.rowCount(), 0);

@@ -232,14 +232,12 @@ TEST(ExtensionSettingsLocation, TheRegistryEntryElseTheDiskElseTheBell)
     TessaroBundleExtensionHosting hosting(*f.manager, std::make_shared<TessaroExtensionApprovalStore>((root / "approvals.json").string()),
                                           roots, [] {});
     TessaroExtensionsSettingsViewModel page({*f.manager, f.noTrust, hosting, f.desktop, [] {}});
-    QSignalSpy finished(&page, &TessaroExtensionsSettingsViewModel::locateFinished);
     page.copyLocation("com.approved");
-    ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return copied.size() == 1; }));
     EXPECT_EQ(copied, std::vector<QString>{QString::fromStdString(fs::canonical(approvedBundle).string())});
     page.copyLocation("com.missing");
-    ASSERT_TRUE(spinUntil([&] { return finished.count() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return beeps == 1; }));
     EXPECT_EQ(copied.size(), 1u) << "the clipboard keeps what it holds";
-    EXPECT_EQ(beeps, 1);
 }
 
 TEST(ExtensionIconLookup, ReadsOncePerFileIdentity)

@@ -362,6 +362,92 @@ TEST_F(PluginSettings, AllowJSONPluginOffRefusesTheClientAndTakesItsActivitiesBu
     packages->stopPlugin(identifier);
 }
 
+// Switching the plug-in off while its settings cannot be written: the
+// section says so, the switch goes back to on (what is stored), the plug-in
+// keeps running, and the change never reaches the disk later; with room
+// again the switch works and the note goes.
+TEST_F(PluginSettings, ASwitchThatCannotBeSavedSaysSoAndShowsWhatIsStored)
+{
+    const std::string identifier = "com.example.clock";
+    RecordingManager packages(runtime.get());
+    attach(packages);
+    packages->installPackage(longRunningPackage(identifier));
+    spinUntil([&] { return packages->runtimeStatus(identifier).isRunning(); });
+    TessaroPluginsSectionModel section(sectionServices(packages), *env.defaults);
+    QSignalSpy rows(&section, &TessaroPluginsSectionModel::rowsChanged);
+    auto shownEnabled = [&] { return section.installedRows().value(0).toMap().value(QStringLiteral("isEnabled")).toBool(); };
+    {
+        FullDisk full;
+        section.setPluginEnabled(QString::fromStdString(identifier), false);
+    }
+    EXPECT_FALSE(section.saveProblem().isEmpty());
+    EXPECT_GE(rows.count(), 1) << "the switch is not told to show what is stored";
+    EXPECT_TRUE(shownEnabled());
+    EXPECT_TRUE(packages->runtimeStatus(identifier).isRunning()) << "shown stopped while nothing was saved";
+
+    // The next write that works writes what is stored, not the lost change.
+    EXPECT_TRUE(env.defaults->synchronize());
+    {
+        Platform::DefaultsStore onDisk(QString::fromStdString((env.root.path / "defaults.conf").string()));
+        const auto stored = HalvanaJSONPluginInstalledList(onDisk).readStored();
+        ASSERT_TRUE(stored && stored->size() == 1);
+        EXPECT_TRUE(stored->front().isEnabled);
+    }
+
+    section.setPluginEnabled(QString::fromStdString(identifier), false);
+    EXPECT_TRUE(section.saveProblem().isEmpty());
+    EXPECT_FALSE(shownEnabled());
+    EXPECT_FALSE(packages->runtimeStatus(identifier).isRunning());
+}
+
+// A plug-in setting switched while the settings cannot be written: the
+// window says so and the switch shows the stored value again; the settings
+// file keeps the stored value too.
+TEST_F(PluginSettings, APluginSettingThatCannotBeSavedSaysSoAndShowsWhatIsStored)
+{
+    const std::string identifier = "com.example.clock";
+    const std::string extra = R"(,"settings":[{"id":"sw","type":"switch","title":"Seconds","default":false}])";
+    RecordingManager packages(runtime.get());
+    packages->installPackage(makePackage(work, "Switch.halvanaplugin", manifestJSON(identifier, extra)));
+    packages->stopAllPlugins();
+    HalvanaJSONPluginSettingsViewModel page(settingsServices(packages), *env.defaults, "plugin." + identifier);
+    QSignalSpy rows(&page, &HalvanaJSONPluginSettingsViewModel::customSettingRowsChanged);
+    auto isOn = [&] { return page.customSettingRows().value(0).toMap().value(QStringLiteral("isOn")).toBool(); };
+    ASSERT_FALSE(isOn());
+    {
+        FullDisk full;
+        page.setSwitchValue(0, true);
+    }
+    EXPECT_FALSE(page.saveProblem().isEmpty());
+    EXPECT_GE(rows.count(), 1);
+    EXPECT_FALSE(isOn()) << "the switch shows a value that is not stored";
+    EXPECT_TRUE(env.defaults->synchronize());
+    EXPECT_EQ(packages->effectiveSettingValues(packages->installedPlugins().at(0)).at("sw"), HalvanaJSONPluginSettingValue::boolean(false));
+    EXPECT_EQ(nlohmann::json::parse(readFile(HalvanaJSONPluginPackageManager::settingsFileURL(identifier)))["values"]["sw"], false);
+
+    page.setSwitchValue(0, true);
+    EXPECT_TRUE(page.saveProblem().isEmpty());
+    EXPECT_TRUE(isOn());
+}
+
+// A plug-in that cannot start shows why in its row, as a sentence with the
+// path on its own line.
+TEST(PluginRow, ABlockedPluginSaysWhyInItsRow)
+{
+    HalvanaInstalledJSONPlugin plugin;
+    plugin.identifier = "com.example.clock";
+    plugin.name = "Clock";
+    plugin.version = "1.0";
+    plugin.packagePath = "/nowhere/com.example.clock.halvanaplugin";
+    const auto blocked = HalvanaJSONPluginRuntimeStatus::blocked("There is not enough free space on the disk.\n/data/.settings");
+    EXPECT_EQ(TessaroPluginsSectionModel::installedRow(plugin, blocked, true, {}).value(QStringLiteral("blockedReason")).toString(),
+              QStringLiteral("There is not enough free space on the disk.\n/data/.settings"));
+    EXPECT_EQ(TessaroPluginsSectionModel::installedRow(plugin, HalvanaJSONPluginRuntimeStatus::running(7), true, {})
+                  .value(QStringLiteral("blockedReason"))
+                  .toString(),
+              QString());
+}
+
 TEST_F(PluginSettings, AClientSwitchClampsTheRateAndOnlyWhenChanged)
 {
     RecordingManager packages(runtime.get());

@@ -192,14 +192,17 @@ TEST(ShaderCacheFill, AnEndAfterTheFillIsGoneIsDropped)
 }
 
 // The real launcher starts the program niced to the lowest priority, with no
-// session bus it could reach, without waiting; its status comes back.
+// session bus it could reach and none of the program's notch declarations
+// (which name screens it does not have), without waiting; its status comes back.
 TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEnd)
 {
+    ::setenv("HALVANA_TESSARO_NOTCH", "HDMI-9:32:180", 1);
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
     const fs::path script = folder / "draw";
     std::ofstream(script) << "#!/bin/sh\nread x < " << (folder / "gate").string() << "\nnice > " << (folder / "nice").string()
-                          << "\necho \"$DBUS_SESSION_BUS_ADDRESS\" > " << (folder / "bus").string() << "\nexit 3\n";
+                          << "\necho \"$DBUS_SESSION_BUS_ADDRESS\" > " << (folder / "bus").string()
+                          << "\necho \"${HALVANA_TESSARO_NOTCH-unset}\" > " << (folder / "notch").string() << "\nexit 3\n";
     ::chmod(script.c_str(), 0700);
     ::mkfifo((folder / "gate").c_str(), 0600);
     TessaroShaderCacheProcessLauncher launcher;
@@ -213,6 +216,8 @@ TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEn
     EXPECT_EQ(status.load(), 3);
     EXPECT_EQ(std::stoi(readFile(folder / "nice")), std::min(19, ::getpriority(PRIO_PROCESS, 0) + 19));
     EXPECT_EQ(readFile(folder / "bus"), "unix:path=/nonexistent\n");
+    EXPECT_EQ(readFile(folder / "notch"), "unset\n");
+    ::unsetenv("HALVANA_TESSARO_NOTCH");
 
     EXPECT_TRUE(launcher.start((folder / "absent").string(), {}, [](int) {}));
 }

@@ -7,6 +7,7 @@
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/support/PrivateBusEnvironment.h"
+#include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Dispatch/QtMainScheduler.h"
 
 #include <QDBusConnection>
@@ -129,6 +130,58 @@ TEST_F(MediaBus, PlayersThatAppearAndLeaveAreFollowed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.playerNames().contains(fakeName); }, 3000));
     EXPECT_GE(presence.count(), 2);
     EXPECT_FALSE(readNow(bus, fakeName)); // gone: no reading, nothing sent
+}
+
+// A bus of its own that is killed and started again at the same address:
+// the players leave at once with it, the bus is looked for again after
+// 0.5 s, 1 s, 2 s and so on, and the players of the bus that came back are
+// followed.
+TEST_F(MediaBus, ABusThatGoesAwayTakesItsPlayersAndOneThatComesBackIsFollowed)
+{
+    char folder[] = "/tmp/hv-bus-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    PrivateSessionBus daemon(QString::fromLatin1(folder) + QStringLiteral("/bus"));
+    ASSERT_TRUE(daemon.isRunning());
+    const QString address = daemon.address();
+    Platform::ManualScheduler clock;
+    int attempts = 0;
+    DBusMediaPlayerBus bus(QDBusConnection::connectToBus(address, QStringLiteral("comes-back-0")), clock, nullptr, [&] {
+        ++attempts;
+        return QDBusConnection::connectToBus(address, QStringLiteral("comes-back-%1").arg(attempts));
+    });
+    auto player = std::make_unique<FakeMprisPlayer>(fakeName, address);
+    ASSERT_TRUE(player->isRegistered());
+    waitForPlayer(bus, fakeName);
+    QSignalSpy lost(&bus, &MediaPlayerBus::busLost);
+    QSignalSpy presence(&bus, &MediaPlayerBus::playerPresenceChanged);
+
+    daemon.kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }, 3000)) << "the bus's end went unseen";
+    EXPECT_TRUE(bus.playerNames().isEmpty());
+    ASSERT_GE(presence.count(), 1);
+    EXPECT_EQ(presence.last().at(0).toString(), fakeName);
+    EXPECT_FALSE(readNow(bus, fakeName));
+
+    // No bus yet: the waits between the tries double.
+    for (const auto& [wait, expected] : std::vector<std::pair<double, int>>{{0.4, 0}, {0.1, 1}, {0.9, 1}, {0.1, 2}, {2.0, 3}}) {
+        clock.advanceSeconds(wait);
+        EXPECT_EQ(attempts, expected) << "after " << wait << " s more";
+    }
+    EXPECT_FALSE(bus.isConnected());
+
+    ASSERT_TRUE(daemon.restart());
+    player = std::make_unique<FakeMprisPlayer>(fakeName, address);
+    ASSERT_TRUE(player->isRegistered());
+    clock.advanceSeconds(4.0);
+    EXPECT_EQ(attempts, 4);
+    EXPECT_TRUE(bus.isConnected());
+    waitForPlayer(bus, fakeName);
+    const auto reading = readNow(bus, fakeName);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->title, QStringLiteral("Song"));
+    clock.advanceSeconds(60);
+    EXPECT_EQ(attempts, 4) << "no more tries once the bus is back";
+    player.reset();
 }
 
 TEST_F(MediaBus, PlayersRunningBeforehandAreFound)

@@ -640,11 +640,11 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
 {
     if (!bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp of its own).
-    // A short folder outside /tmp (the sandbox has a /tmp of its own), as a
-    // real home is; socket paths stay short wherever the clone lies.
+    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp
+    // of its own), in a short folder: its sockets' paths must fit in the 108
+    // bytes of an address wherever the checkout lies.
     char folder[] = "/var/tmp/hvsp-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder));
+    ASSERT_TRUE(::mkdtemp(folder)) << "no private folder in /var/tmp";
     const fs::path base = folder;
     struct Cleanup {
         fs::path p;

@@ -168,6 +168,20 @@ Window {
                         }
                     }
                 }
+                // A value that could not be saved: said here, the control back on what is stored.
+                Text {
+                    objectName: "saveProblemNote"
+                    visible: text !== ""
+                    text: window.page.saveProblem
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    color: "#d70015"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
+                    Layout.bottomMargin: 6
+                }
             }
 
             TessaroSettingsSection {

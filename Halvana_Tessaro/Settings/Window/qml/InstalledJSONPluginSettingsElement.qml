@@ -68,6 +68,17 @@ ColumnLayout {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
+                // Why it cannot start: the reason of its blocked state.
+                Text {
+                    objectName: "blockedReason"
+                    visible: text !== ""
+                    text: element.row.blockedReason
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: "#d70015"
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
                 // Where bubblewrap cannot run, the plug-in runs unsandboxed: said in its row.
                 Text {
                     objectName: "sandboxNotice"

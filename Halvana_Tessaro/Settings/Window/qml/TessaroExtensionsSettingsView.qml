@@ -128,6 +128,31 @@ TessaroSettingsPage {
                         Layout.fillWidth: true
                     }
                 }
+                // A switch that could not be saved: said here, the switch back on what is stored.
+                RowLayout {
+                    objectName: "saveProblemNote"
+                    visible: page.plugins.saveProblem !== ""
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    Layout.leftMargin: 2
+                    Layout.rightMargin: 2
+                    Image {
+                        source: TessaroSettingsSymbols.tinted("exclamationmark.triangle.fill", "#ff3b30")
+                        sourceSize.width: 28; sourceSize.height: 28
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                        Layout.alignment: Qt.AlignTop
+                    }
+                    Text {
+                        text: page.plugins.saveProblem
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
+                        color: "#d70015"
+                        Layout.fillWidth: true
+                    }
+                }
             }
 
             ColumnLayout {
