@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
@@ -203,6 +204,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     m_list.save();
     m_runtime.pluginDidUninstall(identifier);
     m_runtime.forgetClient(record.stableClientID());
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] uninstalled plugin=" + identifier + " version=" + record.version);
 }
 
 void HalvanaJSONPluginPackageManager::revealPlugin(const std::string& identifier)
