@@ -293,6 +293,6 @@ void TessaroAppDelegate::openFiles(const QStringList& paths)
             return;
         }
     }
-    if (const auto package = firstPluginPackage(paths))
+    if (const auto package = pluginPackageToOpen(paths))
         m_services.packages().installSelectedPackage(package->toStdString());
 }

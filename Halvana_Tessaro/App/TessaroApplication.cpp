@@ -54,7 +54,7 @@ Q_IMPORT_QML_PLUGIN(Tessaro_DocumentationPlugin)
 #define HALVANA_APP_VERSION ""
 #endif
 
-std::optional<QString> firstPluginPackage(const QStringList& paths)
+std::optional<QString> pluginPackageToOpen(const QStringList& paths)
 {
     for (const QString& path : paths) {
         QString trimmed = path;
@@ -63,6 +63,8 @@ std::optional<QString> firstPluginPackage(const QStringList& paths)
         if (QFileInfo(trimmed).suffix().compare(QLatin1String("halvanaplugin"), Qt::CaseInsensitive) == 0)
             return path;
     }
+    if (!paths.isEmpty())
+        return paths.front();
     return std::nullopt;
 }
 

@@ -18,8 +18,9 @@ int runTessaroApplication(int argc, char** argv);
 std::optional<std::string> tessaroInformationRequest(const QStringList& arguments);
 
 // Of the files opened with the application, the first whose extension is
-// "halvanaplugin" (any case); the rest are ignored.
-std::optional<QString> firstPluginPackage(const QStringList& paths);
+// "halvanaplugin" (any case); the rest are ignored. Without one, the first
+// file: its install is refused with the reason, so the user learns why.
+std::optional<QString> pluginPackageToOpen(const QStringList& paths);
 
 // SIGTERM and SIGINT end `app`'s event loop like the menu's quit; when the
 // process still runs `deadline` later (the main thread busy, or the quit

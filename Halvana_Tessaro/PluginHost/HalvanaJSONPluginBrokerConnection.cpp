@@ -98,22 +98,23 @@ void HalvanaJSONPluginBrokerConnection::processFrames()
         if (std::holds_alternative<HalvanaJSONPluginFrameReader::NeedMore>(next))
             return;
         if (auto* failure = std::get_if<HalvanaJSONPluginFrameReader::Failure>(&next)) {
-            sendError(*failure == HalvanaJSONPluginFrameReader::Failure::invalidLength ? "Frame length is invalid."
-                                                                                       : "Buffered message data is too large.");
+            const std::string text = *failure == HalvanaJSONPluginFrameReader::Failure::invalidLength
+                                         ? "Frame length is invalid."
+                                         : "Buffered message data is too large.";
+            m_owner.logRepeatable("[HalvanaJSONPlugin] closed the connection of client=" + m_client.identity.displayName() +
+                                  ": " + text);
+            sendError(text);
             close(true);
             return;
         }
         const std::string& payload = std::get<std::string>(next);
         if (!passesRateCheck()) {
-            sendError("Update rate limit exceeded.");
+            refuse("Update rate limit exceeded.");
             continue;
         }
         auto result = HalvanaJSONPluginValidator::decodeCommand(payload);
         if (!result.ok()) {
-            // The author watching the log sees what the plug-in was told.
-            m_owner.logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() +
-                                                ": " + result.error().errorDescription());
-            sendError(result.error().errorDescription());
+            refuse(result.error().errorDescription());
             continue;
         }
         if (!m_owner.deliver(std::move(result).value(), *this))
@@ -184,6 +185,13 @@ void HalvanaJSONPluginBrokerConnection::resumeReading()
         startReading();
     // Read what waited now: once the socket is empty the hold ends.
     readAvailable();
+}
+
+// The author watching the log sees what the plug-in was told.
+void HalvanaJSONPluginBrokerConnection::refuse(const std::string& text)
+{
+    m_owner.logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() + ": " + text);
+    sendError(text);
 }
 
 void HalvanaJSONPluginBrokerConnection::sendError(const std::string& text)

@@ -72,6 +72,8 @@ private:
     void readAvailable();
     void processFrames();
     bool passesRateCheck();
+    // Answers a refused frame and logs why (throttled).
+    void refuse(const std::string& text);
     void pauseReading();
     void setHolding(bool holding);
     bool holdAwaitsRead() const;

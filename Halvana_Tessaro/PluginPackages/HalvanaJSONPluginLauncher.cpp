@@ -12,6 +12,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginUnsandboxedApprovals.h"
 
+#include <cstring>
+
 namespace fs = std::filesystem;
 using Error = HalvanaJSONPluginPackageError;
 namespace Folders = HalvanaJSONPluginFolders;
@@ -133,9 +135,10 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
                                                          validation.executableURL.string()};
         std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
         auto process = m_processes.launch(identifier, request, identity,
-                                          [weak, identifier](const std::shared_ptr<Platform::Sandbox::Process>& ended, int status) {
+                                          [weak, identifier](const std::shared_ptr<Platform::Sandbox::Process>& ended, int status,
+                                                             bool bySignal) {
                                               if (auto self = weak.lock(); self && *self)
-                                                  (*self)->handleTermination(ended, status, identifier);
+                                                  (*self)->handleTermination(ended, status, bySignal, identifier);
                                           });
         statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::running(process->pid()));
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] started plugin=" + identifier + " pid=" + std::to_string(process->pid()));
@@ -145,12 +148,23 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
     }
 }
 
+std::string pluginProcessEndText(int status, bool bySignal)
+{
+    if (!bySignal)
+        return "exited with status " + std::to_string(status);
+    const char* name = ::strsignal(status);
+    return "ended by signal " + std::to_string(status) + (name ? std::string(" (") + name + ")" : std::string());
+}
+
 void HalvanaJSONPluginLauncher::handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status,
-                                                  const std::string& identifier)
+                                                  bool bySignal, const std::string& identifier)
 {
     // The end of an earlier process never overwrites the state of a newer one.
     if (m_processes.running(identifier) && !m_processes.forget(identifier, process))
         return;
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] stopped plugin=" + identifier +
+                              (process ? " pid=" + std::to_string(process->pid()) : std::string()) + ": " +
+                              pluginProcessEndText(status, bySignal));
     // A child left behind by the plug-in may still hold its socket: once the
     // plug-in has ended, nothing under its stable ID is trusted any more.
     m_services.runtime.closeConnections(identifier);
@@ -160,8 +174,12 @@ void HalvanaJSONPluginLauncher::handleTermination(const std::shared_ptr<Platform
 
 void HalvanaJSONPluginLauncher::stop(const std::string& identifier)
 {
-    if (m_processes.stop(identifier))
+    const auto process = m_processes.running(identifier);
+    if (m_processes.stop(identifier)) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] stopped plugin=" + identifier + " pid=" + std::to_string(process->pid()) +
+                                  ": asked to end");
         m_services.runtime.closeConnections(identifier);
+    }
     m_services.statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::stopped());
 }
 

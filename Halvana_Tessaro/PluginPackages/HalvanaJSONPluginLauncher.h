@@ -56,12 +56,17 @@ public:
 
 private:
     void askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice);
-    void handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status, const std::string& identifier);
+    void handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status, bool bySignal,
+                           const std::string& identifier);
 
     Services m_services;
     HalvanaJSONPluginProcesses m_processes;
     std::shared_ptr<HalvanaJSONPluginLauncher*> m_self;
 };
+
+// How a plug-in process ended, for its log line: "exited with status 3",
+// "ended by signal 11 (Segmentation fault)".
+std::string pluginProcessEndText(int status, bool bySignal);
 
 // Blocked with the error's description, then a line feed and its recovery
 // suggestion when it has one.

@@ -52,6 +52,10 @@ HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::invalidManifest(std
 {
     return {Kind::invalidManifest, 0, std::move(reason), {}};
 }
+HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::missingExecutable(std::string tried, std::string named)
+{
+    return {Kind::missingExecutable, 0, std::move(tried), std::move(named)};
+}
 HalvanaJSONPluginPackageError HalvanaJSONPluginPackageError::invalidHTTPStatus(std::int64_t status)
 {
     return {Kind::invalidHTTPStatus, status, {}, {}};
@@ -107,7 +111,11 @@ std::string HalvanaJSONPluginPackageError::errorDescription() const
     case Kind::invalidVersion: return "Plugin version is invalid.";
     case Kind::packageTooLarge: return "Plugin folders can be up to " + sizeText(20971520) + " after extraction.";
     case Kind::archiveTooLarge: return "Plugin archives can be up to " + sizeText(7340032) + ".";
-    case Kind::missingExecutable: return "The plugin executable was not found.";
+    case Kind::missingExecutable:
+        // The author sees the path tried and the manifest's text it came from.
+        if (m_text.empty())
+            return "The plugin executable was not found.";
+        return "The plugin executable was not found at " + m_text + " (executable \"" + m_actual + "\" in plugin.json).";
     case Kind::executableIsNotFile: return "The plugin executable is not a file.";
     case Kind::executableIsNotRunnable: return "The plugin executable is not marked as runnable.";
     case Kind::iconIsNotFile: return "The plugin icon is not a file.";

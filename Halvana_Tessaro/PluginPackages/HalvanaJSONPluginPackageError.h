@@ -61,6 +61,8 @@ public:
     static HalvanaJSONPluginPackageError invalidLake(std::string reason);
     // The manifest reader's reason (the key, or the line and column) follows the fixed text.
     static HalvanaJSONPluginPackageError invalidManifest(std::string reason);
+    // The path tried and the manifest's "executable" it was made from.
+    static HalvanaJSONPluginPackageError missingExecutable(std::string tried, std::string named);
     static HalvanaJSONPluginPackageError invalidHTTPStatus(std::int64_t status);
     static HalvanaJSONPluginPackageError marketplaceIdentifierMismatch(std::string expected, std::string actual);
     static HalvanaJSONPluginPackageError marketplaceVersionMismatch(std::string expected, std::string actual);

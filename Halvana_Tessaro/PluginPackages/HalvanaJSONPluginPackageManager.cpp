@@ -223,6 +223,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     m_list.save();
     m_runtime.pluginDidUninstall(identifier);
     m_runtime.forgetClient(record.stableClientID());
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] uninstalled plugin=" + identifier + " version=" + record.version);
 }
 
 void HalvanaJSONPluginPackageManager::revealPlugin(const std::string& identifier)

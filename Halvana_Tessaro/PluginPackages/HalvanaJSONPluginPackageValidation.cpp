@@ -515,7 +515,7 @@ HalvanaJSONPluginPackageValidation validatePluginPackage(const fs::path& locatio
 
     v.executableURL = resolvedPluginPackageURL(v.manifest.executable, v.packageURL);
     if (::stat(v.executableURL.c_str(), &st) != 0)
-        throw Error(Error::Kind::missingExecutable);
+        throw Error::missingExecutable(v.executableURL.string(), v.manifest.executable);
     if (!S_ISREG(st.st_mode))
         throw Error(Error::Kind::executableIsNotFile);
     if (::access(v.executableURL.c_str(), X_OK) != 0 || (st.st_mode & 0111) == 0)

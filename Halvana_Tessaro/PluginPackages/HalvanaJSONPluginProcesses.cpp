@@ -40,9 +40,10 @@ std::shared_ptr<HalvanaJSONPluginProcesses::Process> HalvanaJSONPluginProcesses:
         // On the waiting thread: only the registry, under its lock.
         registryPointer->removeIdentity(end.pid());
         const int status = end.terminationStatus();
-        scheduler->post([alive, weakProcess, ended, status] {
+        const bool bySignal = end.endedBySignal();
+        scheduler->post([alive, weakProcess, ended, status, bySignal] {
             if (auto a = alive.lock(); a && *a)
-                ended(weakProcess.lock(), status);
+                ended(weakProcess.lock(), status, bySignal);
         });
     });
     m_running[identifier] = process;

@@ -15,8 +15,9 @@
 class HalvanaJSONPluginProcesses {
 public:
     using Process = Platform::Sandbox::Process;
-    // Runs on the main thread with the ended process (none when it is gone) and its status.
-    using Ended = std::function<void(const std::shared_ptr<Process>&, int status)>;
+    // Runs on the main thread with the ended process (none when it is gone),
+    // its status and whether that status is a signal's number.
+    using Ended = std::function<void(const std::shared_ptr<Process>&, int status, bool bySignal)>;
 
     // `scheduler`: the main thread's, for the hand-over of an end and the kill 2 s after a stop.
     HalvanaJSONPluginProcesses(HalvanaJSONPluginLaunchedPluginRegistry& registry, Platform::Scheduler& scheduler);

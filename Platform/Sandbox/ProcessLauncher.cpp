@@ -24,6 +24,7 @@ struct Process::State {
     TerminationHandler handler;
     std::atomic<bool> running{true};
     std::atomic<int> status{0};
+    std::atomic<bool> signalled{false};
     bool ended = false;     // under mutex
     bool delivered = false; // under mutex
 };
@@ -115,17 +116,23 @@ bool terminationWouldBeDropped(pid_t pid)
     return found == 2 && (masks & (std::uint64_t{1} << (SIGTERM - 1))) == 0;
 }
 
-int decodeStatus(int raw, bool sandboxed)
+// The exit status, or the signal number with `signalled` set.
+int decodeStatus(int raw, bool sandboxed, bool& signalled)
 {
+    signalled = false;
     if (WIFEXITED(raw)) {
         // bubblewrap ends with 128 + n when a signal n ended the plug-in.
         const int code = WEXITSTATUS(raw);
-        if (sandboxed && code > 128 && code < 128 + NSIG)
+        if (sandboxed && code > 128 && code < 128 + NSIG) {
+            signalled = true;
             return code - 128;
+        }
         return code;
     }
-    if (WIFSIGNALED(raw))
+    if (WIFSIGNALED(raw)) {
+        signalled = true;
         return WTERMSIG(raw);
+    }
     return raw;
 }
 
@@ -149,6 +156,8 @@ Process::~Process() = default;
 
 bool Process::isRunning() const { return m_state->running.load(); }
 int Process::terminationStatus() const { return m_state->status.load(); }
+
+bool Process::endedBySignal() const { return m_state->signalled.load(); }
 
 void Process::setTerminationHandler(TerminationHandler handler)
 {
@@ -341,7 +350,9 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     std::thread([child, state, weak, sandboxed] {
         int raw = 0;
         waitFor(child, &raw);
-        state->status.store(decodeStatus(raw, sandboxed));
+        bool signalled = false;
+        state->status.store(decodeStatus(raw, sandboxed, signalled));
+        state->signalled.store(signalled);
         Process::TerminationHandler handler;
         {
             std::lock_guard lock(state->mutex);

@@ -46,6 +46,8 @@ public:
     // Exit status when it exited, the signal number when a signal ended it
     // (under bubblewrap too, where bubblewrap reports 128 + signal).
     int terminationStatus() const;
+    // Whether that number is a signal's.
+    bool endedBySignal() const;
 
     // The handler runs once, on the waiting thread, when the process ends;
     // set after the end, it runs at once on the caller's thread. Replacing it

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -193,6 +194,54 @@ TEST_F(Readme, TheSamplePluginInstallsShowsItsViewsAndAnswersItsButtons)
         << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return qRed(grab(QRect(screenWidth() / 2, 100, 1, 1)).pixel(0, 0)) < 60; }, 5000))
         << "no lake";
+    // The progress bar's elapsed time keeps counting in the open lake, which
+    // the sample sent once, as the compact timer does: the lit pixels of its
+    // label, left of the bar (whose fill grows too), change.
+    auto elapsedLabel = [&] {
+        const QImage image = grab(QRect(screenWidth() / 2 - 168, 72, 80, 24));
+        // The label ends where the bar begins: its green fill, or a run of
+        // its grey track that no glyph makes.
+        auto barAt = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            if (qGreen(c) > qRed(c) + 60)
+                return true;
+            for (int i = 0; i < 6; ++i) {
+                const QRgb t = image.pixel(std::min(x + i, image.width() - 1), y);
+                if (std::abs(qRed(t) - 34) > 10 || std::abs(qGreen(t) - qRed(t)) > 4 || std::abs(qBlue(t) - qRed(t)) > 4)
+                    return false;
+            }
+            return true;
+        };
+        int bar = image.width();
+        for (int x = 0; x < image.width() && bar == image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (barAt(x, y)) {
+                    bar = x;
+                    break;
+                }
+        QImage mask(image.size(), QImage::Format_Mono);
+        mask.fill(0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x + 2 < bar; ++x) {
+                const QRgb c = image.pixel(x, y);
+                mask.setPixel(x, y, qRed(c) + qGreen(c) + qBlue(c) > 120 ? 1 : 0);
+            }
+        return mask;
+    };
+    // Once the lake has opened and faded its content in: the same label twice.
+    QImage label;
+    QTest::qWaitFor([&] {
+        const QImage before = elapsedLabel();
+        QTest::qWait(250);
+        label = elapsedLabel();
+        return label == before;
+    }, 5000);
+    int lit = 0;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x)
+            lit += label.pixelIndex(x, y);
+    EXPECT_GT(lit, 20) << "no elapsed time beside the lake's progress bar";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return elapsedLabel() != label; }, 3000)) << "the lake's elapsed time stands still";
     EXPECT_FALSE(output.contains(QStringLiteral("focus-timer: refused"))) << output.toStdString();
 }
 

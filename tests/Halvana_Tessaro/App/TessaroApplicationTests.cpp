@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(TessaroApplication, OnlyTheFirstPluginPackageIsOpened)
+TEST(TessaroApplication, OnlyTheFirstPluginPackageIsOpenedAndWithoutOneTheFirstFileIsRefused)
 {
     struct Case {
         QStringList paths;
@@ -26,9 +26,11 @@ TEST(TessaroApplication, OnlyTheFirstPluginPackageIsOpened)
                           Case{{QStringLiteral("/x/readme.txt"), b, a}, b},
                           Case{{QStringLiteral("/x/TIMER.HALVANAPLUGIN")}, QStringLiteral("/x/TIMER.HALVANAPLUGIN")},
                           Case{{QStringLiteral("/x/Timer.halvanaplugin/")}, QStringLiteral("/x/Timer.halvanaplugin/")},
-                          Case{{QStringLiteral("/x/halvanaplugin"), QStringLiteral("/x/a.halvanaplugin.zip")}, std::nullopt},
+                          // No package: the first file goes to the install, which says why it is refused.
+                          Case{{QStringLiteral("/x/halvanaplugin"), QStringLiteral("/x/a.halvanaplugin.zip")}, QStringLiteral("/x/halvanaplugin")},
+                          Case{{QStringLiteral("/x/Timer")}, QStringLiteral("/x/Timer")},
                           Case{{}, std::nullopt}}) {
-        EXPECT_EQ(firstPluginPackage(c.paths), c.expected) << c.paths.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(pluginPackageToOpen(c.paths), c.expected) << c.paths.join(QLatin1Char(',')).toStdString();
     }
 }
 

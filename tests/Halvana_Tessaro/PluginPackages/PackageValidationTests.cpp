@@ -115,7 +115,9 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
              writeFile(p / "big.bin", "");
              ::truncate((p / "big.bin").c_str(), 20971520 - static_cast<off_t>(fs::file_size(p / "plugin.json") + fs::file_size(p / "bin/run"))); },
          ""},
-        {"executable missing", [](const fs::path& p) { fs::remove(p / "bin/run"); }, "The plugin executable was not found."},
+        // PKG: the package's own folder.
+        {"executable missing", [](const fs::path& p) { fs::remove(p / "bin/run"); },
+         "The plugin executable was not found at PKG/bin/run (executable \"bin/run\" in plugin.json)."},
         {"executable is a folder", [](const fs::path& p) { fs::remove(p / "bin/run"); fs::create_directory(p / "bin/run"); }, "The plugin executable is not a file."},
         {"executable is a FIFO", [](const fs::path& p) { fs::remove(p / "bin/run"); ::mkfifo((p / "bin/run").c_str(), 0755); },
          "The plugin executable is not a file."},
@@ -144,10 +146,13 @@ TEST_F(PackageValidation, RefusesHostilePackagesWithTheirCatalogueText)
         const fs::path pkg = makePackage(work, "case" + std::to_string(index++) + ".halvanaplugin");
         c.tamper(pkg);
         const Outcome outcome = validate(*manager.manager, pkg);
-        if (c.expected.empty())
+        std::string expected = c.expected;
+        if (const auto at = expected.find("PKG"); at != std::string::npos)
+            expected.replace(at, 3, fs::canonical(pkg).string());
+        if (expected.empty())
             EXPECT_TRUE(outcome.ok) << c.name << ": " << outcome.text;
         else
-            EXPECT_EQ(outcome.text, c.expected) << c.name;
+            EXPECT_EQ(outcome.text, expected) << c.name;
     }
     EXPECT_EQ(readFile(outside / "secret.txt"), secretBefore);
     EXPECT_EQ(fs::last_write_time(outside / "secret.txt"), secretTime);

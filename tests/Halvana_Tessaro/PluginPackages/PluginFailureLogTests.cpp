@@ -1,0 +1,175 @@
+// What an author finds in the log when a plug-in fails: a real installed
+// plug-in (a Python script under bubblewrap) made to fail in each way an
+// author meets, and each failure's one line with the plug-in and the reason.
+
+#include "PackageTestSupport.h"
+
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
+#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/LogRecording.h"
+#include "tests/support/MainSchedulerStandIn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <csignal>
+
+using namespace PackageTest;
+
+namespace {
+
+constexpr const char* identifier = "com.example.clock";
+
+// What the plug-in does is its "failure" setting.
+const std::string manifest = R"({"schemaVersion":1,"identifier":"com.example.clock","name":"Clock","version":"1.0",
+  "executable":"bin/run","autoStart":false,
+  "settings":[{"id":"failure","type":"select","title":"Failure","options":["wait","oversized","flood","exit"],"default":"wait"}]})";
+
+const std::string script = R"(#!/usr/bin/env python3
+import os, socket, struct, sys, time
+failure = os.environ.get("HALVANA_SETTING_FAILURE", "wait")
+if failure == "exit":
+    sys.exit(3)
+sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+sock.connect(os.environ["HALVANA_JSON_SOCKET"])
+if failure == "oversized":
+    sock.sendall(struct.pack(">I", 262145) + b"{")
+elif failure == "flood":
+    body = b'{"schemaVersion":1,"type":"dismiss"}'
+    sock.sendall((struct.pack(">I", len(body)) + body) * 40)
+time.sleep(60)
+)";
+
+HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
+{
+    HalvanaJSONPluginRuntime::Options options;
+    options.socketPath = socket.string();
+    options.fallbackSocketPath = {};
+    return options;
+}
+
+struct Runtime {
+    HalvanaJSONPluginLaunchedPluginRegistry registry;
+    Platform::Privacy::SystemBackend privacy;
+    HalvanaJSONPluginRuntime plugins;
+    explicit Runtime(const fs::path& socket)
+        : plugins(registry, Platform::DefaultsStore::standard(), privacy, HalvanaTest::installedMainScheduler(), runtimeOptions(socket))
+    {
+        plugins.broker().start();
+        while (!plugins.broker().isListening())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+// Spins the event loop until `done` holds, 20 s at most.
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+std::size_t linesWith(const LogRecording& logs, const std::string& text)
+{
+    const auto lines = logs.lines();
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) { return l.find(text) != std::string::npos; }));
+}
+
+} // namespace
+
+TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
+{
+    IsolatedEnvironment env;
+    LogRecording logs;
+    Runtime runtime(env.root.path / "s.sock");
+    RecordingManager packages(&runtime.plugins);
+    runtime.plugins.attachInstalledPlugins(packages.manager.get());
+
+    const fs::path source = env.root.path / "src" / "Clock.halvanaplugin";
+    writeFile(source / "plugin.json", manifest);
+    writeFile(source / "bin" / "run", script, 0755);
+    packages->installSelectedPackage(source);
+    packages.settle();
+    ASSERT_EQ(packages.confirmations.size(), 1u);
+    packages.confirmations[0].confirmAction();
+    packages.settle();
+    ASSERT_TRUE(packages->runtimeStatus(identifier).isRunning()) << packages->runtimeStatus(identifier).detailText();
+
+    // Starts the plug-in again, doing `failure`; its pid.
+    auto restartDoing = [&](const std::string& failure) {
+        packages->stopPlugin(identifier);
+        packages->updateSettingValue(HalvanaJSONPluginSettingValue::string(failure), "failure", identifier);
+        packages->startPlugin(identifier);
+        return packages->runtimeStatus(identifier).pid;
+    };
+    const auto pidText = [](pid_t pid) { return " pid=" + std::to_string(pid); };
+
+    struct Case {
+        std::string name;
+        // Makes the failure happen; the text its line holds ("PID": the plug-in's).
+        std::function<pid_t()> fail;
+        std::string line;
+        bool repeats = false; // a flood: the same line up to three times a window
+    };
+    const fs::path bare = env.root.path / "src" / "Clock";
+    const fs::path noExecutable = env.root.path / "src" / "Broken.halvanaplugin";
+    const std::vector<Case> cases = {
+        {"asked to end (the settings' switch)", [&] {
+             const pid_t pid = packages->runtimeStatus(identifier).pid;
+             packages->stopPlugin(identifier);
+             return pid;
+         },
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: asked to end"},
+        {"a frame of 262145 bytes", [&] { return restartDoing("oversized"); },
+         "[HalvanaJSONPlugin] closed the connection of client=Clock: Frame length is invalid."},
+        {"over the rate limit", [&] { return restartDoing("flood"); },
+         "[HalvanaJSONPlugin] refused message from client=Clock: Update rate limit exceeded.", true},
+        {"exits by itself", [&] { return restartDoing("exit"); },
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: exited with status 3"},
+        {"killed", [&] {
+             const pid_t pid = restartDoing("wait");
+             ::kill(pid, SIGKILL);
+             return pid;
+         },
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: ended by signal 9 (Killed)"},
+        {"uninstalled", [&] {
+             packages->uninstallPlugin(identifier);
+             return pid_t(0);
+         },
+         "[HalvanaJSONPlugin] uninstalled plugin=com.example.clock version=1.0"},
+        {"a folder without the package suffix", [&] {
+             writeFile(bare / "plugin.json", manifest);
+             packages->installSelectedPackage(bare);
+             packages.settle();
+             return pid_t(0);
+         },
+         "[HalvanaJSONPlugin] presenting error: Choose a .halvanaplugin package."},
+        {"no executable where the manifest says", [&] {
+             writeFile(noExecutable / "plugin.json", manifest);
+             packages->installSelectedPackage(noExecutable);
+             packages.settle();
+             return pid_t(0);
+         },
+         "[HalvanaJSONPlugin] presenting error: The plugin executable was not found at " + (noExecutable / "bin/run").string() +
+             " (executable \"bin/run\" in plugin.json)."},
+    };
+    for (const auto& c : cases) {
+        const pid_t pid = c.fail();
+        std::string line = c.line;
+        if (const auto at = line.find(" PID"); at != std::string::npos)
+            line.replace(at, 4, pidText(pid));
+        EXPECT_TRUE(spinUntil([&] { return linesWith(logs, line) > 0; })) << c.name << ": no line " << line;
+        if (!c.repeats)
+            EXPECT_EQ(linesWith(logs, line), 1u) << c.name;
+    }
+    EXPECT_EQ(packages.alerts, (std::vector<std::string>{
+                                   "Choose a .halvanaplugin package.",
+                                   "The plugin executable was not found at " + (noExecutable / "bin/run").string() +
+                                       " (executable \"bin/run\" in plugin.json).\n"
+                                       "Check that the executable path in plugin.json points to a file inside the package.",
+                               }));
+}
