@@ -27,7 +27,8 @@ const QString sourceDir = QString::fromLocal8Bit(qgetenv("HALVANA_TEST_SOURCE_DI
 QTemporaryDir* installation = nullptr;
 QString installError;
 
-QString prefix() { return installation->filePath(QStringLiteral("prefix")); }
+// With a space, as a home folder's name may have one.
+QString prefix() { return installation->filePath(QStringLiteral("the prefix")); }
 
 // The entry's keys, read as the desktop reads them (no locale variants).
 QMap<QString, QString> desktopEntry()
@@ -46,15 +47,35 @@ QMap<QString, QString> desktopEntry()
     return keys;
 }
 
-// The entry's Exec as the desktop runs it for `files` (%F: each as one argument).
+// The entry's Exec as the desktop runs it for `files` (%F: each as one
+// argument; a quoted word is one argument without its quotes).
 QStringList execFor(const QStringList& files)
 {
+    QStringList words;
+    QString word;
+    bool quoted = false, any = false;
+    for (const QChar ch : desktopEntry().value(QStringLiteral("Exec"))) {
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (ch == QLatin1Char(' ') && !quoted) {
+            if (any)
+                words << word;
+            word.clear();
+            any = false;
+        } else {
+            word += ch;
+            any = true;
+        }
+    }
+    if (any)
+        words << word;
     QStringList command;
-    for (const QString& word : desktopEntry().value(QStringLiteral("Exec")).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (word == QStringLiteral("%F"))
+    for (const QString& w : words) {
+        if (w == QStringLiteral("%F"))
             command << files;
         else
-            command << word;
+            command << w;
     }
     return command;
 }
@@ -160,8 +181,8 @@ TEST_F(InstalledProgram, TheApplicationTheSealToolADesktopEntryAndItsIconAreInst
     EXPECT_EQ(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(keys.value(QStringLiteral("Name")), QStringLiteral("Halvana Tessaro"));
     EXPECT_FALSE(keys.value(QStringLiteral("Categories")).isEmpty());
-    // Exec: the installed program, then the files given.
-    EXPECT_EQ(keys.value(QStringLiteral("Exec")), prefix() + QStringLiteral("/bin/halvana-tessaro %F"));
+    // Exec: the installed program (quoted: its path has a space), then the files given.
+    EXPECT_EQ(keys.value(QStringLiteral("Exec")), QLatin1Char('"') + prefix() + QStringLiteral("/bin/halvana-tessaro\" %F"));
     const QString icon = keys.value(QStringLiteral("Icon"));
     ASSERT_FALSE(icon.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(prefix() + QStringLiteral("/share/icons/hicolor/scalable/apps/") + icon + QStringLiteral(".svg")));
