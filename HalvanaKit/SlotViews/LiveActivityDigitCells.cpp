@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+bool isAsciiDigit(const QString& c) { return c.size() == 1 && c.front() >= QLatin1Char('0') && c.front() <= QLatin1Char('9'); }
+} // namespace
+
 LiveActivityDigitCells::LiveActivityDigitCells(QObject* parent) : LiveActivityDigitCells(Platform::TextMeasurer::current(), parent)
 {
 }
@@ -111,9 +115,16 @@ void LiveActivityDigitCells::setText(const QString& text)
     const bool rolls = m_inWindow && characters.size() == m_characters.size() && !m_characters.isEmpty();
     if (rolls) {
         const QStringList previous = m_characters;
+        // A digit in place of a digit keeps its cell (every digit is as wide
+        // as the widest): a counter measures its cells once a length.
+        bool sameCells = true;
+        for (int i = 0; i < characters.size() && sameCells; ++i)
+            sameCells = characters[i] == previous[i] || (isAsciiDigit(characters[i]) && isAsciiDigit(previous[i]));
         m_characters = characters;
         const auto widths = m_widths;
-        relayout();
+        const double contentWidth = m_contentWidth;
+        if (!sameCells)
+            relayout();
         // One notice for the span of changed cells: a view visits its cells
         // once per notice, so a notice per cell would cost cells x changes.
         int first = -1;
@@ -130,13 +141,16 @@ void LiveActivityDigitCells::setText(const QString& text)
             emit dataChanged(index(first), index(last), {CharacterRole, PreviousCharacterRole, RollsUpRole, RollSerialRole});
         if (widths != m_widths)
             emit dataChanged(index(0), index(static_cast<int>(m_characters.size()) - 1), {CellXRole, CellWidthRole});
-    } else {
-        beginResetModel();
-        m_characters = characters;
-        m_previous.clear();
-        relayout();
-        endResetModel();
+        emit textChanged();
+        if (contentWidth != m_contentWidth)
+            emit layoutChanged();
+        return;
     }
+    beginResetModel();
+    m_characters = characters;
+    m_previous.clear();
+    relayout();
+    endResetModel();
     emit textChanged();
     emit layoutChanged();
 }

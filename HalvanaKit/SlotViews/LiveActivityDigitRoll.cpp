@@ -316,7 +316,7 @@ void LiveActivityDigitRoll::tick(int time)
     m_now = time;
     update();
     // The frame drawn for this time settles every cell.
-    if (time >= m_lastStart + m_rollMilliseconds)
+    if (time >= m_lastStart + m_rollMilliseconds || !rolling())
         m_clock.stop();
 }
 
@@ -329,10 +329,28 @@ double LiveActivityDigitRoll::progress(const Cell& cell) const
 
 double LiveActivityDigitRoll::rollValue(std::size_t cell) const { return eased(progress(m_cells[cell])); }
 
+// Without a travel the roll is a fade alone: it ends within half a colour level.
+double LiveActivityDigitRoll::restShortfall() const
+{
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const double pixels = std::abs(m_rollOffset) * ratio * std::max(0.01, m_glyphScale);
+    return pixels > 0 ? std::min(0.5, 0.5 / pixels) : 0.5 / 255;
+}
+
+// Stretched, not cut: the glyphs arrive where the roll ends, without a step
+// in their place or their fade (each differs from the unstretched roll by
+// under half a device pixel).
+double LiveActivityDigitRoll::drawnValue(std::size_t cell) const
+{
+    const double value = rollValue(cell);
+    const double end = 1 - restShortfall();
+    return value >= end ? 1 : std::max(0.0, value / end);
+}
+
 bool LiveActivityDigitRoll::rolling() const
 {
     for (std::size_t i = 0; i < m_cells.size(); ++i)
-        if (rollValue(i) < 1)
+        if (drawnValue(i) < 1)
             return true;
     return false;
 }
@@ -340,14 +358,14 @@ bool LiveActivityDigitRoll::rolling() const
 LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::arriving(int index) const
 {
     const Cell& cell = m_cells.at(std::size_t(index));
-    const double e = rollValue(std::size_t(index));
+    const double e = drawnValue(std::size_t(index));
     return {cell.character, (cell.up ? m_rollOffset : -m_rollOffset) * (1 - e), e};
 }
 
 LiveActivityDigitRoll::Glyph LiveActivityDigitRoll::leaving(int index) const
 {
     const Cell& cell = m_cells.at(std::size_t(index));
-    const double e = rollValue(std::size_t(index));
+    const double e = drawnValue(std::size_t(index));
     return {cell.leaving, (cell.up ? -m_rollOffset : m_rollOffset) * e, 1 - e};
 }
 
@@ -456,7 +474,7 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
         }
         m_dirty.clear();
         for (std::size_t i = 0; i < m_cells.size(); ++i) {
-            m_cells[i].dirty = rollValue(i) < 1;
+            m_cells[i].dirty = drawnValue(i) < 1;
             if (m_cells[i].dirty)
                 m_dirty.push_back(i);
         }
@@ -468,7 +486,7 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
     for (std::size_t index : m_dirty) {
         apply(index);
         Cell& cell = m_cells[index];
-        if (rollValue(index) < 1) {
+        if (drawnValue(index) < 1) {
             m_dirty[kept++] = index;
         } else {
             cell.rolling = false;

@@ -4,7 +4,9 @@
 // cellX, cellWidth, previousCharacter, rollsUp and rollSerial) and rolls the
 // cells whose roll count grows: the leaving character slides out and fades
 // while the new one slides in, 0.7 line heights in rollMilliseconds with an
-// out-quad curve (a subclass may move its cells another way). Every rolling
+// out-quad curve (a subclass may move its cells another way). A roll ends
+// where less than half a device pixel of its travel is left: the frames after
+// it would show nothing new. Every rolling
 // cell of a text runs on one clock, so a roll
 // costs only the cells it touches: no item, binding or animation per cell.
 // Each distinct character is drawn once into a texture and reused by every
@@ -73,6 +75,9 @@ protected:
     virtual double rollValue(std::size_t cell) const;
     // A cell's roll begins now; its leaving character and direction are set.
     virtual void beginRoll(std::size_t cell);
+    // How much of a roll (as rollValue counts it) is left when it ends: the
+    // last half device pixel of its travel.
+    double restShortfall() const;
     bool cellRolls(std::size_t cell) const { return cell < m_cells.size() && m_cells[cell].rolling; }
 
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -113,6 +118,8 @@ private:
     Cell readCell(int row) const;
     void markDirty(std::size_t cell);
     double progress(const Cell& cell) const;
+    // A cell's roll as drawn: rollValue stretched to reach 1 where the roll ends.
+    double drawnValue(std::size_t cell) const;
     template <typename V>
     void setLook(V& field, const V& value, bool redraws);
     void redraw();

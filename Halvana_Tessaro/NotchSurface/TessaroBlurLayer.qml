@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Tessaro.Effects
 
 // Content drawn sharp with a blurred copy over it whose opacity stands for
@@ -9,7 +10,17 @@ Item {
     // 0 sharp, 1 blurred by `radius`.
     property real amount: 0
     property real radius: 16
+    // The content holds still while it blurs (a lake is laid out as it
+    // fades in; a digit that rolls meanwhile is lost in so soft a blur): its
+    // blurred copy is made as the blur begins and again at each quarter of
+    // the fade, and the frames between only draw it, instead of copying and
+    // blurring the content again at every frame.
+    property bool blursOnce: false
     default property alias content: holder.data
+    readonly property bool blurring: amount > 0.01
+    readonly property int quarter: Math.ceil(Math.min(1, Math.max(0, amount)) * 4)
+    onQuarterChanged: if (blursOnce && blurring) halfSize.scheduleUpdate()
+    onBlurringChanged: if (blursOnce && blurring) halfSize.scheduleUpdate()
 
     Item {
         id: holder
@@ -23,7 +34,8 @@ Item {
         width: holder.width / 2
         height: holder.height / 2
         visible: false
-        sourceItem: root.amount > 0.01 ? holder : null
+        sourceItem: root.blurring ? holder : null
+        live: !root.blursOnce
         textureSize.width: Math.max(1, Math.ceil(width))
         textureSize.height: Math.max(1, Math.ceil(height))
     }
@@ -36,14 +48,51 @@ Item {
         height: holder.height / 2
         scale: 2
         transformOrigin: Item.TopLeft
-        active: root.amount > 0.01
-        // qmllint disable unqualified
-        sourceComponent: FastBlur {
+        active: root.blurring
+        sourceComponent: root.blursOnce ? blurredOnce : blurredAlways
+    }
+    // qmllint disable unqualified
+    Component {
+        id: blurredAlways
+        FastBlur {
             objectName: "blurCopy"
             source: halfSize
             radius: root.radius / 2
             opacity: Math.min(1, Math.max(0, root.amount))
         }
-        // qmllint enable unqualified
     }
+    // The blur drawn into a texture of the screen's resolution, with its soft
+    // border, then only that texture faded.
+    Component {
+        id: blurredOnce
+        Item {
+            id: once
+            // The blur's transparent border, as the blur reaches past the copy.
+            readonly property int pad: Math.ceil(root.radius / 4)
+            readonly property real dpr: Screen.devicePixelRatio
+            FastBlur {
+                id: blur
+                objectName: "blurCopy"
+                anchors.fill: parent
+                source: halfSize
+                radius: root.radius / 2
+            }
+            ShaderEffectSource {
+                objectName: "blurOnce"
+                x: -once.pad
+                y: -once.pad
+                width: once.width + 2 * once.pad
+                height: once.height + 2 * once.pad
+                sourceItem: blur
+                hideSource: true
+                sourceRect: Qt.rect(-once.pad, -once.pad, width, height)
+                // Twice the copy's size: as sharp as the blur drawn at the notch's scale.
+                textureSize.width: Math.max(1, Math.ceil(2 * width * once.dpr))
+                textureSize.height: Math.max(1, Math.ceil(2 * height * once.dpr))
+                smooth: true
+                opacity: Math.min(1, Math.max(0, root.amount))
+            }
+        }
+    }
+    // qmllint enable unqualified
 }

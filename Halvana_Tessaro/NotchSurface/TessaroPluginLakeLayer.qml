@@ -12,6 +12,7 @@ TessaroBlurLayer {
     width: pluginLake.width
     height: pluginLake.height
     radius: 2 * surface.appearance.blurRadiusLimit
+    blursOnce: true
     amount: fade.blur.value / surface.appearance.lakeFade.blurRadius
     scale: fade.scaleFactor.value
     opacity: fade.opacity.value

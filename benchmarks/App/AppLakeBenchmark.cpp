@@ -5,6 +5,12 @@
 //   of the closing. The time is also split by thread (main, render, the
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
+// - BM_LakeAtRest/timers:0|1: the open 160-component lake left alone for 3 s,
+//   its 39 rows with a timer each or with plain text, beside a bare panel of
+//   39 clocks that change once a second (a process of its own, same run):
+//   processor time per second, frames per second and the ratio.
+// - BM_LakeEntrance also runs, in each iteration, the comparable bare panel: 600x320,
+//   39 clock rows, growing over 0.8 s and then resting, for the same 2 s.
 // - BM_BareFrames/content:0|1: a bare Qt Quick window of the panel's size,
 //   drawing a frame at every vsync for 2 s, empty or with a lake-sized panel
 //   of text: what frames alone cost on this machine's GL.
@@ -13,8 +19,10 @@
 //   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
-// - BM_FirstUse: a fresh process left idle after its start, then its first
-//   hover, first sneak peek and first lake: the longest frame and main-thread
+// - BM_FirstUse/use:0|1|2: each first use in a fresh process of its own, left
+//   idle after its start: the first hover (0); the first music sneak peek and
+//   three later ones (1); the first plug-in activity and then the first lake,
+//   beside the comparable bare panel (2): the longest frame and main-thread
 //   stall of each.
 // - BM_IdleResident: the installed program at rest beside a bare Qt Quick
 //   window of the panel's size, each in a process of its own.
@@ -116,15 +124,18 @@ void pointer(QPoint at, bool click = false)
 
 // A lake of `count` components: a title, a progress bar, a button and a
 // scroll list of rows (each an hstack of a status, a text and a timer).
-std::string lakeOf(int count, const std::string& firstText, long request)
+// Without timers each row ends in a plain text of the timer's length.
+std::string lakeOf(int count, const std::string& firstText, long request, bool timers = true)
 {
     nlohmann::json rows = nlohmann::json::array();
+    const nlohmann::json timer = {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}};
+    const nlohmann::json still = {{"type", "text"}, {"text", "61234:56:07"}};
     for (int i = 0; i < std::max(1, (count - 4) / 4); ++i)
         rows.push_back({{"type", "hstack"},
                         {"children",
                          {{{"type", "status"}, {"status", "success"}},
                           {{"type", "text"}, {"id", "t" + std::to_string(i)}, {"text", i == 0 ? firstText : "Row " + std::to_string(i)}},
-                          {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}}}}});
+                          timers ? timer : still}}});
     nlohmann::json lake = {
         {"title", {{"type", "text"}, {"text", "Builds"}}},
         {"content",
@@ -310,6 +321,73 @@ struct Session {
     void click() { pointer(strip, true); pointer({100, 900}); }
 };
 
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs);
+
+// The bare panel a lake is measured against: a black 600x320 panel of 39
+// rows, each with a clock that changes once a second (one timer for all, as
+// the lake's timers tick together). Resting: shown open, measured for 3 s.
+// Entrance: it grows from 200x32 over 0.8 s (out-cubic) and then rests,
+// measured for 2 s from the start of the motion. Prints "name=value" lines.
+int barePanelChild(bool entrance)
+{
+    QTemporaryDir dir(QStringLiteral("/tmp/hvbarepanel-XXXXXX"));
+    QFile qml(dir.filePath(QStringLiteral("Panel.qml")));
+    qml.open(QIODevice::WriteOnly);
+    qml.write(R"(import QtQuick
+Item {
+    id: root
+    property bool open: false
+    property string clock: Qt.formatTime(new Date(), "hh:mm:ss")
+    Timer { interval: 1000; running: true; repeat: true; onTriggered: root.clock = Qt.formatTime(new Date(), "hh:mm:ss") }
+    Rectangle {
+        x: (parent.width - width) / 2; width: root.open ? 600 : 200; height: root.open ? 320 : 32
+        radius: 24; color: "black"; clip: true
+        Behavior on width { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
+        Behavior on height { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
+        Column { x: 24; y: 16; Repeater { model: 39; Text { color: "white"; text: "Row " + index + "   6" + root.clock } } }
+    }
+}
+)");
+    qml.close();
+    QQuickView view;
+    view.setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setAlphaBufferSize(8);
+    view.setFormat(format);
+    view.setColor(Qt::transparent);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(qml.fileName()));
+    if (!entrance)
+        view.rootObject()->setProperty("open", true);
+    view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
+    view.show();
+    spin(1500);
+    FrameLog log(&view);
+    const double before = processCpuSeconds();
+    const ThreadTimes threadsBefore = ThreadTimes::now();
+    if (entrance) {
+        view.rootObject()->setProperty("open", true);
+        spin(800);
+        const std::size_t motionFrames = log.frames().size();
+        const double motionCpu = processCpuSeconds() - before;
+        std::printf("motion_cpu_s=%.4f\nmotion_frames=%d\n", motionCpu, int(motionFrames));
+        spin(1200);
+    } else {
+        spin(3000);
+    }
+    const ThreadTimes t = ThreadTimes::now() - threadsBefore;
+    const FrameFigures f = figuresOf(log.frames());
+    std::printf("cpu_s=%.4f\nframes=%d\nlongest_frame_ms=%.1f\nmain_s=%.4f\nrender_s=%.4f\nraster_s=%.4f\n",
+                processCpuSeconds() - before, f.count, f.longestFrameMs, t.main, t.render, t.rasterizer);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::map<std::string, double> barePanel(bool entrance)
+{
+    return runChild({entrance ? QStringLiteral("--bare-panel-entrance") : QStringLiteral("--bare-panel-rest")}, 30000);
+}
+
 Session* session = nullptr;
 
 int threadCount()
@@ -341,6 +419,13 @@ void BM_LakeEntrance(benchmark::State& state)
         const ThreadTimes threadsBefore = ThreadTimes::now();
         const auto clicked = Clock::now();
         s.click();
+        // HALVANA_LAKE_FADE_SHOT=path: the screen this many ms after the first click, mid-entrance, for a look
+        // (HALVANA_LAKE_FADE_SHOT_MS, 120 unless given; the run's figures are then not a measure).
+        if (const char* shot = std::getenv("HALVANA_LAKE_FADE_SHOT"); shot && cpu.empty()) {
+            const char* after = std::getenv("HALVANA_LAKE_FADE_SHOT_MS");
+            spinUntil([] { return false; }, std::chrono::milliseconds(after ? std::atoi(after) : 120));
+            run("import -window root " + std::string(shot) + "-" + std::to_string(components) + ".png");
+        }
         spinUntil([&] { return Clock::now() - clicked >= std::chrono::milliseconds(800); }, std::chrono::milliseconds(800));
         const double atRest = processCpuSeconds();
         const ThreadTimes threadsAtRest = ThreadTimes::now();
@@ -376,10 +461,25 @@ void BM_LakeEntrance(benchmark::State& state)
         spin(1500);
         closingTimes.push_back(std::chrono::duration<double, std::milli>(probe.longestAt() - closed).count());
         closing.push_back(probe.takeLongest());
+        // The comparable bare panel, between two openings (the lake closed).
+        const auto bare = barePanel(true);
+        split["bare_cpu_s"].push_back(bare.count("cpu_s") ? bare.at("cpu_s") : 0);
+        split["bare_motion_cpu_s"].push_back(bare.count("motion_cpu_s") ? bare.at("motion_cpu_s") : 0);
+        split["bare_motion_frames"].push_back(bare.count("motion_frames") ? bare.at("motion_frames") : 0);
+        split["bare_longest_frame_ms"].push_back(bare.count("longest_frame_ms") ? bare.at("longest_frame_ms") : 0);
+        spin(300);
     }
     state.counters["cpu_s_per_opening"] = percentile(cpu, 0.5);
     for (const auto& [name, values] : split)
         state.counters[name] = percentile(values, 0.5);
+    const auto perFrame = [&](const char* cpuName, const char* framesName) {
+        const double frames = percentile(split[framesName], 0.5);
+        return frames > 0 ? 1000 * percentile(split[cpuName], 0.5) / frames : 0;
+    };
+    state.counters["motion_cpu_ms_per_frame"] = perFrame("motion_cpu_s", "motion_frames");
+    state.counters["bare_motion_cpu_ms_per_frame"] = perFrame("bare_motion_cpu_s", "bare_motion_frames");
+    const double bareCpu = percentile(split["bare_cpu_s"], 0.5);
+    state.counters["ratio_to_bare"] = bareCpu > 0 ? percentile(cpu, 0.5) / bareCpu : 0;
     state.counters["frames"] = percentile(counts, 0.5);
     state.counters["last_frame_ms"] = percentile(motion, 0.5);
     state.counters["longest_frame_ms"] = percentile(longestFrame, 1.0);
@@ -392,6 +492,43 @@ void BM_LakeEntrance(benchmark::State& state)
     state.counters["closing_stall_ms"] = percentile(closing, 1.0);
     const auto worstClosing = std::max_element(closing.begin(), closing.end()) - closing.begin();
     state.counters["closing_stall_after_click_ms"] = closingTimes.empty() ? 0 : closingTimes[std::size_t(worstClosing)];
+}
+
+// The open lake left alone: its timers tick once a second (or it has none).
+void BM_LakeAtRest(benchmark::State& state)
+{
+    Session& s = *session;
+    const bool timers = state.range(0) != 0;
+    s.send(lakeOf(160, "Row 0", ++s.request, timers));
+    spin(400);
+    FrameLog log(s.app->window());
+    std::map<std::string, std::vector<double>> figures;
+    for (auto _ : state) {
+        s.click();
+        spin(2000);
+        log.clear();
+        const double before = processCpuSeconds();
+        const ThreadTimes threadsBefore = ThreadTimes::now();
+        spin(3000);
+        const double cpu = processCpuSeconds() - before;
+        const ThreadTimes t = ThreadTimes::now() - threadsBefore;
+        const FrameFigures f = figuresOf(log.frames());
+        state.SetIterationTime(cpu);
+        figures["cpu_ms_per_s"].push_back(1000 * cpu / 3);
+        figures["frames_per_s"].push_back(f.count / 3.0);
+        figures["main_ms_per_s"].push_back(1000 * t.main / 3);
+        figures["render_ms_per_s"].push_back(1000 * t.render / 3);
+        figures["raster_ms_per_s"].push_back(1000 * t.rasterizer / 3);
+        s.click();
+        spin(1500);
+        const auto bare = barePanel(false);
+        figures["bare_cpu_ms_per_s"].push_back(bare.count("cpu_s") ? 1000 * bare.at("cpu_s") / 3 : 0);
+        figures["bare_frames_per_s"].push_back(bare.count("frames") ? bare.at("frames") / 3 : 0);
+    }
+    for (const auto& [name, values] : figures)
+        state.counters[name] = percentile(values, 0.5);
+    const double bare = percentile(figures["bare_cpu_ms_per_s"], 0.5);
+    state.counters["ratio_to_bare"] = bare > 0 ? percentile(figures["cpu_ms_per_s"], 0.5) / bare : 0;
 }
 
 void BM_LakePatchToScreen(benchmark::State& state)
@@ -510,8 +647,10 @@ void BM_MemoryAfterUse(benchmark::State& state)
     }
 }
 
-// The first-use run, in a fresh process (see main): prints "name=value" lines.
-int firstUseChild()
+// One first use, in a fresh process (see main): 0 the first hover, 1 the
+// first music sneak peek and three later ones, 2 the first plug-in activity
+// and then the first lake. Prints "name=value" lines.
+int firstUseChild(int use)
 {
     Session s;
     Platform::FakeMprisPlayer player(QStringLiteral("org.mpris.MediaPlayer2.lakebench"));
@@ -519,47 +658,54 @@ int firstUseChild()
     spin(4000);
     FrameLog log(s.app->window());
     StallProbe probe;
-    auto report = [&](const char* name) {
+    auto report = [&](const std::string& name) {
         const FrameFigures f = figuresOf(log.frames());
-        std::printf("%s_frame_ms=%.1f\n%s_gap_ms=%.1f\n%s_stall_ms=%.1f\n", name, f.longestFrameMs, name, f.longestGapMs, name,
-                    probe.takeLongest());
+        std::printf("%s_frame_ms=%.1f\n%s_gap_ms=%.1f\n%s_stall_ms=%.1f\n", name.c_str(), f.longestFrameMs, name.c_str(),
+                    f.longestGapMs, name.c_str(), probe.takeLongest());
         log.clear();
     };
-    // The first hover: over the idle notch.
-    const QRect band = s.app->band();
     probe.takeLongest();
     log.clear();
-    pointer({band.center().x(), band.top() + 8});
-    spin(1500);
-    report("hover");
-    pointer({100, 900});
-    spin(1500);
-    log.clear();
-    probe.takeLongest();
-    // A newcomer's first music sneak peek: a player that starts playing.
-    player.status = QStringLiteral("Playing");
-    player.title = QStringLiteral("First Song");
-    player.announce();
-    spin(2500);
-    report("music_sneak_peek");
-    player.status = QStringLiteral("Paused");
-    player.announce();
-    spin(4000);
-    // The first plug-in sneak peek and lake.
-    log.clear();
-    probe.takeLongest();
-    if (!s.showActivity()) {
-        std::printf("error=no activity on screen\n");
-        return 1;
+    if (use == 0) {
+        // Over the idle notch.
+        const QRect band = s.app->band();
+        pointer({band.center().x(), band.top() + 8});
+        spin(1500);
+        report("hover");
+    } else if (use == 1) {
+        // A player that starts playing, then plays other songs after pauses.
+        const char* titles[] = {"First Song", "Second Song", "Third Song", "Fourth Song"};
+        for (int i = 0; i < 4; ++i) {
+            player.status = QStringLiteral("Playing");
+            player.title = QString::fromLatin1(titles[i]);
+            player.announce();
+            spin(2500);
+            const char* names[] = {"music_sneak_peek", "later_music_sneak_peek_one", "later_music_sneak_peek_two",
+                                   "later_music_sneak_peek_three"};
+            report(names[i]);
+            player.status = QStringLiteral("Paused");
+            player.announce();
+            spin(4000);
+            log.clear();
+            probe.takeLongest();
+        }
+    } else {
+        if (!s.showActivity()) {
+            std::printf("error=no activity on screen\n");
+            return 1;
+        }
+        report("plugin_activity");
+        s.send(lakeOf(160, "Row 0", ++s.request));
+        spin(600);
+        log.clear();
+        probe.takeLongest();
+        const double before = processCpuSeconds();
+        const auto clicked = Clock::now();
+        s.click();
+        spinUntil([&] { return Clock::now() - clicked >= std::chrono::milliseconds(2000); }, std::chrono::milliseconds(2000));
+        std::printf("lake_cpu_s=%.4f\nlake_frames=%d\n", processCpuSeconds() - before, int(log.frames().size()));
+        report("lake");
     }
-    report("plugin_activity");
-    s.send(lakeOf(160, "Row 0", ++s.request));
-    spin(600);
-    log.clear();
-    probe.takeLongest();
-    s.click();
-    spin(2000);
-    report("lake");
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -582,7 +728,7 @@ std::map<std::string, double> runChild(const QStringList& arguments, int timeout
 void BM_FirstUse(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto figures = runChild({QStringLiteral("--first-use")}, 60000);
+        const auto figures = runChild({QStringLiteral("--first-use"), QString::number(state.range(0))}, 60000);
         if (figures.empty()) {
             state.SkipWithError("the first-use run gave no figures");
             return;
@@ -590,6 +736,13 @@ void BM_FirstUse(benchmark::State& state)
         state.SetIterationTime(1);
         for (const auto& [name, value] : figures)
             state.counters[name] = value;
+        // The first lake beside the comparable bare panel's entrance.
+        if (figures.count("lake_cpu_s")) {
+            const auto bare = barePanel(true);
+            const double bareCpu = bare.count("cpu_s") ? bare.at("cpu_s") : 0;
+            state.counters["bare_cpu_s"] = bareCpu;
+            state.counters["lake_ratio_to_bare"] = bareCpu > 0 ? figures.at("lake_cpu_s") / bareCpu : 0;
+        }
     }
 }
 
@@ -722,9 +875,10 @@ int bareWindowChild()
 }
 
 BENCHMARK(BM_LakeEntrance)->Arg(10)->Arg(40)->Arg(160)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LakeAtRest)->ArgName("timers")->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_FirstUse)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_FirstUse)->ArgName("use")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BareFrames)->ArgName("content")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -746,7 +900,9 @@ int main(int argc, char** argv)
     if (mode == QStringLiteral("--bare-window"))
         return bareWindowChild();
     if (mode == QStringLiteral("--first-use"))
-        return firstUseChild();
+        return firstUseChild(argc > 2 ? std::atoi(argv[2]) : 2);
+    if (mode == QStringLiteral("--bare-panel-rest") || mode == QStringLiteral("--bare-panel-entrance"))
+        return barePanelChild(mode == QStringLiteral("--bare-panel-entrance"));
     if (mode == QStringLiteral("--bare-frames") || mode == QStringLiteral("--bare-empty-frames"))
         return bareFramesChild(mode == QStringLiteral("--bare-frames"));
     // The in-process cases share one application; the others start their own

@@ -161,7 +161,7 @@ void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state)
     state.counters["cpu_per_update_ms"] = cpu / double(std::max<std::size_t>(1, millis.size()));
 }
 BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
-    ->Args({10, 110})->Args({240, 110})->Iterations(60)
+    ->Args({10, 110})->Args({60, 110})->Args({120, 110})->Args({240, 110})->Iterations(60)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 // The first update after two idle seconds.
 BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)

@@ -27,7 +27,9 @@ Item {
         objectName: "plainText"
         anchors.fill: parent
         visible: !root.drawsCells
-        text: root.text
+        // Empty while the cells draw: a hidden Text still lays out and fits
+        // every text it is given. The cells measure the fit, once a length.
+        text: root.drawsCells ? "" : root.text
         textFormat: Text.PlainText
         maximumLineCount: 1
         wrapMode: Text.NoWrap

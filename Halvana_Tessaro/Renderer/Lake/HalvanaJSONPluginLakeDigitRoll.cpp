@@ -7,11 +7,6 @@
 #include <limits>
 
 namespace {
-// What is left of a roll once no frame can show it: the glyphs' opacity
-// within half a colour level of the end, their offset under a fiftieth of a
-// pixel for a roll of ten. The spring's own rest comes about 0.1 s later.
-constexpr double kStill = 0.5 / 255;
-
 // The roles the digit roll reads, named as the framework's own cells name them.
 using Cells = LiveActivityDigitCells;
 } // namespace
@@ -189,9 +184,6 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
     } else {
         TessaroAnimationClock* clock = TessaroAnimationClock::of(this);
         spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
-        // It rests by where it is: frames of a roll that would change no
-        // pixel are not drawn, however fast it still goes.
-        spring->setRestPrecision(kStill, std::numeric_limits<double>::infinity());
         m_springs.push_back(spring);
         connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
             // A spring no cell rolls on any more has nothing to draw (its rest
@@ -204,6 +196,10 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
                 springRested(spring);
         });
     }
+    // It rests by where it is: once the glyphs have less than half a device
+    // pixel to go (the roll drawn arrives there), however fast it still goes.
+    // Critically damped, that is about half the spring's settling time.
+    spring->setRestPrecision(restShortfall(), std::numeric_limits<double>::infinity());
     spring->setValue(0);
     spring->animateTo(1, m_animation);
     return spring;

@@ -242,4 +242,36 @@ Item {
     EXPECT_EQ(litIn(11 * 24, white), 0) << "and not with the white glyphs";
 }
 
+// While the cells draw a numeric text, the plain text behind them is given
+// nothing to lay out (it laid out and fitted every update of a counter, hidden);
+// a text too long for the cells shows whole as plain, fitted text, and
+// short again it is drawn by the cells.
+TEST(SlotViews, TheHiddenPlainTextLaysOutNothingWhileTheCellsDraw)
+{
+    Platform::installQtTextMeasurer();
+    auto view = HalvanaTest::show(accessory(false), QSize(220, 40),
+                                  {{"geometry", QVariant::fromValue(slotGeometry())}, {"text", QStringLiteral("0:10")}});
+    ASSERT_TRUE(view);
+    QQuickItem* plain = view->find("plainText");
+    LiveActivityDigitRoll* roll = digitRoll(*view);
+    ASSERT_TRUE(plain && roll);
+    const struct {
+        QString text;
+        bool cells;
+    } steps[] = {
+        {QStringLiteral("0:11"), true},
+        {QString(60, u'8'), false},
+        {QString(60, u'9'), false},
+        {QStringLiteral("0:12"), true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        view->root->setProperty("text", step.text);
+        view->renderFrame();
+        EXPECT_EQ(roll->isVisible(), step.cells);
+        EXPECT_EQ(plain->isVisible(), !step.cells);
+        EXPECT_EQ(plain->property("text").toString(), step.cells ? QString() : step.text);
+    }
+}
+
 } // namespace

@@ -293,3 +293,46 @@ INSTANTIATE_TEST_SUITE_P(Effects, BrightnessCases,
                                            BrightnessCase{0.8, -1.0, 0.0}));
 
 } // namespace
+
+// The edge fade of a layer draws what a mask of two gradients drew through
+// OpacityMask (the lake list's fade before): each edge at its own alpha,
+// rising to full over the fade's length, the middle as it is.
+TEST(EdgeFade, DrawsWhatTheGradientMaskDrew)
+{
+    const struct {
+        double top, bottom;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {0.4, 0.7}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.top << ", bottom " << c.bottom);
+        const QByteArray top = QByteArray::number(c.top), bottom = QByteArray::number(c.bottom);
+        const QByteArray content = "Rectangle { anchors.fill: parent; color: \"#ff8000\" }\n";
+        const QByteArray body =
+            // Before: the list in a layer, masked by an item of gradients.
+            "Item { id: masked; x: 10; y: 20; width: 80; height: 120\n"
+            "  layer.enabled: true; layer.effect: OpacityMask { maskSource: mask }\n" + content + "}\n"
+            "Item { id: mask; x: 10; y: 20; width: 80; height: 120; visible: false\n"
+            "  Rectangle { width: 80; height: 18; gradient: Gradient {\n"
+            "    GradientStop { position: 0; color: Qt.rgba(0, 0, 0, " + top + ") } GradientStop { position: 1; color: \"black\" } } }\n"
+            "  Rectangle { y: 18; width: 80; height: 84; color: \"black\" }\n"
+            "  Rectangle { y: 102; width: 80; height: 18; gradient: Gradient {\n"
+            "    GradientStop { position: 0; color: \"black\" } GradientStop { position: 1; color: Qt.rgba(0, 0, 0, " + bottom + ") } } }\n"
+            "}\n"
+            // Now: the layer's own effect.
+            "Item { x: 110; y: 20; width: 80; height: 120\n"
+            "  layer.enabled: true; layer.effect: EdgeFade { topAlpha: " + top + "; bottomAlpha: " + bottom + "; fadeLength: 18 }\n"
+            + content + "}\n";
+        auto view = draw(body, QSize(200, 160));
+        ASSERT_TRUE(view);
+        const QImage image = view->grab();
+        double largest = 0;
+        for (int y = 20; y < 140; ++y)
+            for (const int x : {12, 50, 88}) {
+                largest = std::max(largest, std::abs(red(image, x, y) - red(image, x + 100, y)));
+                largest = std::max(largest, std::abs(green(image, x, y) - green(image, x + 100, y)));
+            }
+        EXPECT_LE(largest, 3 / 255.0);
+        EXPECT_NEAR(red(image, 150, 80), 1, 0.01) << "the middle as it is";
+        EXPECT_NEAR(red(image, 150, 20), c.top, 0.04) << "the top edge";
+        EXPECT_NEAR(red(image, 150, 139), c.bottom, 0.04) << "the bottom edge";
+    }
+}

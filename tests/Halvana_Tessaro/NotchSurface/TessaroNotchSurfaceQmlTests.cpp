@@ -689,4 +689,44 @@ TEST(TessaroBlurLayerQml, TheBlurredCopyIsMadeOnlyWhileItBlurs)
     EXPECT_TRUE(findItem(layer, QStringLiteral("blurCopy")));
 }
 
+// A layer whose content holds still draws its blur once per quarter of the
+// fade and then only fades it: drawn as the blur made at every frame is, at
+// every stage of a fade; a change of the content between two quarters shows
+// in the copy at the next quarter.
+TEST(TessaroBlurLayerQml, ABlurMadeOnceIsDrawnAsTheBlurMadeAtEveryFrame)
+{
+    auto view = HalvanaTest::show("import QtQuick\nimport Tessaro.NotchSurface\n"
+                                  "Rectangle { id: scene; color: \"black\"; property real level: 1; property color tone: \"white\"\n"
+                                  "  component Blurred: TessaroBlurLayer { y: 10; width: 60; height: 30; amount: scene.level; radius: 16\n"
+                                  "    Rectangle { x: 10; y: 8; width: 40; height: 14; color: scene.tone } }\n"
+                                  "  Blurred { x: 10 }\n"
+                                  "  Blurred { x: 110; blursOnce: true } }",
+                                  QSize(200, 50));
+    ASSERT_TRUE(view);
+    const auto largestDifference = [&] {
+        view->renderFrame();
+        const QImage image = view->grab();
+        int largest = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const QRgb a = image.pixel(x, y), b = image.pixel(x + 100, y);
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        return largest;
+    };
+    for (const double level : {1.0, 0.8, 0.6, 0.3, 0.1, 0.0}) {
+        view->root->setProperty("level", level);
+        EXPECT_LE(largestDifference(), 3) << "at " << level;
+    }
+    // Into a quarter, the content changes: the copy holds until the next.
+    view->root->setProperty("level", 1.0);
+    view->renderFrame();
+    view->root->setProperty("level", 0.95);
+    view->root->setProperty("tone", QColor(Qt::red));
+    EXPECT_GT(largestDifference(), 20) << "the copy holds within a quarter";
+    view->root->setProperty("level", 0.7);
+    EXPECT_LE(largestDifference(), 3) << "and is made again at the next";
+}
+
 } // namespace

@@ -408,6 +408,11 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     ASSERT_GT(v, 0.05);
     ASSERT_LT(v, 0.9);
     ASSERT_GT(roll->rollOffset(), 4);
+    // The roll is drawn stretched to arrive where less than half a device
+    // pixel of its travel is left.
+    const double pixels = roll->rollOffset() * w->window->effectiveDevicePixelRatio();
+    const double end = 1 - 0.5 / pixels;
+    const double d = std::min(1.0, v / end);
     motion().advance(dt);
     int rolled = 0;
     for (int i = 0; i < roll->cellCount(); ++i) {
@@ -418,10 +423,12 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
         if (after[i] != first[i]) {
             ++rolled;
             EXPECT_EQ(leaving.character, first.mid(i, 1));
-            EXPECT_NEAR(arriving.y, (1 - v) * roll->rollOffset(), 1e-6);
-            EXPECT_NEAR(arriving.opacity, v, 1e-6);
-            EXPECT_NEAR(leaving.y, -v * roll->rollOffset(), 1e-6);
-            EXPECT_NEAR(leaving.opacity, 1 - v, 1e-6);
+            EXPECT_NEAR(arriving.y, (1 - d) * roll->rollOffset(), 1e-6);
+            EXPECT_NEAR(arriving.opacity, d, 1e-6);
+            EXPECT_NEAR(leaving.y, -d * roll->rollOffset(), 1e-6);
+            EXPECT_NEAR(leaving.opacity, 1 - d, 1e-6);
+            // Within half a device pixel of the spring's own place.
+            EXPECT_LT(std::abs(arriving.y - (1 - v) * roll->rollOffset()) * w->window->effectiveDevicePixelRatio(), 0.5);
         } else {
             EXPECT_DOUBLE_EQ(arriving.y, 0);
             EXPECT_DOUBLE_EQ(arriving.opacity, 1);
@@ -431,16 +438,19 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     EXPECT_GE(rolled, 1);
     EXPECT_LT(rolled, roll->cellCount()) << "only the changed digits roll";
     w->renderFrame();
-    // The roll ends once what is left of it would change no pixel (half a
-    // colour level), before the spring itself comes to rest.
+    // The roll ends once less than half a device pixel of its travel is left:
+    // later frames would show nothing new. On this critically damped spring
+    // that is about half its settling time (it rested within half a colour
+    // level before, some 0.68 s of frames a tick).
     double t = dt;
     for (; t < 0.7 && roll->rolling(); t += 1 / 60.0) {
         motion().advance(1 / 60.0);
         spring.step(1 / 60.0);
     }
     EXPECT_FALSE(roll->rolling());
-    EXPECT_TRUE(spring.isMoving()) << "ended at " << t << " s";
-    EXPECT_GT(spring.value(), 1 - 0.5 / 255) << "ended at " << t << " s";
+    EXPECT_LT(t, 0.45) << "frames of a tick";
+    EXPECT_GT(spring.value(), end - 0.05) << "ended at " << t << " s";
+    EXPECT_LT(spring.value(), 1 - 0.5 / 255) << "ended at " << t << " s";
     for (int i = 0; i < roll->cellCount(); ++i) {
         EXPECT_DOUBLE_EQ(roll->arriving(i).y, 0) << i;
         EXPECT_LT(roll->leaving(i).opacity, 1e-9) << i;

@@ -85,9 +85,14 @@ Item {
         objectName: "lakeScrollViewport"
         anchors.fill: parent
         // A layer, not a hidden source: the rows inside keep their input.
-        // Only while an edge fades: a list that fits is drawn as it is.
-        layer.enabled: mask.topAlpha < 1 || mask.bottomAlpha < 1
-        layer.effect: OpacityMask { maskSource: mask }
+        // Only while an edge fades: a list that fits is drawn as it is. The
+        // fade is worked out where the layer is drawn: no mask to draw or read.
+        layer.enabled: fade.topAlpha < 1 || fade.bottomAlpha < 1
+        layer.effect: EdgeFade {
+            topAlpha: fade.topAlpha
+            bottomAlpha: fade.bottomAlpha
+            fadeLength: root.area.fadeLength
+        }
         Flickable {
             id: flick
             objectName: "lakeScrollFlickable"
@@ -132,10 +137,10 @@ Item {
         }
     }
 
-    // Shown where the mask is opaque; each fade dissolves the last 18 points.
+    // Each fade dissolves the last 18 points: the alpha at each edge, moving
+    // on the fade's spring when an edge starts or stops fading.
     Item {
-        id: mask
-        anchors.fill: parent
+        id: fade
         visible: false
         readonly property real topAlpha: top.value
         readonly property real bottomAlpha: bottom.value
@@ -146,28 +151,5 @@ Item {
         onTopTargetChanged: top.animateTo(topTarget, TessaroViewAnimations.lakeScrollFade)
         onBottomTargetChanged: bottom.animateTo(bottomTarget, TessaroViewAnimations.lakeScrollFade)
         Component.onCompleted: { top.value = topTarget; bottom.value = bottomTarget }
-        Rectangle {
-            width: parent.width
-            height: root.area.fadeLength
-            gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, mask.topAlpha) }
-                GradientStop { position: 1; color: "black" }
-            }
-        }
-        Rectangle {
-            y: root.area.fadeLength
-            width: parent.width
-            height: Math.max(0, parent.height - 2 * root.area.fadeLength)
-            color: "black"
-        }
-        Rectangle {
-            y: parent.height - height
-            width: parent.width
-            height: root.area.fadeLength
-            gradient: Gradient {
-                GradientStop { position: 0; color: "black" }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, mask.bottomAlpha) }
-            }
-        }
     }
 }
