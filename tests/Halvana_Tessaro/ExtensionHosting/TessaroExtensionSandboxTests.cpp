@@ -85,7 +85,7 @@ TEST(TessaroExtensionSandbox, TheProbeRunAsAnExtensionReachesNoAgentOfTheUser)
     TessaroInstalledExtension extension;
     extension.bundleIdentifier = identifier;
     extension.bundlePath = bundle.string();
-    auto launched = TessaroExtensionSceneHost::processLauncher({})(extension);
+    auto launched = TessaroExtensionSceneHost::processLauncher(TessaroExtensionSceneHost::LaunchOptions{})(extension);
     ASSERT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::Launched>(launched)) << std::get<std::string>(launched);
     // ctest's timeout bounds a hang.
     while (!fs::exists(out / "done"))
