@@ -9,20 +9,19 @@ import HalvanaKit.Extensions
 // ClockSneakPeek.qml, ClockExtra.qml), so that ClockPreview.qml shows the very
 // same views in the simulator; here each is fed from the activity's state.
 HalvanaExtension {
-    id: clock
-    // The time the activity carries, as the scenes show it: "HH:mm" once the
-    // settings switched the seconds off. Shown without a process serving the
-    // scenes (a preview), the seconds stay.
-    function shown(time) { return typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? time : time.substring(0, 5) }
     HalvanaLiveActivity {
         Component {
             ClockCompact {
                 id: compact
                 objectName: "clockCompact"
+                // The time the activity carries, as the scenes show it: "HH:mm"
+                // once the settings switched the seconds off. Shown without a
+                // process serving the scenes (a preview), the seconds stay.
+                function shown(time) { return typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? time : time.substring(0, 5) }
                 readonly property HalvanaActivityState activity: HalvanaActivityState {
-                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + clock.shown(activity.state.time) + " liquidGlass=" + activity.isLiquidGlass)
+                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + compact.shown(activity.state.time) + " liquidGlass=" + activity.isLiquidGlass)
                 }
-                text: activity.state ? clock.shown(activity.state.time) : ""
+                text: activity.state ? shown(activity.state.time) : ""
                 isLiquidGlass: activity.isLiquidGlass
             }
         }
@@ -36,7 +35,10 @@ HalvanaExtension {
         Component {
             ClockSneakPeek {
                 readonly property HalvanaActivityState activity: HalvanaActivityState {}
-                time: activity.state ? clock.shown(activity.state.time) : ""
+                // As the compact shows it.
+                time: !activity.state ? ""
+                      : typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? activity.state.time
+                      : activity.state.time.substring(0, 5)
             }
         }
     }
