@@ -73,10 +73,11 @@ bool isCover(QRgb p)
 bool isLight(QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) > 150; }
 // The sneak peek's grey text (white 0.75 in a strip at 0.8).
 bool isText(QRgb p) { return qRed(p) > 100 && std::abs(qRed(p) - qGreen(p)) < 12 && std::abs(qRed(p) - qBlue(p)) < 12; }
-// The grey placeholder square of a track without a cover.
+// The grey placeholder square of a track without a cover: 88 while playing,
+// 53 dimmed (no track plays).
 bool isPlaceholder(QRgb p)
 {
-    return qRed(p) > 70 && qRed(p) < 115 && std::abs(qRed(p) - qGreen(p)) < 8 && std::abs(qBlue(p) - qRed(p)) < 10;
+    return qRed(p) > 40 && qRed(p) < 115 && std::abs(qRed(p) - qGreen(p)) < 8 && std::abs(qBlue(p) - qRed(p)) < 10;
 }
 
 class MusicDesktop : public ::testing::Test {

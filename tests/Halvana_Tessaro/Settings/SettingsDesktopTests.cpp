@@ -146,10 +146,10 @@ TEST_F(SettingsDesktop, TheNotchMenuOpensOneSettingsWindowAndItManagesTheSampleP
     ASSERT_TRUE(QTest::qWaitFor([&] { return !windows(QStringLiteral("Install Plugin")).isEmpty(); }, 5000));
     std::optional<QPoint> install;
     (void)QTest::qWaitFor([&] {
-        install = findColour(window(QStringLiteral("Install Plugin")), QColor(86, 210, 240), 60);
+        install = findColour(window(QStringLiteral("Install Plugin")), QColor(10, 125, 153), 60);
         return install.has_value();
     }, 5000);
-    ASSERT_TRUE(install) << "no Install button";
+    ASSERT_TRUE(install) << "no Install button (or not its deep cyan: white on light cyan read at 1.6:1)";
     click(*install);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pluginProcessRuns(); }, 10000)) << "the sample does not run";
     ASSERT_TRUE(QTest::qWaitFor([&] { return notchWidth() > idleWidth + 40; }, 10000)) << "no activity on the notch";
@@ -309,9 +309,9 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     const QByteArray log = readFile(QStringLiteral("app.out"));
     EXPECT_TRUE(log.contains("settings item name=Clock bundle=com.halvana.samples.clock source=extensionkit-identity")) << log.constData();
 
-    // Its settings action, two columns left of the switch, opens the
+    // Its settings action, two columns (52 + 10 each) left of the switch, opens the
     // extension's one settings window at its fixed size.
-    const QRect gearColumn(toggle->x() - 144 - 16, toggle->y() - 12, 32, 24);
+    const QRect gearColumn(toggle->x() - 124 - 16, toggle->y() - 12, 32, 24);
     const auto gear = findColour(gearColumn, QColor(142, 142, 147), 8);
     ASSERT_TRUE(gear) << "no settings action in the row";
     click(*gear);
