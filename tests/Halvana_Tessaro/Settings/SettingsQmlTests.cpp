@@ -53,6 +53,20 @@ QQuickItem* findIn(QQuickWindow* window, const char* name)
     return item;
 }
 
+// An item by its name among the items drawn in the window (a Repeater's
+// delegates are items of the window, not QObject children of it).
+QQuickItem* findDrawn(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findDrawn(child, name))
+            return found;
+    return nullptr;
+}
+
 // One destructive action behind an alert, and how to see whether it happened.
 struct Destructive {
     const char* name;
@@ -256,6 +270,62 @@ TEST(SettingsWindow, ThePageSwitchesAreTheNotchsSettingsBothWays)
         EXPECT_EQ(cell->property("isOn").toBool(), before) << c.cell << ": a change elsewhere shows";
         window->close();
     }
+}
+
+// The Plugins section in the window on a full disk: switching the plug-in
+// off says so under the rows and the switch stays on (what is stored, and the
+// plug-in still runs); a start that cannot write the settings file says why
+// in the row. With HALVANA_SHOTS_DIR set, the look is saved there.
+TEST(PluginsSection, OnAFullDiskTheSwitchSaysSoAndABlockedPluginSaysWhyInItsRow)
+{
+    Platform::Sandbox::setBubblewrapUsableForTesting(false);
+    IsolatedEnvironment env;
+    SettingsWindowWorld world(env.root.path);
+    const std::string id = "com.example.clock";
+    const fs::path package = makePackage(env.root.path / "work");
+    writeFile(package / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
+    world.packages->installPackage(package);
+    ASSERT_TRUE(world.packages->runtimeStatus(id).isRunning());
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    settings.show();
+    QQuickWindow* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    window->setProperty("selectedSection", "Extensions");
+    QQuickItem* toggle = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (toggle = findDrawn(window->contentItem(), QStringLiteral("pluginSwitch"))) && toggle->isVisible();
+    }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(100);
+    {
+        FullDisk full;
+        clickItem(window, toggle);
+    }
+    QQuickItem* note = findDrawn(window->contentItem(), QStringLiteral("saveProblemNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 2000)) << "nothing says the switch was not saved";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        toggle = findDrawn(window->contentItem(), QStringLiteral("pluginSwitch"));
+        return toggle && toggle->property("checked").toBool();
+    }, 2000)) << "the switch shows off while on is stored";
+    EXPECT_TRUE(world.packages->runtimeStatus(id).isRunning());
+
+    world.packages->stopPlugin(id);
+    {
+        FullDisk full;
+        world.packages->startPlugin(id);
+    }
+    QQuickItem* reason = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        reason = findDrawn(window->contentItem(), QStringLiteral("blockedReason"));
+        return reason && reason->isVisible() && reason->property("text").toString().contains(QLatin1Char('\n'));
+    }, 2000)) << "the row does not say why the plug-in is blocked";
+    QTest::qWait(300);
+    if (const QByteArray folder = qgetenv("HALVANA_SHOTS_DIR"); !folder.isEmpty())
+        window->grabWindow().save(QString::fromLocal8Bit(folder) + QStringLiteral("/settings-plugins-full-disk.png"));
+    world.packages->stopAllPlugins();
+    window->close();
+    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
 }
 
 TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)

@@ -109,7 +109,11 @@ ColumnLayout {
                 anchors.centerIn: parent
                 checked: element.row.isEnabled
                 accentColor: element.accentColor
-                onToggled: element.enabledToggled(checked)
+                // Then back on the row: a flip that could not be saved shows what is stored.
+                onToggled: {
+                    element.enabledToggled(checked)
+                    checked = Qt.binding(() => element.row.isEnabled)
+                }
                 HoverHandler { id: switchHover }
                 TessaroToolTip {
                     delay: 500

@@ -17,6 +17,10 @@ TessaroSettingsControlCell {
         visible: cell.showSwitch
         checked: cell.isOn
         accentColor: cell.enabledColor
-        onToggled: cell.callFunction(checked)
+        // Then back on what `isOn` says: a flip that could not be saved shows what is stored.
+        onToggled: {
+            cell.callFunction(checked)
+            checked = Qt.binding(() => cell.isOn)
+        }
     }
 }
