@@ -200,6 +200,9 @@ int runTessaroApplication(int argc, char** argv)
     rendererServices.followAppearance(services.appearance);
 
     QQmlEngine engine;
+    // The own modules are compiled in; their qmldir files lie in the resources
+    // (Qt 6.4 does not look there by itself).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // An installed program imports the kit's modules from beside it, a build from the build tree.
     engine.addImportPath(Platform::Paths::qmlImportFolder(QStringLiteral(HALVANA_QML_INSTALL_DIR), QStringLiteral(HALVANA_QML_BUILD_DIR)));
     HalvanaJSONPluginRendererServices::install(engine, rendererServices);

@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
     QQmlEngine engine;
+    // The own modules are compiled in; their qmldir files lie in the resources
+    // (Qt 6.4 does not look there by itself).
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.addImportPath(Platform::Paths::qmlImportFolder(QStringLiteral(HALVANA_QML_INSTALL_DIR), QStringLiteral(HALVANA_QML_BUILD_DIR)));
     HalvanaJSONPluginRendererServices renderer(Platform::Scheduler::main());
     HalvanaJSONPluginRendererServices::install(engine, renderer);

@@ -167,6 +167,21 @@ protected:
     {
         return QTest::qWaitFor([] { return !windowId(QStringLiteral("^Install Plugin$")).isEmpty(); }, 20000);
     }
+    // The installed program's own views load from what it was installed with
+    // (none missing a module only the build tree had), and it keeps running.
+    void expectWholeViews()
+    {
+        QTest::qWait(1500);
+        printed({});
+        QStringList lines;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (!line.startsWith(QStringLiteral("qt.qml.import")))
+                lines << line;
+        const QString said = lines.join(QLatin1Char('\n'));
+        EXPECT_FALSE(said.contains(QStringLiteral("failed to load"))) << said.toStdString();
+        EXPECT_EQ(ownQmlWarnings(said), QStringList()) << said.toStdString();
+        EXPECT_EQ(app.state(), QProcess::Running) << said.toStdString();
+    }
 };
 
 TEST_F(InstalledProgram, TheApplicationTheSealToolADesktopEntryAndItsIconAreInstalled)
@@ -232,6 +247,7 @@ TEST_F(InstalledProgram, TheEntrysExecWithAPackageOpensTheInstallWindow)
     EXPECT_TRUE(output.contains(QStringLiteral("addImportPath: \"") + prefix() + QStringLiteral("/lib/qml\"")))
         << output.left(4000).toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral(HALVANA_BUILD_DIR "/qml"))) << output.left(4000).toStdString();
+    expectWholeViews();
 }
 
 TEST_F(InstalledProgram, TheEntrysExecHandsAPackageToTheRunningInstance)
@@ -243,7 +259,7 @@ TEST_F(InstalledProgram, TheEntrysExecHandsAPackageToTheRunningInstance)
     const Finished later = runToEnd(execFor({package}), environment(), 10000);
     EXPECT_TRUE(later.ended && later.code == 0) << later.out.toStdString();
     EXPECT_TRUE(installWindowShown()) << output.toStdString();
-    EXPECT_EQ(app.state(), QProcess::Running);
+    expectWholeViews();
 }
 
 } // namespace
