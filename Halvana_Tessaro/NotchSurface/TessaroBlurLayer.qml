@@ -38,6 +38,9 @@ Item {
         live: !root.blursOnce
         textureSize.width: Math.max(1, Math.ceil(width))
         textureSize.height: Math.max(1, Math.ceil(height))
+        // A copy that is not live is not made again at another size by itself.
+        onWidthChanged: if (root.blursOnce && root.blurring) scheduleUpdate()
+        onHeightChanged: if (root.blursOnce && root.blurring) scheduleUpdate()
     }
     // Made only while it shows: the notch builds its layers anew for each
     // activity it shows, and most of them never blur. Not a bound component:

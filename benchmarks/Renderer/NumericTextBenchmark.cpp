@@ -4,7 +4,8 @@
 // proportion to the cells it touches. The write-to-frame cases send updates
 // as a plug-in may (10 a second) or after a pause, and time each from the
 // write to the frame that shows it, with the main thread's CPU per update
-// including every frame of the rolls.
+// including every frame of the rolls (drawn on the main thread offscreen; on
+// the render thread under a display with QT_QPA_PLATFORM=xcb).
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QGuiApplication>
@@ -172,7 +173,10 @@ BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen draws on the main thread; QT_QPA_PLATFORM=xcb under a display
+    // draws on the render thread, so the main thread's time is its own.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     Platform::installQtTextMeasurer();
     QQmlEngine engine;

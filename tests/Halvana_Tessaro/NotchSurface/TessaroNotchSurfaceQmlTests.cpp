@@ -697,8 +697,9 @@ TEST(TessaroBlurLayerQml, ABlurMadeOnceIsDrawnAsTheBlurMadeAtEveryFrame)
 {
     auto view = HalvanaTest::show("import QtQuick\nimport Tessaro.NotchSurface\n"
                                   "Rectangle { id: scene; color: \"black\"; property real level: 1; property color tone: \"white\"\n"
-                                  "  component Blurred: TessaroBlurLayer { y: 10; width: 60; height: 30; amount: scene.level; radius: 16\n"
-                                  "    Rectangle { x: 10; y: 8; width: 40; height: 14; color: scene.tone } }\n"
+                                  "  property real size: 40\n"
+                                  "  component Blurred: TessaroBlurLayer { y: 10; width: scene.size + 20; height: 30; amount: scene.level; radius: 16\n"
+                                  "    Rectangle { x: 10; y: 8; width: scene.size; height: 14; color: scene.tone } }\n"
                                   "  Blurred { x: 10 }\n"
                                   "  Blurred { x: 110; blursOnce: true } }",
                                   QSize(200, 50));
@@ -727,6 +728,9 @@ TEST(TessaroBlurLayerQml, ABlurMadeOnceIsDrawnAsTheBlurMadeAtEveryFrame)
     EXPECT_GT(largestDifference(), 20) << "the copy holds within a quarter";
     view->root->setProperty("level", 0.7);
     EXPECT_LE(largestDifference(), 3) << "and is made again at the next";
+    // A layer that grows within a quarter makes its copy again at its new size.
+    view->root->setProperty("size", 50);
+    EXPECT_LE(largestDifference(), 3) << "after a change of size";
 }
 
 } // namespace
