@@ -96,7 +96,10 @@ int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner)
                          alert.message, owner);
     box.setTextFormat(Qt::RichText);
     box.setText(QStringLiteral("<b>") + html(alert.message) + QStringLiteral("</b>"));
-    box.setInformativeText(html(alert.informativeText));
+    // The informative label guesses its format on its own: a paragraph tag
+    // makes it read the escaped text as rich, not show "&quot;" as it stands.
+    if (!alert.informativeText.isEmpty())
+        box.setInformativeText(QStringLiteral("<p>") + html(alert.informativeText) + QStringLiteral("</p>"));
     // A window manager keeps an alert that does not float under a settings
     // window that does.
     if (alert.abovePanel || Platform::DialogPlacement::floatsWith(owner))
