@@ -86,4 +86,10 @@ Item {
         property: "hovered"
         value: root.isHovered
     }
+    Binding {
+        when: help.item !== null
+        target: help.item
+        property: "pressed"
+        value: area.pressed
+    }
 }

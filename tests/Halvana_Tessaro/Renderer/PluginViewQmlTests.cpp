@@ -334,7 +334,17 @@ TEST_F(PluginViews, HelpTextIsShownOnHoverAsPlainText)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tip));
     const QImage drawn = tip->grabWindow();
     EXPECT_LT(qGray(drawn.pixel(3, drawn.height() / 2)), 60) << "not the dark help label";
-    // Leaving the button hides it.
+    // A press puts it away, and it stays away while the pointer rests there.
+    const QPoint at = HalvanaTest::sceneRect(*button).center().toPoint();
+    QTest::mousePress(w->window.get(), Qt::LeftButton, {}, at);
+    EXPECT_FALSE(QQmlProperty::read(help, QStringLiteral("showing")).toBool()) << "the help stays over what the press brings";
+    QTest::mouseRelease(w->window.get(), Qt::LeftButton, {}, at);
+    QTest::qWait(1000);
+    EXPECT_FALSE(QQmlProperty::read(help, QStringLiteral("showing")).toBool());
+    // Leaving the button and coming back shows it again; leaving hides it.
+    QTest::mouseMove(w->window.get(), QPoint(1, 1));
+    QTest::mouseMove(w->window.get(), at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QQmlProperty::read(help, QStringLiteral("showing")).toBool(); }, 5000));
     QTest::mouseMove(w->window.get(), QPoint(1, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QQmlProperty::read(help, QStringLiteral("showing")).toBool(); }, 5000));
 }
