@@ -138,8 +138,9 @@ void writeSettingsFile(const fs::path& pluginsFolder, const std::string& identif
         // Private to the user (the values may hold keys), created fresh, and
         // on disk before it replaces the old file.
         const Descriptor file(::openat(settings.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // Failures name the settings file, not its temporary: that is the path a user can look for.
         if (file.fd < 0)
-            fail("cannot create", folder / temporary, errno);
+            fail("cannot create", folder / name, errno);
         std::size_t written = 0;
         int err = 0;
         while (written < bytes.size()) {
@@ -156,7 +157,7 @@ void writeSettingsFile(const fs::path& pluginsFolder, const std::string& identif
             err = errno;
         if (err != 0) {
             ::unlinkat(settings.fd, temporary.c_str(), 0);
-            fail("cannot write", folder / temporary, err);
+            fail("cannot write", folder / name, err);
         }
     }
     // Replaces whatever has the name, a planted link included, without following it.

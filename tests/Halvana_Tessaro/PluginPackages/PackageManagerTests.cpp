@@ -557,7 +557,9 @@ TEST_F(PackageManager, APluginThatCannotWriteItsSettingsFileIsBlockedWithASenten
     const auto lineBreak = status.reason.find('\n');
     ASSERT_NE(lineBreak, std::string::npos) << status.reason;
     EXPECT_EQ(status.reason.substr(0, lineBreak), "A file is too large for the disk.");
-    EXPECT_EQ(status.reason.substr(lineBreak + 1).rfind((env.plugins() / ".settings").string(), 0), 0u) << status.reason;
+    // The settings file itself, where the user can look, not its temporary.
+    EXPECT_EQ(fs::path(status.reason.substr(lineBreak + 1)).lexically_normal(),
+              HalvanaJSONPluginPackageManager::settingsFileURL("com.example.clock").lexically_normal()) << status.reason;
 }
 
 TEST_F(PackageManager, RevealShowsThePackageOrBeeps)
