@@ -13,44 +13,13 @@
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-std::size_t std::hash<TessaroExtensionActivityKey>::operator()(const TessaroExtensionActivityKey& key) const noexcept
-{
-    std::size_t seed = std::hash<std::string>()(key.bundleIdentifier);
-    Halvana::hashCombine(seed, std::hash<std::string>()(key.activityIdentifier));
-    return seed;
-}
-
-namespace {
-
-// UTF-8 bytes order like code points.
-QByteArray composedKeyText(const TessaroExtensionActivityKey& key)
-{
-    return QString::fromStdString(key.id()).normalized(QString::NormalizationForm_C).toUtf8();
-}
-
-} // namespace
-
-bool extensionActivityRecordPrecedes(const TessaroExtensionActivityRecord& a, const TessaroExtensionActivityRecord& b)
-{
-    if (a.priority != b.priority)
-        return a.priority.rawValue() > b.priority.rawValue();
-    if (a.updatedAt != b.updatedAt)
-        return a.updatedAt > b.updatedAt;
-    return composedKeyText(a.key) < composedKeyText(b.key);
-}
 
 namespace {
 // Without inotify discovery polls as before.
@@ -99,29 +68,31 @@ TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defa
 
 TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
                                                    Services services, QObject* parent)
-    : QObject(parent), m_defaults(defaults), m_scheduler(scheduler), m_services(std::move(services)),
-      m_senders(m_services.busPeers)
+    : QObject(parent), m_scheduler(scheduler), m_services(std::move(services)),
+      m_disabled(defaults, [this] { emit disabledExtensionBundleIdentifiersChanged(); }),
+      m_records(scheduler, [this] { emit activeActivityRecordsChanged(); }),
+      m_discovered(scheduler,
+                   {.approvedRows = [this] { return approvedRows(); },
+                    .isDisabled = [this](const std::string& bundle) { return m_disabled.contains(bundle); },
+                    .scanBundles = m_services.scanBundles,
+                    .background = m_services.background,
+                    .log = [this](const std::string& line) { log(line); },
+                    .didChange = [this] { emit discoveredExtensionsChanged(); }}),
+      m_receiver({.busPeers = m_services.busPeers,
+                  .bundle =
+                      [this](const std::string& bundleIdentifier) {
+                          const auto extension = installedExtension(bundleIdentifier);
+                          return TessaroExtensionActivityReceiver::Bundle{
+                              extension ? std::optional(extension->bundlePath) : std::nullopt,
+                              !m_disabled.contains(bundleIdentifier)};
+                      },
+                  .deliver = [this](const nlohmann::json& payload) { handleActivityMessage(payload); },
+                  .log = [this](const std::string& line) { log(line); }})
 {
-    // An array of texts; anything else reads as the empty set.
-    if (auto stored = m_defaults.dataValue(disabledExtensionsKey)) {
-        const auto document = QJsonDocument::fromJson(QByteArray::fromStdString(*stored));
-        if (document.isArray()) {
-            std::set<std::string> identifiers;
-            bool allTexts = true;
-            for (const auto& value : document.array()) {
-                allTexts = allTexts && value.isString();
-                identifiers.insert(value.toString().toStdString());
-            }
-            if (allTexts)
-                m_disabledExtensionBundleIdentifiers = std::move(identifiers);
-        }
-    }
 }
-
 TessaroExtensionsManager::~TessaroExtensionsManager()
 {
     m_discoveryTask.cancel();
-    m_scanTask.cancel();
 }
 
 void TessaroExtensionsManager::log(const std::string& line) const
@@ -140,11 +111,7 @@ void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDis
 void TessaroExtensionsManager::startDiscovery()
 {
     if (m_services.observeSessionBus && !m_observingSessionBus) {
-        auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
-        using namespace HalvanaActivityCenter;
-        m_observingSessionBus = QDBusConnection::sessionBus().connect(
-            QString(), text(signalPath), text(signalInterface), text(signalMember), this,
-            SLOT(handleActivityPayloadText(QString)));
+        m_observingSessionBus = m_receiver.observeSessionBus();
         if (!m_observingSessionBus)
             log("activity channel unavailable: no session bus");
     }
@@ -167,9 +134,7 @@ void TessaroExtensionsManager::restartDiscovery()
 {
     m_discoveryTask.cancel();
     m_discoveryTask = {};
-    m_scanTask.cancel();
-    m_scanTask = {};
-    ++m_scanGeneration;
+    m_discovered.cancelScan();
     m_lastExtensionSignature.reset();
     m_emptyIdentitySnapshotCount = 0;
     startDiscovery();
@@ -270,37 +235,18 @@ void TessaroExtensionsManager::handleDiscoveryFailure(const TessaroExtensionDisc
 
 void TessaroExtensionsManager::setExtensionEnabled(bool isEnabled, const std::string& bundleIdentifier)
 {
-    const bool disabled = m_disabledExtensionBundleIdentifiers.count(bundleIdentifier) > 0;
-    if (isEnabled != disabled)
+    if (!m_disabled.setEnabled(isEnabled, bundleIdentifier))
         return; // already in that state: nothing is written
-    auto identifiers = m_disabledExtensionBundleIdentifiers;
-    if (isEnabled) {
-        identifiers.erase(bundleIdentifier);
-        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
-    } else {
-        identifiers.insert(bundleIdentifier);
-        setDisabledExtensionBundleIdentifiers(std::move(identifiers));
-        auto records = m_activeActivityRecords;
-        std::erase_if(records, [&](const auto& entry) { return entry.first.bundleIdentifier == bundleIdentifier; });
-        setActiveActivityRecords(std::move(records));
-    }
-    storeDisabledSet();
-}
-
-void TessaroExtensionsManager::storeDisabledSet()
-{
-    QJsonArray array;
-    for (const auto& identifier : m_disabledExtensionBundleIdentifiers)
-        array.append(QString::fromStdString(identifier));
-    m_defaults.setData(disabledExtensionsKey, QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString());
-    m_defaults.synchronize();
+    if (!isEnabled)
+        m_records.eraseIf([&](const TessaroExtensionActivityKey& key) { return key.bundleIdentifier == bundleIdentifier; });
+    m_disabled.store();
 }
 
 std::vector<TessaroInstalledExtension> TessaroExtensionsManager::enabledExtensions() const
 {
     std::vector<TessaroInstalledExtension> enabled;
     for (const auto& extension : m_extensions) {
-        if (!m_disabledExtensionBundleIdentifiers.count(extension.bundleIdentifier))
+        if (!m_disabled.contains(extension.bundleIdentifier))
             enabled.push_back(extension);
     }
     return enabled;
@@ -311,9 +257,7 @@ void TessaroExtensionsManager::pruneActivityRecords()
     std::set<std::string> enabled;
     for (const auto& extension : enabledExtensions())
         enabled.insert(extension.bundleIdentifier);
-    auto records = m_activeActivityRecords;
-    std::erase_if(records, [&](const auto& entry) { return !enabled.count(entry.first.bundleIdentifier); });
-    setActiveActivityRecords(std::move(records));
+    m_records.eraseIf([&](const TessaroExtensionActivityKey& key) { return !enabled.count(key.bundleIdentifier); });
 }
 
 void TessaroExtensionsManager::logExtensionPointDiagnostics()
@@ -339,141 +283,10 @@ std::vector<TessaroDiscoveredExtension> TessaroExtensionsManager::approvedRows()
     return rows;
 }
 
-void TessaroExtensionsManager::refreshDiscoveredExtensions()
-{
-    auto approved = approvedRows();
-    std::set<std::string> known;
-    for (const auto& row : approved)
-        known.insert(row.bundleIdentifier);
-    publishDiscoveredExtensions(std::move(approved), {});
-    startManualScan(std::move(known));
-}
-
-void TessaroExtensionsManager::startManualScan(std::set<std::string> knownSet)
-{
-    m_scanTask.cancel();
-    const std::uint64_t generation = ++m_scanGeneration;
-    auto state = std::make_shared<Platform::detail::TaskState>();
-    m_scanTask = Platform::TaskHandle(state);
-    if (!m_services.scanBundles)
-        return;
-    QPointer<TessaroExtensionsManager> self(this);
-    auto scan = m_services.scanBundles;
-    auto work = [self, scan, state, generation, knownSet = std::move(knownSet), scheduler = &m_scheduler] {
-        auto cancelled = [state] { return state->cancelled.load(); };
-        // One row per identifier, whatever its case: an installed extension's
-        // own, else the first bundle found.
-        std::set<std::string> taken;
-        for (const auto& identifier : knownSet)
-            taken.insert(tessaroBundleIdentifierKey(identifier));
-        std::vector<TessaroExtensionBundleCandidate> kept;
-        for (auto& candidate : scan(cancelled)) {
-            if (taken.insert(tessaroBundleIdentifierKey(candidate.bundleIdentifier)).second)
-                kept.push_back(std::move(candidate));
-        }
-        if (cancelled())
-            return;
-        scheduler->post([self, generation, knownSet, kept = std::move(kept)]() mutable {
-            if (self)
-                self->applyManualScanResult(generation, knownSet, std::move(kept));
-        });
-    };
-    if (m_services.background)
-        m_services.background(std::move(work));
-    else
-        tessaroRunDetached(std::move(work));
-}
-
-void TessaroExtensionsManager::applyManualScanResult(std::uint64_t generation, const std::set<std::string>& knownSet,
-                                                     std::vector<TessaroExtensionBundleCandidate> candidates)
-{
-    if (generation != m_scanGeneration)
-        return;
-    m_scanTask = {};
-    auto approved = approvedRows();
-    std::set<std::string> current;
-    for (const auto& row : approved)
-        current.insert(row.bundleIdentifier);
-    if (current != knownSet) {
-        refreshDiscoveredExtensions();
-        return;
-    }
-    std::vector<TessaroDiscoveredExtension> scanned;
-    for (auto& c : candidates) {
-        scanned.push_back({c.bundleIdentifier, c.bundleIdentifier, c.localizedName, false, c.supportsSettings,
-                           c.iconSourcePath, c.metadata});
-    }
-    publishDiscoveredExtensions(std::move(approved), std::move(scanned));
-}
-
-void TessaroExtensionsManager::publishDiscoveredExtensions(std::vector<TessaroDiscoveredExtension> approved,
-                                                           std::vector<TessaroDiscoveredExtension> scanned)
-{
-    std::vector<TessaroDiscoveredExtension> rows = std::move(approved);
-    rows.insert(rows.end(), std::make_move_iterator(scanned.begin()), std::make_move_iterator(scanned.end()));
-    std::stable_sort(rows.begin(), rows.end(), discoveredExtensionPrecedes);
-    m_discoveredExtensions = std::move(rows);
-    emit discoveredExtensionsChanged();
-    log("discovered settings items: " + std::to_string(m_discoveredExtensions.size()));
-    for (const auto& row : m_discoveredExtensions) {
-        log("settings item name=" + row.localizedName + " bundle=" + row.bundleIdentifier +
-            " source=" + (row.isApproved ? "extensionkit-identity" : "manual-scan") +
-            " enabled=" + (m_disabledExtensionBundleIdentifiers.count(row.bundleIdentifier) ? "false" : "true") +
-            " settings=" + (row.supportsSettings ? "true" : "false") + " icon=" + row.iconSourcePath.value_or("nil") +
-            " metadata=" + metadataSummary(row.metadata));
-    }
-}
-
-bool installedExtensionPrecedes(const TessaroInstalledExtension& a, const TessaroInstalledExtension& b)
-{
-    if (const int order = HalvanaExtensionText::compareComposed(a.name(), b.name()); order != 0)
-        return order < 0;
-    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
-}
-
-bool discoveredExtensionPrecedes(const TessaroDiscoveredExtension& a, const TessaroDiscoveredExtension& b)
-{
-    if (const int order = HalvanaExtensionText::compareComposed(a.localizedName, b.localizedName); order != 0)
-        return order < 0;
-    return HalvanaExtensionText::compareComposed(a.bundleIdentifier, b.bundleIdentifier) < 0;
-}
-
-std::string metadataSummary(const HalvanaExtensionMetadata& m)
-{
-    std::string summary;
-    bool first = true;
-    for (const auto* field : {&m.displayName, &m.description, &m.developerName, &m.websiteURL, &m.supportURL,
-                              &m.minimumHalvanaKitVersion}) {
-        if (!first)
-            summary += "|";
-        first = false;
-        summary += field->value_or("");
-    }
-    return summary;
-}
-
-std::string extensionSignatureEntry(const TessaroInstalledExtension& e)
-{
-    return std::to_string(e.identityHash) + "|" + e.bundleIdentifier + "|" + e.name() + "|" +
-           (e.supportsSettings ? "true" : "false") + "|" + e.iconSourcePath.value_or("") + "|" + metadataSummary(e.metadata);
-}
-
 void TessaroExtensionsManager::setExtensions(std::vector<TessaroInstalledExtension> extensions)
 {
     m_extensions = std::move(extensions);
     emit extensionsChanged();
-}
-
-void TessaroExtensionsManager::setDisabledExtensionBundleIdentifiers(std::set<std::string> identifiers)
-{
-    m_disabledExtensionBundleIdentifiers = std::move(identifiers);
-    emit disabledExtensionBundleIdentifiersChanged();
-}
-
-void TessaroExtensionsManager::setActiveActivityRecords(TessaroExtensionActivityRecordMap records)
-{
-    m_activeActivityRecords = std::move(records);
-    emit activeActivityRecordsChanged();
 }
 
 void TessaroExtensionsManager::setExtensionDown(const std::string& bundleIdentifier, bool isDown)
@@ -504,8 +317,8 @@ std::optional<std::string> TessaroExtensionsManager::startBlockedReason(const st
 std::vector<TessaroExtensionActivityRecord> TessaroExtensionsManager::visibleActivityRecords() const
 {
     std::vector<TessaroExtensionActivityRecord> visible;
-    for (const auto& [key, record] : m_activeActivityRecords) {
-        if (m_disabledExtensionBundleIdentifiers.count(key.bundleIdentifier))
+    for (const auto& [key, record] : m_records.all()) {
+        if (m_disabled.contains(key.bundleIdentifier))
             continue;
         if (!installedExtension(key.bundleIdentifier) || m_downExtensions.count(key.bundleIdentifier))
             continue;
@@ -531,7 +344,7 @@ bool TessaroExtensionsManager::openSettings(const std::string& bundleIdentifier)
         Platform::Workspace::beep();
         return false;
     };
-    if (m_disabledExtensionBundleIdentifiers.count(bundleIdentifier))
+    if (m_disabled.contains(bundleIdentifier))
         return refuse("ignored settings open because extension is disabled: " + bundleIdentifier);
     const auto extension = installedExtension(bundleIdentifier);
     if (!extension)
@@ -556,8 +369,8 @@ void TessaroExtensionsManager::replayActivityState(const TessaroExtensionActivit
 
 void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass)
 {
-    const auto it = m_activeActivityRecords.find(key);
-    if (it == m_activeActivityRecords.end() || !it->second.encodedState)
+    const auto it = m_records.all().find(key);
+    if (it == m_records.all().end() || !it->second.encodedState)
         return;
     const auto now = std::chrono::duration<double>(m_scheduler.wallNow().time_since_epoch()).count();
     const std::string text = HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::updateActivityStatePayload(
@@ -572,141 +385,13 @@ void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionAct
 void TessaroExtensionsManager::handleActivityPayloadText(const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
-    if (calledFromDBus()) {
-        const QString sender = message().service();
-        // Our own replays come back to us: not a sender to refuse.
-        if (sender == connection().baseService())
-            return;
-        handleBusActivityPayload(sender.toStdString(), bytes);
-        return;
-    }
-    if (auto payload = HalvanaActivityCenter::payloadFromText(bytes))
-        handleActivityMessage(*payload);
-}
-
-TessaroActivitySenderVerdict TessaroExtensionsManager::busSenderVerdict(const std::string& bundleIdentifier,
-                                                                        const std::string& sender, bool onlyTakesAway) const
-{
-    const auto extension = installedExtension(bundleIdentifier);
-    return m_senders.busSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
-                               !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier), sender, onlyTakesAway);
-}
-
-TessaroActivitySenderVerdict TessaroExtensionsManager::hostedSenderVerdict(const std::string& bundleIdentifier,
-                                                                           const std::string& hostedBundle) const
-{
-    const auto extension = installedExtension(bundleIdentifier);
-    return TessaroExtensionActivitySenders::hostedSender(extension ? std::optional(extension->bundlePath) : std::nullopt,
-                                                         !m_disabledExtensionBundleIdentifiers.count(bundleIdentifier),
-                                                         hostedBundle, bundleIdentifier);
-}
-
-void TessaroExtensionsManager::handleBusActivityPayload(const std::string& sender, std::string_view text)
-{
-    handleCheckedPayload(text, "bus client " + sender, [&](const TessaroExtensionActivityMessage& message) {
-        const bool takesAway = message.command == HalvanaActivityCommand::close ||
-                               (message.command == HalvanaActivityCommand::setActive && !message.isActive);
-        return busSenderVerdict(message.bundleIdentifier, sender, takesAway);
-    });
-}
-
-void TessaroExtensionsManager::handleHostedActivityPayload(const std::string& hostedBundle, std::string_view text)
-{
-    handleCheckedPayload(text, "the scene process of " + hostedBundle, [&](const TessaroExtensionActivityMessage& message) {
-        return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
-    });
-}
-
-void TessaroExtensionsManager::handleCheckedPayload(
-    std::string_view text, const std::string& from,
-    const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdictOf)
-{
-    const auto payload = HalvanaActivityCenter::payloadFromText(text);
-    if (!payload)
-        return;
-    const auto parsed = parseExtensionActivityMessage(*payload);
-    if (!parsed)
-        return;
-    const auto verdict = verdictOf(*parsed);
-    if (verdict == TessaroActivitySenderVerdict::accepted) {
-        handleActivityMessage(*payload);
-        return;
-    }
-    // Once per sender and bundle, and only so many: a flood cannot flood the log.
-    constexpr std::size_t loggedRefusals = 256;
-    const std::string key = from + "\n" + parsed->bundleIdentifier;
-    if (m_refusedSenders.size() < loggedRefusals && m_refusedSenders.insert(key).second)
-        log("ignored activity messages from " + from + " for " + HalvanaIdentifier::quoted(parsed->bundleIdentifier) + ": " +
-            std::string(activitySenderVerdictText(verdict)));
+    m_receiver.handleTrustedPayload(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 void TessaroExtensionsManager::handleActivityMessage(const nlohmann::json& payload)
 {
-    const auto message = parseExtensionActivityMessage(payload);
-    if (!message)
-        return;
-    const TessaroExtensionActivityKey key{message->bundleIdentifier, message->activityIdentifier};
-    switch (message->command) {
-    case HalvanaActivityCommand::setActive: {
-        // Written in place: a message costs no copy of the map.
-        auto& records = m_activeActivityRecords;
-        if (!message->isActive) {
-            records.erase(key);
-            emit activeActivityRecordsChanged();
-            return;
-        }
-        const auto old = records.find(key);
-        if (old == records.end()) {
-            std::size_t ofBundle = 0;
-            for (const auto& [k, r] : records)
-                ofBundle += k.bundleIdentifier == key.bundleIdentifier;
-            if (records.size() >= maximumActivityRecords || ofBundle >= maximumActivityRecordsPerBundle)
-                return; // a new key past the cap is dropped
-        }
-        TessaroExtensionActivityRecord record;
-        record.key = key;
-        record.title = message->title;
-        record.priority = message->priority;
-        record.supportsSneakPeek = message->supportsSneakPeek;
-        record.size = message->size;
-        record.encodedState = message->encodedState ? message->encodedState
-                                                    : (old != records.end() ? old->second.encodedState : std::nullopt);
-        record.stateUpdatedAt = message->stateUpdatedAt ? message->stateUpdatedAt
-                                                        : (old != records.end() ? old->second.stateUpdatedAt : std::nullopt);
-        record.updatedAt = m_scheduler.wallNow();
-        records[key] = std::move(record);
-        emit activeActivityRecordsChanged();
-        return;
-    }
-    case HalvanaActivityCommand::updateState:
-        if (message->isStateReplay)
-            return; // our own replays come back to us
-        applyActivityStateUpdate(key, message->encodedState, message->stateUpdatedAt);
-        return;
-    case HalvanaActivityCommand::close:
-        m_activeActivityRecords.erase(key);
-        emit activeActivityRecordsChanged();
-        return;
-    case HalvanaActivityCommand::showSneakPeek:
-    case HalvanaActivityCommand::closeSneakPeek:
-        return;
-    }
-}
-
-void TessaroExtensionsManager::applyActivityStateUpdate(const TessaroExtensionActivityKey& key,
-                                                        std::optional<HalvanaActivityBytes> state,
-                                                        std::optional<std::chrono::system_clock::time_point> stateTime)
-{
-    const auto it = m_activeActivityRecords.find(key);
-    if (it == m_activeActivityRecords.end() || !state)
-        return;
-    auto& record = it->second;
-    const auto now = m_scheduler.wallNow();
-    record.encodedState = std::move(state);
-    record.stateUpdatedAt = stateTime ? stateTime : std::optional(now);
-    record.updatedAt = now;
-    emit activeActivityRecordsChanged();
+    if (const auto message = parseExtensionActivityMessage(payload))
+        m_records.apply(*message);
 }
 
 double extensionActivityPanelRadius(LiveActivitySize size, const std::optional<Platform::ScreenInfo>& screen,

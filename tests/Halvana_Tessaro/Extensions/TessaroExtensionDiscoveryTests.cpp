@@ -248,6 +248,22 @@ TEST_F(ManagerFixture, ManualScanGenerations)
     EXPECT_GT(manager.discoveredExtensionsScanGeneration(), stale);
 }
 
+// A scan that finishes after its manager has gone changes nothing: one whose
+// result was already posted, and one still running.
+TEST_F(ManagerFixture, AScanOutlivingItsManagerIsDropped)
+{
+    onDisk = {candidate("com.disk", "OnDisk")};
+    {
+        TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), services());
+        manager.applyIdentitySnapshot({identity("com.a", "A")});
+        background.runAll(); // the result is posted to the main thread
+        manager.refreshDiscoveredExtensions(); // and this scan is still held
+    }
+    background.runAll();
+    clock.runReady();
+    EXPECT_TRUE(background.work.empty());
+}
+
 // Two bundles declaring one identifier, whatever its case, are one
 // extension: the first found is it, the other is refused with a line naming
 // both folders and shows nowhere, neither installed nor as a row found on disk.
