@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
 
@@ -59,11 +60,12 @@ private:
                                          &TessaroNotchContentPresentation::renderedContentChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchContentPresentation, bool, m_isContentPresented, false,
                                          &TessaroNotchContentPresentation::isContentPresentedChanged)
-    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchContentPresentation, QSizeF, m_pluginLakeSize, QSizeF(410, 192),
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchContentPresentation, QSizeF, m_pluginLakeSize,
+                                         QSizeF(TessaroDesignSizes::pluginLakeNormal.width, TessaroDesignSizes::pluginLakeNormal.height),
                                          &TessaroNotchContentPresentation::pluginLakeSizeChanged)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TessaroNotchContentPresentation, double, m_pluginLakeBottomHeight, 0,
                                          &TessaroNotchContentPresentation::pluginLakeBottomHeightChanged)
     Q_OBJECT_BINDABLE_PROPERTY(TessaroNotchContentPresentation, TessaroAnimation, m_contentAnimation,
                                &TessaroNotchContentPresentation::contentAnimationChanged)
-    double m_pluginLakeRadius = 64;
+    double m_pluginLakeRadius = TessaroDesignSizes::pluginLakeNormal.bottomRadius;
 };

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchGeometry.h"
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ bool TessaroNotchGeometry::usesPill(const std::optional<Platform::ScreenInfo>& s
 
 QSizeF TessaroNotchGeometry::pillReduced(QSizeF size)
 {
-    return {roundedAtLeastOne(size.width() * 0.6), roundedAtLeastOne(size.height() * 0.8)};
+    using namespace TessaroDesignSizes;
+    return {roundedAtLeastOne(size.width() * pillPanelWidthFactor), roundedAtLeastOne(size.height() * pillPanelHeightFactor)};
 }
 
 TessaroNotchScreenMetrics TessaroNotchGeometry::measure(const std::optional<Platform::ScreenInfo>& screen, bool pill)
@@ -82,7 +84,7 @@ TessaroNotchSourceGeometry TessaroNotchGeometry::ofSource(const std::optional<Te
         g.compactBottomRadius = extensionActivityPanelRadius(size, activeScreen, pill);
         g.sneakPeekBottomRadius = extensionActivityOuterRadius(size, activeScreen, pill);
     }
-    g.sneakPeekPanelWidth = pill ? roundedAtLeastOne(g.panelSize.width() * 1.5) : g.panelSize.width();
+    g.sneakPeekPanelWidth = pill ? roundedAtLeastOne(g.panelSize.width() * TessaroDesignSizes::pillSneakPeekWidthFactor) : g.panelSize.width();
     return g;
 }
 

@@ -42,7 +42,7 @@ public:
 
     // The screen is known, the pill setting is on and the screen is not built in.
     static bool usesPill(const std::optional<Platform::ScreenInfo>& screen, bool pillEnabled);
-    // Width x 0.6 and height x 0.8, rounded half away from zero, at least 1.
+    // The pill's share of width and height (TessaroDesignSizes), rounded half away from zero, at least 1.
     static QSizeF pillReduced(QSizeF size);
     static TessaroNotchScreenMetrics measure(const std::optional<Platform::ScreenInfo>& screen, bool pill);
 

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginNotchHost.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
@@ -204,7 +205,8 @@ void TessaroNotchModel::presentMusicLake()
     withAnimation(Anim::lakeOpenAnimation(), [&] {
         setContentState(TessaroNotchContentState::lake);
         m_content.setIsContentPresented(true);
-        applyExpandedGeometry(410, 192, 64);
+        const auto& lake = TessaroDesignSizes::musicLake;
+        applyExpandedGeometry(lake.width, lake.height, lake.bottomRadius);
     });
     resetHoverScale(Anim::hoverScaleResetAnimation());
     setLakeShadow();

@@ -20,7 +20,7 @@ class DefaultsStore;
 class TessaroNotchPanelHost {
 public:
     virtual ~TessaroNotchPanelHost() = default;
-    // Frame 988 x 524 centred on the screen's horizontal middle, top 6 above its top edge.
+    // The design's panel frame centred on the screen's horizontal middle, top 6 above its top edge.
     virtual void place(const Platform::ScreenInfo& screen, bool animated) = 0;
     virtual bool isVisible() const = 0;
     virtual void orderFront() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchController.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
@@ -21,14 +22,14 @@ class Scheduler;
 }
 
 // The window that carries the notch: a frameless, transparent tool window
-// of 988 x 524 hanging 6 points above the top centre of its screen, on every
+// of the design's panel size hanging 6 points above the top centre of its screen, on every
 // desktop, never taking focus. Clicks outside the drawn notch (and the extra
 // capsule) fall through to the windows below.
 class TessaroNotchPanel : public QQuickWindow, public TessaroNotchPanelHost {
     Q_OBJECT
 public:
-    static constexpr int width = 988;
-    static constexpr int height = 524;
+    static constexpr int width = TessaroDesignSizes::panelWidth;
+    static constexpr int height = TessaroDesignSizes::panelHeight;
 
     struct Actions {
         std::function<void()> openSettings;

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tessaro.Effects
+import Tessaro.Motion
 import Tessaro.Notch
 import Tessaro.NotchSurface
 import Tessaro.Music
@@ -17,8 +18,8 @@ Item {
     id: root
     objectName: "notchSurface"
     required property TessaroNotchSurfaceState surface
-    width: 988
-    height: 524
+    width: TessaroSizes.panelWidth
+    height: TessaroSizes.panelHeight
 
     // Identities as plain texts: a change makes an extension's scene anew;
     // a plug-in's view follows the new record in place.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "HalvanaKit/LiveActivity/GeometryTypes.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
 #include "HalvanaKit/Shape/HalvanaPath.h"
@@ -13,13 +14,13 @@
 // and the screen. Pure functions: the views only bind to their results.
 namespace TessaroNotchSurfaceValues {
 
-inline constexpr double panelWidth = 988;
-inline constexpr double panelHeight = 524;
+inline constexpr double panelWidth = TessaroDesignSizes::panelWidth;
+inline constexpr double panelHeight = TessaroDesignSizes::panelHeight;
 inline constexpr double panelTopOverhang = 6;
 inline constexpr double tapSlop = 8;
 inline constexpr double pressedScale = 0.94;
-inline constexpr double musicLakeWidth = 410;
-inline constexpr double musicLakeHeight = 192;
+inline constexpr double musicLakeWidth = TessaroDesignSizes::musicLake.width;
+inline constexpr double musicLakeHeight = TessaroDesignSizes::musicLake.height;
 inline constexpr double idleContentPadding = 14;
 inline constexpr double shapeSmoothness = 0.9;
 inline constexpr double shapeCornerCap = 48;

@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
@@ -22,13 +23,15 @@ std::string prefixed(const std::string& identifier) { return "plugin." + identif
 
 HalvanaJSONPluginLakeGeometry halvanaJSONPluginLakeGeometry(HalvanaJSONPluginLakeSize size)
 {
+    using namespace TessaroDesignSizes;
+    const auto geometry = [](const LakeSize& s) { return HalvanaJSONPluginLakeGeometry{s.width, s.height, s.bottomRadius}; };
     switch (size) {
-    case HalvanaJSONPluginLakeSize::small: return {390, 110, 64};
-    case HalvanaJSONPluginLakeSize::normal: return {410, 192, 64};
-    case HalvanaJSONPluginLakeSize::big: return {540, 230, 50};
-    case HalvanaJSONPluginLakeSize::notification: return {390, 80, 50};
+    case HalvanaJSONPluginLakeSize::small: return geometry(pluginLakeSmall);
+    case HalvanaJSONPluginLakeSize::normal: return geometry(pluginLakeNormal);
+    case HalvanaJSONPluginLakeSize::big: return geometry(pluginLakeBig);
+    case HalvanaJSONPluginLakeSize::notification: return geometry(pluginLakeNotification);
     }
-    return {410, 192, 64};
+    return geometry(pluginLakeNormal);
 }
 
 HalvanaJSONPluginLakeManager::HalvanaJSONPluginLakeManager(HalvanaJSONPluginManager& manager, HalvanaJSONPluginOutbox& outbox,

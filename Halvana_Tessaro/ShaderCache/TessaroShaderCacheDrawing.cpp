@@ -1,5 +1,6 @@
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheDrawing.h"
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
@@ -67,7 +68,7 @@ Outcome drawFirstUseViews(QQmlEngine& engine, TessaroMusicModel& music)
     QQuickWindow window;
     window.setFormat(QSurfaceFormat::defaultFormat());
     window.setColor(Qt::transparent);
-    window.resize(988, 524);
+    window.resize(TessaroDesignSizes::panelWidth, TessaroDesignSizes::panelHeight);
     auto* activity = new HalvanaJSONPluginActivity(&window);
     activity->setRecord(sampleRecord(50));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/ShaderCache/TessaroShaderCacheScene.qml")));

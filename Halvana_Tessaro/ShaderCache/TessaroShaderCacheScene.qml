@@ -1,6 +1,7 @@
 import QtQuick
 import HalvanaKit.SlotViews
 import Tessaro.Effects
+import Tessaro.Motion
 import Tessaro.Music
 import Tessaro.NotchSurface
 import Tessaro.Renderer
@@ -55,8 +56,8 @@ Item {
     // The notch's fade blur (twice the surface's limit, as the surface draws it).
     readonly property real fadeBlurRadius: 16
 
-    width: 988
-    height: 524
+    width: TessaroSizes.panelWidth
+    height: TessaroSizes.panelHeight
 
     readonly property list<Component> pieces: [musicBoth, pluginBoth]
     // Unbound components reach the scene's ids: a bound one, made by a

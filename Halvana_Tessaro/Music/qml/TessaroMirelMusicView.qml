@@ -24,8 +24,8 @@ Item {
     readonly property color accent: TessaroMusicViewValues.sourceAccentColor(musicModel.source)
     readonly property real timeFontSize: TessaroMusicViewValues.timeLabelFontSize(musicModel.elapsedText)
 
-    width: 410
-    height: 192
+    width: TessaroSizes.musicLakeWidth
+    height: TessaroSizes.musicLakeHeight
 
     // Every showing reads the players again.
     Component.onCompleted: musicModel.refresh()

@@ -5,6 +5,7 @@
 // progress bars, the one shared 1 s tick of its timers, and the pop-up menu
 // of its context menus. The QML lake views only bind to these. Main thread.
 
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
@@ -113,8 +114,8 @@ private:
     bool m_complete = false;
     // Made in QML, with views of its nodes.
     bool m_hasViews = false;
-    double m_width = 410;
-    double m_height = 192;
+    double m_width = TessaroDesignSizes::pluginLakeNormal.width;
+    double m_height = TessaroDesignSizes::pluginLakeNormal.height;
     bool m_isPill = false;
     std::optional<HalvanaJSONPluginPresentedLake> m_presented;
     // The presented lake's header fields (its lists live in the nodes).

@@ -1,109 +1,163 @@
-// The named animations carry the numbers their uses are written with: each
-// row gives the parameters as written there, turned into mass, stiffness and
-// damping here, so a mistyped number in the catalogue shows by its name.
+// What the catalogue of named animations guarantees, whatever its numbers:
+// every animation QML reads by name and every one C++ makes by name is a
+// spring or a curve with positive parameters that comes to rest, and the
+// springs the design calls critically damped do not overshoot. The numbers
+// themselves are written once, in the catalogue.
 #include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
 #include "Halvana_Tessaro/Motion/TessaroViewAnimations.h"
+
+#include <QMetaProperty>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
-struct Expected {
-    TessaroAnimation::Kind kind = TessaroAnimation::Kind::Spring;
-    double stiffness = 0;
-    double damping = 0;
-    double initialVelocity = 0;
-    double blendDuration = 0;
-    double duration = 0;
-};
-
-constexpr double pi = std::numbers::pi;
-
-// Response and damping fraction.
-Expected spring(double response, double dampingFraction, double blendDuration = 0)
-{
-    return {TessaroAnimation::Kind::Spring, std::pow(2 * pi / response, 2), 4 * pi * dampingFraction / response, 0,
-            blendDuration};
-}
-
-// Duration, bounce (0 or more) and initial velocity.
-Expected durationSpring(double duration, double bounce, double initialVelocity)
-{
-    const double stiffness = std::pow(2 * pi / duration, 2);
-    return {TessaroAnimation::Kind::Spring, stiffness, 2 * std::sqrt(stiffness) * (1 - bounce), initialVelocity};
-}
-
-Expected massSpring(double stiffness, double damping)
-{
-    return {TessaroAnimation::Kind::Spring, stiffness, damping};
-}
-
-Expected easeOut(double duration)
-{
-    return {TessaroAnimation::Kind::TimingCurve, 0, 0, 0, 0, duration};
-}
-
-struct Row {
-    const char* name;
+struct Named {
+    std::string name;
     TessaroAnimation animation;
-    Expected expected;
 };
 
-using N = TessaroNotchAnimations;
-using V = TessaroViewAnimations;
-
-TEST(AnimationCatalogue, NamedAnimationsCarryTheirNumbers)
+// Every animation a singleton hands QML, read as QML reads it.
+void addQmlProperties(const QObject& catalogue, std::vector<Named>& out)
 {
-    const Row rows[] = {
-        {"lakeOpenAnimation", N::lakeOpenAnimation(), durationSpring(0.34, 0.22, 1.0)},
-        {"liveActivityResizeAnimation", N::liveActivityResizeAnimation(), spring(0.3, 0.96)},
-        {"compactResizeAnimation", N::compactResizeAnimation(), spring(0.25, 1.0)},
-        {"sneakPeekResizeAnimation", N::sneakPeekResizeAnimation(), spring(0.25, 0.9)},
-        {"openAccentAnimation", N::openAccentAnimation(), durationSpring(0.22, 0.17, 1.0)},
-        {"hoverScaleResetAnimation", N::hoverScaleResetAnimation(), durationSpring(0.36, 0.12, 0.55)},
-        {"sneakPeekCloseResizeAnimation", N::sneakPeekCloseResizeAnimation(), durationSpring(0.38, 0.12, 0.55)},
-        {"sneakPeekOpenAnimation", N::sneakPeekOpenAnimation(), durationSpring(0.24, 0.16, 0.95)},
-        {"sneakPeekCloseAnimation", N::sneakPeekCloseAnimation(), spring(0.42, 1.0)},
-        {"closeStateAnimation", N::closeStateAnimation(), easeOut(0.15)},
-        {"shadowFadeAnimation", N::shadowFadeAnimation(), spring(0.25, 1.0)},
-        {"defaultHoverScaleResetAnimation", N::defaultHoverScaleResetAnimation(),
-         massSpring(438.6490844928604, 31.41592653589793)},
-        {"hoverFeedbackShadowAnimation", N::hoverFeedbackShadowAnimation(), spring(0.4, 1.0)},
-        {"hoverFeedbackScaleAnimation", N::hoverFeedbackScaleAnimation(), spring(0.4, 0.9)},
-        {"contentReleaseAnimation", N::contentReleaseAnimation(), easeOut(0.12)},
-        {"notchPressAnimation", N::notchPressAnimation(), durationSpring(0.18, 0.22, 0)},
-        {"sneakPeekInsertionAnimation", N::sneakPeekInsertionAnimation(), spring(0.35, 1.0)},
-        {"extraIdentityAnimation", N::extraIdentityAnimation(), spring(0.3, 0.8)},
-        {"extraStateChangeAnimation", N::extraStateChangeAnimation(), easeOut(0.16)},
-        {"extraFeedbackAnimation", N::extraFeedbackAnimation(), spring(0.2, 1.0)},
-        {"scrollAxisLockAnimation", N::scrollAxisLockAnimation(), spring(0.45, 0.78, 0.25)},
-        {"scrollUpReleaseAnimation", N::scrollUpReleaseAnimation(), spring(0.1, 1.0)},
-        {"swipeDownSqueezeReleaseAnimation", N::swipeDownSqueezeReleaseAnimation(), spring(0.25, 1.0)},
-        {"squeezeReleaseAnimation", N::squeezeReleaseAnimation(), spring(0.18, 1.0)},
-        {"squeezeBounceAnimation", N::squeezeBounceAnimation(), spring(0.4, 0.4)},
-        {"squeezeDownReleaseAnimation", N::squeezeDownReleaseAnimation(), spring(0.4, 0.7, 0.25)},
-        {"pluginButtonPress", V::pluginButtonPress(), massSpring(210, 14)},
-        {"pluginButtonHaloFade", V::pluginButtonHaloFade(), easeOut(0.18)},
-        {"onboardingEntrance", V::onboardingEntrance(), spring(0.72, 0.62)},
-        {"onboardingDoneHover", V::onboardingDoneHover(), easeOut(0.16)},
-        {"installIconScale", V::installIconScale(), spring(0.24, 0.72)},
+    const QMetaObject* meta = catalogue.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.metaType() == QMetaType::fromType<TessaroAnimation>())
+            out.push_back({property.name(), property.read(&catalogue).value<TessaroAnimation>()});
+    }
+}
+
+std::vector<Named> catalogue()
+{
+    using N = TessaroNotchAnimations;
+    using V = TessaroViewAnimations;
+    std::vector<Named> all;
+    const N notch;
+    const V views;
+    addQmlProperties(notch, all);
+    addQmlProperties(views, all);
+    // The ones only C++ makes.
+    const Named cppOnly[] = {
+        {"closeStateAnimation", N::closeStateAnimation()},
+        {"shadowFadeAnimation", N::shadowFadeAnimation()},
+        {"defaultHoverScaleResetAnimation", N::defaultHoverScaleResetAnimation()},
+        {"hoverFeedbackShadowAnimation", N::hoverFeedbackShadowAnimation()},
+        {"hoverFeedbackScaleAnimation", N::hoverFeedbackScaleAnimation()},
+        {"contentReleaseAnimation", N::contentReleaseAnimation()},
+        {"notchPressAnimation", N::notchPressAnimation()},
+        {"sneakPeekInsertionAnimation", N::sneakPeekInsertionAnimation()},
+        {"extraIdentityAnimation", N::extraIdentityAnimation()},
+        {"extraStateChangeAnimation", N::extraStateChangeAnimation()},
+        {"extraFeedbackAnimation", N::extraFeedbackAnimation()},
+        {"scrollAxisLockAnimation", N::scrollAxisLockAnimation()},
+        {"scrollUpReleaseAnimation", N::scrollUpReleaseAnimation()},
+        {"swipeDownSqueezeReleaseAnimation", N::swipeDownSqueezeReleaseAnimation()},
+        {"squeezeReleaseAnimation", N::squeezeReleaseAnimation()},
+        {"squeezeBounceAnimation", N::squeezeBounceAnimation()},
+        {"squeezeDownReleaseAnimation", N::squeezeDownReleaseAnimation()},
+        {"pluginButtonPress", V::pluginButtonPress()},
+        {"pluginButtonHaloFade", V::pluginButtonHaloFade()},
+        {"onboardingEntrance", V::onboardingEntrance()},
+        {"onboardingDoneHover", V::onboardingDoneHover()},
     };
-    for (const Row& row : rows) {
-        const TessaroAnimation& a = row.animation;
-        const Expected& e = row.expected;
-        EXPECT_EQ(a.kind(), e.kind) << row.name;
-        if (e.kind == TessaroAnimation::Kind::TimingCurve) {
-            EXPECT_DOUBLE_EQ(a.duration(), e.duration) << row.name;
-            continue;
+    all.insert(all.end(), std::begin(cppOnly), std::end(cppOnly));
+    return all;
+}
+
+const Named& find(const std::vector<Named>& all, const std::string& name)
+{
+    for (const Named& n : all)
+        if (n.name == name)
+            return n;
+    ADD_FAILURE() << "no animation named " << name;
+    static const Named none;
+    return none;
+}
+
+TEST(AnimationCatalogue, EveryNamedAnimationIsASpringOrACurveWithPositiveParameters)
+{
+    const std::vector<Named> all = catalogue();
+    // Both singletons' QML properties and the C++-only names, each once.
+    EXPECT_GE(all.size(), 60u);
+    std::set<std::string> names;
+    for (const Named& n : all) {
+        EXPECT_FALSE(n.name.empty());
+        EXPECT_TRUE(names.insert(n.name).second) << n.name << " is named twice";
+        const TessaroAnimation& a = n.animation;
+        EXPECT_FALSE(a.isImmediate()) << n.name;
+        switch (a.kind()) {
+        case TessaroAnimation::Kind::Spring:
+            EXPECT_GT(a.mass(), 0) << n.name;
+            EXPECT_GT(a.stiffness(), 0) << n.name;
+            EXPECT_GT(a.damping(), 0) << n.name;
+            EXPECT_TRUE(std::isfinite(a.initialVelocity())) << n.name;
+            EXPECT_GE(a.blendDuration(), 0) << n.name;
+            break;
+        case TessaroAnimation::Kind::TimingCurve:
+            EXPECT_GT(a.duration(), 0) << n.name;
+            break;
+        case TessaroAnimation::Kind::None:
+            ADD_FAILURE() << n.name << " is no animation";
+            break;
         }
-        EXPECT_DOUBLE_EQ(a.mass(), 1) << row.name;
-        EXPECT_NEAR(a.stiffness(), e.stiffness, 1e-9 * e.stiffness) << row.name;
-        EXPECT_NEAR(a.damping(), e.damping, 1e-9 * e.damping) << row.name;
-        EXPECT_DOUBLE_EQ(a.initialVelocity(), e.initialVelocity) << row.name;
-        EXPECT_DOUBLE_EQ(a.blendDuration(), e.blendDuration) << row.name;
+    }
+}
+
+TEST(AnimationCatalogue, EverySpringComesToRestWithinThreeSeconds)
+{
+    for (const Named& n : catalogue()) {
+        const TessaroAnimation& a = n.animation;
+        if (a.kind() != TessaroAnimation::Kind::Spring)
+            continue;
+        // One distance to travel, starting with the spring's own push.
+        const TessaroSpringState s =
+            tessaroSpringEvaluate(a.mass(), a.stiffness(), a.damping(), 1, -a.initialVelocity(), 3.0);
+        EXPECT_LT(std::abs(s.displacement), 1e-3) << n.name;
+        EXPECT_LT(std::abs(s.velocity), 1e-2) << n.name;
+    }
+}
+
+TEST(AnimationCatalogue, SpringsTheDesignCallsCriticallyDampedAreCriticallyDamped)
+{
+    // The design gives these a damping fraction of 1: they arrive without overshoot.
+    const char* const critical[] = {
+        "compactResizeAnimation", "sneakPeekCloseAnimation", "shadowFadeAnimation",
+        "hoverFeedbackShadowAnimation", "sneakPeekInsertionAnimation", "extraFeedbackAnimation",
+        "scrollUpReleaseAnimation", "swipeDownSqueezeReleaseAnimation", "squeezeReleaseAnimation",
+        "musicButtonHover", "musicCoverPlayState", "musicCoverBlurIn", "musicCoverBlurOut",
+        "musicTrackBlurReplace", "lakeTextChange", "lakeBottomSectionTransition", "lakeProgressRing",
+        "lakeScrollFade", "settingsSwitch",
+    };
+    const std::vector<Named> all = catalogue();
+    for (const char* name : critical) {
+        const TessaroAnimation& a = find(all, name).animation;
+        ASSERT_EQ(a.kind(), TessaroAnimation::Kind::Spring) << name;
+        const double criticalDamping = 2 * std::sqrt(a.stiffness() * a.mass());
+        EXPECT_NEAR(a.damping(), criticalDamping, 1e-9 * criticalDamping) << name;
+    }
+}
+
+TEST(AnimationCatalogue, SpringsWithBounceOvershootAndTheRestDoNot)
+{
+    // A spring with less than critical damping is one the design gave a bounce.
+    const char* const bouncy[] = {"lakeOpenAnimation", "squeezeBounceAnimation", "musicTogglePress"};
+    const std::vector<Named> all = catalogue();
+    for (const char* name : bouncy) {
+        const TessaroAnimation& a = find(all, name).animation;
+        EXPECT_LT(a.damping(), 2 * std::sqrt(a.stiffness() * a.mass())) << name;
+    }
+    for (const Named& n : all) {
+        const TessaroAnimation& a = n.animation;
+        if (a.kind() != TessaroAnimation::Kind::Spring)
+            continue;
+        EXPECT_LE(a.damping(), 2 * std::sqrt(a.stiffness() * a.mass()) * (1 + 1e-9))
+            << n.name << " is overdamped: the design uses none";
     }
 }
 

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Tessaro.Motion
 import Tessaro.Renderer
 
 // The lake of the plug-in whose lake is presented: its header, its content
@@ -9,8 +10,8 @@ import Tessaro.Renderer
 Item {
     id: root
     objectName: "pluginLake"
-    property real lakeWidth: 410
-    property real lakeHeight: 192
+    property real lakeWidth: TessaroSizes.pluginLakeWidth
+    property real lakeHeight: TessaroSizes.pluginLakeHeight
     property bool isPill: false
     // The bottom height the notch should add (the section's height + 14).
     signal bottomHeightReported(real height)
