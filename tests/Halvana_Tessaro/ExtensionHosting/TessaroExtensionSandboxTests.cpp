@@ -6,6 +6,7 @@
 #include "Platform/Paths/Paths.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "tests/support/SandboxAgentProbe.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Sets an environment variable for the test's length.
-struct ScopedVariable {
-    std::string name;
-    std::optional<std::string> saved;
-    ScopedVariable(std::string n, const std::string& value) : name(std::move(n))
-    {
-        if (const char* old = std::getenv(name.c_str()))
-            saved = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (saved)
-            ::setenv(name.c_str(), saved->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
-
-} // namespace
+using HalvanaTest::ScopedVariable;
 
 TEST(TessaroExtensionSandbox, TheProbeRunAsAnExtensionReachesNoAgentOfTheUser)
 {

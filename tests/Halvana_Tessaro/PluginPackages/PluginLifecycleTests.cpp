@@ -19,6 +19,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "tests/support/MainSchedulerStandIn.h"
 #include "tests/support/SandboxAgentProbe.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QCoreApplication>
 
@@ -191,24 +192,7 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
 
 namespace {
 
-// Sets an environment variable for the test's length.
-struct ScopedVariable {
-    std::string name;
-    std::optional<std::string> saved;
-    ScopedVariable(std::string n, const std::string& value) : name(std::move(n))
-    {
-        if (const char* old = std::getenv(name.c_str()))
-            saved = old;
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (saved)
-            ::setenv(name.c_str(), saved->c_str(), 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-};
+using HalvanaTest::ScopedVariable;
 
 // Installs the sample plug-in through its confirmation; it is running after.
 void installSample(RecordingManager& packages)
