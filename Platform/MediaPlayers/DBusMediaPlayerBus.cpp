@@ -317,6 +317,12 @@ QStringList DBusMediaPlayerBus::namesOwnedBy(const QString& uniqueName) const
 
 void DBusMediaPlayerBus::propertiesChanged(const QDBusMessage& message)
 {
+    // Only whether the change shows is taken from the signal; the values are
+    // read again whole (GetAll) by the one who follows the player. A signal may
+    // name a property as invalidated without its value, Position is never
+    // signalled and would stay as old as the last reading, and one reading of
+    // every property keeps the snapshot whole where merging the signal's pieces
+    // into it could mix them with an older reading still on its way.
     const QVariantList args = message.arguments();
     if (args.size() < 2 || args.at(0).toString() != Mpris::playerInterface)
         return;
