@@ -25,6 +25,6 @@ TessaroBlurLayer {
         id: compactPlugin
         objectName: "compactPlugin"
         // The view sizes itself to the compact panel; it is centred on the notch.
-        recordIdentifier: root.surface.content.sourcePluginIdentifier
+        activity: root.surface.content.pluginActivity
     }
 }

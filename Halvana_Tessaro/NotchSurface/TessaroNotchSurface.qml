@@ -103,7 +103,7 @@ Item {
                     delegate: TessaroPluginExtraPresentation {
                         objectName: "extraPlugin"
                         anchors.centerIn: parent
-                        recordIdentifier: root.surface.extra.pluginIdentifier
+                        activity: root.surface.extra.pluginActivity
                     }
                 }
                 Repeater {
@@ -296,7 +296,7 @@ Item {
                                                     // The row is framed W - 2p by the content band, padded by p.
                                                     x: (sneakPeekBand.width - width) / 2
                                                     scale: root.surface.appearance.sneakPeekPillScale
-                                                    recordIdentifier: root.surface.sneakPeek.pluginIdentifier
+                                                    activity: root.surface.sneakPeek.pluginActivity
                                                     panelWidth: root.surface.sneakPeek.rowWidth
                                                     panelHeight: root.surface.sneakPeek.contentHeight
                                                 }

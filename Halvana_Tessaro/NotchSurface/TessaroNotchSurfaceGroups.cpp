@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceGroups.h"
 
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include <algorithm>
 
@@ -61,6 +62,11 @@ bool TessaroNotchSurfaceAppearance::assign(const Values& next)
     return true;
 }
 
+TessaroNotchSurfaceContent::TessaroNotchSurfaceContent(QObject* parent)
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
+{
+}
+
 bool TessaroNotchSurfaceContent::assign(const Values& next)
 {
     if (!replace(m_values, next))
@@ -107,7 +113,12 @@ void TessaroNotchSurfaceContent::extensionCompactReported(const QString& identit
     emit extensionReadyChanged();
 }
 
-bool TessaroNotchSurfaceSneakPeek::assign(Values next)
+TessaroNotchSurfaceSneakPeek::TessaroNotchSurfaceSneakPeek(QObject* parent)
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
+{
+}
+
+bool TessaroNotchSurfaceSneakPeek::assign(Values next, const HalvanaJSONPluginActivityRecord* pluginRecord)
 {
     if (next.shows != m_values.shows) {
         // The presentation's blur, scale and opacity enter on its own spring
@@ -126,13 +137,17 @@ bool TessaroNotchSurfaceSneakPeek::assign(Values next)
         next.extensionActivity = m_values.extensionActivity;
         next.frames = m_values.frames;
     }
+    // Handed before the change is told, so a row made for it reads its record at once.
+    if (pluginRecord && next.pluginIdentifier.toStdString() == pluginRecord->identifier())
+        m_pluginActivity->setRecord(*pluginRecord);
     if (!replace(m_values, next))
         return false;
     emit changed();
     return true;
 }
 
-TessaroNotchSurfaceExtra::TessaroNotchSurfaceExtra(QObject* parent) : QObject(parent)
+TessaroNotchSurfaceExtra::TessaroNotchSurfaceExtra(QObject* parent)
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
 {
     connect(&m_presence, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);
     connect(&m_feedbackScale, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);

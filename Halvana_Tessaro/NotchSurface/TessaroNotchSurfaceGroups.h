@@ -12,6 +12,10 @@
 #include <optional>
 #include <QtQml/qqmlregistration.h>
 
+class HalvanaJSONPluginActivity;
+struct HalvanaJSONPluginActivityRecord;
+Q_MOC_INCLUDE("Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h")
+
 // The groups of what the notch surface draws. Each group holds the values one
 // kind of change moves and has one change signal, emitted only when a value
 // of the group differs: an animation frame re-reads the outline alone.
@@ -188,6 +192,8 @@ class TessaroNotchSurfaceContent : public QObject {
     Q_PROPERTY(bool isClosingBySwipeUp READ isClosingBySwipeUp NOTIFY changed)
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind sourceKind READ sourceKind NOTIFY changed)
     Q_PROPERTY(QString sourcePluginIdentifier READ sourcePluginIdentifier NOTIFY changed)
+    // The plug-in source's record, which the compact view draws.
+    Q_PROPERTY(HalvanaJSONPluginActivity* pluginActivity READ pluginActivity CONSTANT)
     Q_PROPERTY(QString sourceExtensionBundle READ sourceExtensionBundle NOTIFY changed)
     Q_PROPERTY(QString sourceExtensionActivity READ sourceExtensionActivity NOTIFY changed)
     Q_PROPERTY(double compactWidth READ compactWidth NOTIFY changed)
@@ -228,7 +234,7 @@ public:
         bool operator==(const Values&) const = default;
     };
 
-    explicit TessaroNotchSurfaceContent(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TessaroNotchSurfaceContent(QObject* parent = nullptr);
 
     const Values& values() const { return m_values; }
     QString idleIdentity() const { return m_values.idleIdentity; }
@@ -239,6 +245,7 @@ public:
     bool isClosingBySwipeUp() const { return m_values.isClosingBySwipeUp; }
     TessaroLiveActivityKind sourceKind() const { return m_values.sourceKind; }
     QString sourcePluginIdentifier() const { return m_values.sourcePluginIdentifier; }
+    HalvanaJSONPluginActivity* pluginActivity() const { return m_pluginActivity; }
     QString sourceExtensionBundle() const { return m_values.sourceExtensionBundle; }
     QString sourceExtensionActivity() const { return m_values.sourceExtensionActivity; }
     // The compact panel of the current source (the capsule is centred on it).
@@ -273,6 +280,7 @@ private:
 
     Values m_values;
     QString m_readyExtensionIdentity;
+    HalvanaJSONPluginActivity* m_pluginActivity;
 };
 
 // The sneak peek. `shows` follows the model; the presentation stays on screen
@@ -286,6 +294,8 @@ class TessaroNotchSurfaceSneakPeek : public QObject {
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString identity READ identity NOTIFY changed)
     Q_PROPERTY(QString pluginIdentifier READ pluginIdentifier NOTIFY changed)
+    // The plug-in record the row draws (kept while a closing row fades).
+    Q_PROPERTY(HalvanaJSONPluginActivity* pluginActivity READ pluginActivity CONSTANT)
     Q_PROPERTY(QString extensionBundle READ extensionBundle NOTIFY changed)
     Q_PROPERTY(QString extensionActivity READ extensionActivity NOTIFY changed)
     Q_PROPERTY(double outerWidth READ outerWidth NOTIFY changed)
@@ -314,7 +324,7 @@ public:
         bool operator==(const Values&) const = default;
     };
 
-    explicit TessaroNotchSurfaceSneakPeek(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TessaroNotchSurfaceSneakPeek(QObject* parent = nullptr);
 
     const Values& values() const { return m_values; }
     bool shows() const { return m_values.shows; }
@@ -338,7 +348,10 @@ public:
 
     // Takes the newly worked-out values: opening and closing move the
     // presence, and a closing presentation keeps what it showed while it fades.
-    bool assign(Values next);
+    // `pluginRecord`, the source's record, is handed to the row when it is
+    // the one the row shows.
+    bool assign(Values next, const HalvanaJSONPluginActivityRecord* pluginRecord = nullptr);
+    HalvanaJSONPluginActivity* pluginActivity() const { return m_pluginActivity; }
 
 signals:
     void changed();
@@ -346,6 +359,7 @@ signals:
 private:
     Values m_values;
     TessaroAnimatedReal m_presence{0.0, nullptr};
+    HalvanaJSONPluginActivity* m_pluginActivity;
 };
 
 // The extra capsule beside the notch and its hover and press feedback.
@@ -357,6 +371,8 @@ class TessaroNotchSurfaceExtra : public QObject {
     Q_PROPERTY(TessaroNotchTypes::TessaroLiveActivityKind kind READ kind NOTIFY changed)
     Q_PROPERTY(QString identity READ identity NOTIFY changed)
     Q_PROPERTY(QString pluginIdentifier READ pluginIdentifier NOTIFY changed)
+    // The plug-in record the capsule draws.
+    Q_PROPERTY(HalvanaJSONPluginActivity* pluginActivity READ pluginActivity CONSTANT)
     Q_PROPERTY(QString extensionBundle READ extensionBundle NOTIFY changed)
     Q_PROPERTY(QString extensionActivity READ extensionActivity NOTIFY changed)
     Q_PROPERTY(double x READ x NOTIFY changed)
@@ -400,6 +416,7 @@ public:
     TessaroLiveActivityKind kind() const { return m_values.kind; }
     QString identity() const { return m_values.identity; }
     QString pluginIdentifier() const { return m_values.pluginIdentifier; }
+    HalvanaJSONPluginActivity* pluginActivity() const { return m_pluginActivity; }
     QString extensionBundle() const { return m_values.extensionBundle; }
     QString extensionActivity() const { return m_values.extensionActivity; }
     double x() const { return m_values.rect.x; }
@@ -445,4 +462,5 @@ private:
     TessaroAnimatedReal m_presence{0.0, nullptr};
     TessaroAnimatedReal m_feedbackScale{1.0, nullptr};
     TessaroAnimatedReal m_shadowFade{0.0, nullptr};
+    HalvanaJSONPluginActivity* m_pluginActivity;
 };

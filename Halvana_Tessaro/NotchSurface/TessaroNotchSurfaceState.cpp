@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 
 #include <QPolygonF>
@@ -330,6 +331,10 @@ TessaroNotchSurfaceContent::Values TessaroNotchSurfaceState::computeContent() co
 
 void TessaroNotchSurfaceState::refreshContent()
 {
+    // The compact view is handed the source's record before it hears of a new source.
+    const auto& source = m_model->liveActivitySource();
+    if (source && source->pluginRecord)
+        m_content.pluginActivity()->setRecord(*source->pluginRecord);
     if (m_content.assign(computeContent()))
         ++m_counters.content;
 }
@@ -384,7 +389,8 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
 void TessaroNotchSurfaceState::refreshSneakPeek()
 {
     ++m_counters.sneakPeek;
-    m_sneakPeek.assign(computeSneakPeek());
+    const auto& source = m_model->liveActivitySource();
+    m_sneakPeek.assign(computeSneakPeek(), source && source->pluginRecord ? &*source->pluginRecord : nullptr);
 }
 
 void TessaroNotchSurfaceState::refreshExtraChoice()
@@ -435,6 +441,9 @@ void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
     }
     next.rect = V::extraCapsuleRect(m_content.compactPanelSize(), V::menuBarHeight(m_screen, 32),
                                     m_outline.topPadding(), m_outline.viewWidth());
+    // The capsule's view is handed its record before it hears of a new activity.
+    if (c.plugin)
+        m_extra.pluginActivity()->setRecord(*c.plugin);
     if (!m_extra.assign(next, byStateChange))
         return;
     ++m_counters.extra;

@@ -1,10 +1,10 @@
 import QtQuick
 import Tessaro.Renderer
 
-// The plug-in renderer's view of one activity record, by its identifier: a
+// The plug-in renderer's view of the activity record the surface hands it: a
 // new record of the same kind rebinds the view in place.
 HalvanaJSONPluginCompactLiveActivityView {
     id: root
-    property string recordIdentifier
-    activity: HalvanaJSONPluginActivity { identifier: root.recordIdentifier }
+    // Which record it shows (HalvanaJSONPluginActivityRecord::identifier).
+    readonly property string recordIdentifier: activity.identifier
 }

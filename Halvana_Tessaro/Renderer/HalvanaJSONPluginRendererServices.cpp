@@ -16,14 +16,9 @@ void HalvanaJSONPluginAppearance::setLiquidGlass(bool liquidGlass)
 HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(const Platform::Scheduler& clock, QObject* parent)
     : QObject(parent), m_lakeClock(clock)
 {
-    connect(this, &HalvanaJSONPluginRendererServices::recordsChanged, this, [this] { m_indexStale = true; });
 }
 
-HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent)
-{
-    // Connected first, so the index is marked old before any view refreshes.
-    connect(this, &HalvanaJSONPluginRendererServices::recordsChanged, this, [this] { m_indexStale = true; });
-}
+HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent) {}
 
 HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::create(QQmlEngine* engine, QJSEngine*)
 {
@@ -88,38 +83,14 @@ void HalvanaJSONPluginRendererServices::setLiquidGlass(bool liquidGlass)
     emit liquidGlassChanged();
 }
 
-void HalvanaJSONPluginRendererServices::indexRecords() const
-{
-    m_keysByIdentifier.clear();
-    if (m_records) {
-        m_keysByIdentifier.reserve(m_records->size());
-        for (const auto& [key, record] : *m_records)
-            m_keysByIdentifier.emplace(record.identifier(), key);
-    }
-    m_indexedCount = m_records ? m_records->size() : 0;
-    m_indexStale = false;
-}
-
 const HalvanaJSONPluginActivityRecord* HalvanaJSONPluginRendererServices::findRecord(const std::string& identifier) const
 {
     if (!m_records)
         return nullptr;
-    // The identifier is made from the key: a key still present is the record.
-    // Entries of dismissed records fail here and go at the next rebuild, which
-    // only a miss after a change brings, so a burst of updates rebuilds nothing.
-    const auto lookUp = [&]() -> const HalvanaJSONPluginActivityRecord* {
-        const auto key = m_keysByIdentifier.find(identifier);
-        if (key == m_keysByIdentifier.end())
-            return nullptr;
-        const auto found = m_records->find(key->second);
-        return found == m_records->end() ? nullptr : &found->second;
-    };
-    if (const auto* found = lookUp())
-        return found;
-    if (!m_indexStale && m_indexedCount == m_records->size())
-        return nullptr;
-    indexRecords();
-    return lookUp();
+    for (const auto& [key, record] : *m_records)
+        if (record.identifier() == identifier)
+            return &record;
+    return nullptr;
 }
 
 std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const

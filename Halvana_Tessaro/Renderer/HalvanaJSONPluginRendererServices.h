@@ -90,6 +90,8 @@ public:
     void setLiquidGlass(bool liquidGlass);
 
     // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
+    // The notch hands its views their records; this is for views that follow
+    // an identifier (previews, tests), so it keeps no index.
     std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& identifier) const;
     // The same without a copy; valid until the records next change.
     const HalvanaJSONPluginActivityRecord* findRecord(const std::string& identifier) const;
@@ -108,14 +110,7 @@ signals:
     void liquidGlassChanged();
 
 private:
-    void indexRecords() const;
-
     const Records* m_records = nullptr;
-    // Keys by identifier, made again when a lookup misses after the records
-    // changed (or their count moved).
-    mutable std::unordered_map<std::string, HalvanaJSONPluginActivityKey> m_keysByIdentifier;
-    mutable bool m_indexStale = true;
-    mutable std::size_t m_indexedCount = 0;
     QPointer<HalvanaJSONPluginAssetStore> m_assets;
     QMetaObject::Connection m_assetConnection;
     ActionSink m_sink;

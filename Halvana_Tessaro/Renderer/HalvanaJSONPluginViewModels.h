@@ -46,10 +46,11 @@ private:
     double m_height = 0;
 };
 
-// One plug-in activity as the views see it: a fixed record, or the current
-// record of an identifier among the services' records. Record changes that
-// arrive together are read once, after them; a change to other activities
-// leaves it untouched.
+// One plug-in activity as the views see it: the record its owner hands it
+// (the notch surface hands each of its views the record it shows), or the
+// current record of an identifier among the services' records (previews).
+// Record changes that arrive together are read once, after them; a change to
+// other activities leaves it untouched.
 class HalvanaJSONPluginActivity : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

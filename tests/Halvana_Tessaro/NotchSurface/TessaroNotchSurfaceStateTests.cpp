@@ -6,6 +6,7 @@
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceFixture.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 #include "HalvanaKit/Shape/HalvanaNotchShape.h"
@@ -113,6 +114,26 @@ TEST_F(SurfaceStateTest, CapsuleShowsTheFirstOtherPluginActivityWithAnExtraSurfa
     // The capsule is part of the clickable area.
     EXPECT_TRUE(state->inputRegion().contains(QPoint(int(state->extra()->x() + state->extra()->width() / 2),
                                                      int(state->extra()->y() + state->extra()->height() / 2))));
+}
+
+// The compact view, the capsule and the sneak peek row are handed the records
+// they show, and each update of them, without looking them up again.
+TEST_F(SurfaceStateTest, EachPluginViewIsHandedTheRecordItShowsAndItsUpdates)
+{
+    createActivities();
+    const auto shown = [](const HalvanaJSONPluginActivity* activity) {
+        return activity && activity->record() ? activity->record()->identifier() : std::string("none");
+    };
+    ASSERT_TRUE(record("tea") && record("kettle"));
+    EXPECT_EQ(shown(state->content()->pluginActivity()), record("tea")->identifier());
+    EXPECT_EQ(shown(state->sneakPeek()->pluginActivity()), record("tea")->identifier());
+    EXPECT_EQ(shown(state->extra()->pluginActivity()), record("kettle")->identifier());
+
+    send(R"({"schemaVersion":1,"type":"update","activityID":"tea","title":"Steeping"})");
+    send(R"({"schemaVersion":1,"type":"update","activityID":"kettle","title":"Boiling"})");
+    EXPECT_EQ(state->content()->pluginActivity()->record(), record("tea"));
+    EXPECT_EQ(state->sneakPeek()->pluginActivity()->record(), record("tea"));
+    EXPECT_EQ(state->extra()->pluginActivity()->record(), record("kettle"));
 }
 
 TEST_F(SurfaceStateTest, CapsuleTapActivatesItsRecordWhenNoLakeOpensAndADragDoesNothing)
