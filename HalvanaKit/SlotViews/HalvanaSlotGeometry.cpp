@@ -1,28 +1,11 @@
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 
+#include "HalvanaKit/SlotViews/FixedDigitsTextWidth.h"
+
 namespace {
 LiveActivitySlotSide sideOf(LiveActivitySlotSides::Side side)
 {
     return side == LiveActivitySlotSides::Right ? LiveActivitySlotSide::right : LiveActivitySlotSide::left;
-}
-
-// Every ASCII digit replaced by the widest one at this size.
-QString withWidestDigits(QString text, double fontSize, Platform::FontWeight weight)
-{
-    const auto& measurer = Platform::TextMeasurer::current();
-    char widest = '0';
-    double widestWidth = -1;
-    for (char d = '0'; d <= '9'; ++d) {
-        const double w = measurer.width(std::string_view(&d, 1), fontSize, weight);
-        if (w > widestWidth) {
-            widest = d;
-            widestWidth = w;
-        }
-    }
-    for (QChar& c : text)
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            c = QLatin1Char(widest);
-    return text;
 }
 
 HalvanaSlotContent toGadget(const LiveActivitySlotPlacement::Content& c)
@@ -71,13 +54,18 @@ HalvanaSlotText HalvanaSlotGeometry::textSlot(LiveActivitySlotSides::Side side, 
                                               bool hasEdgePadding, double edgePadding, double extraEdgePadding,
                                               bool fixedDigits) const
 {
-    const QByteArray utf8 = (fixedDigits ? withWidestDigits(text, fontSize, LiveActivitySlotPlacement::measuringWeight(weight))
-                                         : text)
-                                .toUtf8();
-    const auto t = LiveActivitySlotPlacement::textSlot(
-        *m_geometry, sideOf(side), std::string_view(utf8.constData(), std::size_t(utf8.size())), fontSize,
-        LiveActivitySlotPlacement::measuringWeight(weight),
-        hasEdgePadding ? std::optional<double>(edgePadding) : std::nullopt, extraEdgePadding);
+    const auto measuringWeight = LiveActivitySlotPlacement::measuringWeight(weight);
+    const auto edge = hasEdgePadding ? std::optional<double>(edgePadding) : std::nullopt;
+    // A counter's width changes only with its length and font: measured once, not per tick.
+    double measured = 0;
+    if (fixedDigits) {
+        measured = FixedDigitsTextWidth::forThisThread().width(text, fontSize, measuringWeight);
+    } else {
+        const QByteArray utf8 = text.toUtf8();
+        measured = Platform::TextMeasurer::current().width(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                                           fontSize, measuringWeight);
+    }
+    const auto t = LiveActivitySlotPlacement::textSlot(*m_geometry, sideOf(side), measured, edge, extraEdgePadding);
     HalvanaSlotText g;
     g.textWidth = t.textWidth;
     g.edgePadding = t.edgePadding;

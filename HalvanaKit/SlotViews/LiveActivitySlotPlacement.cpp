@@ -57,8 +57,13 @@ TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide sid
                   double fontSize, Platform::FontWeight weight, std::optional<double> edgePadding,
                   double extraEdgePadding, const Platform::TextMeasurer& measurer)
 {
+    return textSlot(geometry, side, measurer.width(text, fontSize, weight), edgePadding, extraEdgePadding);
+}
+
+TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, double measured,
+                  std::optional<double> edgePadding, double extraEdgePadding)
+{
     const double c = geometry.compactTextSlotContentWidth(side, edgePadding, extraEdgePadding);
-    double measured = measurer.width(text, fontSize, weight);
     if (!std::isfinite(measured) || measured < 0)
         measured = 0;
     const double m = std::ceil(measured);

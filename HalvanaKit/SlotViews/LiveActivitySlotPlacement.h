@@ -53,5 +53,8 @@ HALVANAKIT_EXPORT Platform::FontWeight measuringWeight(int weight);
 HALVANAKIT_EXPORT TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, std::string_view text,
                   double fontSize, Platform::FontWeight weight, std::optional<double> edgePadding,
                   double extraEdgePadding, const Platform::TextMeasurer& measurer = Platform::TextMeasurer::current());
+// As above, for a text already measured (measuredWidth: its natural width).
+HALVANAKIT_EXPORT TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, double measuredWidth,
+                                    std::optional<double> edgePadding, double extraEdgePadding);
 
 } // namespace LiveActivitySlotPlacement

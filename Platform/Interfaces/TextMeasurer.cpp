@@ -18,6 +18,7 @@ public:
 };
 const EstimatingMeasurer estimating;
 std::atomic<const TextMeasurer*> currentMeasurer{&estimating};
+std::atomic<unsigned long long> currentGeneration{0};
 } // namespace
 
 const TextMeasurer& TextMeasurer::current() { return *currentMeasurer.load(std::memory_order_acquire); }
@@ -25,5 +26,8 @@ const TextMeasurer& TextMeasurer::current() { return *currentMeasurer.load(std::
 void TextMeasurer::setCurrent(const TextMeasurer* measurer)
 {
     currentMeasurer.store(measurer ? measurer : &estimating, std::memory_order_release);
+    currentGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
+
+unsigned long long TextMeasurer::generation() { return currentGeneration.load(std::memory_order_acquire); }
 } // namespace Platform

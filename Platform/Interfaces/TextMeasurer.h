@@ -21,6 +21,9 @@ public:
     // (0.6 of the size per code point), so Qt-free code still runs.
     static const TextMeasurer& current();
     static void setCurrent(const TextMeasurer* measurer);
+    // Counts every setCurrent, so what was measured with an earlier measurer
+    // (even one at the same address) can be told apart.
+    static unsigned long long generation();
 };
 
 } // namespace Platform

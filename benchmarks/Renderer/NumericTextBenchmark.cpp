@@ -5,7 +5,10 @@
 // as a plug-in may (10 a second) or after a pause, and time each from the
 // write to the frame that shows it, with the main thread's CPU per update
 // including every frame of the rolls (drawn on the main thread offscreen; on
-// the render thread under a display with QT_QPA_PLATFORM=xcb).
+// the render thread under a display with QT_QPA_PLATFORM=xcb). The TextSlot
+// cases run the whole compact text slot (its placement measures the text's
+// fit) rather than the accessory alone.
+#include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
 #include <QGuiApplication>
@@ -46,6 +49,15 @@ struct Stage {
     QQuickItem* text = nullptr;
 };
 
+// A compact geometry wide enough for 240 cells in a side slot.
+HalvanaSlotGeometry wideGeometry()
+{
+    return HalvanaSlotGeometry(LiveActivityGeometry(LiveActivitySize::small, 4000, 32, 170.0, false,
+                                                    LiveActivitySlotInsets::standard,
+                                                    LiveActivitySlotVisualFit::proportional(),
+                                                    LiveActivityScreenKind::notch()));
+}
+
 Stage load(const QByteArray& qml)
 {
     QQmlComponent component(sharedEngine);
@@ -58,6 +70,8 @@ Stage load(const QByteArray& qml)
         qFatal("bench.qml: %s", qPrintable(component.errorString()));
     }
     stage.text = stage.root->findChild<QQuickItem*>(QStringLiteral("text"));
+    if (stage.text->property("geometry").canConvert<HalvanaSlotGeometry>())
+        stage.text->setProperty("geometry", QVariant::fromValue(wideGeometry()));
     QCoreApplication::processEvents();
     return stage;
 }
@@ -73,10 +87,28 @@ const QByteArray compactSlot = R"(
         }
     })";
 
-void BM_CompactSlotNumericText(benchmark::State& state)
+// The whole slot: its placement and the accessory in it.
+const QByteArray compactTextSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 4000; height: 40; visible: true
+        LiveActivityCompactTextSlot {
+            objectName: "text"; fontSize: 12; numericTransition: true
+        }
+    })";
+
+// Whether the cells draw (not the plain text), for the counters.
+bool cellsDraw(const Stage& stage)
+{
+    auto* cells = stage.root->findChild<QQuickItem*>(QStringLiteral("digitCells"));
+    return cells && cells->isVisible();
+}
+
+void allChange(benchmark::State& state, const QByteArray& qml)
 {
     const int length = int(state.range(0));
-    auto stage = load(compactSlot);
+    auto stage = load(qml);
     int phase = 0;
     stage.text->setProperty("text", digits(length, phase));
     QCoreApplication::processEvents();
@@ -85,14 +117,18 @@ void BM_CompactSlotNumericText(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     state.counters["characters"] = length;
+    state.counters["cells_draw"] = cellsDraw(stage);
 }
+void BM_CompactSlotNumericText(benchmark::State& state) { allChange(state, compactSlot); }
 BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
+void BM_CompactTextSlotNumericText(benchmark::State& state) { allChange(state, compactTextSlot); }
+BENCHMARK(BM_CompactTextSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
 
 // A ticking counter: only the last character changes, however long the text.
-void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
+void lastDigit(benchmark::State& state, const QByteArray& qml)
 {
     const int length = int(state.range(0));
-    auto stage = load(compactSlot);
+    auto stage = load(qml);
     const QString head = digits(length - 1, 0);
     int phase = 0;
     stage.text->setProperty("text", head + QChar(u'0'));
@@ -102,8 +138,12 @@ void BM_CompactSlotNumericTextLastDigit(benchmark::State& state)
         QCoreApplication::processEvents();
     }
     state.counters["characters"] = length;
+    state.counters["cells_draw"] = cellsDraw(stage);
 }
+void BM_CompactSlotNumericTextLastDigit(benchmark::State& state) { lastDigit(state, compactSlot); }
 BENCHMARK(BM_CompactSlotNumericTextLastDigit)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
+void BM_CompactTextSlotNumericTextLastDigit(benchmark::State& state) { lastDigit(state, compactTextSlot); }
+BENCHMARK(BM_CompactTextSlotNumericTextLastDigit)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
 
 double threadCpuMilliseconds()
 {
@@ -134,11 +174,11 @@ double percentile(std::vector<double> values, double p)
 }
 
 // Every character changes, `pause` milliseconds after the last update.
-void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state)
+void writeToFrame(benchmark::State& state, const QByteArray& qml)
 {
     const int length = int(state.range(0));
     const auto pause = std::chrono::milliseconds(state.range(1));
-    auto stage = load(compactSlot);
+    auto stage = load(qml);
     auto* window = qobject_cast<QQuickWindow*>(stage.root.get());
     int phase = 0;
     stage.text->setProperty("text", digits(length, phase));
@@ -160,12 +200,21 @@ void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state)
     state.counters["p50_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["cpu_per_update_ms"] = cpu / double(std::max<std::size_t>(1, millis.size()));
+    state.counters["cells_draw"] = cellsDraw(stage);
 }
+void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state) { writeToFrame(state, compactSlot); }
+void BM_CompactTextSlotNumericTextWriteToFrame(benchmark::State& state) { writeToFrame(state, compactTextSlot); }
 BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
+    ->Args({10, 110})->Args({60, 110})->Args({120, 110})->Args({240, 110})->Iterations(60)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactTextSlotNumericTextWriteToFrame)
     ->Args({10, 110})->Args({60, 110})->Args({120, 110})->Args({240, 110})->Iterations(60)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 // The first update after two idle seconds.
 BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
+    ->Args({10, 2000})->Args({240, 2000})->Iterations(8)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompactTextSlotNumericTextWriteToFrame)
     ->Args({10, 2000})->Args({240, 2000})->Iterations(8)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
