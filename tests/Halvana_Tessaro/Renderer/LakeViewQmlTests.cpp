@@ -546,6 +546,37 @@ TEST_F(LakeViews, AListIsDrawnThroughALayerOnlyWhileAnEdgeFades)
     }
 }
 
+// An overflowing list dissolves towards its faded edge: text in the last
+// points above the bottom is drawn dimmer than the same text further up.
+TEST_F(LakeViews, AnOverflowingListIsDrawnFadedAtItsEdge)
+{
+    json rows = json::array();
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
+    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "bottom"}, {"children", rows}}}}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    settle(*w);
+    QQuickItem* viewport = find(*w, "lakeScrollViewport");
+    ASSERT_TRUE(viewport);
+    const QImage image = w->grab();
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF box = viewport->mapRectToScene(QRectF(0, 0, viewport->width(), viewport->height()));
+    // The brightest pixel of a band of the list, in points from its top.
+    auto brightest = [&](qreal from, qreal to) {
+        int most = 0;
+        for (int y = int((box.top() + from) * ratio); y < int((box.top() + to) * ratio); ++y)
+            for (int x = int(box.left() * ratio); x < int(box.right() * ratio); ++x)
+                most = std::max(most, qGray(image.pixel(x, y)));
+        return most;
+    };
+    const int middle = brightest(box.height() / 2 - 20, box.height() / 2 + 20);
+    const int edge = brightest(box.height() - 8, box.height());
+    EXPECT_GT(middle, 128) << "the rows are drawn";
+    EXPECT_LT(edge, middle * 2 / 3) << "the last points are faded (" << edge << " against " << middle << ")";
+}
+
 TEST_F(LakeViews, ARightClickOpensTheRowsMenuAndItsChoiceIsSent)
 {
     runtime.send({{"content",

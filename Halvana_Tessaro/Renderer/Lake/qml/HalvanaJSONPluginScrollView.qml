@@ -87,10 +87,11 @@ Item {
         // A layer, not a hidden source: the rows inside keep their input.
         // Only while an edge fades: a list that fits is drawn as it is. The
         // fade is worked out where the layer is drawn: no mask to draw or read.
-        layer.enabled: fade.topAlpha < 1 || fade.bottomAlpha < 1
+        layer.enabled: edges.topAlpha < 1 || edges.bottomAlpha < 1
+        // Named apart from the effect's own `fade`, which would hide it here.
         layer.effect: EdgeFade {
-            topAlpha: fade.topAlpha
-            bottomAlpha: fade.bottomAlpha
+            topAlpha: edges.topAlpha
+            bottomAlpha: edges.bottomAlpha
             fadeLength: root.area.fadeLength
         }
         Flickable {
@@ -140,7 +141,7 @@ Item {
     // Each fade dissolves the last 18 points: the alpha at each edge, moving
     // on the fade's spring when an edge starts or stops fading.
     Item {
-        id: fade
+        id: edges
         visible: false
         readonly property real topAlpha: top.value
         readonly property real bottomAlpha: bottom.value
