@@ -13,7 +13,7 @@ class TessaroNotchPreferences : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the notch model")
-#define TESSARO_PREFERENCE_PROPERTY(name, Setting, ...) Q_PROPERTY(Setting* name READ name##Setting CONSTANT)
+#define TESSARO_PREFERENCE_PROPERTY(name, SettingType, ...) Q_PROPERTY(SettingType* name READ name##Setting CONSTANT)
     TESSARO_NOTCH_PREFERENCES(TESSARO_PREFERENCE_PROPERTY)
 #undef TESSARO_PREFERENCE_PROPERTY
 
@@ -23,9 +23,9 @@ public:
     // Applies what is stored, in the list's order.
     void restore();
 
-#define TESSARO_PREFERENCE_MEMBER(name, Setting, ...)                                                       \
-    Setting name;                                                                                           \
-    Setting* name##Setting() { return &name; }
+#define TESSARO_PREFERENCE_MEMBER(name, SettingType, ...)                                                   \
+    SettingType name;                                                                                       \
+    SettingType* name##Setting() { return &name; }
     TESSARO_NOTCH_PREFERENCES(TESSARO_PREFERENCE_MEMBER)
 #undef TESSARO_PREFERENCE_MEMBER
 };
