@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Halvana_Tessaro/Music/TessaroMusicSnapshot.h"
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
 #include "Platform/Dispatch/OwnedTask.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
 
@@ -74,10 +75,10 @@ public:
     };
     static double optimisticLifetime(TessaroMusicSource source);
 
-    static constexpr const char* sourcePreferenceKey = "HalvanaTessaro.musicSourcePreference";
+    static constexpr const char* sourcePreferenceKey = TessaroStoredSettings::musicSourcePreference.key;
     // The built-in role's player: a bus name (prefix) and the desktop entry that starts it.
-    static constexpr const char* playerBusNameKey = "HalvanaTessaro.musicPlayerBusName";
-    static constexpr const char* playerDesktopEntryKey = "HalvanaTessaro.musicPlayerDesktopEntry";
+    static constexpr const char* playerBusNameKey = TessaroStoredSettings::musicPlayerBusName.key;
+    static constexpr const char* playerDesktopEntryKey = TessaroStoredSettings::musicPlayerDesktopEntry.key;
     // A pending re-read fires no later than this after the first request that waits.
     static constexpr double refreshMaximumWait = 0.5;
 

@@ -20,17 +20,3 @@ std::optional<TessaroNotchContentState> tessaroContentStateFromText(std::string_
     }
     return std::nullopt;
 }
-
-std::string_view tessaroText(TessaroNotchGlassStyle style)
-{
-    return style == TessaroNotchGlassStyle::liquidGlass ? "liquidGlass" : "black";
-}
-
-std::optional<TessaroNotchGlassStyle> tessaroGlassStyleFromText(std::string_view text)
-{
-    if (text == "black")
-        return TessaroNotchGlassStyle::black;
-    if (text == "liquidGlass")
-        return TessaroNotchGlassStyle::liquidGlass;
-    return std::nullopt;
-}

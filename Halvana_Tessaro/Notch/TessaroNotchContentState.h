@@ -16,10 +16,6 @@ QML_ELEMENT
 enum class TessaroNotchContentState { idle, lake, sneakPeek, pluginLake };
 Q_ENUM_NS(TessaroNotchContentState)
 
-// How the notch body is filled.
-enum class TessaroNotchGlassStyle { black, liquidGlass };
-Q_ENUM_NS(TessaroNotchGlassStyle)
-
 // Whose live activity a part of the surface shows (the source, the sneak
 // peek, the extra capsule).
 enum class TessaroLiveActivityKind { none, extensionActivity, jsonPluginActivity, music };
@@ -28,11 +24,8 @@ Q_ENUM_NS(TessaroLiveActivityKind)
 } // namespace TessaroNotchTypes
 
 using TessaroNotchContentState = TessaroNotchTypes::TessaroNotchContentState;
-using TessaroNotchGlassStyle = TessaroNotchTypes::TessaroNotchGlassStyle;
 using TessaroLiveActivityKind = TessaroNotchTypes::TessaroLiveActivityKind;
 
 // Coded as their texts; a text that names no case gives none.
 std::string_view tessaroText(TessaroNotchContentState state);
 std::optional<TessaroNotchContentState> tessaroContentStateFromText(std::string_view text);
-std::string_view tessaroText(TessaroNotchGlassStyle style);
-std::optional<TessaroNotchGlassStyle> tessaroGlassStyleFromText(std::string_view text);

@@ -4,7 +4,7 @@
 #include "Halvana_Tessaro/Notch/TessaroNotchContentPresentation.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchHoverController.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Halvana_Tessaro/Preferences/TessaroNotchPreferences.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchScrollHandler.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchVisualGeometry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"

@@ -14,7 +14,7 @@ TessaroNotchController::TessaroNotchController(Hooks hooks, Platform::DefaultsSt
                                                QObject* parent)
     : QObject(parent), m_hooks(std::move(hooks)), m_defaults(defaults), m_scheduler(scheduler)
 {
-    const std::string stored = m_defaults.stringValue(selectedScreenKey).value_or(std::string());
+    const std::string stored = m_defaults.stringValue(selectedScreenKey).value_or(std::string(TessaroStoredSettings::selectedScreenID.defaultValue));
     setSelectedScreenID(stored);
 }
 

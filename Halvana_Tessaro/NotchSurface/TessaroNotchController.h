@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 #include "Platform/Dispatch/OwnedTask.h"
 #include "Platform/Interfaces/ScreenInfo.h"
@@ -34,7 +35,7 @@ class TessaroNotchController : public QObject {
                    selectedScreenIDChanged)
 
 public:
-    static constexpr const char* selectedScreenKey = "HalvanaTessaro.selectedScreenID";
+    static constexpr const char* selectedScreenKey = TessaroStoredSettings::selectedScreenID.key;
 
     // What the controller calls in its neighbours.
     struct Hooks {

@@ -22,7 +22,7 @@ TessaroOnboardingWindowController::~TessaroOnboardingWindowController()
 
 bool TessaroOnboardingWindowController::shouldShow() const
 {
-    return !m_defaults.boolValue(completedKey).value_or(false);
+    return !m_defaults.boolValue(completedKey).value_or(TessaroStoredSettings::isOnboardingCompleted.defaultValue);
 }
 
 void TessaroOnboardingWindowController::show()
@@ -66,7 +66,7 @@ void TessaroOnboardingWindowController::completeOnboarding()
     m_defaults.setBool(completedKey, true);
     m_defaults.synchronize();
     // Without the flag on disk the welcome comes back at every launch.
-    if (!m_defaults.boolValue(completedKey).value_or(false))
+    if (!m_defaults.boolValue(completedKey).value_or(TessaroStoredSettings::isOnboardingCompleted.defaultValue))
         consoleLine("[Halvana Tessaro] could not record that onboarding is complete");
     if (m_window)
         m_window->close();

@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingView.h"
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
 
 #include <functional>
 
@@ -20,7 +21,7 @@ class DefaultsStore;
 class TessaroOnboardingWindowController : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* completedKey = "tessaroOnboardingCompletedKey";
+    static constexpr const char* completedKey = TessaroStoredSettings::isOnboardingCompleted.key;
 
     // The view's timers run on `scheduler`; it, `engine` and `defaults` outlive the controller.
     TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,

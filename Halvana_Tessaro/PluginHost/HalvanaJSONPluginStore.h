@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -52,9 +54,9 @@ using HalvanaJSONPluginKnownClientMap = std::map<std::string, HalvanaJSONPluginK
 using HalvanaJSONPluginCustomSettingValueMap = std::map<std::string, HalvanaJSONPluginSettingValueMap>;
 
 namespace HalvanaJSONPluginDefaultsKey {
-inline constexpr const char* configurations = "halvanaJSONPluginConfigurations";
-inline constexpr const char* knownClients = "halvanaJSONPluginKnownClients";
-inline constexpr const char* customSettingValues = "halvanaJSONPluginCustomSettingValues";
+inline constexpr const char* configurations = TessaroStoredSettings::pluginConfigurations.key;
+inline constexpr const char* knownClients = TessaroStoredSettings::pluginKnownClients.key;
+inline constexpr const char* customSettingValues = TessaroStoredSettings::pluginCustomSettingValues.key;
 } // namespace HalvanaJSONPluginDefaultsKey
 
 // The three maps in one defaults domain (any thread may read; the main thread

@@ -2,9 +2,10 @@
 
 // The view models of the General, Music and About pages. They keep no state
 // of their own: every value is the owner's, and every write goes to it. A
-// stored switch is the owner's setting object itself, bound through `value`.
+// stored switch is the owner's setting object itself, reached through
+// `preferences` by its name in the table and bound through `value`.
 
-#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Halvana_Tessaro/Preferences/TessaroNotchPreferences.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsServices.h"
 #include "Platform/Dispatch/OwnedTask.h"
 
@@ -41,7 +42,7 @@ class TessaroGeneralSettingsViewModel : public QObject {
     Q_PROPERTY(QString glassStyleID READ glassStyleID WRITE setGlassStyleID NOTIFY glassStyleIDChanged)
     Q_PROPERTY(QColor notchStyleColor READ notchStyleColor NOTIFY glassStyleIDChanged)
     Q_PROPERTY(QVariantList notchStyleOptions READ notchStyleOptions CONSTANT)
-    Q_PROPERTY(TessaroBoolSetting* opensMusicLakeOnHover READ opensMusicLakeOnHover CONSTANT)
+    Q_PROPERTY(TessaroNotchPreferences* preferences READ preferences CONSTANT)
     Q_PROPERTY(QVariantList targetDisplayOptions READ targetDisplayOptions NOTIFY targetDisplayOptionsChanged)
     Q_PROPERTY(QString selectedScreenID READ selectedScreenID WRITE setSelectedScreenID NOTIFY selectedScreenIDChanged)
 
@@ -55,7 +56,7 @@ public:
     void setGlassStyleID(const QString& id);
     QColor notchStyleColor() const;
     QVariantList notchStyleOptions() const;
-    TessaroBoolSetting* opensMusicLakeOnHover() const { return &m_preferences.opensMusicLakeOnHover; }
+    TessaroNotchPreferences* preferences() const { return &m_preferences; }
     QVariantList targetDisplayOptions() const;
     QString selectedScreenID() const;
     void setSelectedScreenID(const QString& id);
@@ -74,7 +75,7 @@ class TessaroMusicSettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the settings window")
-    Q_PROPERTY(TessaroBoolSetting* isMusicLiveActivityEnabled READ isMusicLiveActivityEnabled CONSTANT)
+    Q_PROPERTY(TessaroNotchPreferences* preferences READ preferences CONSTANT)
     Q_PROPERTY(QString musicSourceID READ musicSourceID WRITE setMusicSourceID NOTIFY musicSourceIDChanged)
     Q_PROPERTY(QVariantList musicSourceOptions READ musicSourceOptions CONSTANT)
 
@@ -83,7 +84,7 @@ public:
     TessaroMusicSettingsViewModel(TessaroNotchPreferences& preferences, TessaroMusicModel& music,
                                   QObject* parent = nullptr);
 
-    TessaroBoolSetting* isMusicLiveActivityEnabled() const { return &m_preferences.isMusicLiveActivityEnabled; }
+    TessaroNotchPreferences* preferences() const { return &m_preferences; }
     QString musicSourceID() const;
     // A known id is handed to the music model once, also when it is the
     // current one (the model stores it and reads the players again); any

@@ -14,8 +14,8 @@ TEST_F(NotchModelTest, SettingsStartFromTheirDefaultsAndWriteNothing)
     EXPECT_TRUE(m.preferences().isPillEnabledOnExternalDisplays.value());
     EXPECT_FALSE(m.preferences().opensMusicLakeOnHover.value());
     EXPECT_TRUE(m.preferences().isMusicLiveActivityEnabled.value());
-    for (const char* key : {TessaroNotchSettings::glassStyle.key, TessaroNotchSettings::isPillEnabledOnExternalDisplays.key,
-                            TessaroNotchSettings::opensMusicLakeOnHover.key, TessaroNotchSettings::isMusicLiveActivityEnabled.key})
+    for (const char* key : {TessaroStoredSettings::glassStyle.key, TessaroStoredSettings::isPillEnabledOnExternalDisplays.key,
+                            TessaroStoredSettings::opensMusicLakeOnHover.key, TessaroStoredSettings::isMusicLiveActivityEnabled.key})
         EXPECT_FALSE(store->contains(key)) << key;
 }
 
@@ -28,7 +28,7 @@ TEST_F(NotchModelTest, SettingsSurviveARestart)
         m.preferences().opensMusicLakeOnHover.setValue(true);
         m.preferences().isMusicLiveActivityEnabled.setValue(false);
     }
-    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyle.key), "liquidGlass");
+    EXPECT_EQ(store->stringValue(TessaroStoredSettings::glassStyle.key), "liquidGlass");
     auto& again = make();
     EXPECT_EQ(again.preferences().glassStyle.value(), TessaroNotchGlassStyle::liquidGlass);
     EXPECT_FALSE(again.preferences().isPillEnabledOnExternalDisplays.value());
@@ -38,13 +38,13 @@ TEST_F(NotchModelTest, SettingsSurviveARestart)
 
 TEST_F(NotchModelTest, UnknownGlassStyleFallsBackAndLeavesTheStoredValue)
 {
-    store->setString(TessaroNotchSettings::glassStyle.key, "purple");
+    store->setString(TessaroStoredSettings::glassStyle.key, "purple");
     EXPECT_EQ(make().preferences().glassStyle.value(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->stringValue(TessaroNotchSettings::glassStyle.key), "purple");
+    EXPECT_EQ(store->stringValue(TessaroStoredSettings::glassStyle.key), "purple");
 
-    store->setBool(TessaroNotchSettings::glassStyle.key, true); // not a text
+    store->setBool(TessaroStoredSettings::glassStyle.key, true); // not a text
     EXPECT_EQ(make().preferences().glassStyle.value(), TessaroNotchGlassStyle::black);
-    EXPECT_EQ(store->boolValue(TessaroNotchSettings::glassStyle.key), true);
+    EXPECT_EQ(store->boolValue(TessaroStoredSettings::glassStyle.key), true);
 }
 
 TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
@@ -54,17 +54,17 @@ TEST_F(NotchModelTest, StoredBooleansAreReadAndWrittenBack)
         std::function<void()> store;
         bool expected;
     } cases[] = {
-        {"false", [&] { store->setBool(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, false); }, false},
-        {"true", [&] { store->setBool(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, true); }, true},
-        {"number 0", [&] { store->setNumber(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, 0); }, false},
-        {"number 1", [&] { store->setNumber(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, 1); }, true},
-        {"text YES", [&] { store->setString(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, "YES"); }, true},
-        {"text maybe", [&] { store->setString(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key, "maybe"); }, false},
+        {"false", [&] { store->setBool(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, false); }, false},
+        {"true", [&] { store->setBool(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, true); }, true},
+        {"number 0", [&] { store->setNumber(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, 0); }, false},
+        {"number 1", [&] { store->setNumber(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, 1); }, true},
+        {"text YES", [&] { store->setString(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, "YES"); }, true},
+        {"text maybe", [&] { store->setString(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key, "maybe"); }, false},
     };
     for (const auto& c : cases) {
         c.store();
         EXPECT_EQ(make().preferences().isPillEnabledOnExternalDisplays.value(), c.expected) << c.name;
-        EXPECT_EQ(store->boolValue(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key), c.expected) << c.name;
+        EXPECT_EQ(store->boolValue(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key), c.expected) << c.name;
     }
 }
 
@@ -378,7 +378,7 @@ TEST_F(NotchModelTest, TurningTheSettingOffRemovesMusicAtOnce)
         EXPECT_FALSE(m.hasLiveActivitySource()) << duringGrace;
         EXPECT_FALSE(m.sources().hasPendingMusicGraceEnd()) << duringGrace;
         m.preferences().isMusicLiveActivityEnabled.setValue(true);
-        store->remove(TessaroNotchSettings::isMusicLiveActivityEnabled.key);
+        store->remove(TessaroStoredSettings::isMusicLiveActivityEnabled.key);
         music.setIsPlaying(false);
         scheduler.advanceSeconds(5);
     }

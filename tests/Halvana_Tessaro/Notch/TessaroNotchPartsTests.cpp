@@ -3,7 +3,7 @@
 
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchContentPresentation.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Halvana_Tessaro/Preferences/TessaroNotchPreferences.h"
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <functional>
@@ -36,20 +36,20 @@ TEST_F(NotchPartsTest, PreferencesWriteEachAssignmentAndSignalOnlyChanges)
         int pillHooks;
         int musicHooks;
     } cases[] = {
-        {TessaroNotchSettings::glassStyle.key, [](Prefs& p) -> TessaroSetting& { return p.glassStyle; },
+        {TessaroStoredSettings::glassStyle.key, [](Prefs& p) -> TessaroSetting& { return p.glassStyle; },
          [](Prefs& p) { p.glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); },
-         [](const auto& s) { return s.stringValue(TessaroNotchSettings::glassStyle.key) == "liquidGlass"; }, 0, 0},
-        {TessaroNotchSettings::isPillEnabledOnExternalDisplays.key,
+         [](const auto& s) { return s.stringValue(TessaroStoredSettings::glassStyle.key) == "liquidGlass"; }, 0, 0},
+        {TessaroStoredSettings::isPillEnabledOnExternalDisplays.key,
          [](Prefs& p) -> TessaroSetting& { return p.isPillEnabledOnExternalDisplays; },
          [](Prefs& p) { p.isPillEnabledOnExternalDisplays.setValue(false); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::isPillEnabledOnExternalDisplays.key) == false; }, 1, 0},
-        {TessaroNotchSettings::opensMusicLakeOnHover.key, [](Prefs& p) -> TessaroSetting& { return p.opensMusicLakeOnHover; },
+         [](const auto& s) { return s.boolValue(TessaroStoredSettings::isPillEnabledOnExternalDisplays.key) == false; }, 1, 0},
+        {TessaroStoredSettings::opensMusicLakeOnHover.key, [](Prefs& p) -> TessaroSetting& { return p.opensMusicLakeOnHover; },
          [](Prefs& p) { p.opensMusicLakeOnHover.setValue(true); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::opensMusicLakeOnHover.key) == true; }, 0, 0},
-        {TessaroNotchSettings::isMusicLiveActivityEnabled.key,
+         [](const auto& s) { return s.boolValue(TessaroStoredSettings::opensMusicLakeOnHover.key) == true; }, 0, 0},
+        {TessaroStoredSettings::isMusicLiveActivityEnabled.key,
          [](Prefs& p) -> TessaroSetting& { return p.isMusicLiveActivityEnabled; },
          [](Prefs& p) { p.isMusicLiveActivityEnabled.setValue(false); },
-         [](const auto& s) { return s.boolValue(TessaroNotchSettings::isMusicLiveActivityEnabled.key) == false; }, 0, 1},
+         [](const auto& s) { return s.boolValue(TessaroStoredSettings::isMusicLiveActivityEnabled.key) == false; }, 0, 1},
     };
     for (const auto& c : cases) {
         Prefs prefs(store);

@@ -13,7 +13,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchPreferences.h"
+#include "Halvana_Tessaro/Preferences/TessaroNotchPreferences.h"
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"

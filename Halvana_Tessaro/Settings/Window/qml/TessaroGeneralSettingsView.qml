@@ -22,9 +22,9 @@ TessaroSettingsPage {
             symbolUrl: TessaroSettingsSymbols.white("music.note")
             rectColor: "#007aff"
             descText: "Hovering the idle notch opens the music lake"
-            isOn: page.model.opensMusicLakeOnHover.value
+            isOn: page.model.preferences.opensMusicLakeOnHover.value
             isLast: true
-            onToggled: value => page.model.opensMusicLakeOnHover.value = value
+            onToggled: value => page.model.preferences.opensMusicLakeOnHover.value = value
         }
     }
     TessaroSettingsSection {

@@ -13,8 +13,8 @@ TessaroSettingsPage {
             symbolUrl: TessaroSettingsSymbols.white("waveform")
             rectColor: "#ff2d55"
             descText: "Use VeruRireza as the compact music live activity"
-            isOn: page.model.isMusicLiveActivityEnabled.value
-            onToggled: value => page.model.isMusicLiveActivityEnabled.value = value
+            isOn: page.model.preferences.isMusicLiveActivityEnabled.value
+            onToggled: value => page.model.preferences.isMusicLiveActivityEnabled.value = value
         }
         TessaroSettingsMenuCell {
             objectName: "musicSource"

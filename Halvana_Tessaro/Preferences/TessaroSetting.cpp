@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroSetting.h"
+#include "Halvana_Tessaro/Preferences/TessaroSetting.h"
 
 void TessaroSetting::didAssign() const
 {

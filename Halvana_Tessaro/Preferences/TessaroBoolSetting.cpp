@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroBoolSetting.h"
+#include "Halvana_Tessaro/Preferences/TessaroBoolSetting.h"
 
 #include "Platform/Defaults/DefaultsStore.h"
 

@@ -11,12 +11,13 @@ namespace Platform {
 class DefaultsStore;
 }
 
-// A setting as it is stored: its key in the user defaults and its value
-// while nothing usable is stored there.
+// A stored choice as the user defaults keep it: its key, its value while
+// nothing usable is stored there, and who reads and writes it.
 template <class T>
 struct TessaroSettingDescription {
     const char* key;
     T defaultValue;
+    const char* owner = "";
 };
 
 // One user setting kept in the user defaults: every assignment (changed or
@@ -56,6 +57,7 @@ private:
 template <class T>
 class TessaroTypedSetting : public TessaroSetting {
 public:
+    using ValueType = T;
     TessaroTypedSetting(Platform::DefaultsStore& defaults, TessaroSettingDescription<T> description,
                         QObject* parent = nullptr)
         : TessaroSetting(defaults, description.key, parent), m_value(description.defaultValue)

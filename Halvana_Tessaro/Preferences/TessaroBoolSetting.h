@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroSetting.h"
+#include "Halvana_Tessaro/Preferences/TessaroSetting.h"
 
 // A setting stored as a Boolean; any stored object counts, read as a Boolean
 // the way the user defaults read one.

@@ -1,4 +1,4 @@
-#include "Halvana_Tessaro/Notch/TessaroGlassStyleSetting.h"
+#include "Halvana_Tessaro/Preferences/TessaroGlassStyleSetting.h"
 
 #include "Platform/Defaults/DefaultsStore.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Halvana_Tessaro/Notch/TessaroNotchContentState.h"
-#include "Halvana_Tessaro/Notch/TessaroSetting.h"
+#include "Halvana_Tessaro/Preferences/TessaroGlassStyle.h"
+#include "Halvana_Tessaro/Preferences/TessaroSetting.h"
 
 // The notch's glass style, stored as its text ("black", "liquidGlass"); any
 // other text, or an object that is no text, counts as nothing stored.
@@ -9,7 +9,7 @@ class TessaroGlassStyleSetting final : public TessaroTypedSetting<TessaroNotchGl
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the preferences that own it")
-    Q_PROPERTY(TessaroNotchTypes::TessaroNotchGlassStyle value READ value WRITE setValue NOTIFY valueChanged BINDABLE bindableValue)
+    Q_PROPERTY(TessaroPreferenceTypes::TessaroNotchGlassStyle value READ value WRITE setValue NOTIFY valueChanged BINDABLE bindableValue)
 
 public:
     using TessaroTypedSetting::TessaroTypedSetting;
