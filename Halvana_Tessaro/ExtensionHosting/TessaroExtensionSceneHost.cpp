@@ -161,28 +161,31 @@ void TessaroExtensionSceneHost::awaitConsent(const TessaroInstalledExtension& ex
     question.extension = extension;
     question.notice = waiting.notice;
     question.allow = [self, bundle, digest] {
-        if (!self)
+        if (!self || !self->answered(bundle, digest))
             return;
-        auto it = self->m_consent.find(bundle);
-        // Only the executable that was asked about, while it is still wanted.
-        if (it == self->m_consent.end() || it->second.executableSHA256 != digest)
-            return;
-        it->second.asking = false;
         if (self->m_allow)
             self->m_allow(bundle, digest);
         self->session(bundle);
     };
     question.cancel = [self, bundle, digest] {
-        if (!self)
+        Consent* consent = self ? self->answered(bundle, digest) : nullptr;
+        if (!consent)
             return;
-        auto it = self->m_consent.find(bundle);
-        if (it == self->m_consent.end() || it->second.executableSHA256 != digest)
-            return;
-        it->second.asking = false;
-        it->second.cancelled = true;
+        consent->cancelled = true;
         self->log("[TessaroExtensions] extension " + bundle + " not started: running it without the sandbox was not allowed");
     };
     m_ask(std::move(question));
+}
+
+TessaroExtensionSceneHost::Consent* TessaroExtensionSceneHost::answered(const std::string& bundleIdentifier,
+                                                                      const std::string& executableSHA256)
+{
+    // Only the executable that was asked about, while it is still wanted.
+    auto it = m_consent.find(bundleIdentifier);
+    if (it == m_consent.end() || it->second.executableSHA256 != executableSHA256)
+        return nullptr;
+    it->second.asking = false;
+    return &it->second;
 }
 
 void TessaroExtensionSceneHost::requestStart(const std::string& bundleIdentifier)

@@ -137,6 +137,9 @@ private:
         bool cancelled = false;
     };
     void awaitConsent(const TessaroInstalledExtension& extension, const AwaitingConsent& waiting);
+    // The open question of that bundle about that executable, now answered;
+    // none when it is no longer wanted or another executable is asked about.
+    Consent* answered(const std::string& bundleIdentifier, const std::string& executableSHA256);
     void stop(const std::string& bundleIdentifier);
     void followExtensions();
     void forwardStates();
