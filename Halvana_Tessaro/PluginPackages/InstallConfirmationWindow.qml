@@ -188,7 +188,7 @@ Window {
                 icon.source: panel.view.cancelIsDefault ? "" : "checkmark-circle-fill-white.svg"
                 highlighted: !panel.view.cancelIsDefault
                 flat: panel.view.cancelIsDefault
-                palette.buttonText: panel.view.cancelIsDefault ? palette.windowText : "white"
+                palette.buttonText: panel.view.cancelIsDefault ? panel.palette.windowText : "white"
                 width: Math.max(92, implicitWidth)
                 onClicked: panel.view.confirm()
                 // A deep cyan, drawn as it stands (the style lightens a

@@ -196,6 +196,8 @@ TEST(InstallConfirmation, ReturnOnAnUnsandboxedStartQuestionStartsNothing)
                   QStringLiteral("Start this %1 without the sandbox?").arg(QLatin1String(kind)));
         EXPECT_TRUE(item(window, "cancelButton")->property("highlighted").toBool());
         EXPECT_FALSE(item(window, "confirmButton")->property("highlighted").toBool());
+        if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+            window->grabWindow().save(shots + QStringLiteral("/unsandboxed-start-%1.png").arg(QLatin1String(kind)));
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Return);

@@ -479,6 +479,56 @@ TEST(SettingsCells, AHoverCardAlsoShowsItsButtonsWhileTheKeyboardIsInIt)
     EXPECT_FALSE(card->property("isExpanded").toBool());
 }
 
+// An extension waiting for the user's consent to run without the sandbox
+// says so in its row, whole, with the button that asks again; a row that
+// runs shows neither.
+TEST(ExtensionRow, ABlockedExtensionSaysWhyAndAsksAgain)
+{
+    engine();
+    const QString reason = QStringLiteral("Runs without the sandbox: bubblewrap cannot run on this system.\nNot started until you allow it.");
+    for (const QString& blocked : {reason, QString()}) {
+        QVariantMap row{{"id", "com.halvana.samples.clock"}, {"name", "Clock"}, {"subtitle", "Halvana Samples"},
+                        {"description", "Shows the time beside the notch."}, {"hasTrustStatus", false}, {"isVerified", false},
+                        {"trustDetail", ""}, {"isApproved", true}, {"isEnabled", true}, {"supportsSettings", true},
+                        {"hasWebsite", false}, {"hasSupport", false}, {"iconSource", QUrl()}, {"isLast", true},
+                        {"startBlockedReason", blocked}};
+        auto view = HalvanaTest::show(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Tessaro.SettingsWindow
+            ColumnLayout {
+                id: page
+                required property var row
+                property int asked: 0
+                width: 560
+                TessaroExtensionSettingsElement {
+                    objectName: "element"
+                    row: page.row
+                    Layout.fillWidth: true
+                    onStartRequested: ++page.asked
+                }
+            }
+        )", QSize(580, 160), {{"row", row}});
+        ASSERT_TRUE(view);
+        QQuickItem* text = view->find("startBlockedReason");
+        QQuickItem* button = view->find("startBlockedButton");
+        ASSERT_TRUE(text && button);
+        EXPECT_EQ(text->isVisible(), !blocked.isEmpty());
+        EXPECT_EQ(button->isVisible(), !blocked.isEmpty());
+        if (blocked.isEmpty())
+            continue;
+        EXPECT_EQ(text->property("text").toString(), reason);
+        EXPECT_FALSE(text->property("truncated").toBool());
+        // Both lines, inside the row.
+        EXPECT_GE(text->property("lineCount").toInt(), 2);
+        EXPECT_LE(text->mapToScene(QPointF(text->width(), text->height())).x(), 560);
+        if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+            view->grab().save(shots + QStringLiteral("/extension-row-blocked.png"));
+        clickItem(view->window.get(), button);
+        EXPECT_EQ(view->root->property("asked").toInt(), 1);
+    }
+}
+
 TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
 {
     engine();

@@ -120,7 +120,12 @@ ColumnLayout {
                     text: "Start\u2026"
                     flat: true
                     padding: 2
+                    leftPadding: 0
+                    rightPadding: 0
+                    // As wide as its label: it starts where the text above does.
+                    implicitWidth: implicitContentWidth
                     font.pixelSize: 11
+                    Layout.alignment: Qt.AlignLeft
                     onClicked: element.startRequested()
                 }
             }
