@@ -892,4 +892,97 @@ TEST_F(LakeViews, APatchRedrawsThePatchedTextAndLeavesEveryOtherViewAsItWas)
         EXPECT_TRUE(before[i]) << "item " << i << " went";
 }
 
+// Each kind of node is drawn by its own view, handed the node it draws; a
+// patch that turns a node into another kind draws it anew with that kind's
+// view and leaves its sibling's view as it was.
+TEST_F(LakeViews, EachKindIsDrawnByItsOwnViewAndANodeThatChangesKindIsDrawnAnew)
+{
+    struct Case {
+        const char* what;
+        json component;
+        const char* drawing; // the objectName of the node's drawing
+        const char* inside;  // and of the view inside it, if any
+    };
+    const json texts = json::array({{{"type", "text"}, {"text", "In"}}});
+    const Case cases[] = {
+        {"text", {{"type", "text"}, {"text", "Hello"}}, "lakeText", "lakePlainText"},
+        {"timer", {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}}, "lakeText", "lakeDigitCells"},
+        {"image", {{"type", "image"}, {"source", "sfSymbol"}, {"systemImage", "star.fill"}}, "lakeSlot", "lakeImage"},
+        {"plain button", {{"type", "button"}, {"shape", "plain"}, {"actionID", "a"}, {"systemImage", "star.fill"}}, "lakeSlot", "lakePlainButton"},
+        {"circle button", {{"type", "button"}, {"shape", "circle"}, {"actionID", "a"}, {"systemImage", "star.fill"}}, "lakeSlot", "lakeCircleButton"},
+        {"capsule button", {{"type", "button"}, {"shape", "roundedRect"}, {"actionID", "a"}, {"title", "Go"}}, "lakeCapsuleButton", "lakeCapsuleTitle"},
+        {"progress bar", {{"type", "progress"}, {"value", 0.5}}, "lakeProgressBar", "lakeProgressTrack"},
+        {"vstack", {{"type", "vstack"}, {"children", texts}}, "lakeVStack", "lakeComponent"},
+        {"hstack", {{"type", "hstack"}, {"children", texts}}, "lakeHStack", "lakeComponent"},
+        {"zstack", {{"type", "zstack"}, {"children", texts}}, "lakeZStack", "lakeComponent"},
+        {"scroll", {{"type", "scroll"}, {"children", texts}}, "lakeScroll", "lakeComponent"},
+        {"spacer", {{"type", "spacer"}, {"length", 4}}, "lakeSpacer", nullptr},
+    };
+    const auto inside = [](QQuickItem* root, const char* name) {
+        std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* item) -> QQuickItem* {
+            for (QQuickItem* child : item->childItems()) {
+                if (child->objectName() == QLatin1String(name))
+                    return child;
+                if (QQuickItem* found = search(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return search(root);
+    };
+    // The drawings of the lake's nodes, in the order they are found.
+    const auto drawings = [](QQuickItem* root) {
+        std::vector<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("lakeComponent"))
+                found.push_back(item->property("drawing").value<QQuickItem*>());
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(root);
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json node = c.component;
+        node["id"] = "n";
+        runtime.send({{"content", {node, {{"type", "text"}, {"id", "s"}, {"text", "Beside"}}}}});
+        auto w = show();
+        ASSERT_TRUE(w);
+        auto found = drawings(w->root.get());
+        ASSERT_GE(found.size(), 2u);
+        ASSERT_TRUE(found[0]);
+        EXPECT_EQ(found[0]->objectName(), QLatin1String(c.drawing));
+        auto* drawn = found[0]->property("node").value<HalvanaJSONPluginLakeNode*>();
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->componentID(), QStringLiteral("n"));
+        if (c.inside)
+            EXPECT_TRUE(inside(found[0], c.inside)) << c.inside;
+        const QPointer<QQuickItem> sibling = found.back();
+        ASSERT_TRUE(sibling);
+        EXPECT_EQ(sibling->objectName(), QLatin1String("lakeText"));
+
+        // The same place turned into a text (the node stays, its kind
+        // changes) and back.
+        const json beside = {{"type", "text"}, {"id", "s"}, {"text", "Beside"}};
+        runtime.send({{"content", {{{"type", "text"}, {"id", "n"}, {"text", "Now text"}}, beside}}});
+        settle(*w);
+        found = drawings(w->root.get());
+        ASSERT_EQ(found.size(), 2u);
+        ASSERT_TRUE(found[0]);
+        EXPECT_EQ(found[0]->objectName(), QLatin1String("lakeText"));
+        QQuickItem* now = inside(found[0], "lakePlainText");
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->property("text").toString(), QStringLiteral("Now text"));
+        EXPECT_EQ(found.back(), sibling.data()) << "the sibling was drawn anew";
+        runtime.send({{"content", {node, beside}}});
+        settle(*w);
+        found = drawings(w->root.get());
+        ASSERT_GE(found.size(), 2u);
+        ASSERT_TRUE(found[0]);
+        EXPECT_EQ(found[0]->objectName(), QLatin1String(c.drawing));
+        EXPECT_EQ(found.back(), sibling.data()) << "the sibling was drawn anew";
+    }
+}
+
 } // namespace

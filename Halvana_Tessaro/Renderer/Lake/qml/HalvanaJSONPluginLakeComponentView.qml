@@ -9,7 +9,7 @@ Item {
     objectName: "lakeComponent"
     required property HalvanaJSONPluginLakeNode node
 
-    readonly property Item drawing: body.item as Item
+    readonly property Item drawing: body.item
     implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.padding.leading + node.padding.trailing
     implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.padding.top + node.padding.bottom
 
@@ -62,7 +62,7 @@ Item {
         }
     }
 
-    HalvanaJSONPluginLakeFileLoader {
+    HalvanaJSONPluginLakeViewLoader {
         id: body
         x: root.node.padding.leading
         y: root.node.padding.top
@@ -71,20 +71,6 @@ Item {
         width: Math.max(0, root.width - root.node.padding.leading - root.node.padding.trailing)
         height: Math.max(0, root.height - root.node.padding.top - root.node.padding.bottom)
         node: root.node
-        file: {
-            switch (root.node.kind) {
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.text:
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.timer: return "HalvanaJSONPluginLakeText.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.slot: return "HalvanaJSONPluginLakeSlotView.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.capsuleButton: return "HalvanaJSONPluginLakeCapsuleButton.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.progressBar: return "TessaroJSONPluginLakeProgressBar.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.vstack: return "HalvanaJSONPluginLakeVStack.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.hstack: return "HalvanaJSONPluginLakeHStack.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.zstack: return "HalvanaJSONPluginLakeZStack.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.scroll: return "HalvanaJSONPluginScrollView.qml"
-            case HalvanaJSONPluginLakeTypes.LakeComponentKind.spacer: return "HalvanaJSONPluginLakeSpacer.qml"
-            default: return ""
-            }
-        }
+        view: HalvanaJSONPluginLakeViews.view(root.node.kind)
     }
 }

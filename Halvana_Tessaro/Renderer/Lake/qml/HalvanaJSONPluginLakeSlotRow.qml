@@ -9,12 +9,12 @@ RowLayout {
     objectName: "lakeSlotRow"
     required property HalvanaJSONPluginLakeModel lake
     spacing: 12
-    HalvanaJSONPluginLakeFileLoader {
+    HalvanaJSONPluginLakeViewLoader {
         objectName: "lakeLeftSlot"
         visible: root.lake.leftSlot !== null
         Layout.alignment: Qt.AlignVCenter
         node: root.lake.leftSlot
-        file: "HalvanaJSONPluginLakeSlotView.qml"
+        view: HalvanaJSONPluginLakeViews.view(HalvanaJSONPluginLakeTypes.LakeComponentKind.slot)
     }
     ColumnLayout {
         spacing: 1
@@ -43,11 +43,11 @@ RowLayout {
             elide: Text.ElideRight
         }
     }
-    HalvanaJSONPluginLakeFileLoader {
+    HalvanaJSONPluginLakeViewLoader {
         objectName: "lakeRightSlot"
         visible: root.lake.rightSlot !== null
         Layout.alignment: Qt.AlignVCenter
         node: root.lake.rightSlot
-        file: "HalvanaJSONPluginLakeSlotView.qml"
+        view: HalvanaJSONPluginLakeViews.view(HalvanaJSONPluginLakeTypes.LakeComponentKind.slot)
     }
 }

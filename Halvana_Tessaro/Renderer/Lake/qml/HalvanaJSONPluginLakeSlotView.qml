@@ -10,19 +10,9 @@ Item {
     implicitWidth: node.slot.side
     implicitHeight: node.slot.side
 
-    HalvanaJSONPluginLakeFileLoader {
+    HalvanaJSONPluginLakeViewLoader {
         anchors.fill: parent
         node: root.node
-        file: {
-            switch (root.node.slotKind) {
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.image: return "HalvanaJSONPluginLakeImage.qml"
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.plainButton: return "HalvanaJSONPluginLakePlainButton.qml"
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.statusFaceButton: return "HalvanaJSONPluginLakeCircleButton.qml"
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.ringButton: return "HalvanaJSONPluginLakeRingButton.qml"
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.progress: return "HalvanaJSONPluginLakeProgressRing.qml"
-            case HalvanaJSONPluginLakeTypes.LakeSlotKind.status: return "HalvanaJSONPluginLakeStatus.qml"
-            default: return ""
-            }
-        }
+        view: HalvanaJSONPluginLakeViews.slotView(root.node.slotKind)
     }
 }

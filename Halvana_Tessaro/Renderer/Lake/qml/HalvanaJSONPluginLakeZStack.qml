@@ -11,12 +11,12 @@ Item {
     implicitHeight: childrenRect.height
     Repeater {
         model: root.node.children
-        delegate: HalvanaJSONPluginLakeFileLoader {
+        delegate: HalvanaJSONPluginLakeViewLoader {
             required property HalvanaJSONPluginLakeNode modelData
             x: (root.width - width) * root.node.layout.horizontalBias
             y: (root.height - height) * root.node.layout.verticalBias
             node: modelData
-            file: "HalvanaJSONPluginLakeComponentView.qml"
+            view: HalvanaJSONPluginLakeViews.node
         }
     }
 }
