@@ -34,6 +34,15 @@ private:
     std::array<float, steps + 1> m_table{};
 };
 
+// 0-1 as a level of 0-255, rounded half up as std::lround rounds it, without
+// its call (tens of thousands of points at each change of the outline).
+std::uint8_t roundedLevel(double value)
+{
+    const double v = std::clamp(value, 0.0, 1.0) * 255;
+    const int whole = int(v);
+    return std::uint8_t(whole + (v - whole >= 0.5));
+}
+
 // Points from `from` to `to`, evenly spaced at most `spacing` apart.
 std::vector<float> span(double from, double to, double spacing)
 {
@@ -61,14 +70,31 @@ TessaroShadowGrid TessaroShadowGrid::of(const std::vector<HalvanaPathPoint>& pol
         double middle, weight, left, right;
     };
     std::vector<Row> rows;
+    // The edges by their upper end; going down, those a row's middle cuts
+    // are among the ones begun above it and not yet ended.
+    struct Edge {
+        HalvanaPathPoint a, b;
+        double upper, lower;
+    };
+    std::vector<Edge> edges;
     const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const HalvanaPathPoint a = polygon[i], b = polygon[(i + 1) % n];
+        if (a.y != b.y)
+            edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.upper < f.upper; });
+    std::vector<const Edge*> open;
+    std::size_t next = 0;
     for (double top = 0; top < height; top += 1) {
         const double bottom = std::min(height, top + 1), middle = (top + bottom) / 2;
+        for (; next < edges.size() && edges[next].upper < middle; ++next)
+            open.push_back(&edges[next]);
+        std::erase_if(open, [middle](const Edge* e) { return e->lower < middle; });
         double left = INFINITY, right = -INFINITY;
-        for (std::size_t i = 0; i < n; ++i) {
-            const HalvanaPathPoint a = polygon[i], b = polygon[(i + 1) % n];
-            if ((a.y < middle) == (b.y < middle))
-                continue;
+        // Cut where one end lies above the middle and the other not.
+        for (const Edge* e : open) {
+            const HalvanaPathPoint a = e->a, b = e->b;
             const double x = a.x + (b.x - a.x) * (middle - a.y) / (b.y - a.y);
             left = std::min(left, x);
             right = std::max(right, x);
@@ -77,36 +103,77 @@ TessaroShadowGrid TessaroShadowGrid::of(const std::vector<HalvanaPathPoint>& pol
             rows.push_back({middle, bottom - top, left, right});
     }
 
-    // Each row blurred across, at each column of the grid.
+    // Each row blurred across, at each column of the grid. Rows with the same
+    // ends (down the outline's straight sides, most of them) blur across
+    // alike: each run of them is worked out once.
     static const NormalIntegral normal;
     const std::size_t columns = grid.xs.size();
-    std::vector<float> across(rows.size() * columns);
+    std::vector<std::size_t> runStarts;
     for (std::size_t k = 0; k < rows.size(); ++k)
+        if (k == 0 || rows[k].left != rows[k - 1].left || rows[k].right != rows[k - 1].right)
+            runStarts.push_back(k);
+    runStarts.push_back(rows.size());
+    const std::size_t runs = runStarts.size() - 1;
+    std::vector<float> across(runs * columns);
+    for (std::size_t r = 0; r < runs; ++r) {
+        const Row& row = rows[runStarts[r]];
         for (std::size_t j = 0; j < columns; ++j)
-            across[k * columns + j] =
-                normal((rows[k].right - grid.xs[j]) / deviation) - normal((rows[k].left - grid.xs[j]) / deviation);
+            across[r * columns + j] = normal((row.right - grid.xs[j]) / deviation) - normal((row.left - grid.xs[j]) / deviation);
+    }
 
     // Then down: the rows within reach, weighed by the Gaussian cut at the
-    // reach (its weights made to add up to one again).
+    // reach (its weights made to add up to one again); a run's weights are
+    // summed first and its row added once.
     const double cut = std::max(reach, 1e-3);
     const double total = 2 * double(normal(cut / deviation)) - 1;
     const double scale = 1 / (deviation * std::sqrt(2 * M_PI) * std::max(total, 1e-6));
     grid.alpha.assign(grid.ys.size() * columns, 0);
-    std::vector<double> sum(columns);
+    // The runs a point of the grid reaches, with their summed weights.
+    std::vector<std::pair<const float*, double>> reached;
+    std::size_t firstRun = 0;
     for (std::size_t i = 0; i < grid.ys.size(); ++i) {
-        std::fill(sum.begin(), sum.end(), 0.0);
         const double y = grid.ys[i];
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            const double d = rows[k].middle - y;
-            if (std::abs(d) > cut)
-                continue;
-            const double w = rows[k].weight * std::exp(-d * d / (2 * deviation * deviation)) * scale;
-            const float* row = &across[k * columns];
-            for (std::size_t j = 0; j < columns; ++j)
-                sum[j] += w * row[j];
+        // The rows go down the outline and so do the grid's: runs wholly above
+        // this point's reach (with a row to spare) are above every later one's.
+        while (firstRun < runs && rows[runStarts[firstRun + 1] - 1].middle < y - cut - 1)
+            ++firstRun;
+        reached.clear();
+        for (std::size_t r = firstRun; r < runs && rows[runStarts[r]].middle <= y + cut + 1; ++r) {
+            // Within a long run, from a row before the reach to the first past it.
+            const auto begin = rows.begin() + std::ptrdiff_t(runStarts[r]), end = rows.begin() + std::ptrdiff_t(runStarts[r + 1]);
+            auto k = std::lower_bound(begin, end, y - cut - 1, [](const Row& row, double at) { return row.middle < at; });
+            double weight = 0;
+            for (; k != end && k->middle - y <= cut + 1; ++k) {
+                const double d = k->middle - y;
+                if (std::abs(d) > cut)
+                    continue;
+                weight += k->weight * std::exp(-d * d / (2 * deviation * deviation)) * scale;
+            }
+            if (weight != 0)
+                reached.push_back({&across[r * columns], weight});
         }
-        for (std::size_t j = 0; j < columns; ++j)
-            grid.alpha[i * columns + j] = std::uint8_t(std::lround(std::clamp(sum[j], 0.0, 1.0) * 255));
+        // Four columns at a time, each summed over the runs in order.
+        std::uint8_t* out = &grid.alpha[i * columns];
+        std::size_t j = 0;
+        for (; j + 4 <= columns; j += 4) {
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (const auto& [row, weight] : reached) {
+                s0 += weight * row[j];
+                s1 += weight * row[j + 1];
+                s2 += weight * row[j + 2];
+                s3 += weight * row[j + 3];
+            }
+            out[j] = roundedLevel(s0);
+            out[j + 1] = roundedLevel(s1);
+            out[j + 2] = roundedLevel(s2);
+            out[j + 3] = roundedLevel(s3);
+        }
+        for (; j < columns; ++j) {
+            double sum = 0;
+            for (const auto& [row, weight] : reached)
+                sum += weight * row[j];
+            out[j] = roundedLevel(sum);
+        }
     }
 
     // A cell is inside when every row it reaches, a pixel either side, holds it a pixel in from both ends.
@@ -117,8 +184,11 @@ TessaroShadowGrid TessaroShadowGrid::of(const std::vector<HalvanaPathPoint>& pol
             continue;
         double left = -INFINITY, right = INFINITY;
         std::size_t reached = 0;
-        for (const Row& row : rows) {
-            if (row.middle + 0.5 < top || row.middle - 0.5 > bottom)
+        // The rows go down: from a row above the cell's reach to the first below it.
+        auto first = std::lower_bound(rows.begin(), rows.end(), top - 2, [](const Row& row, double at) { return row.middle < at; });
+        for (auto k = first; k != rows.end() && !(k->middle - 0.5 > bottom); ++k) {
+            const Row& row = *k;
+            if (row.middle + 0.5 < top)
                 continue;
             ++reached;
             left = std::max(left, row.left);

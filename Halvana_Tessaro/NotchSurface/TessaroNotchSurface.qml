@@ -253,10 +253,29 @@ Item {
                         id: sneakLayer
                         objectName: "sneakPeekLayer"
                         z: 30
-                        width: clipped.width
-                        height: clipped.height
                         readonly property real presence: Math.min(1, Math.max(0, root.surface.sneakPeek.presence.value))
                         visible: root.surface.sneakPeek.onScreen && presence > 0.01
+                        // The notch's size while it shows; hidden, it keeps the last one:
+                        // its blur, ready for the next sneak peek, would be laid out
+                        // anew at each frame of every motion of the notch.
+                        Component.onCompleted: {
+                            width = clipped.width
+                            height = clipped.height
+                        }
+                        Binding {
+                            target: sneakLayer
+                            property: "width"
+                            value: clipped.width
+                            when: sneakLayer.visible
+                            restoreMode: Binding.RestoreNone
+                        }
+                        Binding {
+                            target: sneakLayer
+                            property: "height"
+                            value: clipped.height
+                            when: sneakLayer.visible
+                            restoreMode: Binding.RestoreNone
+                        }
                         opacity: presence
                         scale: root.surface.sneakPeek.entranceScale + (1 - root.surface.sneakPeek.entranceScale) * presence
 

@@ -452,7 +452,7 @@ void TessaroNotchSurfaceState::refreshExtra(bool byStateChange)
 
 void TessaroNotchSurfaceState::invalidateRegions()
 {
-    m_regionsStale = true;
+    m_inputRegionStale = m_drawnRegionStale = true;
     emit regionsChanged();
 }
 
@@ -530,21 +530,34 @@ bool TessaroNotchSurfaceState::isPointInsideVisualNotch(QPointF p) const
 
 const QRegion& TessaroNotchSurfaceState::inputRegion() const
 {
-    if (m_regionsStale) {
-        m_regionsStale = false;
-        ++m_counters.regions;
-        QRegion capsule, drawnCapsule;
+    if (m_inputRegionStale) {
+        m_inputRegionStale = false;
+        ++m_counters.inputRegions;
+        QRegion capsule;
         if (m_extra.visible()) {
             const Halvana::Rect r = m_extra.values().rect;
             capsule = QRect(int(std::floor(r.x)), int(std::floor(r.y)), int(std::ceil(r.width)) + 1,
                             int(std::ceil(r.height)) + 1);
-            const double radius = std::min(r.width, r.height) / 2;
-            drawnCapsule = regionOf(halvanaContinuousRoundedRect({r.x, r.y, r.width, r.height}, radius, radius).polygons(8));
         }
         QRegion input;
         if (const auto path = V::hitPath(hitTestInput()))
             input = regionOf(path->polygons(8));
         m_inputRegion = input + capsule;
+    }
+    return m_inputRegion;
+}
+
+const QRegion& TessaroNotchSurfaceState::drawnRegion() const
+{
+    if (m_drawnRegionStale) {
+        m_drawnRegionStale = false;
+        ++m_counters.drawnRegions;
+        QRegion drawnCapsule;
+        if (m_extra.visible()) {
+            const Halvana::Rect r = m_extra.values().rect;
+            const double radius = std::min(r.width, r.height) / 2;
+            drawnCapsule = regionOf(halvanaContinuousRoundedRect({r.x, r.y, r.width, r.height}, radius, radius).polygons(8));
+        }
         // The drawn notch at the place and scale it is drawn: the notch's own
         // press scale included.
         V::HitTestInput drawn = hitTestInput();
@@ -554,11 +567,5 @@ const QRegion& TessaroNotchSurfaceState::inputRegion() const
         drawn.topGap = m_outline.topPadding();
         m_drawnRegion = regionOf(V::drawnOutline(drawn)) + drawnCapsule;
     }
-    return m_inputRegion;
-}
-
-const QRegion& TessaroNotchSurfaceState::drawnRegion() const
-{
-    inputRegion();
     return m_drawnRegion;
 }

@@ -108,7 +108,8 @@ public:
         int geometry = 0;
         int content = 0;
         int extra = 0;
-        int regions = 0;
+        int inputRegions = 0;
+        int drawnRegions = 0;
         int sneakPeek = 0;
     };
     const Counters& counters() const { return m_counters; }
@@ -155,7 +156,9 @@ private:
     TessaroNotchSurfaceSneakPeek m_sneakPeek;
     TessaroNotchSurfaceExtra m_extra;
     std::unique_ptr<ExtraChoice> m_extraChoice;
-    mutable bool m_regionsStale = true;
+    // Each worked out when asked for: a window is shaped by one of them.
+    mutable bool m_inputRegionStale = true;
+    mutable bool m_drawnRegionStale = true;
     mutable QRegion m_inputRegion;
     mutable QRegion m_drawnRegion;
     mutable Counters m_counters;

@@ -265,6 +265,19 @@ FrameFigures figuresOf(const std::vector<FrameLog::Frame>& frames)
     return f;
 }
 
+// HALVANA_LAKE_FRAME_LOG set: each frame's start and swap, in ms after `from`, on the error stream (for a look
+// at where the time goes; the figures are the same).
+void logFrames(const char* what, const std::vector<FrameLog::Frame>& frames, Clock::time_point from)
+{
+    if (qEnvironmentVariableIsEmpty("HALVANA_LAKE_FRAME_LOG"))
+        return;
+    const auto ms = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - from).count(); };
+    std::string line = std::string(what) + " frames (start/swap ms after the click):";
+    for (const auto& f : frames)
+        line += " " + std::to_string(int(std::lround(ms(f.begin)))) + "/" + std::to_string(int(std::lround(ms(f.end))));
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The application, one plug-in connection (the installed plug-in that
 // declares a lake) and its activity's place on the screen.
 struct Session {
@@ -448,6 +461,7 @@ void BM_LakeEntrance(benchmark::State& state)
         if (const char* shot = std::getenv("HALVANA_LAKE_SHOT"); shot && cpu.size() == 1)
             run("import -window root " + std::string(shot) + "-" + std::to_string(components) + ".png");
         const auto frames = log.frames();
+        logFrames("entrance", frames, clicked);
         const FrameFigures f = figuresOf(frames);
         motion.push_back(frames.empty() ? 0 : std::chrono::duration<double, std::milli>(frames.back().end - clicked).count());
         longestFrame.push_back(f.longestFrameMs);
@@ -704,6 +718,7 @@ int firstUseChild(int use)
         s.click();
         spinUntil([&] { return Clock::now() - clicked >= std::chrono::milliseconds(2000); }, std::chrono::milliseconds(2000));
         std::printf("lake_cpu_s=%.4f\nlake_frames=%d\n", processCpuSeconds() - before, int(log.frames().size()));
+        logFrames("first lake", log.frames(), clicked);
         report("lake");
     }
     std::fflush(stdout);

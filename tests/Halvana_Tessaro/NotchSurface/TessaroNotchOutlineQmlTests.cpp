@@ -532,3 +532,117 @@ TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
 }
 
 } // namespace
+
+namespace {
+
+// The blur worked out the plain way: every pixel row of the outline cut by
+// every edge, blurred across at every column and summed down one by one.
+TessaroShadowGrid plainShadow(const std::vector<HalvanaPathPoint>& polygon, double width, double height, double deviation,
+                              double reach, double spacing)
+{
+    TessaroShadowGrid grid;
+    const auto span = [spacing](double from, double to) {
+        const int intervals = std::max(1, int(std::ceil((to - from) / spacing)));
+        std::vector<float> points(std::size_t(intervals) + 1);
+        for (int i = 0; i <= intervals; ++i)
+            points[std::size_t(i)] = float(from + (to - from) * i / intervals);
+        return points;
+    };
+    grid.xs = span(-reach, width + reach);
+    grid.ys = span(-reach, height + reach);
+    struct Row {
+        double middle, weight, left, right;
+    };
+    std::vector<Row> rows;
+    const std::size_t n = polygon.size();
+    for (double top = 0; top < height; top += 1) {
+        const double bottom = std::min(height, top + 1), middle = (top + bottom) / 2;
+        double left = INFINITY, right = -INFINITY;
+        for (std::size_t i = 0; i < n; ++i) {
+            const HalvanaPathPoint a = polygon[i], b = polygon[(i + 1) % n];
+            if ((a.y < middle) == (b.y < middle))
+                continue;
+            const double x = a.x + (b.x - a.x) * (middle - a.y) / (b.y - a.y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (right > left)
+            rows.push_back({middle, bottom - top, left, right});
+    }
+    const auto normal = [](double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); };
+    const double cut = std::max(reach, 1e-3);
+    const double scale = 1 / (deviation * std::sqrt(2 * M_PI) * std::max(2 * normal(cut / deviation) - 1, 1e-6));
+    const std::size_t columns = grid.xs.size();
+    grid.alpha.assign(grid.ys.size() * columns, 0);
+    for (std::size_t i = 0; i < grid.ys.size(); ++i) {
+        for (std::size_t j = 0; j < columns; ++j) {
+            double sum = 0;
+            for (const Row& row : rows) {
+                const double d = row.middle - grid.ys[i];
+                if (std::abs(d) <= cut)
+                    sum += row.weight * std::exp(-d * d / (2 * deviation * deviation)) * scale
+                           * (normal((row.right - grid.xs[j]) / deviation) - normal((row.left - grid.xs[j]) / deviation));
+            }
+            grid.alpha[i * columns + j] = std::uint8_t(std::lround(std::clamp(sum, 0.0, 1.0) * 255));
+        }
+    }
+    grid.inside.assign((grid.ys.size() - 1) * (columns - 1), false);
+    for (std::size_t i = 0; i + 1 < grid.ys.size(); ++i) {
+        const double top = grid.ys[i] - 1, bottom = grid.ys[i + 1] + 1;
+        if (top < 0 || bottom > height)
+            continue;
+        double left = -INFINITY, right = INFINITY;
+        std::size_t reached = 0;
+        for (const Row& row : rows) {
+            if (row.middle + 0.5 < top || row.middle - 0.5 > bottom)
+                continue;
+            ++reached;
+            left = std::max(left, row.left);
+            right = std::min(right, row.right);
+        }
+        for (std::size_t j = 0; reached && j + 1 < columns; ++j)
+            grid.inside[i * (columns - 1) + j] = grid.xs[j] - 1 >= left && grid.xs[j + 1] + 1 <= right;
+    }
+    return grid;
+}
+
+// The shadow a frame draws is the plain blur of its outline, whatever the
+// outline: the resting notch, frames of a lake's entrance (sizes, corners and
+// blur between whole pixels), the open lake, the pill, corners that meet, a
+// faint first blur: the same points, within a level (the plain way's normal
+// integral is exact, the shadow's from a table), the same cells inside.
+TEST(ShadowGrid, IsThePlainBlurOfItsOutline)
+{
+    struct Shape {
+        double width, height, top, bottom, blur;
+        bool pill;
+    };
+    for (const Shape& s : {Shape{200, 32, 10, 17, 12, false}, Shape{236.4, 61.7, 11.3, 19.9, 3.7, false},
+                           Shape{437.25, 188.5, 19.6, 29.1, 14.2, false}, Shape{620, 310, 24, 34, 20, false},
+                           Shape{410, 192, 34, 64, 20, false}, Shape{136, 26, 13, 13, 8, true}, Shape{24, 10, 20, 20, 20, false},
+                           Shape{300.5, 120.25, 16, 30, 0.4, false}}) {
+        TessaroNotchShadowItem item;
+        item.setSize({s.width, s.height});
+        item.setTopCornerRadius(s.top);
+        item.setBottomCornerRadius(s.bottom);
+        item.setPill(s.pill);
+        item.setBlurRadius(s.blur);
+        const auto polygon = item.polygon();
+        const TessaroShadowGrid grid = TessaroShadowGrid::of(polygon, s.width, s.height, item.deviation(), item.reach(), 4);
+        const TessaroShadowGrid plain = plainShadow(polygon, s.width, s.height, item.deviation(), item.reach(), 4);
+        ASSERT_EQ(grid.xs, plain.xs) << s.width;
+        ASSERT_EQ(grid.ys, plain.ys) << s.width;
+        ASSERT_EQ(grid.alpha.size(), plain.alpha.size()) << s.width;
+        int worst = 0, shadowed = 0;
+        for (std::size_t i = 0; i < grid.alpha.size(); ++i) {
+            worst = std::max(worst, std::abs(int(grid.alpha[i]) - int(plain.alpha[i])));
+            shadowed += plain.alpha[i] > 0;
+        }
+        EXPECT_GT(shadowed, int(plain.alpha.size()) / 4) << s.width;
+        EXPECT_LE(worst, 1) << s.width << "x" << s.height;
+        EXPECT_EQ(grid.inside, plain.inside) << s.width << "x" << s.height;
+    }
+}
+
+} // namespace
+

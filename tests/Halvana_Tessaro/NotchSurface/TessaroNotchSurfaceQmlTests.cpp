@@ -225,6 +225,76 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
+// While no sneak peek shows, its layer (and the blur it keeps ready) is not
+// laid out again as the notch moves: over a motion's frames none of its
+// items changes size. A sneak peek that then shows is as large as the
+// notch's content at that frame, and follows the notch while it shows.
+TEST_F(SurfaceTest, AHiddenSneakPeekLayerIsNotLaidOutAsTheNotchMoves)
+{
+    Platform::Paths::setApplicationSupportForTesting(std::filesystem::path(dir.path().toStdString()));
+    OnePlugin installed;
+    notchTestRuntime().attachInstalledPlugins(&installed);
+    const HalvanaJSONPluginClientContext client = HalvanaTest::trustedPluginClient("dev.test.kitchen", 4343);
+    notchTestRuntime().manager().clientDidConnect(client);
+    const ScreenInfo screen = builtInScreen();
+    model->targetScreen = [screen] { return std::optional<ScreenInfo>(screen); };
+    place(screen);
+    handOver(client, R"({"schemaVersion":1,"type":"create","activityID":"tea","priority":"high","surfaces":{"compactLiveActivity":{"leftSlot":{"type":"text","text":"Tea"}},"sneakPeek":{"center":{"type":"text","text":"Steeping"}}}})");
+    scheduler.runReady();
+    notchTestAnimationClock().settle();
+    showSurface();
+    view->renderFrame();
+    QQuickItem* layer = view->find("sneakPeekLayer");
+    QQuickItem* content = view->find("notchContent");
+    ASSERT_TRUE(layer && content);
+    ASSERT_FALSE(layer->isVisible());
+    // Each item of the layer, and how often its size changed.
+    std::vector<QQuickItem*> items{layer};
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (QQuickItem* child : items[i]->childItems())
+            items.push_back(child);
+    ASSERT_GT(items.size(), 3u) << "the layer keeps no blur";
+    int resized = 0;
+    for (QQuickItem* item : items) {
+        QObject::connect(item, &QQuickItem::widthChanged, view->root.get(), [&] { ++resized; });
+        QObject::connect(item, &QQuickItem::heightChanged, view->root.get(), [&] { ++resized; });
+    }
+    const double widthBefore = content->width();
+    // Frames of a motion: the notch a few points wider and taller at each.
+    for (int frame = 0; frame < 20; ++frame) {
+        model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4);
+        model->geometry().animatedViewHeight()->setValue(model->geometry().animatedViewHeight()->value() + 2);
+        view->renderFrame();
+    }
+    ASSERT_GT(std::abs(content->width() - widthBefore), 5) << "the notch did not move";
+    EXPECT_EQ(resized, 0) << "the hidden layer was laid out as the notch moved";
+
+    model->presentSneakPeek();
+    for (int frame = 0; frame < 3; ++frame) {
+        notchTestAnimationClock().advance(1.0 / 60);
+        view->renderFrame();
+        if (layer->isVisible()) {
+            EXPECT_DOUBLE_EQ(layer->width(), content->width()) << "frame " << frame;
+            EXPECT_DOUBLE_EQ(layer->height(), content->height()) << "frame " << frame;
+        }
+    }
+    notchTestAnimationClock().settle();
+    view->renderFrame();
+    ASSERT_TRUE(layer->isVisible());
+    EXPECT_DOUBLE_EQ(layer->width(), content->width());
+    EXPECT_DOUBLE_EQ(layer->height(), content->height());
+    QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
+    ASSERT_TRUE(peek);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+
+    handOver(client, R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
+    notchTestRuntime().manager().clientDidDisconnect(client);
+    scheduler.runReady();
+    view.reset();
+    notchTestRuntime().attachInstalledPlugins(nullptr);
+    Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+}
+
 // A new plug-in source keeps the compact layer on screen and hands its view
 // the new record; its fade enters anew. Leaving for the lake builds that layer alone.
 TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)

@@ -200,16 +200,53 @@ TEST_F(SurfaceStateTest, RegionsAreWorkedOutOncePerChange)
 {
     createActivities();
     state->inputRegion();
-    const int before = state->counters().regions;
+    state->drawnRegion();
+    const auto before = state->counters();
     for (int i = 0; i < 5; ++i) {
         state->inputRegion();
         state->drawnRegion();
     }
-    EXPECT_EQ(state->counters().regions, before);
+    EXPECT_EQ(state->counters().inputRegions, before.inputRegions);
+    EXPECT_EQ(state->counters().drawnRegions, before.drawnRegions);
     state->extra()->setHovered(false);
     model->presentSneakPeek();
     state->inputRegion();
-    EXPECT_EQ(state->counters().regions, before + 1);
+    state->drawnRegion();
+    EXPECT_EQ(state->counters().inputRegions, before.inputRegions + 1);
+    EXPECT_EQ(state->counters().drawnRegions, before.drawnRegions + 1);
+}
+
+// A window is shaped either by where it takes clicks (with a compositor) or
+// by what it draws (without): at each frame of a motion only that one
+// region is worked out, and the other, asked for later, is still the one
+// of the notch as it is then.
+TEST_F(SurfaceStateTest, OnlyTheRegionAskedForIsWorkedOut)
+{
+    createActivities();
+    for (const bool drawn : {false, true}) {
+        const auto before = state->counters();
+        // Frames of a motion: the outline a few points wider at each.
+        for (int frame = 0; frame < 6; ++frame) {
+            model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4);
+            drawn ? (void)state->drawnRegion() : (void)state->inputRegion();
+        }
+        const auto after = state->counters();
+        EXPECT_EQ(after.geometry - before.geometry, 6);
+        EXPECT_EQ(drawn ? after.inputRegions : after.drawnRegions, drawn ? before.inputRegions : before.drawnRegions)
+            << (drawn ? "an input region" : "a drawn region") << " was worked out unasked";
+        EXPECT_EQ(drawn ? after.drawnRegions - before.drawnRegions : after.inputRegions - before.inputRegions, 6);
+    }
+    // Asked for later, the other is the one of the outline as it is now.
+    const QRegion input = state->inputRegion(), drawn = state->drawnRegion();
+    state->extra()->setHovered(false);
+    model->presentSneakPeek();
+    model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() - 24);
+    EXPECT_NE(state->inputRegion(), input);
+    EXPECT_NE(state->drawnRegion(), drawn);
+    const QRegion laterInput = state->inputRegion(), laterDrawn = state->drawnRegion();
+    model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 24);
+    EXPECT_EQ(state->drawnRegion().boundingRect().width() - laterDrawn.boundingRect().width(), 24);
+    EXPECT_EQ(state->inputRegion().boundingRect().width() - laterInput.boundingRect().width(), 24);
 }
 
 TEST_F(SurfaceStateTest, AChangeThatShowsNothingNewEmitsNothing)
