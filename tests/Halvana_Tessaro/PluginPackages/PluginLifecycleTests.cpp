@@ -190,18 +190,9 @@ TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
 {
     if (!Platform::Sandbox::bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
-    char folder[] = "/var/tmp/hvpp-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder));
-    const fs::path base = folder;
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } cleanup{base};
+    const HalvanaTest::ShortFolderOutsideTmp folder("/var/tmp/hvpp-XXXXXX");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path base = folder.path;
     const fs::path home = base / "home";
     HalvanaTest::AgentProbe agents(home);
     ASSERT_TRUE(agents.allListening());
