@@ -35,7 +35,7 @@ QVariant LiveActivityDigitCells::data(const QModelIndex& index, int role) const
     case CellXRole: return m_offsets[row];
     case CellWidthRole: return m_widths[row];
     case PreviousCharacterRole: return m_previous[index.row()];
-    case RollsUpRole: return !m_countsDown;
+    case RollsUpRole: return m_rollsWithValue ? m_rollsUp : !m_countsDown;
     case RollSerialRole: return m_rollSerials[row];
     default: return {};
     }
@@ -87,6 +87,9 @@ void LiveActivityDigitCells::setInWindow(bool inWindow) { setLayoutInput(m_inWin
 void LiveActivityDigitCells::setViewWidth(double width) { setLayoutInput(m_viewWidth, width); }
 void LiveActivityDigitCells::setMinimumScale(double scale) { setLayoutInput(m_minimumScale, scale); }
 void LiveActivityDigitCells::setTrailing(bool trailing) { setLayoutInput(m_trailing, trailing); }
+void LiveActivityDigitCells::setCentered(bool centered) { setLayoutInput(m_centered, centered); }
+void LiveActivityDigitCells::setRollsWithValue(bool rollsWithValue) { setLayoutInput(m_rollsWithValue, rollsWithValue); }
+void LiveActivityDigitCells::setViewHeight(double height) { setLayoutInput(m_viewHeight, height); }
 
 void LiveActivityDigitCells::relayout()
 {
@@ -105,16 +108,27 @@ void LiveActivityDigitCells::relayout()
     m_lineHeight = std::ceil(m_measurer->lineHeight(m_fontSize, weight));
 }
 
-void LiveActivityDigitCells::setText(const QString& text)
+void LiveActivityDigitCells::setText(const QString& text) { change(text, m_color); }
+void LiveActivityDigitCells::setColor(const QColor& color) { change(m_text, color); }
+void LiveActivityDigitCells::apply(const QString& text, const QColor& color) { change(text, color); }
+
+void LiveActivityDigitCells::change(const QString& text, const QColor& color)
 {
-    if (text == m_text)
+    const bool textDiffers = text != m_text;
+    const bool colorDiffers = color != m_color;
+    if (!textDiffers && !colorDiffers)
         return;
-    const QStringList characters = NumericTextRules::splitCharacters(text);
+    const QStringList characters = textDiffers ? NumericTextRules::splitCharacters(text) : m_characters;
     m_text = text;
-    // Only a change of as many characters rolls, and only in a shown view.
-    const bool rolls = m_inWindow && characters.size() == m_characters.size() && !m_characters.isEmpty();
+    m_color = color;
+    // Only a change of as many characters in one colour rolls, and only in a
+    // shown view.
+    const bool rolls = textDiffers && !colorDiffers && m_inWindow && characters.size() == m_characters.size()
+        && !m_characters.isEmpty();
     if (rolls) {
         const QStringList previous = m_characters;
+        if (m_rollsWithValue)
+            m_rollsUp = NumericTextRules::numericValue(characters) >= NumericTextRules::numericValue(previous);
         // A digit in place of a digit keeps its cell (every digit is as wide
         // as the widest): a counter measures its cells once a length.
         bool sameCells = true;
@@ -151,7 +165,10 @@ void LiveActivityDigitCells::setText(const QString& text)
     m_previous.clear();
     relayout();
     endResetModel();
-    emit textChanged();
+    if (textDiffers)
+        emit textChanged();
+    if (colorDiffers)
+        emit colorChanged();
     emit layoutChanged();
 }
 
@@ -164,4 +181,11 @@ double LiveActivityDigitCells::scale() const
 
 bool LiveActivityDigitCells::fits() const { return m_contentWidth * scale() <= m_viewWidth + 1e-6; }
 
-double LiveActivityDigitCells::originX() const { return m_trailing ? m_viewWidth - m_contentWidth * scale() : 0; }
+double LiveActivityDigitCells::originX() const
+{
+    if (m_centered)
+        return std::floor((m_viewWidth - m_contentWidth * scale()) * 0.5);
+    return m_trailing ? m_viewWidth - m_contentWidth * scale() : 0;
+}
+
+double LiveActivityDigitCells::originY() const { return std::floor((m_viewHeight - m_lineHeight) * 0.5); }

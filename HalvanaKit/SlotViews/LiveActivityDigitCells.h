@@ -7,10 +7,13 @@
 // that counts down, upwards otherwise; any other change replaces the cells
 // at once. The cells shrink with the text down to the minimum scale; text
 // that would need to shrink further is drawn as plain, truncated text.
+// A plug-in's numeric text is drawn in the same cells, centred, rolling with
+// the number it reads as, and replaced at once by a new colour.
 
 #include "Platform/Interfaces/TextMeasurer.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -29,9 +32,20 @@ class LiveActivityDigitCells : public QAbstractListModel {
     Q_PROPERTY(double minimumScale READ minimumScale WRITE setMinimumScale NOTIFY layoutChanged)
     // Cells sit against the trailing (right) edge instead of the leading one.
     Q_PROPERTY(bool trailing READ trailing WRITE setTrailing NOTIFY layoutChanged)
+    // Cells sit in the middle of the view, on a whole point (trailing then has no say).
+    Q_PROPERTY(bool centered READ centered WRITE setCentered NOTIFY layoutChanged)
+    // The direction comes from the number the text reads as: up when it grew
+    // or stayed, down when it shrank (countsDown then has no say).
+    Q_PROPERTY(bool rollsWithValue READ rollsWithValue WRITE setRollsWithValue NOTIFY layoutChanged)
+    // A new colour replaces the cells at once: a roll never ends in another colour.
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(double viewHeight READ viewHeight WRITE setViewHeight NOTIFY layoutChanged)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY layoutChanged)
     Q_PROPERTY(double scale READ scale NOTIFY layoutChanged)
     Q_PROPERTY(double originX READ originX NOTIFY layoutChanged)
+    // The line's height (rounded up), and its top when centred in viewHeight.
+    Q_PROPERTY(double lineHeight READ lineHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double originY READ originY NOTIFY layoutChanged)
     Q_PROPERTY(bool fits READ fits NOTIFY layoutChanged)
     // The roll: how far a glyph travels (0.7 line heights) and for how long.
     Q_PROPERTY(double rollOffset READ rollOffset NOTIFY layoutChanged)
@@ -73,10 +87,22 @@ public:
     void setMinimumScale(double scale);
     bool trailing() const { return m_trailing; }
     void setTrailing(bool trailing);
+    bool centered() const { return m_centered; }
+    void setCentered(bool centered);
+    bool rollsWithValue() const { return m_rollsWithValue; }
+    void setRollsWithValue(bool rollsWithValue);
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+    // Text and colour as one change: both new at once replace the cells.
+    Q_INVOKABLE void apply(const QString& text, const QColor& color);
+    double viewHeight() const { return m_viewHeight; }
+    void setViewHeight(double height);
 
     double contentWidth() const { return m_contentWidth; }
     double scale() const;
     double originX() const;
+    double lineHeight() const { return m_lineHeight; }
+    double originY() const;
     bool fits() const;
     double rollOffset() const { return m_lineHeight * 0.7; }
     int rollMilliseconds() const { return 300; }
@@ -84,12 +110,14 @@ public:
 
 signals:
     void textChanged();
+    void colorChanged();
     void layoutChanged();
 
 private:
     template <typename V>
     void setLayoutInput(V& field, const V& value);
     void relayout();
+    void change(const QString& text, const QColor& color);
 
     const Platform::TextMeasurer* m_measurer;
     QString m_text;
@@ -100,6 +128,11 @@ private:
     double m_viewWidth = 0;
     double m_minimumScale = 1;
     bool m_trailing = false;
+    bool m_centered = false;
+    bool m_rollsWithValue = false;
+    bool m_rollsUp = true; // the last roll's direction, when it follows the value
+    QColor m_color = QColor(255, 255, 255);
+    double m_viewHeight = 0;
     QStringList m_characters;
     std::vector<double> m_widths;
     std::vector<double> m_offsets;

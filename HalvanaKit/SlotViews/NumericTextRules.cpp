@@ -47,27 +47,6 @@ double numericValue(const QStringList& characters)
     return value;
 }
 
-Change decide(const QStringList& oldCharacters, const QColor& oldColor, const QStringList& newCharacters,
-              const QColor& newColor, bool inWindow)
-{
-    Change change;
-    const bool sameColor = oldColor == newColor;
-    if (newCharacters == oldCharacters) {
-        change.mode = sameColor ? Change::Mode::none : Change::Mode::rebuild;
-        return change;
-    }
-    change.up = numericValue(newCharacters) >= numericValue(oldCharacters);
-    if (!sameColor || !inWindow || newCharacters.size() != oldCharacters.size()) {
-        change.mode = Change::Mode::rebuild;
-        return change;
-    }
-    change.mode = Change::Mode::roll;
-    for (int i = 0; i < newCharacters.size(); ++i)
-        if (newCharacters[i] != oldCharacters[i])
-            change.rolledIndexes.push_back(i);
-    return change;
-}
-
 std::vector<double> cellWidths(const QStringList& characters, double fontSize, Platform::FontWeight weight,
                                const Platform::TextMeasurer& measurer)
 {

@@ -1,14 +1,13 @@
 #pragma once
 
 // The rules of text whose digits change in place: its user-perceived
-// characters, the number they read as, whether a change rolls the changed
-// characters or replaces the text, and cells of one fixed width for every
+// characters, the number they read as, and cells of one fixed width for every
 // digit (the font has no tabular-digit switch here), so a changing number
-// never jitters.
+// never jitters. Which change rolls is the cells' own rule
+// (LiveActivityDigitCells).
 
 #include "Platform/Interfaces/TextMeasurer.h"
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -21,16 +20,6 @@ QStringList splitCharacters(const QString& text);
 // The characters that are numbers or "." joined and read as a decimal
 // number; 0 when nothing is kept or the result does not read.
 double numericValue(const QStringList& characters);
-
-struct Change {
-    enum class Mode { none, roll, rebuild };
-    Mode mode = Mode::none;
-    std::vector<int> rolledIndexes; // ascending, roll only
-    bool up = true;
-    bool operator==(const Change&) const = default;
-};
-Change decide(const QStringList& oldCharacters, const QColor& oldColor, const QStringList& newCharacters,
-              const QColor& newColor, bool inWindow);
 
 // Cell widths: every digit takes the widest digit's advance (rounded up),
 // any other character its own advance (rounded up).

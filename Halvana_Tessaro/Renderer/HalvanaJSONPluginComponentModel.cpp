@@ -88,6 +88,8 @@ HalvanaJSONPluginTextFace text(const std::optional<HalvanaJSONPluginComponent>& 
     face.marqueeDelay = sneakPeekMarqueeDelay;
     face.marqueeFadeWidth = sneakPeekMarqueeFadeWidth;
     face.centerTextHeight = sneakPeekTextHeight;
+    face.numericFontSize = pluginNumericFontSize;
+    face.numericWeight = weightValue(pluginNumericFontWeight);
     return face;
 }
 

@@ -44,6 +44,9 @@ struct HalvanaJSONPluginTextFace {
     Q_PROPERTY(double marqueeFadeWidth MEMBER marqueeFadeWidth CONSTANT)
     // The height the sneak peek's centre text is framed to.
     Q_PROPERTY(double centerTextHeight MEMBER centerTextHeight CONSTANT)
+    // The font of a numeric text's rolling cells.
+    Q_PROPERTY(double numericFontSize MEMBER numericFontSize CONSTANT)
+    Q_PROPERTY(Platform::SystemFont::Weight numericWeight MEMBER numericWeight CONSTANT)
 public:
     QString text;
     QColor color;
@@ -65,6 +68,8 @@ public:
     double marqueeDelay = 0;
     double marqueeFadeWidth = 0;
     double centerTextHeight = 0;
+    double numericFontSize = 0;
+    Platform::SystemFont::Weight numericWeight = Platform::SystemFont::Bold;
     bool operator==(const HalvanaJSONPluginTextFace&) const = default;
 };
 

@@ -16,9 +16,32 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace HalvanaTest {
+
+// A short folder outside /tmp, removed with all in it at the end (its path is
+// empty when none could be made): a home lies outside /tmp, as a real one
+// does (the sandbox has a /tmp of its own), and its sockets' paths must fit
+// in the 108 bytes of an address wherever the checkout lies.
+struct ShortFolderOutsideTmp {
+    std::filesystem::path path;
+    // `pattern` ends in XXXXXX, e.g. "/var/tmp/hvpp-XXXXXX".
+    explicit ShortFolderOutsideTmp(std::string pattern)
+    {
+        if (::mkdtemp(pattern.data()))
+            path = pattern;
+    }
+    ~ShortFolderOutsideTmp()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+    ShortFolderOutsideTmp(const ShortFolderOutsideTmp&) = delete;
+    ShortFolderOutsideTmp& operator=(const ShortFolderOutsideTmp&) = delete;
+};
 
 // A shell command that connects to a Unix socket at a path, or at an
 // abstract name ("@name"), and succeeds only when the connection is made.

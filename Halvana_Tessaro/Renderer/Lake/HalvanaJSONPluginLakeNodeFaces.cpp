@@ -1,7 +1,7 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNodeFaces.h"
 
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
+#include "HalvanaKit/SlotViews/NumericTextRules.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeProgressBarModel.h"
 
-#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginNumericText.h"
+#include "HalvanaKit/SlotViews/NumericTextRules.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 HalvanaJSONPluginLakeProgressBarModel::HalvanaJSONPluginLakeProgressBarModel(HalvanaJSONPluginLakeClock& clock, QObject* parent)

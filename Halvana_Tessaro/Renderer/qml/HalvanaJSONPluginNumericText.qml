@@ -4,19 +4,25 @@ import HalvanaKit.SlotViews
 import HalvanaPlatform
 import Tessaro.Renderer
 
-// A numeric text whose changed characters roll like an odometer.
+// A numeric text whose changed characters roll like an odometer: up when the
+// number grew, down when it shrank.
 Item {
     id: root
     required property HalvanaJSONPluginComponentModel item
-    implicitHeight: numeric.glyphHeight
+    implicitHeight: numeric.lineHeight
     readonly property alias model: numeric
 
-    HalvanaJSONPluginNumericTextModel {
+    LiveActivityDigitCells {
         id: numeric
+        fontSize: root.item.text.numericFontSize
+        weight: root.item.text.numericWeight
+        rollsWithValue: true
+        centered: true
         inWindow: root.Window.window !== null
         viewWidth: root.width
         viewHeight: root.height
     }
+    // Text and tint as one change: a new tint replaces the cells.
     function sync() {
         numeric.apply(root.item.text.text, root.item.text.color)
     }
@@ -34,9 +40,9 @@ Item {
         x: numeric.originX
         y: numeric.originY
         width: numeric.contentWidth
-        height: numeric.glyphHeight
+        height: numeric.lineHeight
         model: numeric
-        font: SystemFont.font(numeric.fontSize, SystemFont.Bold)
+        font: SystemFont.font(numeric.fontSize, root.item.text.numericWeight)
         color: numeric.color
         rollOffset: numeric.rollOffset
         rollMilliseconds: numeric.rollMilliseconds

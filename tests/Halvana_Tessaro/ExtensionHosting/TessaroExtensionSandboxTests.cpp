@@ -27,19 +27,13 @@ TEST(TessaroExtensionSandbox, TheProbeRunAsAnExtensionReachesNoAgentOfTheUser)
 {
     if (!Platform::Sandbox::bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
-    char folder[] = "/var/tmp/hvxp-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder));
-    const fs::path base = folder;
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup()
-        {
-            Platform::Paths::setApplicationSupportForTesting(std::nullopt);
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } cleanup{base};
+    const HalvanaTest::ShortFolderOutsideTmp folder("/var/tmp/hvxp-XXXXXX");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path base = folder.path;
+    // Back to the real support folder before the folder goes.
+    struct RealSupportFolder {
+        ~RealSupportFolder() { Platform::Paths::setApplicationSupportForTesting(std::nullopt); }
+    } realSupportFolder;
     const fs::path home = base / "home";
     HalvanaTest::AgentProbe agents(home);
     ASSERT_TRUE(agents.allListening());

@@ -4,19 +4,15 @@
 
 #include "PackageTestSupport.h"
 
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
-#include "Platform/Privacy/PrivacyBackend.h"
+#include "tests/support/ListeningPluginRuntime.h"
 #include "tests/support/LogRecording.h"
-#include "tests/support/MainSchedulerStandIn.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <csignal>
 
 using namespace PackageTest;
+using HalvanaTest::spinUntil;
+using Runtime = HalvanaTest::ListeningPluginRuntime;
 
 namespace {
 
@@ -41,37 +37,6 @@ elif failure == "flood":
     sock.sendall((struct.pack(">I", len(body)) + body) * 40)
 time.sleep(60)
 )";
-
-HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
-{
-    HalvanaJSONPluginRuntime::Options options;
-    options.socketPath = socket.string();
-    options.fallbackSocketPath = {};
-    return options;
-}
-
-struct Runtime {
-    HalvanaJSONPluginLaunchedPluginRegistry registry;
-    Platform::Privacy::SystemBackend privacy;
-    HalvanaJSONPluginRuntime plugins;
-    explicit Runtime(const fs::path& socket)
-        : plugins(registry, Platform::DefaultsStore::standard(), privacy, HalvanaTest::installedMainScheduler(), runtimeOptions(socket))
-    {
-        plugins.broker().start();
-        while (!plugins.broker().isListening())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-};
-
-// Spins the event loop until `done` holds, 20 s at most.
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 std::size_t linesWith(const LogRecording& logs, const std::string& text)
 {

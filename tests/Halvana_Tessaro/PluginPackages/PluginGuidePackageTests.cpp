@@ -6,16 +6,16 @@
 
 #include "PackageTestSupport.h"
 
-#include <nlohmann/json.hpp>
+#include "tests/support/SpinUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>
 #include <sstream>
 
 using namespace PackageTest;
+using HalvanaTest::spinUntil;
 using nlohmann::json;
 
 namespace {
@@ -40,15 +40,6 @@ std::string guideBlock(const std::string& kind)
     }
     ADD_FAILURE() << "the guide has no ```" << kind << " block";
     return {};
-}
-
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
 }
 
 std::optional<json> report(const std::string& name)

@@ -8,39 +8,29 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLaunchedPluginRegistry.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginManager.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
-#include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
-#include "Platform/Privacy/PrivacyBackend.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
-#include "tests/support/MainSchedulerStandIn.h"
+#include "tests/support/ListeningPluginRuntime.h"
 #include "tests/support/SandboxAgentProbe.h"
 #include "tests/support/ScopedVariable.h"
 
-#include <QCoreApplication>
 
 #include <csignal>
 #include <cstdlib>
 #include <thread>
 
 using namespace PackageTest;
+using HalvanaTest::spinUntil;
 using nlohmann::json;
 
 namespace {
 
 constexpr const char* identifier = "com.example.sample";
 constexpr const char* stableID = "plugin.com.example.sample";
-
-// Spins the event loop until `done` holds; ctest's timeout bounds a hang.
-void spinUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 std::optional<json> report(const fs::path& dir, const std::string& name)
 {
@@ -49,27 +39,12 @@ std::optional<json> report(const fs::path& dir, const std::string& name)
     return json::parse(readFile(dir / name), nullptr, false);
 }
 
-HalvanaJSONPluginRuntime::Options runtimeOptions(const fs::path& socket)
-{
-    HalvanaJSONPluginRuntime::Options options;
-    options.socketPath = socket.string();
-    options.fallbackSocketPath = {};
-    return options;
-}
-
-struct Runtime {
-    HalvanaJSONPluginLaunchedPluginRegistry registry;
-    Platform::Privacy::SystemBackend privacy;
-    HalvanaJSONPluginRuntime plugins;
+struct Runtime : HalvanaTest::ListeningPluginRuntime {
     HalvanaJSONPluginManager* manager = &plugins.manager();
     HalvanaJSONPluginBroker* broker = &plugins.broker();
     HalvanaJSONPluginPermissionManager* permissions = &plugins.permissions();
 
-    explicit Runtime(const fs::path& socket) : plugins(registry, Platform::DefaultsStore::standard(), privacy, HalvanaTest::installedMainScheduler(), runtimeOptions(socket))
-    {
-        broker->start();
-        spinUntil([&] { return broker->isListening(); });
-    }
+    using ListeningPluginRuntime::ListeningPluginRuntime;
     bool hasActivity() const
     {
         for (const auto& [key, record] : manager->activeActivityRecords()) {
@@ -215,18 +190,9 @@ TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
 {
     if (!Platform::Sandbox::bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // A short folder outside /tmp, as a real home is (the sandbox has a /tmp of its own).
-    char folder[] = "/var/tmp/hvpp-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder));
-    const fs::path base = folder;
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } cleanup{base};
+    const HalvanaTest::ShortFolderOutsideTmp folder("/var/tmp/hvpp-XXXXXX");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path base = folder.path;
     const fs::path home = base / "home";
     HalvanaTest::AgentProbe agents(home);
     ASSERT_TRUE(agents.allListening());

@@ -43,33 +43,79 @@ std::set<pid_t> processesRunning(const fs::path& executable, bool asProgram = fa
     return found;
 }
 
+// A home of the real program's own: its folders under one scratch root.
+struct ProgramHome {
+    TempDir root;
+    ProgramHome()
+    {
+        for (const char* folder : {"home", "config/Halvana", "data", "run"})
+            fs::create_directories(root.path / folder);
+        ::chmod((root.path / "run").c_str(), 0700);
+    }
+    // Starts the program on an X display with this home as its own.
+    void start(QProcess& app) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString((root.path / "home").string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path / "config").string()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString((root.path / "data").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root.path / "run").string()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("QT_QUICK_BACKEND");
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start(QStringLiteral(HALVANA_APP_PATH), {});
+    }
+};
+
+// While it lives, the package manager installs where the program started in
+// `home` finds its plug-ins: its data folder and its defaults.
+struct InstallingIntoHome {
+    Platform::DefaultsStore defaults;
+    explicit InstallingIntoHome(const ProgramHome& home)
+        : defaults(QString::fromStdString((home.root.path / "config/Halvana/Halvana Tessaro.ini").string()))
+    {
+        Platform::Paths::setApplicationSupportForTesting(home.root.path / "data");
+        Platform::Paths::setUserTemporaryDirectoryForTesting(home.root.path / "run");
+        Platform::DefaultsStore::setStandardForTesting(&defaults);
+    }
+    ~InstallingIntoHome()
+    {
+        defaults.synchronize();
+        Platform::DefaultsStore::setStandardForTesting(nullptr);
+        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
+        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
+    }
+};
+
+// The sample as a package at `package` that starts with the program; its manifest.
+void copyAutoStartingSample(const fs::path& package, std::string& manifest)
+{
+    fs::copy(HALVANA_SAMPLE_PACKAGE, package, fs::copy_options::recursive);
+    manifest = readFile(package / "plugin.json");
+    const std::string off = "\"autoStart\": false";
+    ASSERT_NE(manifest.find(off), std::string::npos);
+    manifest.replace(manifest.find(off), off.size(), "\"autoStart\": true");
+    writeFile(package / "plugin.json", manifest);
+}
+
 class PluginQuit : public ::testing::TestWithParam<int> {};
 
 TEST_P(PluginQuit, NoPluginProcessOutlivesTheApplication)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    TempDir root;
-    for (const char* folder : {"home", "config/Halvana", "data", "run"})
-        fs::create_directories(root.path / folder);
-    ::chmod((root.path / "run").c_str(), 0700);
+    const ProgramHome home;
+    const fs::path& root = home.root.path;
 
     // Installed the way the program finds it: its package in the data folder,
     // its record in the program's defaults.
     fs::path executable;
     {
-        Platform::Paths::setApplicationSupportForTesting(root.path / "data");
-        Platform::Paths::setUserTemporaryDirectoryForTesting(root.path / "run");
-        Platform::DefaultsStore defaults(QString::fromStdString((root.path / "config/Halvana/Halvana Tessaro.ini").string()));
-        Platform::DefaultsStore::setStandardForTesting(&defaults);
-        // The sample as a package that starts with the program.
-        const fs::path package = root.path / "Sample.halvanaplugin";
-        fs::copy(HALVANA_SAMPLE_PACKAGE, package, fs::copy_options::recursive);
-        std::string manifest = readFile(package / "plugin.json");
-        const std::string off = "\"autoStart\": false";
-        ASSERT_NE(manifest.find(off), std::string::npos);
-        manifest.replace(manifest.find(off), off.size(), "\"autoStart\": true");
-        writeFile(package / "plugin.json", manifest);
+        const InstallingIntoHome installing(home);
+        const fs::path package = root / "Sample.halvanaplugin";
+        std::string manifest;
+        ASSERT_NO_FATAL_FAILURE(copyAutoStartingSample(package, manifest));
         {
             RecordingManager packages;
             packages->installPackage(package);
@@ -79,24 +125,11 @@ TEST_P(PluginQuit, NoPluginProcessOutlivesTheApplication)
             executable = fs::path(record.packagePath) / record.executableRelativePath;
             packages->stopAllPlugins();
         }
-        defaults.synchronize();
-        Platform::DefaultsStore::setStandardForTesting(nullptr);
-        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
-        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return processesRunning(executable).empty(); }, 5000));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString((root.path / "home").string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path / "config").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((root.path / "data").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root.path / "run").string()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("QT_QUICK_BACKEND");
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(HALVANA_APP_PATH), {});
+    home.start(app);
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable, true).empty(); }, 15000)) << "the plug-in never started";
 
@@ -121,23 +154,14 @@ TEST(InterruptedUpdate, TheProgramStartedAfterItRunsTheRecordedVersionAndLeavesN
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    TempDir root;
-    for (const char* folder : {"home", "config/Halvana", "data", "run"})
-        fs::create_directories(root.path / folder);
-    ::chmod((root.path / "run").c_str(), 0700);
+    const ProgramHome home;
+    const fs::path& root = home.root.path;
     fs::path executable, installed, plugins;
     {
-        Platform::Paths::setApplicationSupportForTesting(root.path / "data");
-        Platform::Paths::setUserTemporaryDirectoryForTesting(root.path / "run");
-        Platform::DefaultsStore defaults(QString::fromStdString((root.path / "config/Halvana/Halvana Tessaro.ini").string()));
-        Platform::DefaultsStore::setStandardForTesting(&defaults);
-        const fs::path package = root.path / "Sample.halvanaplugin";
-        fs::copy(HALVANA_SAMPLE_PACKAGE, package, fs::copy_options::recursive);
-        std::string manifest = readFile(package / "plugin.json");
-        const std::string off = "\"autoStart\": false";
-        ASSERT_NE(manifest.find(off), std::string::npos);
-        manifest.replace(manifest.find(off), off.size(), "\"autoStart\": true");
-        writeFile(package / "plugin.json", manifest);
+        InstallingIntoHome installing(home);
+        const fs::path package = root / "Sample.halvanaplugin";
+        std::string manifest;
+        ASSERT_NO_FATAL_FAILURE(copyAutoStartingSample(package, manifest));
         {
             RecordingManager packages;
             packages->installPackage(package);
@@ -147,7 +171,7 @@ TEST(InterruptedUpdate, TheProgramStartedAfterItRunsTheRecordedVersionAndLeavesN
             executable = installed / record.executableRelativePath;
             packages->stopAllPlugins();
         }
-        defaults.synchronize();
+        installing.defaults.synchronize();
         plugins = installed.parent_path();
         // The killed update: old version aside, new files in its place.
         fs::rename(installed, plugins / ".0D5E2C3A-1111-4A4A-9B9B-123456789ABC.previous");
@@ -155,25 +179,13 @@ TEST(InterruptedUpdate, TheProgramStartedAfterItRunsTheRecordedVersionAndLeavesN
         writeFile(installed / "plugin.json", manifest + "\n");
         fs::create_directories(plugins / ".0D5E2C3A-2222-4A4A-9B9B-123456789ABC.installing" / "bin");
         // Where the program stages (its runtime folder's own private folder).
-        fs::create_directories(root.path / "run/halvana-tessaro/HalvanaPluginInstallConfirmations/0D5E2C3A-3333-4A4A-9B9B-123456789ABC.halvanaplugin");
-        ::chmod((root.path / "run/halvana-tessaro").c_str(), 0700);
-        Platform::DefaultsStore::setStandardForTesting(nullptr);
-        Platform::Paths::setApplicationSupportForTesting(std::nullopt);
-        Platform::Paths::setUserTemporaryDirectoryForTesting(std::nullopt);
+        fs::create_directories(root / "run/halvana-tessaro/HalvanaPluginInstallConfirmations/0D5E2C3A-3333-4A4A-9B9B-123456789ABC.halvanaplugin");
+        ::chmod((root / "run/halvana-tessaro").c_str(), 0700);
     }
     const std::string recordedManifest = readFile(plugins / ".0D5E2C3A-1111-4A4A-9B9B-123456789ABC.previous" / "plugin.json");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString((root.path / "home").string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((root.path / "config").string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((root.path / "data").string()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root.path / "run").string()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("QT_QUICK_BACKEND");
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(HALVANA_APP_PATH), {});
+    home.start(app);
     ASSERT_TRUE(app.waitForStarted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !processesRunning(executable, true).empty(); }, 15000))
         << "the recorded plug-in never started";
@@ -184,7 +196,7 @@ TEST(InterruptedUpdate, TheProgramStartedAfterItRunsTheRecordedVersionAndLeavesN
             && e.path().filename() != ".permissions")
             left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
-    EXPECT_TRUE(fs::is_empty(root.path / "run/halvana-tessaro/HalvanaPluginInstallConfirmations")) << "the staged copy stays";
+    EXPECT_TRUE(fs::is_empty(root / "run/halvana-tessaro/HalvanaPluginInstallConfirmations")) << "the staged copy stays";
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     EXPECT_TRUE(app.waitForFinished(8000));
     if (app.state() != QProcess::NotRunning)

@@ -117,6 +117,8 @@ int main(int argc, char** argv)
             "rightSlot": {"type": "progress", "value": 0.62, "tint": "green"}}})",
         R"({"compactLiveActivity": {"leftSlot": {"type": "image", "systemImage": "music.note", "tint": "pink"},
             "rightSlot": {"type": "button", "actionID": "open", "shape": "roundedRect", "title": "Open", "tint": "blue"}}})",
+        R"({"compactLiveActivity": {"leftSlot": {"type": "text", "style": "numeric", "text": "12:34"},
+            "rightSlot": {"type": "text", "style": "numeric", "text": "87%", "tint": "orange"}}})",
     };
     const std::vector<std::string> sneakSurfaces = {
         R"({"sneakPeek": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")" + image
@@ -128,6 +130,9 @@ int main(int argc, char** argv)
         R"({"sneakPeek": {"leftSlot": {"type": "text", "style": "numeric", "text": "42%"},
             "center": {"type": "text", "text": "Tests passed", "tint": "green"},
             "rightSlot": {"type": "button", "actionID": "ok", "role": "confirm", "systemImage": "checkmark"}}})",
+        R"({"sneakPeek": {"leftSlot": {"type": "text", "style": "numeric", "text": "7", "tint": "yellow"},
+            "center": {"type": "text", "style": "numeric", "text": "1,250 steps"},
+            "rightSlot": {"type": "text", "style": "numeric", "text": "19:59"}}})",
     };
     const std::vector<std::string> extraSurfaces = {
         R"({"extraLiveActivity": {"leftSlot": {"type": "text", "text": "Hello"}}})",
@@ -135,6 +140,7 @@ int main(int argc, char** argv)
         R"({"extraLiveActivity": {"leftSlot": {"type": "button", "actionID": "go", "systemImage": "play.fill"}}})",
         R"({"extraLiveActivity": {"leftSlot": {"type": "progress", "value": 0.7, "tint": "teal"}}})",
         R"({"extraLiveActivity": {"leftSlot": {"type": "status", "status": "paused"}}})",
+        R"({"extraLiveActivity": {"leftSlot": {"type": "text", "style": "numeric", "text": "42", "tint": "teal"}}})",
         R"({"extraLiveActivity": {"leftSlot": {"type": "image", "source": "inlineData", "mimeType": "image/png", "base64Data": ")" + image + "\"}}}",
     };
 
@@ -160,7 +166,7 @@ int main(int argc, char** argv)
                 + "      HalvanaJSONPluginCompactLiveActivityView { id: v" + QByteArray::number(i) + "; activity: root.a"
                 + QByteArray::number(i) + " } }\n";
         body += "  }";
-        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(440, 230), 1500, folder + "/compact-activity.png");
+        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(440, 280), 1500, folder + "/compact-activity.png");
     }
     {
         const auto list = makeActivities(sneakSurfaces, owned);
@@ -171,7 +177,7 @@ int main(int argc, char** argv)
                 + "; activity: root.a" + QByteArray::number(i) + " } }\n";
         body += "  }";
         // A moment after the 0.6 s delay, the long centre line is mid-scroll.
-        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(460, 260), 2600, folder + "/sneak-peek-marquee.png");
+        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(460, 330), 2600, folder + "/sneak-peek-marquee.png");
     }
     {
         const auto list = makeActivities(extraSurfaces, owned);
@@ -181,7 +187,7 @@ int main(int argc, char** argv)
                     "      HalvanaJSONPluginExtraLiveActivityView { anchors.centerIn: parent; activity: root.a"
                 + QByteArray::number(i) + " } }\n";
         body += "  }";
-        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(360, 66), 1200, folder + "/extra-capsule.png");
+        ok &= shoot(engine, scene(int(list.size()), body), list, QSize(410, 66), 1200, folder + "/extra-capsule.png");
     }
     return ok ? 0 : 1;
 }

@@ -640,16 +640,9 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
 {
     if (!bubblewrapUsable())
         GTEST_SKIP() << "bubblewrap cannot run here";
-    // The home lies outside /tmp, as a real one does (the sandbox has a /tmp
-    // of its own), in a short folder: its sockets' paths must fit in the 108
-    // bytes of an address wherever the checkout lies.
-    char folder[] = "/var/tmp/hvsp-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(folder)) << "no private folder in /var/tmp";
-    const fs::path base = folder;
-    struct Cleanup {
-        fs::path p;
-        ~Cleanup() { fs::remove_all(p); }
-    } cleanup{base};
+    const HalvanaTest::ShortFolderOutsideTmp folder("/var/tmp/hvsp-XXXXXX");
+    ASSERT_FALSE(folder.path.empty()) << "no private folder in /var/tmp";
+    const fs::path base = folder.path;
     const fs::path home = base / "home", plugins = base / "plugins", settings = plugins / ".settings",
                    data = plugins / ".data" / "com.example.probe", package = plugins / "com.example.probe.halvanaplugin",
                    runtime = base / "run-user", outerTmp = base / "outer-tmp";
