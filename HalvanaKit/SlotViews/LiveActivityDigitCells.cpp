@@ -105,7 +105,11 @@ void LiveActivityDigitCells::relayout()
         m_previous = m_characters;
         m_rollSerials.assign(m_characters.size(), 0);
     }
-    m_lineHeight = std::ceil(m_measurer->lineHeight(m_fontSize, weight));
+    const double lineHeight = std::ceil(m_measurer->lineHeight(m_fontSize, weight));
+    if (lineHeight != m_lineHeight) {
+        m_lineHeight = lineHeight;
+        emit lineHeightChanged();
+    }
 }
 
 void LiveActivityDigitCells::setText(const QString& text) { change(text, m_color); }

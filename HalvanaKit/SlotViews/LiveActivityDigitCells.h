@@ -44,11 +44,11 @@ class LiveActivityDigitCells : public QAbstractListModel {
     Q_PROPERTY(double scale READ scale NOTIFY layoutChanged)
     Q_PROPERTY(double originX READ originX NOTIFY layoutChanged)
     // The line's height (rounded up), and its top when centred in viewHeight.
-    Q_PROPERTY(double lineHeight READ lineHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double lineHeight READ lineHeight NOTIFY lineHeightChanged)
     Q_PROPERTY(double originY READ originY NOTIFY layoutChanged)
     Q_PROPERTY(bool fits READ fits NOTIFY layoutChanged)
     // The roll: how far a glyph travels (0.7 line heights) and for how long.
-    Q_PROPERTY(double rollOffset READ rollOffset NOTIFY layoutChanged)
+    Q_PROPERTY(double rollOffset READ rollOffset NOTIFY lineHeightChanged)
     Q_PROPERTY(int rollMilliseconds READ rollMilliseconds CONSTANT)
 
 public:
@@ -112,6 +112,9 @@ signals:
     void textChanged();
     void colorChanged();
     void layoutChanged();
+    // Apart from the layout: a view sized by its line height would otherwise
+    // be told again each time its own size reaches the cells.
+    void lineHeightChanged();
 
 private:
     template <typename V>

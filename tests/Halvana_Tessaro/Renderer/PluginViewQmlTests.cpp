@@ -244,6 +244,30 @@ TEST_F(PluginViews, ANumberUpdateRollsInPlaceWithoutRebuildingTheCells)
     EXPECT_FALSE(cells->rolling()) << "and shows it at once";
 }
 
+// A numeric text sized by its line height is laid out once: a view whose
+// size reaches the cells does not tell its height again.
+TEST_F(PluginViews, ANumericTextIsLaidOutWithoutABindingLoop)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings << m;
+    });
+    for (const char* surface : {
+             R"({"sneakPeek": {"leftSlot": {"type": "text", "style": "numeric", "text": "42%"},
+                 "center": {"type": "text", "style": "numeric", "text": "1,250 steps"},
+                 "rightSlot": {"type": "text", "style": "numeric", "text": "19:59"}}})",
+             R"({"extraLiveActivity": {"leftSlot": {"type": "text", "style": "numeric", "text": "42"}}})"}) {
+        const bool sneakPeek = QByteArray(surface).contains("sneakPeek");
+        auto w = show(sneakPeek ? "HalvanaJSONPluginSneakPeekView" : "HalvanaJSONPluginExtraLiveActivityView", record(surface));
+        ASSERT_TRUE(w);
+        w->renderFrame();
+        EXPECT_TRUE(HalvanaTest::findItem(w->root.get(), QStringLiteral("numericCells")));
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Binding loop")).isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PluginViews, AButtonInTheCentreIsASideSlotGlyph)
 {
     auto w = show("HalvanaJSONPluginSneakPeekView",
