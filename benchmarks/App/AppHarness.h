@@ -255,7 +255,14 @@ public:
 protected:
     // Only what an expose uncovered: in a user's session the desktop's repaints
     // are another process's, and here they would count as the program's.
-    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), QColor(200, 200, 200)); }
+    // The uncovered region itself, not its bounding box: a lake's outline
+    // that settles back by a pixel uncovers slivers down both its sides.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        for (const QRect& r : event->region())
+            painter.fillRect(r, QColor(200, 200, 200));
+    }
 };
 
 // Where either program listens, and what it has on screen.
