@@ -985,4 +985,45 @@ TEST_F(LakeViews, EachKindIsDrawnByItsOwnViewAndANodeThatChangesKindIsDrawnAnew)
     }
 }
 
+// A lake whose width changes several times before a frame (as its column
+// settles while it opens) lays out each row's inside once, at the last width.
+TEST_F(LakeViews, ARowIsLaidOutOnceAFrameHoweverOftenItsColumnResizes)
+{
+    json rows = json::array();
+    for (int i = 0; i < 3; ++i)
+        rows.push_back({{"type", "hstack"},
+                        {"children",
+                         {{{"type", "status"}, {"status", "success"}},
+                          {{"type", "text"}, {"text", "Row " + std::to_string(i)}},
+                          {{"type", "spacer"}},
+                          {{"type", "text"}, {"text", "5 s"}}}}});
+    runtime.send({{"content", rows}});
+    auto w = show();
+    ASSERT_TRUE(w);
+    std::vector<QQuickItem*> stacks;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("lakeHStack"))
+            stacks.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(w->root.get());
+    ASSERT_EQ(stacks.size(), 3u);
+    const double wide = stacks[0]->width();
+    std::vector<std::unique_ptr<QSignalSpy>> resized;
+    for (QQuickItem* stack : stacks)
+        resized.push_back(std::make_unique<QSignalSpy>(stack, &QQuickItem::widthChanged));
+    QQuickItem* view = find(*w, "view");
+    for (const double width : {520.0, 500.0, 480.0})
+        view->setProperty("lakeWidth", width);
+    settle(*w);
+    for (std::size_t i = 0; i < stacks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(resized[i]->count(), 1);
+        // At the last width: the content is 60 narrower, and the stack fills its row.
+        EXPECT_NEAR(stacks[i]->width(), wide - 60, 0.5);
+        EXPECT_NEAR(stacks[i]->width(), stacks[i]->parentItem()->width(), 0.01);
+    }
+}
+
 } // namespace
