@@ -184,10 +184,32 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
         return mesh;
     // The interior: one band between each pair of neighbouring vertex
     // heights, bounded by the leftmost and rightmost edges crossing it.
+    std::vector<Band> bands;
     forEachBand(f.inner, heightsOf(f.inner), [&](const Band& band) {
         // Where the shape is thinner than its fringe the inner edge crosses itself.
-        if (!band.crossed || !(band.rightTop + band.rightBottom > band.leftTop + band.leftBottom) || mesh.vertices.size() + 4 > 65535)
-            return;
+        if (band.crossed && band.rightTop + band.rightBottom > band.leftTop + band.leftBottom)
+            bands.push_back(band);
+    });
+    // The columns every band covers are one rectangle, and each band only
+    // its ends beside it: software GL pays for each triangle in every tile it
+    // crosses, and the corners' many thin bands each crossed the whole width.
+    double from = -INFINITY, to = INFINITY;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const Band& b = bands[i];
+        from = std::max({from, b.leftTop, b.leftBottom});
+        to = std::min({to, b.rightTop, b.rightBottom});
+        if (i > 0 && b.top != bands[i - 1].bottom)
+            from = INFINITY;
+    }
+    const bool column = !bands.empty() && from < to;
+    for (const Band& band : bands) {
+        if (column) {
+            addSpan(mesh, band.top, band.bottom, band.leftTop, band.leftBottom, from, from);
+            addSpan(mesh, band.top, band.bottom, to, to, band.rightTop, band.rightBottom);
+            continue;
+        }
+        if (mesh.vertices.size() + 4 > 65535)
+            break;
         const auto first = std::uint16_t(mesh.vertices.size());
         mesh.vertices.push_back({float(band.leftTop), float(band.top), 1});
         mesh.vertices.push_back({float(std::max(band.leftTop, band.rightTop)), float(band.top), 1});
@@ -195,7 +217,9 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
         mesh.vertices.push_back({float(band.leftBottom), float(band.bottom), 1});
         for (int corner : {0, 1, 2, 0, 2, 3})
             mesh.triangles.push_back(std::uint16_t(first + corner));
-    });
+    }
+    if (column)
+        addSpan(mesh, bands.front().top, bands.back().bottom, from, from, to, to);
     // The fringe: a strip from the inner edge (covered) to the outer (clear).
     addFringe(mesh, f, 1, 0);
     return mesh;

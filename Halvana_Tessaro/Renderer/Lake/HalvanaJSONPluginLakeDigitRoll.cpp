@@ -3,6 +3,9 @@
 #include "HalvanaKit/SlotViews/LiveActivityDigitCells.h"
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 
+#include <QQuickWindow>
+#include <QScreen>
+
 #include <algorithm>
 #include <limits>
 
@@ -171,12 +174,11 @@ void HalvanaJSONPluginLakeDigitRoll::beginRoll(std::size_t cell)
 }
 
 // The spring of the cells that begin to roll now: one started this turn and
-// not yet moved, else a resting one, else a new one.
+// not yet moved by the clock, else a resting one, else a new one.
 TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
 {
-    for (TessaroAnimatedReal* spring : m_springs)
-        if (spring->isAnimating() && spring->value() == 0)
-            return spring;
+    if (m_starting && m_starting->isAnimating())
+        return m_starting;
     auto resting = std::find_if(m_springs.begin(), m_springs.end(), [](auto* s) { return !s->isAnimating(); });
     TessaroAnimatedReal* spring = nullptr;
     if (resting != m_springs.end()) {
@@ -186,6 +188,8 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
         spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
         m_springs.push_back(spring);
         connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
+            if (spring == m_starting)
+                m_starting = nullptr;
             // A spring no cell rolls on any more has nothing to draw (its rest
             // drew the last frame).
             if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) != m_cellSprings.end())
@@ -202,7 +206,18 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
     spring->setRestPrecision(restShortfall(), std::numeric_limits<double>::infinity());
     spring->setValue(0);
     spring->animateTo(1, m_animation);
+    // One frame in: the frame after a tick is drawn before the clock moves
+    // the spring, and at 0 it showed the text as it stood (a frame of each
+    // tick's roll that showed nothing new).
+    spring->step(frameSeconds());
+    m_starting = spring;
     return spring;
+}
+
+double HalvanaJSONPluginLakeDigitRoll::frameSeconds() const
+{
+    const QScreen* screen = window() ? window()->screen() : nullptr;
+    return 1 / (screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0);
 }
 
 void HalvanaJSONPluginLakeDigitRoll::springRested(TessaroAnimatedReal* spring)

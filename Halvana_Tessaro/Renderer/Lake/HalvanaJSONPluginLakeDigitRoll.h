@@ -74,6 +74,7 @@ protected:
 private:
     TessaroAnimatedReal* startingSpring();
     void springRested(TessaroAnimatedReal* spring);
+    double frameSeconds() const;
 
     QPointer<HalvanaJSONPluginLakeNode> m_node;
     TessaroAnimation m_animation;
@@ -82,4 +83,6 @@ private:
     // a resting one is used again by the next roll.
     std::vector<TessaroAnimatedReal*> m_cellSprings;
     std::vector<TessaroAnimatedReal*> m_springs;
+    // The spring started this turn, until the clock first moves it.
+    TessaroAnimatedReal* m_starting = nullptr;
 };

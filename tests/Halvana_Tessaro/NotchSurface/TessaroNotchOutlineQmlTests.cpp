@@ -197,6 +197,50 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
     }
 }
 
+// Software GL pays for a triangle in every tile it crosses: the interior
+// crosses the shape's width in one rectangle, and each thin band of the
+// corners covers only its ends beside it (each band crossed the whole width,
+// a hundred triangles for a lake). Its area stays the outline's (above).
+TEST(OutlineMesh, TheInteriorCrossesTheWidthOnce)
+{
+    struct Shape {
+        double width, height, top, bottom;
+        bool pill;
+    };
+    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{600, 320, 24, 40, false},
+                               Shape{136, 26, 13, 13, true}}) {
+        SCOPED_TRACE(shape.width);
+        TessaroNotchOutlineItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const TessaroOutlineMesh mesh = TessaroOutlineMesh::of(item.path().polygons(16).front());
+        int wide = 0, interior = 0;
+        double area = 0;
+        for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+            const auto& a = mesh.vertices[mesh.triangles[t]];
+            const auto& b = mesh.vertices[mesh.triangles[t + 1]];
+            const auto& c = mesh.vertices[mesh.triangles[t + 2]];
+            if (a.coverage < 1 || b.coverage < 1 || c.coverage < 1)
+                continue;
+            ++interior;
+            area += std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+            if (std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) > shape.width / 2)
+                ++wide;
+        }
+        EXPECT_GT(interior, 2);
+        EXPECT_LE(wide, 2);
+        // No triangle over another: the glass colour is translucent.
+        double inside = 0;
+        for (double y = 0.125; y < shape.height; y += 0.25)
+            for (double x = 0.125; x < shape.width; x += 0.25)
+                inside += item.path().contains({x, y}) ? 0.0625 : 0;
+        EXPECT_LT(area, inside);
+        EXPECT_GT(area, inside - 2 * (shape.width + shape.height));
+    }
+}
+
 } // namespace
 
 namespace {

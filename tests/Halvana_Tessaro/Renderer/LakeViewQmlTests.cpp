@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QQmlProperty>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -397,12 +398,30 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     ASSERT_TRUE(roll) << "the text keeps its item";
     ASSERT_EQ(after.size(), first.size());
 
-    // The changed cells roll up from below on the spring, the old character
-    // going up and out; the others stand.
-    const double dt = 0.05;
+    // The frame after the tick shows the roll one frame in: it is drawn
+    // before the clock next moves, and at its start a roll shows the text as
+    // it stood (a frame of every tick that showed nothing new).
+    const QScreen* screen = w->window->screen();
+    const double frame = 1 / (screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0);
     TessaroMotionChannel spring;
     spring.set(0);
     spring.retarget(1, TessaroViewAnimations::lakeTextChange());
+    spring.step(frame);
+    int changed = 0;
+    for (int i = 0; i < roll->cellCount(); ++i) {
+        if (after[i] == first[i])
+            continue;
+        ++changed;
+        EXPECT_GT(roll->arriving(i).opacity, 0) << i;
+        EXPECT_LT(roll->arriving(i).y, roll->rollOffset()) << i;
+        EXPECT_LT(roll->leaving(i).y, 0) << i;
+        EXPECT_NEAR(roll->arriving(i).y, (1 - std::min(1.0, spring.value() / (1 - 0.5 / (roll->rollOffset() * w->window->effectiveDevicePixelRatio())))) * roll->rollOffset(), 1e-6) << i;
+    }
+    EXPECT_GE(changed, 1);
+
+    // The changed cells roll up from below on the spring, the old character
+    // going up and out; the others stand.
+    const double dt = 0.05;
     spring.step(dt);
     const double v = spring.value();
     ASSERT_GT(v, 0.05);
@@ -442,7 +461,7 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     // later frames would show nothing new. On this critically damped spring
     // that is about half its settling time (it rested within half a colour
     // level before, some 0.68 s of frames a tick).
-    double t = dt;
+    double t = frame + dt;
     for (; t < 0.7 && roll->rolling(); t += 1 / 60.0) {
         motion().advance(1 / 60.0);
         spring.step(1 / 60.0);
