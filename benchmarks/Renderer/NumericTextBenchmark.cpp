@@ -124,6 +124,32 @@ BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit
 void BM_CompactTextSlotNumericText(benchmark::State& state) { allChange(state, compactTextSlot); }
 BENCHMARK(BM_CompactTextSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
 
+// The whole slot with plain text on the right, as a plug-in's status reads
+// ("11 done", "88 done"): its placement measures the text, the text fits.
+const QByteArray compactPlainTextSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 400; height: 40; visible: true
+        LiveActivityCompactTextSlot {
+            objectName: "text"; fontSize: 12; side: LiveActivitySlotSides.Right
+        }
+    })";
+
+void BM_CompactTextSlotPlainText(benchmark::State& state)
+{
+    auto stage = load(compactPlainTextSlot);
+    stage.text->setProperty("geometry", QVariant::fromValue(HalvanaSlotGeometry(LiveActivityGeometry(
+        LiveActivitySize::small, 400, 32, 170.0, false, LiveActivitySlotInsets::standard,
+        LiveActivitySlotVisualFit::proportional(), LiveActivityScreenKind::notch()))));
+    int phase = 0;
+    for (auto _ : state) {
+        stage.text->setProperty("text", QString::fromLatin1(++phase % 2 ? "11 done" : "88 done"));
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_CompactTextSlotPlainText)->Unit(benchmark::kMicrosecond);
+
 // A ticking counter: only the last character changes, however long the text.
 void lastDigit(benchmark::State& state, const QByteArray& qml)
 {
