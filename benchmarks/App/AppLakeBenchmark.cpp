@@ -19,9 +19,12 @@
 //   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
-// - BM_FirstUse/use:0|1|2: each first use in a fresh process of its own, left
-//   idle after its start: the first hover (0); the first music sneak peek and
-//   three later ones (1); the first plug-in activity and then the first lake,
+// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, left
+//   idle after its start: the first hover (0); the first music activity to
+//   appear and three later ones (1, named "music_sneak_peek" for the earlier
+//   figures; a song that starts shows the compact activity, not the sneak
+//   peek); the music sneak peek a hover over the playing activity opens, the
+//   first and three later ones (3); the first plug-in activity and then the first lake,
 //   beside the comparable bare panel (2): the longest frame and main-thread
 //   stall of each, and the longest interval between two frames of the motion
 //   (the springs and fades in flight) apart from those at rest.
@@ -681,8 +684,9 @@ void BM_MemoryAfterUse(benchmark::State& state)
 }
 
 // One first use, in a fresh process (see main): 0 the first hover, 1 the
-// first music sneak peek and three later ones, 2 the first plug-in activity
-// and then the first lake. Prints "name=value" lines.
+// first music activity to appear and three later ones, 2 the first plug-in
+// activity and then the first lake, 3 the first music sneak peek a hover opens
+// and three later ones. Prints "name=value" lines.
 int firstUseChild(int use)
 {
     Session s;
@@ -695,6 +699,14 @@ int firstUseChild(int use)
         const FrameFigures f = figuresOf(log.frames());
         std::printf("%s_frame_ms=%.1f\n%s_gap_ms=%.1f\n%s_stall_ms=%.1f\n", name.c_str(), f.longestFrameMs, name.c_str(),
                     f.longestGapMs, name.c_str(), probe.takeLongest());
+        // HALVANA_FRAME_TRACE: every frame of the stretch on standard error (begin, swap, whether it moved).
+        if (qEnvironmentVariableIsSet("HALVANA_FRAME_TRACE")) {
+            const auto frames = log.frames();
+            for (const auto& fr : frames)
+                std::fprintf(stderr, "trace %s %.2f %.2f %d\n", name.c_str(),
+                             std::chrono::duration<double, std::milli>(fr.begin - frames[0].begin).count(),
+                             std::chrono::duration<double, std::milli>(fr.end - frames[0].begin).count(), int(fr.moving));
+        }
         // The motion's own pace apart from what changes at rest (the music's waveform ticks 30 times a second).
         std::printf("%s_motion_frames=%d\n%s_motion_gap_ms=%.1f\n%s_rest_gap_ms=%.1f\n%s_rest_median_gap_ms=%.1f\n",
                     name.c_str(), f.motionFrames, name.c_str(), f.longestMotionGapMs, name.c_str(), f.longestRestGapMs,
@@ -723,6 +735,39 @@ int firstUseChild(int use)
             player.status = QStringLiteral("Paused");
             player.announce();
             spin(4000);
+            log.clear();
+            probe.takeLongest();
+        }
+    } else if (use == 3) {
+        // The music sneak peek as a user opens it: the pointer over the playing
+        // compact activity, then away, four times.
+        player.status = QStringLiteral("Playing");
+        player.title = QStringLiteral("First Song");
+        player.announce();
+        spin(3000);
+        log.clear();
+        probe.takeLongest();
+        const QRect band = s.app->band();
+        const char* names[] = {"hover_music_sneak_peek", "later_hover_music_sneak_peek_one",
+                               "later_hover_music_sneak_peek_two", "later_hover_music_sneak_peek_three"};
+        for (int i = 0; i < 4; ++i) {
+            pointer({band.center().x(), band.top() + 12});
+            // HALVANA_SNEAK_PEEK_SHOT=path: the screen during the first later sneak peek, mid-motion
+            // (HALVANA_SNEAK_PEEK_SHOT_MS after the pointer came, 250 unless given) and at rest, for a
+            // look (the run's figures are then not a measure).
+            if (const char* shot = std::getenv("HALVANA_SNEAK_PEEK_SHOT"); shot && i == 1) {
+                const char* after = std::getenv("HALVANA_SNEAK_PEEK_SHOT_MS");
+                const auto came = Clock::now();
+                spin(after ? std::atoi(after) : 250);
+                run("import -window root " + std::string(shot) + "-moving.png");
+                spinUntil([&] { return Clock::now() - came >= std::chrono::milliseconds(1400); }, std::chrono::milliseconds(1400));
+                run("import -window root " + std::string(shot) + "-rest.png");
+            } else {
+                spin(1500);
+            }
+            report(names[i]);
+            pointer({100, 900});
+            spin(2000);
             log.clear();
             probe.takeLongest();
         }
@@ -915,7 +960,7 @@ BENCHMARK(BM_LakeEntrance)->Arg(10)->Arg(40)->Arg(160)->Iterations(3)->UseManual
 BENCHMARK(BM_LakeAtRest)->ArgName("timers")->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_FirstUse)->ArgName("use")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_FirstUse)->ArgName("use")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BareFrames)->ArgName("content")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
