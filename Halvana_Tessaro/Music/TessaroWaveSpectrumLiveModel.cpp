@@ -44,6 +44,7 @@ void TessaroWaveSpectrumLiveModel::addClient()
     ++m_activeClientCount;
     if (!m_running) {
         m_running = true;
+        m_nextTick = m_scheduler.now();
         scheduleTick();
     }
 }
@@ -63,9 +64,17 @@ void TessaroWaveSpectrumLiveModel::stop()
     emit bandsChanged();
 }
 
+// A repeating timer: each tick is due a period after the one before was due,
+// not after it ran, so timers that fire a little late (Qt's whole
+// milliseconds, a busy loop) do not slow the bars below 30 a second.
 void TessaroWaveSpectrumLiveModel::scheduleTick()
 {
-    m_timer.start(Platform::seconds(1.0 / 30.0), [this] {
+    const auto now = m_scheduler.now();
+    m_nextTick += tickPeriod;
+    // After a stall, the next tick is a period from now: the missed ones are not made up.
+    if (m_nextTick < now)
+        m_nextTick = now + tickPeriod;
+    m_timer.start(m_nextTick - now, [this] {
         tick();
         if (m_running)
             scheduleTick();

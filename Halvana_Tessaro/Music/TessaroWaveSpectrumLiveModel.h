@@ -21,6 +21,7 @@ public:
     // The common period of the two sines (sin p and sin 1.7 p): the phase is
     // kept below it, so a float phase never stops growing in steps of 0.18.
     static constexpr float phasePeriod = 20.0f * 3.14159265358979f;
+    static constexpr Platform::Duration tickPeriod = Platform::seconds(1.0 / 30.0);
 
     // An engine's own, ticking on a main-thread scheduler of its own.
     explicit TessaroWaveSpectrumLiveModel(QObject* parent = nullptr);
@@ -57,6 +58,7 @@ private:
     float m_phase = 0;
     int m_activeClientCount = 0;
     bool m_running = false;
+    Platform::MonotonicClock::time_point m_nextTick;
     std::unique_ptr<Platform::Scheduler> m_ownScheduler;
     Platform::Scheduler& m_scheduler;
     Platform::OwnedTask m_timer{m_scheduler};

@@ -19,11 +19,15 @@
 //   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
-// - BM_FirstUse/use:0|1|2: each first use in a fresh process of its own, left
-//   idle after its start: the first hover (0); the first music sneak peek and
-//   three later ones (1); the first plug-in activity and then the first lake,
+// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, left
+//   idle after its start: the first hover (0); the first music activity to
+//   appear and three later ones (1, named "music_sneak_peek" for the earlier
+//   figures; a song that starts shows the compact activity, not the sneak
+//   peek); the music sneak peek a hover over the playing activity opens, the
+//   first and three later ones (3); the first plug-in activity and then the first lake,
 //   beside the comparable bare panel (2): the longest frame and main-thread
-//   stall of each.
+//   stall of each, and the longest interval between two frames of the motion
+//   (the springs and fades in flight) apart from those at rest.
 // - BM_IdleResident: the installed program at rest beside a bare Qt Quick
 //   window of the panel's size, each in a process of its own.
 // Run under an X display and a session bus:
@@ -32,6 +36,7 @@
 #include "AppHarness.h"
 #include "ScreenWatcher.h"
 
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Platform/Memory/MemoryRelease.h"
@@ -161,28 +166,40 @@ std::string stripOf(const char* type, const std::string& text, long request)
         + text + R"("}},"sneakPeek":{"center":{"type":"text","text":"Compiling sources"}}}})";
 }
 
-// The frames a window draws: when each began and ended (render thread).
+// The frames a window draws: when each began and ended (render thread), and
+// whether the window's animation clock had values in flight when the frame's
+// animation step ran (main thread, before the frame's sync).
 class FrameLog {
 public:
     explicit FrameLog(QQuickWindow* window) : m_window(window)
     {
+        if (QQuickItem* root = window->contentItem()->childItems().value(0))
+            if (QQmlEngine* engine = qmlEngine(root))
+                m_clock = TessaroAnimationClock::installedOn(*engine);
+        m_animating = QObject::connect(window, &QQuickWindow::afterAnimating, window, [this] {
+            std::lock_guard lock(m_mutex);
+            m_moving = m_clock && m_clock->activeCount() > 0;
+        }, Qt::DirectConnection);
         m_begin = QObject::connect(window, &QQuickWindow::beforeFrameBegin, window, [this] {
             std::lock_guard lock(m_mutex);
             m_started = Clock::now();
+            m_startedMoving = m_moving;
         }, Qt::DirectConnection);
         m_end = QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
             std::lock_guard lock(m_mutex);
             const auto now = Clock::now();
-            m_frames.push_back({m_started, now});
+            m_frames.push_back({m_started, now, m_startedMoving});
         }, Qt::DirectConnection);
     }
     ~FrameLog()
     {
+        QObject::disconnect(m_animating);
         QObject::disconnect(m_begin);
         QObject::disconnect(m_end);
     }
     struct Frame {
         Clock::time_point begin, end;
+        bool moving = false; // a step of a motion (not a content change at rest)
     };
     std::vector<Frame> frames()
     {
@@ -197,9 +214,11 @@ public:
 
 private:
     QQuickWindow* m_window;
-    QMetaObject::Connection m_begin, m_end;
+    TessaroAnimationClock* m_clock = nullptr;
+    QMetaObject::Connection m_animating, m_begin, m_end;
     std::mutex m_mutex;
     Clock::time_point m_started;
+    bool m_moving = false, m_startedMoving = false;
     std::vector<Frame> m_frames;
 };
 
@@ -243,24 +262,41 @@ private:
 
 // The figures of one stretch of frames: how many, the longest frame (from its
 // start on the render thread to its swap) and the longest gap between two
-// swaps while the motion ran (gaps over 250 ms are pauses, not frames).
+// swaps while the motion ran (gaps over 250 ms are pauses, not frames); split
+// too into the gaps between two frames of a motion (the springs and fades in
+// flight) and between two frames at rest (content that changes by itself,
+// such as a waveform's ticks).
 struct FrameFigures {
     int count = 0;
     double longestFrameMs = 0;
     double longestGapMs = 0;
+    int motionFrames = 0;
+    double longestMotionGapMs = 0;
+    double longestRestGapMs = 0;
+    double medianRestGapMs = 0;
 };
 
 FrameFigures figuresOf(const std::vector<FrameLog::Frame>& frames)
 {
     FrameFigures f;
     f.count = int(frames.size());
+    std::vector<double> restGaps;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         f.longestFrameMs = std::max(f.longestFrameMs, std::chrono::duration<double, std::milli>(frames[i].end - frames[i].begin).count());
+        f.motionFrames += frames[i].moving ? 1 : 0;
         if (i > 0) {
             const double gap = std::chrono::duration<double, std::milli>(frames[i].end - frames[i - 1].end).count();
             if (gap < 250)
                 f.longestGapMs = std::max(f.longestGapMs, gap);
+            if (frames[i].moving && frames[i - 1].moving)
+                f.longestMotionGapMs = std::max(f.longestMotionGapMs, gap);
+            else if (!frames[i].moving && !frames[i - 1].moving && gap < 250)
+                restGaps.push_back(gap);
         }
+    }
+    if (!restGaps.empty()) {
+        f.longestRestGapMs = percentile(restGaps, 1.0);
+        f.medianRestGapMs = percentile(restGaps, 0.5);
     }
     return f;
 }
@@ -662,8 +698,9 @@ void BM_MemoryAfterUse(benchmark::State& state)
 }
 
 // One first use, in a fresh process (see main): 0 the first hover, 1 the
-// first music sneak peek and three later ones, 2 the first plug-in activity
-// and then the first lake. Prints "name=value" lines.
+// first music activity to appear and three later ones, 2 the first plug-in
+// activity and then the first lake, 3 the first music sneak peek a hover opens
+// and three later ones. Prints "name=value" lines.
 int firstUseChild(int use)
 {
     Session s;
@@ -676,6 +713,18 @@ int firstUseChild(int use)
         const FrameFigures f = figuresOf(log.frames());
         std::printf("%s_frame_ms=%.1f\n%s_gap_ms=%.1f\n%s_stall_ms=%.1f\n", name.c_str(), f.longestFrameMs, name.c_str(),
                     f.longestGapMs, name.c_str(), probe.takeLongest());
+        // HALVANA_FRAME_TRACE: every frame of the stretch on standard error (begin, swap, whether it moved).
+        if (qEnvironmentVariableIsSet("HALVANA_FRAME_TRACE")) {
+            const auto frames = log.frames();
+            for (const auto& fr : frames)
+                std::fprintf(stderr, "trace %s %.2f %.2f %d\n", name.c_str(),
+                             std::chrono::duration<double, std::milli>(fr.begin - frames[0].begin).count(),
+                             std::chrono::duration<double, std::milli>(fr.end - frames[0].begin).count(), int(fr.moving));
+        }
+        // The motion's own pace apart from what changes at rest (the music's waveform ticks 30 times a second).
+        std::printf("%s_motion_frames=%d\n%s_motion_gap_ms=%.1f\n%s_rest_gap_ms=%.1f\n%s_rest_median_gap_ms=%.1f\n",
+                    name.c_str(), f.motionFrames, name.c_str(), f.longestMotionGapMs, name.c_str(), f.longestRestGapMs,
+                    name.c_str(), f.medianRestGapMs);
         log.clear();
     };
     probe.takeLongest();
@@ -700,6 +749,39 @@ int firstUseChild(int use)
             player.status = QStringLiteral("Paused");
             player.announce();
             spin(4000);
+            log.clear();
+            probe.takeLongest();
+        }
+    } else if (use == 3) {
+        // The music sneak peek as a user opens it: the pointer over the playing
+        // compact activity, then away, four times.
+        player.status = QStringLiteral("Playing");
+        player.title = QStringLiteral("First Song");
+        player.announce();
+        spin(3000);
+        log.clear();
+        probe.takeLongest();
+        const QRect band = s.app->band();
+        const char* names[] = {"hover_music_sneak_peek", "later_hover_music_sneak_peek_one",
+                               "later_hover_music_sneak_peek_two", "later_hover_music_sneak_peek_three"};
+        for (int i = 0; i < 4; ++i) {
+            pointer({band.center().x(), band.top() + 12});
+            // HALVANA_SNEAK_PEEK_SHOT=path: the screen during the first later sneak peek, mid-motion
+            // (HALVANA_SNEAK_PEEK_SHOT_MS after the pointer came, 250 unless given) and at rest, for a
+            // look (the run's figures are then not a measure).
+            if (const char* shot = std::getenv("HALVANA_SNEAK_PEEK_SHOT"); shot && i == 1) {
+                const char* after = std::getenv("HALVANA_SNEAK_PEEK_SHOT_MS");
+                const auto came = Clock::now();
+                spin(after ? std::atoi(after) : 250);
+                run("import -window root " + std::string(shot) + "-moving.png");
+                spinUntil([&] { return Clock::now() - came >= std::chrono::milliseconds(1400); }, std::chrono::milliseconds(1400));
+                run("import -window root " + std::string(shot) + "-rest.png");
+            } else {
+                spin(1500);
+            }
+            report(names[i]);
+            pointer({100, 900});
+            spin(2000);
             log.clear();
             probe.takeLongest();
         }
@@ -893,7 +975,7 @@ BENCHMARK(BM_LakeEntrance)->Arg(10)->Arg(40)->Arg(160)->Iterations(3)->UseManual
 BENCHMARK(BM_LakeAtRest)->ArgName("timers")->Arg(1)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LakePatchToScreen)->Iterations(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterUse)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_FirstUse)->ArgName("use")->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_FirstUse)->ArgName("use")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_IdleResident)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BareFrames)->ArgName("content")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // frames. Usage:
 //   halvana-app-load app|bare user [samples=150]
 //   halvana-app-load app|bare latency [samples=300]
+//   halvana-app-load app|bare plain [samples=150] [rounds=5]
 //   halvana-app-load app|bare stress [seconds=30] [clients=200]   ("load" too)
 //   halvana-app-load app|bare idle [seconds=20] [WxH]
 // user: the user's case, one installed plug-in at its permitted rate (10 a
@@ -10,6 +11,8 @@
 // kind the time from the write to the first changed screen, frames drawn per
 // update and main-thread CPU per update, and the numeric update again after
 // 2 s pauses (the first update after idling). latency: the numeric creates alone.
+// plain: the plain-text update alone, `rounds` times over in one process (its
+// main-thread CPU per update round by round, for the spread).
 // The watched area is found on the screen: where the updates change pixels.
 // stress (not the user's case): clients that stand for many installed
 // plug-ins, each with its own rate budget, send a create at 10 a second;
@@ -286,6 +289,9 @@ void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& are
     std::vector<double> framesPerUpdate;
     int missed = 0;
     std::atomic<bool> done{false};
+    // The event loop wakes only for the program's own work: the measuring
+    // thread ends it (no polling timer on the main thread beside the program's).
+    QEventLoop loop;
     const double cpuBefore = threadCpuMilliseconds(mainClock);
     std::thread measure([&] {
         long framesAtSend = frames.load();
@@ -305,8 +311,10 @@ void runPhase(Program& program, int fd, ScreenWatcher& watcher, const QRect& are
             framesAtSend = framesNow;
         }
         done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    spinUntil([&] { return done.load(); }, std::chrono::minutes(5));
+    if (!done)
+        loop.exec();
     measure.join();
     const double cpu = threadCpuMilliseconds(mainClock) - cpuBefore;
     QObject::disconnect(counting);
@@ -328,7 +336,7 @@ QRect locate(Program& program, ScreenWatcher& watcher, const std::function<void(
                         [] { spinUntil([] { return false; }, std::chrono::milliseconds(900)); });
 }
 
-int runLatency(Program& program, int samples, bool usersCase)
+int runLatency(Program& program, int samples, bool usersCase, int plainRounds = 0)
 {
     ScreenWatcher watcher;
     const int fd = connectTo(program.socketPath());
@@ -367,7 +375,14 @@ int runLatency(Program& program, int samples, bool usersCase)
         runPhase(program, fd, watcher, area, phase, count > 0 ? count : samples);
         return area;
     };
-    if (!usersCase) {
+    if (plainRounds > 0) {
+        // The plain update alone, round after round in one process: its spread.
+        show(R"({"schemaVersion":1,"requestID":"d","type":"dismiss","activityID":"latency"})");
+        show(stripMessage("create", "50 done", false, ++request));
+        spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+        for (int round = 0; round < plainRounds; ++round)
+            measure({"plain update", [&](int i) { return stripMessage("update", text(i) + " done", false, ++request); }});
+    } else if (!usersCase) {
         measure({"numeric create (one activity)", [&](int i) { return createMessage("latency", text(i), ++request); }});
     } else {
         // One installed plug-in as its author writes it: an activity created
@@ -462,7 +477,7 @@ int runIdle(double seconds)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s app|bare user [samples] | latency [samples] | stress [seconds] [clients] | idle [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s app|bare user [samples] | latency [samples] | plain [samples] [rounds] | stress [seconds] [clients] | idle [seconds]\n", argv[0]);
         return 64;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -484,7 +499,7 @@ int main(int argc, char** argv)
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     }
     std::optional<Desktop> desktop;
-    if (mode == "user" || mode == "latency") {
+    if (mode == "user" || mode == "latency" || mode == "plain") {
         desktop.emplace();
         spinUntil([] { return false; }, std::chrono::milliseconds(300));
     }
@@ -501,6 +516,8 @@ int main(int argc, char** argv)
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     if (mode == "latency" || mode == "user")
         return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : (mode == "user" ? 150 : 300), mode == "user");
+    if (mode == "plain")
+        return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 150, true, argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (mode != "stress" && mode != "load") {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 64;

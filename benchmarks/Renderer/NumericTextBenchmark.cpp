@@ -124,6 +124,36 @@ BENCHMARK(BM_CompactSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit
 void BM_CompactTextSlotNumericText(benchmark::State& state) { allChange(state, compactTextSlot); }
 BENCHMARK(BM_CompactTextSlotNumericText)->Arg(10)->Arg(60)->Arg(120)->Arg(240)->Unit(benchmark::kMicrosecond);
 
+// The whole slot with plain text on the right, as a plug-in's status reads
+// ("11 done", "88 done"): its placement measures the text, the text fits.
+const QByteArray compactPlainTextSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 400; height: 40; visible: true
+        LiveActivityCompactTextSlot {
+            objectName: "text"; fontSize: 12; side: LiveActivitySlotSides.Right
+        }
+    })";
+
+// width: the compact's total width (400 fits the text; at 240 it is shrunk to fit, as in the panel).
+void BM_CompactTextSlotPlainText(benchmark::State& state)
+{
+    auto stage = load(compactPlainTextSlot);
+    stage.text->setProperty("geometry", QVariant::fromValue(HalvanaSlotGeometry(LiveActivityGeometry(
+        LiveActivitySize::small, double(state.range(0)), 32, 170.0, false, LiveActivitySlotInsets::standard,
+        LiveActivitySlotVisualFit::proportional(), LiveActivityScreenKind::notch()))));
+    int phase = 0;
+    for (auto _ : state) {
+        stage.text->setProperty("text", QString::fromLatin1(++phase % 2 ? "11 done" : "88 done"));
+        QCoreApplication::processEvents();
+    }
+    auto* plain = stage.root->findChild<QQuickItem*>(QStringLiteral("plainText"));
+    state.counters["text_width"] = plain ? plain->width() : 0;
+    state.counters["natural_width"] = plain ? plain->implicitWidth() : 0;
+}
+BENCHMARK(BM_CompactTextSlotPlainText)->ArgName("width")->Arg(400)->Arg(300)->Arg(240)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 // A ticking counter: only the last character changes, however long the text.
 void lastDigit(benchmark::State& state, const QByteArray& qml)
 {

@@ -204,6 +204,59 @@ TEST_F(MusicViews, ThePhaseKeepsMovingAfterDaysOfTicks)
         EXPECT_NEAR(a[i], b[i], 1e-4);
 }
 
+// Timers that come late: Qt's count whole milliseconds (a third of one late
+// at 30 a second) and a busy main loop serves them later still.
+class LateScheduler final : public Platform::Scheduler {
+public:
+    // The n-th task (from 0) runs `late(n)` after it was due.
+    explicit LateScheduler(std::function<Platform::Duration(int)> late) : m_late(std::move(late)) {}
+    Platform::ManualScheduler clock;
+    Platform::MonotonicClock::time_point now() const override { return clock.now(); }
+    Platform::WallClock::time_point wallNow() const override { return clock.wallNow(); }
+    Platform::TaskHandle schedule(Platform::Duration delay, std::function<void()> work) override
+    {
+        return clock.schedule(delay + m_late(m_count++), std::move(work));
+    }
+
+private:
+    std::function<Platform::Duration(int)> m_late;
+    int m_count = 0;
+};
+
+TEST(WaveSpectrumTicks, ThirtyASecondWhenTimersComeLateAndNoBurstAfterAStall)
+{
+    using namespace std::chrono_literals;
+    using Platform::Duration;
+    struct Case {
+        const char* name;
+        std::function<Duration(int)> late;
+        int ticks; // within 3.02 s: ninety ticks are due by 3 s, with room for the lateness
+    };
+    const Case cases[] = {
+        {"on time", [](int) { return Duration(0); }, 90},
+        {"whole milliseconds", [](int) { return Duration(667us); }, 90},
+        {"5 ms late", [](int) { return Duration(5ms); }, 90},
+        {"20 ms late", [](int) { return Duration(20ms); }, 90},
+        // The loop held up 200 ms once: the ticks due meanwhile are not made up.
+        {"one stall", [](int n) { return n == 3 ? Duration(200ms) : Duration(0); }, 84},
+    };
+    for (const Case& c : cases) {
+        LateScheduler scheduler(c.late);
+        TessaroWaveSpectrumLiveModel spectrum{scheduler};
+        int ticks = 0, mostInOneMillisecond = 0;
+        QObject::connect(&spectrum, &TessaroWaveSpectrumLiveModel::bandsChanged, [&] { ++ticks; });
+        spectrum.addClient();
+        for (int ms = 0; ms < 3020; ++ms) {
+            const int before = ticks;
+            scheduler.clock.advance(1ms);
+            mostInOneMillisecond = std::max(mostInOneMillisecond, ticks - before);
+        }
+        EXPECT_EQ(ticks, c.ticks) << c.name;
+        EXPECT_EQ(mostInOneMillisecond, 1) << c.name;
+        spectrum.removeClient();
+    }
+}
+
 TEST_F(MusicViews, SneakPeekJoinsTitleAndArtistAndPlaysOnlyOnARelease)
 {
     view = HalvanaTest::show("import Tessaro.Music\nTessaroMusicSneakPeekView {}", QSize(220, 30),
