@@ -136,18 +136,20 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineLooks,
                                            Case{"cornersMeet", 24, 10, 20, 20, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An outline the notch takes: its size, its corner radii and whether it is a pill.
+struct OutlineShape {
+    double width, height, top, bottom;
+    bool pill;
+};
+
 // The mesh alone, for the outlines the notch takes: a point the interior's
 // triangles cover lies inside the outline, a point inside the outline more
 // than half a pixel from its edge is covered, and the fringe stays within a
 // pixel of the edge (the ears' tips included).
 TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
 {
-    struct Shape {
-        double width, height, top, bottom;
-        bool pill;
-    };
-    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{136, 26, 13, 13, true},
-                               Shape{24, 10, 20, 20, false}}) {
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{136, 26, 13, 13, true}, OutlineShape{24, 10, 20, 20, false}}) {
         TessaroNotchOutlineItem item;
         item.setSize({shape.width, shape.height});
         item.setTopCornerRadius(shape.top);
@@ -203,12 +205,8 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
 // a hundred triangles for a lake). Its area stays the outline's (above).
 TEST(OutlineMesh, TheInteriorCrossesTheWidthOnce)
 {
-    struct Shape {
-        double width, height, top, bottom;
-        bool pill;
-    };
-    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{600, 320, 24, 40, false},
-                               Shape{136, 26, 13, 13, true}}) {
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{600, 320, 24, 40, false}, OutlineShape{136, 26, 13, 13, true}}) {
         SCOPED_TRACE(shape.width);
         TessaroNotchOutlineItem item;
         item.setSize({shape.width, shape.height});
@@ -517,11 +515,8 @@ namespace {
 // grid's; a cell it leaves out is clear, or inside the outline when hollow.
 TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
 {
-    struct Shape {
-        double width, height, top, bottom;
-        bool pill;
-    };
-    for (const Shape& shape : {Shape{200, 32, 10, 17, false}, Shape{410, 192, 34, 64, false}, Shape{136, 26, 13, 13, true}}) {
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{136, 26, 13, 13, true}}) {
         TessaroNotchOutlineItem item;
         item.setSize({shape.width, shape.height});
         item.setTopCornerRadius(shape.top);

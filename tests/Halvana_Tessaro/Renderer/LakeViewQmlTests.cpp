@@ -55,6 +55,15 @@ HalvanaJSONPluginRendererServices& services()
 
 TessaroAnimationClock& motion() { return HalvanaTest::manualAnimationClock(); }
 
+// A lake of one list of `count` text rows ("Row 0", "Row 1", …), no header.
+json listOfRows(int count, const char* softFade)
+{
+    json rows = json::array();
+    for (int i = 0; i < count; ++i)
+        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
+    return {{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", softFade}, {"children", rows}}}}};
+}
+
 class LakeViews : public ::testing::Test {
 protected:
     void SetUp() override
@@ -520,10 +529,7 @@ TEST_F(LakeViews, ARolledTextEndsDrawnAsTheTextShownAtOnce)
 
 TEST_F(LakeViews, WheelOverAnOverflowingListScrollsItAndClaimsTheAxis)
 {
-    json rows = json::array();
-    for (int i = 0; i < 20; ++i)
-        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
-    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "both"}, {"children", rows}}}}});
+    runtime.send(listOfRows(20, "both"));
     auto w = show();
     ASSERT_TRUE(w);
     QQuickItem* list = find(*w, "lakeScroll");
@@ -550,10 +556,7 @@ TEST_F(LakeViews, AListIsDrawnThroughALayerOnlyWhileAnEdgeFades)
 {
     for (const int count : {2, 20}) {
         SCOPED_TRACE(count);
-        json rows = json::array();
-        for (int i = 0; i < count; ++i)
-            rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
-        runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "both"}, {"children", rows}}}}});
+        runtime.send(listOfRows(count, "both"));
         auto w = show();
         ASSERT_TRUE(w);
         motion().settle();
@@ -569,10 +572,7 @@ TEST_F(LakeViews, AListIsDrawnThroughALayerOnlyWhileAnEdgeFades)
 // points above the bottom is drawn dimmer than the same text further up.
 TEST_F(LakeViews, AnOverflowingListIsDrawnFadedAtItsEdge)
 {
-    json rows = json::array();
-    for (int i = 0; i < 20; ++i)
-        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
-    runtime.send({{"hideHeader", true}, {"content", {{{"type", "scroll"}, {"softFade", "bottom"}, {"children", rows}}}}});
+    runtime.send(listOfRows(20, "bottom"));
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
