@@ -42,7 +42,6 @@ bool HalvanaJSONPluginLakeNode::Context::sameAs(const Context& other) const
 
 HalvanaJSONPluginLakeNode::HalvanaJSONPluginLakeNode(HalvanaJSONPluginLakeClock& clock, QObject* parent)
     : QObject(parent), m_scroll(new HalvanaJSONPluginLakeScrollModel(LakeScrollAxis::none, this)),
-      m_leaf(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_progress(new HalvanaJSONPluginLakeProgressBarModel(clock, this)), m_clock(&clock)
 {
     m_progress->setOnCommit([this](double v) {
@@ -78,7 +77,6 @@ void HalvanaJSONPluginLakeNode::update(HalvanaJSONPluginComponent component, con
     // The same place keeps its context (its action reaches the same lake).
     if (!samePlace)
         m_context = context;
-    m_leaf->setServices(context.services);
     if (!same) {
         m_hasComponent = true;
         m_component = std::move(component);
@@ -104,12 +102,7 @@ void HalvanaJSONPluginLakeNode::update(HalvanaJSONPluginComponent component, con
     if (m_kind == LakeComponentKind::scroll)
         m_scroll->setSoftFade(m_component.softFade);
 
-    // Leaf views (status faces, progress rings, plain buttons).
-    HalvanaJSONPluginComponentModel::Placement placement;
-    placement.size = HalvanaJSONPluginLakeFaces::slotSide(m_component, context.slotSide);
-    placement.buttonWidth = placement.size;
-    placement.buttonHeight = placement.size;
-    m_leaf->update(std::nullopt, m_component, placement);
+    updateLeaf();
 
     if (m_kind == LakeComponentKind::progressBar)
         m_progress->setComponent(m_component);
@@ -120,6 +113,28 @@ void HalvanaJSONPluginLakeNode::update(HalvanaJSONPluginComponent component, con
     emit changed();
     if (childrenChanged)
         emit this->childrenChanged();
+}
+
+HalvanaJSONPluginComponentModel* HalvanaJSONPluginLakeNode::leaf()
+{
+    if (!m_leaf) {
+        m_leaf = new HalvanaJSONPluginComponentModel(nullptr, this);
+        updateLeaf();
+    }
+    return m_leaf;
+}
+
+// What the leaf views draw, from the node's component and place.
+void HalvanaJSONPluginLakeNode::updateLeaf()
+{
+    if (!m_leaf)
+        return;
+    m_leaf->setServices(m_context.services);
+    HalvanaJSONPluginComponentModel::Placement placement;
+    placement.size = HalvanaJSONPluginLakeFaces::slotSide(m_component, m_context.slotSide);
+    placement.buttonWidth = placement.size;
+    placement.buttonHeight = placement.size;
+    m_leaf->update(std::nullopt, m_component, placement);
 }
 
 bool HalvanaJSONPluginLakeNode::syncChildren(std::vector<HalvanaJSONPluginComponent> children, const Context& context)

@@ -50,7 +50,8 @@ class HalvanaJSONPluginLakeNode : public QObject {
     Q_PROPERTY(int childCount READ childCount NOTIFY childrenChanged)
     // Every node has one; only a scroll node's has an axis.
     Q_PROPERTY(HalvanaJSONPluginLakeScrollModel* scrollArea READ scrollArea CONSTANT)
-    // Status faces, progress rings and plain buttons draw through the leaf.
+    // Status faces, progress rings and plain buttons draw through the leaf,
+    // made when a view first asks for it.
     Q_PROPERTY(HalvanaJSONPluginComponentModel* leaf READ leaf CONSTANT)
     Q_PROPERTY(HalvanaJSONPluginLakeProgressBarModel* progressBar READ progressBar CONSTANT)
 
@@ -104,7 +105,7 @@ public:
     QQmlListProperty<HalvanaJSONPluginLakeNode> children();
     int childCount() const { return int(m_children.size()); }
     HalvanaJSONPluginLakeScrollModel* scrollArea() const { return m_scroll; }
-    HalvanaJSONPluginComponentModel* leaf() const { return m_leaf; }
+    HalvanaJSONPluginComponentModel* leaf();
     HalvanaJSONPluginLakeProgressBarModel* progressBar() const { return m_progress; }
     // The character a digit cell showed before the last change of a numeric
     // text, once (empty when it did not change or was taken already).
@@ -129,6 +130,7 @@ private:
     void refreshText();
     void resolveImage();
     void setTicking(bool ticking);
+    void updateLeaf();
 
     // Without its children.
     HalvanaJSONPluginComponent m_component;
@@ -148,7 +150,9 @@ private:
     std::optional<QString> m_imageUrl;
     std::vector<HalvanaJSONPluginLakeNode*> m_children;
     HalvanaJSONPluginLakeScrollModel* m_scroll;
-    HalvanaJSONPluginComponentModel* m_leaf;
+    // Most nodes are never drawn through one (and a long list's rows are
+    // made as they near the view): made on the first read, then kept in step.
+    HalvanaJSONPluginComponentModel* m_leaf = nullptr;
     HalvanaJSONPluginLakeProgressBarModel* m_progress;
     QMetaObject::Connection m_assetConnection;
     QPointer<HalvanaJSONPluginLakeClock> m_clock;

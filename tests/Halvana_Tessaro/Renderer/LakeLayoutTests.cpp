@@ -843,6 +843,50 @@ TEST_F(LakeModel, TimersShareOneTick)
     EXPECT_FALSE(clock.isRunning());
 }
 
+// A status, progress ring or plain button draws through its node's leaf; the
+// other nodes (most of a big lake) never ask for one and make none. A leaf
+// made late, and one made early, show the node as it is after patches.
+TEST_F(LakeModel, OnlyTheNodesDrawnThroughALeafMakeOneAndItFollowsTheirPatches)
+{
+    runtime.present();
+    const auto status = [](const char* id, const char* value) { return json{{"type", "status"}, {"id", id}, {"status", value}}; };
+    runtime.send({{"leftSlot", {{"type", "button"}, {"id", "l"}, {"systemImage", "play.fill"}, {"actionID", "left"}}},
+                  {"content",
+                   {{{"type", "hstack"},
+                     {"children", {status("early", "success"), status("late", "success"), {{"type", "text"}, {"text", "Row 1"}}}}},
+                    {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}}}}});
+    ASSERT_EQ(model.contentNodes().size(), 2u);
+    HalvanaJSONPluginLakeNode* row = model.contentNodes()[0];
+    const auto children = row->findChildren<HalvanaJSONPluginLakeNode*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 3);
+    std::vector<HalvanaJSONPluginLakeNode*> nodes = {row, model.contentNodes()[1], model.leftSlot()};
+    nodes.insert(nodes.end(), children.begin(), children.end());
+    const auto hasLeaf = [](const HalvanaJSONPluginLakeNode* node) {
+        return !node->findChildren<HalvanaJSONPluginComponentModel*>(Qt::FindDirectChildrenOnly).isEmpty();
+    };
+    for (auto* node : nodes)
+        EXPECT_FALSE(hasLeaf(node)) << node->componentID().toStdString();
+
+    HalvanaJSONPluginLakeNode* early = children[0];
+    HalvanaJSONPluginLakeNode* late = children[1];
+    const QColor success = early->leaf()->circle().color;
+    EXPECT_EQ(model.leftSlot()->leaf()->size(), model.leftSlot()->slot().side);
+    EXPECT_EQ(model.leftSlot()->leaf()->button().plainSymbolUrl.isEmpty(), false);
+    runtime.send({{"leftSlot", {{"type", "button"}, {"id", "l"}, {"systemImage", "play.fill"}, {"actionID", "left"}}},
+                  {"content",
+                   {{{"type", "hstack"},
+                     {"children", {status("early", "failed"), status("late", "failed"), {{"type", "text"}, {"text", "Row 1"}}}}},
+                    {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}}}}});
+    ASSERT_EQ(row->findChildren<HalvanaJSONPluginLakeNode*>(Qt::FindDirectChildrenOnly), children);
+    const QColor failure = early->leaf()->circle().color;
+    EXPECT_NE(failure, success);
+    EXPECT_EQ(late->leaf()->circle().color, failure);
+    EXPECT_EQ(late->leaf()->size(), early->leaf()->size());
+    EXPECT_EQ(late->leaf(), late->leaf());
+    EXPECT_FALSE(hasLeaf(children[2]));
+    EXPECT_FALSE(hasLeaf(model.contentNodes()[1]));
+}
+
 // Every signal of one object, counted.
 class Signals {
 public:
