@@ -622,6 +622,60 @@ TEST_F(LakeViews, ARightClickOpensTheRowsMenuAndItsChoiceIsSent)
     EXPECT_EQ(sent, (std::vector<Sent>{{"rm", "row", std::nullopt}}));
 }
 
+// A node takes drags only when it has one to offer (most have none, and each
+// handler is made with the lake): a patch that gives a row a drag gives it a
+// handler at once, one that takes it away leaves the handler idle.
+TEST_F(LakeViews, OnlyANodeWithADragTakesDragsAndAPatchGivesOrTakesIt)
+{
+    const auto lake = [](bool firstDrags, bool secondDrags) {
+        json first = {{"type", "text"}, {"id", "a"}, {"text", "A"}};
+        json second = {{"type", "text"}, {"id", "b"}, {"text", "B"}};
+        if (firstDrags)
+            first["drag"] = {{"text", "A"}};
+        if (secondDrags)
+            second["drag"] = {{"text", "B"}};
+        return json{{"content", {{{"type", "vstack"}, {"children", {first, second}}}}}};
+    };
+    runtime.send(lake(false, true));
+    auto w = show();
+    ASSERT_TRUE(w);
+    // The drag handlers of the node views in the visual tree.
+    const auto dragHandlers = [&] {
+        std::vector<QObject*> found;
+        std::function<void(QQuickItem*)> search = [&](QQuickItem* item) {
+            for (QObject* child : item->children())
+                if (child->objectName() == QLatin1String("lakeDragHandler"))
+                    found.push_back(child);
+            for (QQuickItem* child : item->childItems())
+                search(child);
+        };
+        search(w->root.get());
+        return found;
+    };
+    // The node each handler belongs to, by its id; and whether it takes drags.
+    const auto handlers = [&] {
+        std::map<std::string, bool> found;
+        for (QObject* h : dragHandlers()) {
+            QObject* view = h->parent()->objectName() == QLatin1String("lakeDragArea") ? h->parent()->parent() : h->parent();
+            const auto node = view->property("node").value<HalvanaJSONPluginLakeNode*>();
+            found[node ? node->componentID().toStdString() : "?"] = h->property("enabled").toBool();
+        }
+        return found;
+    };
+    EXPECT_EQ(handlers(), (std::map<std::string, bool>{{"b", true}}));
+    runtime.send(lake(true, false));
+    settle(*w);
+    EXPECT_EQ(handlers(), (std::map<std::string, bool>{{"a", true}, {"b", false}}));
+    // A drag from the row given one still carries its text.
+    QObject* a = nullptr;
+    for (QObject* h : dragHandlers())
+        if (h->property("enabled").toBool())
+            a = h->parent()->objectName() == QLatin1String("lakeDragArea") ? h->parent()->parent() : h->parent();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->property("node").value<HalvanaJSONPluginLakeNode*>()->dragMimeData(),
+              (QVariantMap{{QStringLiteral("text/plain"), QStringLiteral("A")}}));
+}
+
 TEST_F(LakeViews, TheBottomSectionHangsBelowTheLakeAndReportsItsHeight)
 {
     runtime.send({{"content", {{{"type", "text"}, {"text", "Body"}}}},

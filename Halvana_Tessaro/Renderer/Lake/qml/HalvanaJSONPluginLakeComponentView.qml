@@ -13,16 +13,22 @@ Item {
     implicitWidth: (drawing ? drawing.implicitWidth : 0) + node.padding.leading + node.padding.trailing
     implicitHeight: (drawing ? drawing.implicitHeight : 0) + node.padding.top + node.padding.bottom
 
-    // Context menu (secondary click): its area is made only for a node that
-    // has a menu (most have none), below the drawing, so buttons inside keep
-    // their own presses.
+    // Context menu (secondary click) and drag out of the notch: each made
+    // only for a node that has one (most have neither, and a big lake makes
+    // dozens of nodes as it opens). The menu's area lies below the drawing,
+    // so buttons inside keep their own presses.
     property MouseArea menuArea: null
+    property Item dragArea: null
     readonly property bool hasContextMenu: node.hasContextMenu
-    onHasContextMenuChanged: makeMenuArea()
-    Component.onCompleted: makeMenuArea()
-    function makeMenuArea() {
+    readonly property bool hasDrag: node.hasDrag
+    onHasContextMenuChanged: makeHandlers()
+    onHasDragChanged: makeHandlers()
+    Component.onCompleted: makeHandlers()
+    function makeHandlers() {
         if (hasContextMenu && menuArea === null)
             menuArea = menuAreaMaker.createObject(root) as MouseArea
+        if (hasDrag && dragArea === null)
+            dragArea = dragHandlerMaker.createObject(root) as Item
     }
     Component {
         id: menuAreaMaker
@@ -40,24 +46,34 @@ Item {
             }
         }
     }
-    // Drag out of the notch. The drag's settings are given when one starts
-    // (set here they would attach them to every node).
-    DragHandler {
-        id: dragHandler
-        objectName: "lakeDragHandler"
-        enabled: root.node.hasDrag
-        target: null
-        acceptedButtons: Qt.LeftButton
-        // An automatic drag runs to its drop by itself; the handler only starts it.
-        onActiveChanged: {
-            if (!active || root.Drag.active)
-                return
-            const data = root.node.dragMimeData()
-            if (Object.keys(data).length > 0) {
-                root.Drag.dragType = Drag.Automatic
-                root.Drag.supportedActions = Qt.CopyAction
-                root.Drag.mimeData = data
-                root.Drag.active = true
+    // The drag's settings are given when one starts (set here they would
+    // attach them to every node). Its handler sits in an item of its own
+    // below the drawing, as the menu's area does: a handler made later is
+    // not taken up by the item it is given to.
+    Component {
+        id: dragHandlerMaker
+        Item {
+            objectName: "lakeDragArea"
+            z: -1
+            anchors.fill: parent
+            DragHandler {
+                id: handler
+                objectName: "lakeDragHandler"
+                enabled: root.node.hasDrag
+                target: null
+                acceptedButtons: Qt.LeftButton
+                // An automatic drag runs to its drop by itself; the handler only starts it.
+                onActiveChanged: {
+                    if (!active || root.Drag.active)
+                        return
+                    const data = root.node.dragMimeData()
+                    if (Object.keys(data).length > 0) {
+                        root.Drag.dragType = Drag.Automatic
+                        root.Drag.supportedActions = Qt.CopyAction
+                        root.Drag.mimeData = data
+                        root.Drag.active = true
+                    }
+                }
             }
         }
     }
