@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeRowMaker.h"
 
 #include <algorithm>
+#include <cmath>
 
 void HalvanaJSONPluginLakeRowMaker::setArea(HalvanaJSONPluginLakeScrollModel* area)
 {
@@ -69,8 +70,12 @@ double HalvanaJSONPluginLakeRowMaker::clippedLength(const QQuickItem& item, bool
 void HalvanaJSONPluginLakeRowMaker::start(QQuickItem* list)
 {
     m_started = true;
-    if (list)
+    if (list) {
         m_viewBound = clippedLength(*list, horizontal());
+        // Laid out already: its own length, whether or not a binding told it yet.
+        if (const double own = horizontal() ? list->width() : list->height(); own > 0)
+            setViewLength(own);
+    }
     makeRowsInView();
 }
 
@@ -103,7 +108,10 @@ void HalvanaJSONPluginLakeRowMaker::rowRemoved(QQuickItem* row)
 double HalvanaJSONPluginLakeRowMaker::rowsReach(double offset) const
 {
     const double fade = m_area ? m_area->fadeLength() : 0;
-    return offset + std::max(m_viewLength, m_viewBound) + 2 * fade;
+    // The list's own length once laid out (its rows past it are clipped);
+    // its clip's until then. A list no clip bounds shows every row.
+    const double length = std::isinf(m_viewBound) || m_viewLength <= 0 ? m_viewBound : m_viewLength;
+    return offset + length + 2 * fade;
 }
 
 void HalvanaJSONPluginLakeRowMaker::makeRowsInView() { makeRowsUntil(rowsReach(m_offset)); }

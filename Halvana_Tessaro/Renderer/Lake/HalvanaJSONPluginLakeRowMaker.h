@@ -21,7 +21,7 @@ class HalvanaJSONPluginLakeRowMaker : public QObject {
     QML_ELEMENT
     Q_PROPERTY(HalvanaJSONPluginLakeScrollModel* area READ area WRITE setArea NOTIFY areaChanged)
     Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
-    // The list's own length along its axis.
+    // The list's own length along its axis (0: not laid out yet).
     Q_PROPERTY(double viewLength READ viewLength WRITE setViewLength NOTIFY viewLengthChanged)
     // Where the view of the list starts.
     Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY offsetChanged)
@@ -44,9 +44,9 @@ public:
     void setCount(int count);
     int madeRows() const { return m_madeRows; }
 
-    // The list is complete: `list`'s nearest clipping item bounds any view
-    // of it (its own length is not known before the lake is laid out), and
-    // the rows in view are made.
+    // The list is ready for rows: its own length bounds the view once it has
+    // one (the lake's layout gives it), and until then `list`'s nearest
+    // clipping item; the rows in view are made.
     Q_INVOKABLE void start(QQuickItem* list);
     // A repeater made a place; its row is made at once when it follows made
     // rows.

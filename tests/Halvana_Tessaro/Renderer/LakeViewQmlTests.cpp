@@ -826,6 +826,69 @@ TEST_F(LakeViews, ALongListMakesTheRowsInViewAndTheRestAsTheWheelNearsThemAndThe
 
 // The same across: a long strip, as tall as its items, makes the items in
 // view and the rest as the wheel brings the view near them.
+// A list that opens with its lake makes, before the first frame that shows
+// it, the rows its own length shows and a fade past its end: not those that
+// would fill the lake's whole column, most of them under the header and
+// buttons above it, out of sight.
+TEST_F(LakeViews, AListMakesTheRowsOfItsOwnLengthBeforeTheFrameThatShowsIt)
+{
+    auto w = show(false);
+    ASSERT_TRUE(w);
+    json rows = json::array();
+    for (int i = 0; i < 30; ++i)
+        rows.push_back({{"type", "text"}, {"text", "Row " + std::to_string(i)}});
+    const json lake = {{"title", {{"type", "text"}, {"text", "Builds"}}},
+                       {"content",
+                        {{{"type", "progress"}, {"value", 0.4}},
+                         {{"type", "button"}, {"shape", "roundedRect"}, {"title", "Run"}, {"actionID", "run"}},
+                         {{"type", "scroll"}, {"children", rows}}}}};
+    // What the first frame after the lake opens draws (taken as it is synchronised).
+    struct Drawn {
+        bool taken = false;
+        QRectF list;
+        std::vector<QRectF> rows;
+    } first;
+    QObject::connect(
+        w->window.get(), &QQuickWindow::beforeSynchronizing, w->window.get(),
+        [&] {
+            QQuickItem* list = find(*w, "lakeScroll");
+            if (first.taken || !list || !list->isVisible() || list->height() <= 0)
+                return;
+            first.taken = true;
+            first.list = HalvanaTest::sceneRect(*list);
+            for (const auto& [top, text] : plainTextsAlong(list, false))
+                first.rows.push_back(HalvanaTest::sceneRect(*text));
+        },
+        Qt::DirectConnection);
+    runtime.present();
+    runtime.send(lake);
+    w->renderFrame();
+    ASSERT_TRUE(first.taken);
+    ASSERT_FALSE(first.rows.empty());
+    EXPECT_EQ(first.rows.front().top(), first.list.top());
+    // Every row the list shows is there, the last one past its bottom...
+    EXPECT_GE(first.rows.back().bottom(), first.list.bottom());
+    // ...and none past the fade beyond it (18 points at either end).
+    const double fades = 2 * 18;
+    EXPECT_LE(first.rows.back().top(), first.list.bottom() + fades);
+    EXPECT_LT(first.rows.size(), std::size_t(30));
+    // The list still makes the rest as the wheel brings them near.
+    QQuickItem* list = find(*w, "lakeScroll");
+    const Reached reached = wheelToTheEnd(*w, list, "contentY", [&](int) {});
+    EXPECT_GT(reached.last, 0);
+    EXPECT_EQ(plainTextsAlong(list, false).size(), std::size_t(30));
+    // A list no layout gives a length of its own (in a row, it is as tall as
+    // its rows) still makes them, by the next frame.
+    runtime.send({{"content", {{{"type", "hstack"}, {"children", {{{"type", "scroll"}, {"children", {{{"type", "text"}, {"text", "Alone"}}}}}}}}}}});
+    settle(*w);
+    QQuickItem* inRow = find(*w, "lakeScroll");
+    ASSERT_TRUE(inRow);
+    const auto alone = plainTextsAlong(inRow, false);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone.begin()->second->property("text").toString(), QStringLiteral("Alone"));
+    EXPECT_GT(inRow->height(), 0);
+}
+
 TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
 {
     const int count = 40;

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Tessaro.Effects
 import Tessaro.Motion
 import Tessaro.Renderer
@@ -20,14 +21,40 @@ Item {
                     : horizontal ? row.implicitHeight : list.implicitHeight
 
     function measureVisible() { root.area.visibleLength = root.horizontal ? root.width : root.height }
-    // Rows first: the area measures what they will hold once laid out. A
-    // size or offset changes while the layouts are at work: the rows it
-    // brings into view come when they are done.
-    onWidthChanged: { measureVisible(); laidOut.restart() }
-    onHeightChanged: { measureVisible(); laidOut.restart() }
-    Component.onCompleted: {
+    // The first rows are made once the list has its own length, in the
+    // layout that gives it, before the frame that shows it: bounded by the
+    // lake's column alone (its length before), the list made the rows that
+    // lie under the header and buttons too. Rows first: the area measures
+    // what they will hold once laid out. A later size or offset changes
+    // while the layouts are at work: the rows it brings into view come when
+    // they are done.
+    property bool rowsStarted: false
+    function hasLength(): bool { return (root.horizontal ? root.width : root.height) > 0 }
+    function startRows() {
+        if (rowsStarted)
+            return
+        rowsStarted = true
         maker.start(root)
+    }
+    function sizeChanged() {
         measureVisible()
+        if (!rowsStarted && hasLength())
+            startRows()
+        else
+            laidOut.restart()
+    }
+    onWidthChanged: sizeChanged()
+    onHeightChanged: sizeChanged()
+    Component.onCompleted: {
+        measureVisible()
+        if (hasLength())
+            startRows()
+    }
+    // A list no layout gives a length of its own (it has only its rows'):
+    // made after the first frame, bounded by its clip.
+    Connections {
+        target: root.rowsStarted ? null : root.Window.window
+        function onFrameSwapped() { root.startRows() }
     }
 
     // A row of the list. Rows are made in order: those in view (and one
@@ -59,7 +86,7 @@ Item {
     Timer {
         id: laidOut
         interval: 0
-        onTriggered: maker.makeRowsInView()
+        onTriggered: if (root.rowsStarted) maker.makeRowsInView()
     }
 
     HoverHandler {
