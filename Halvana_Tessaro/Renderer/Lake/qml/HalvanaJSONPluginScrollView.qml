@@ -21,13 +21,12 @@ Item {
                     : horizontal ? row.implicitHeight : list.implicitHeight
 
     function measureVisible() { root.area.visibleLength = root.horizontal ? root.width : root.height }
-    // The first rows are made once the list has its own length, in the
-    // layout that gives it, before the frame that shows it: bounded by the
-    // lake's column alone (its length before), the list made the rows that
-    // lie under the header and buttons too. Rows first: the area measures
-    // what they will hold once laid out. A later size or offset changes
-    // while the layouts are at work: the rows it brings into view come when
-    // they are done.
+    // The first rows wait for the list's own length, which the lake's layout
+    // gives before the frame that shows it: the lake's column around it
+    // would take in rows hidden under the header. Rows first: the area
+    // measures what they will hold once laid out. Later sizes and offsets
+    // change while the layouts are at work: the rows they bring into view
+    // come when they are done.
     property bool rowsStarted: false
     function hasLength(): bool { return (root.horizontal ? root.width : root.height) > 0 }
     function startRows() {
