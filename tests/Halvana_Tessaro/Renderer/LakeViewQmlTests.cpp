@@ -601,6 +601,48 @@ TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
     EXPECT_DOUBLE_EQ(roll->leaving(1).opacity, 0);
 }
 
+// Behind the digit cells the hidden plain line only gives the text its
+// height: a change of digits lays nothing out in it (a timer's every tick
+// laid out its whole text, hidden), and the line keeps the height the text
+// itself has in its font, whatever its other characters.
+TEST_F(LakeViews, AChangeOfDigitsLaysOutNothingHiddenAndKeepsTheLinesHeight)
+{
+    const struct {
+        json text;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {{{"type", "text"}, {"style", "numeric"}}, "12 left", "13 left"},
+        {{{"type", "text"}, {"style", "timer"}}, "0:00:05", "0:00:06"},
+        {{{"type", "text"}}, "Build 7 \u4ef6 \u2713", "Build 8 \u4ef6 \u2713"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        json first = c.text, second = c.text;
+        first["text"] = c.first;
+        second["text"] = c.second;
+        runtime.send({{"content", {first}}});
+        auto w = show();
+        ASSERT_TRUE(w);
+        motion().settle();
+        QQuickItem* line = find(*w, "lakeText");
+        QQuickItem* plain = find(*w, "lakePlainText");
+        ASSERT_TRUE(line && plain);
+        ASSERT_FALSE(plain->isVisible()) << "the cells draw it";
+        QSignalSpy laidOut(plain, SIGNAL(textChanged(QString)));
+        runtime.send({{"content", {second}}});
+        settle(*w);
+        motion().settle();
+        EXPECT_EQ(laidOut.count(), 0);
+        const QString text = QString::fromStdString(second["text"].get<std::string>());
+        auto alone = HalvanaTest::show("import QtQuick\nText { textFormat: Text.PlainText; maximumLineCount: 1 }\n", QSize(300, 40),
+                                       {{"text", text}, {"font", plain->property("font")}});
+        ASSERT_TRUE(alone);
+        EXPECT_GT(alone->root->implicitHeight(), 8);
+        EXPECT_DOUBLE_EQ(line->implicitHeight(), alone->root->implicitHeight()) << qPrintable(text);
+    }
+}
+
 // A numeric text's roll ends on the new digits drawn exactly as they are
 // drawn when the text shows them at once; a change mid-roll ends on the newest.
 TEST_F(LakeViews, ARolledTextEndsDrawnAsTheTextShownAtOnce)
@@ -910,7 +952,11 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     EXPECT_NEAR(reached.first, 400, 0.5) << "ten notches of the wheel";
     const auto all = made();
     ASSERT_EQ(all.size(), std::size_t(count));
-    EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Item 39"));
+    // The text its line draws (in digit cells; the plain line behind them has
+    // only its height to give).
+    const auto* last = all.rbegin()->second->parentItem()->property("node").value<HalvanaJSONPluginLakeNode*>();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text().text, QStringLiteral("Item 39"));
     QQuickItem* flick = find(*w, "lakeScrollFlickable");
     EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
 }
