@@ -248,13 +248,15 @@ void HalvanaJSONPluginLakeDigitRoll::springMoved(TessaroAnimatedReal* spring)
 // a device pixel from where the coming frame draws them, or at rest.
 int HalvanaJSONPluginLakeDigitRoll::framesToNextStep(const TessaroAnimatedReal& spring) const
 {
-    std::size_t cell = 0;
-    while (cell < m_cellSprings.size() && m_cellSprings[cell] != &spring)
-        ++cell;
-    if (cell >= m_cellSprings.size())
-        return 1;
+    // Where the coming frame leaves each of its cells (one that rolled again
+    // this turn may stand elsewhere than the rest).
     const double now = stretched(std::clamp(spring.value(), 0.0, 1.0));
-    const double drawn = showsMore(now, shown(cell)) ? now : shown(cell);
+    std::vector<double> drawn;
+    for (std::size_t cell = 0; cell < m_cellSprings.size(); ++cell)
+        if (m_cellSprings[cell] == &spring)
+            drawn.push_back(showsMore(now, shown(cell)) ? now : shown(cell));
+    if (drawn.empty())
+        return 1;
     const double frame = frameSeconds();
     constexpr int kLongest = 60;
     for (int frames = 1; frames < kLongest; ++frames) {
@@ -262,7 +264,10 @@ int HalvanaJSONPluginLakeDigitRoll::framesToNextStep(const TessaroAnimatedReal& 
             tessaroSpringEvaluate(m_animation.mass(), m_animation.stiffness(), m_animation.damping(),
                                   spring.value() - spring.target(), spring.velocity(), frames * frame);
         const double value = spring.target() + state.displacement;
-        if (!std::isfinite(value) || showsMore(stretched(std::clamp(value, 0.0, 1.0)), drawn))
+        if (!std::isfinite(value))
+            return frames;
+        const double later = stretched(std::clamp(value, 0.0, 1.0));
+        if (std::any_of(drawn.begin(), drawn.end(), [&](double at) { return showsMore(later, at); }))
             return frames;
     }
     return kLongest;
