@@ -255,11 +255,16 @@ void LiveActivityDigitRoll::reload()
 
 void LiveActivityDigitRoll::markDirty(std::size_t cell)
 {
+    queue(cell);
+    update();
+}
+
+void LiveActivityDigitRoll::queue(std::size_t cell)
+{
     if (!m_cells[cell].dirty) {
         m_cells[cell].dirty = true;
         m_dirty.push_back(cell);
     }
-    update();
 }
 
 void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>&)
@@ -273,6 +278,10 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
         const bool rolls = now.serial != cell.serial;
         if (!rolls && now.character == cell.character && now.x == cell.x && now.width == cell.width)
             continue;
+        // A roll from a cell drawn at rest looks at its start as the cell
+        // stood: its first frame is the one that shows it moved.
+        const bool fromRest = rolls && !cell.dirty && cell.shown >= 1 && now.leaving == cell.character &&
+                              now.x == cell.x && now.width == cell.width;
         cell.character = now.character;
         cell.x = now.x;
         cell.width = now.width;
@@ -283,8 +292,14 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
             cell.rolling = true;
             beginRoll(std::size_t(row));
         }
-        markDirty(std::size_t(row));
+        if (fromRest) {
+            cell.shown = 0;
+            queue(std::size_t(row));
+        } else {
+            markDirty(std::size_t(row));
+        }
     }
+    rollMoved();
 }
 
 // A roll begins now on the text's clock; one already under way starts again
@@ -314,7 +329,7 @@ int LiveActivityDigitRoll::frameMilliseconds() const
 void LiveActivityDigitRoll::tick(int time)
 {
     m_now = time;
-    update();
+    rollMoved();
     // The frame drawn for this time settles every cell.
     if (time >= m_lastStart + m_rollMilliseconds || !rolling())
         m_clock.stop();
@@ -340,11 +355,30 @@ double LiveActivityDigitRoll::restShortfall() const
 // Stretched, not cut: the glyphs arrive where the roll ends, without a step
 // in their place or their fade (each differs from the unstretched roll by
 // under half a device pixel).
-double LiveActivityDigitRoll::drawnValue(std::size_t cell) const
+double LiveActivityDigitRoll::drawnValue(std::size_t cell) const { return stretched(rollValue(cell)); }
+
+double LiveActivityDigitRoll::stretched(double value) const
 {
-    const double value = rollValue(cell);
     const double end = 1 - restShortfall();
     return value >= end ? 1 : std::max(0.0, value / end);
+}
+
+// A frame only for what shows: once a cell's glyphs would be drawn half a
+// device pixel (without a travel, half a colour level) from where its nodes
+// last put them, and where a roll arrives. Its fade follows the same value,
+// so a frame held back holds both; the clock still runs every frame.
+void LiveActivityDigitRoll::rollMoved()
+{
+    for (std::size_t index : m_dirty)
+        if (showsMore(drawnValue(index), m_cells[index].shown)) {
+            update();
+            return;
+        }
+}
+
+bool LiveActivityDigitRoll::showsMore(double drawn, double shown) const
+{
+    return drawn >= 1 ? shown < 1 : std::abs(drawn - shown) >= restShortfall();
 }
 
 bool LiveActivityDigitRoll::rolling() const
@@ -399,6 +433,7 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
         node = new RollNode(window());
         m_rebuild = true;
     }
+    ++m_framesDrawn;
     const double pixelRatio = window()->effectiveDevicePixelRatio() * std::max(0.01, m_glyphScale);
     const double cellHeight = height();
     if (node->look != m_look) {
@@ -444,7 +479,8 @@ QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeDat
         }
     };
     auto apply = [&](std::size_t index) {
-        const Cell& cell = m_cells[index];
+        Cell& cell = m_cells[index];
+        cell.shown = drawnValue(index);
         RollNode::CellNodes& nodes = node->cells[index];
         show(nodes.arriving, arriving(int(index)), cell);
         show(nodes.leaving, leaving(int(index)), cell);

@@ -6,7 +6,9 @@
 // while the new one slides in, 0.7 line heights in rollMilliseconds with an
 // out-quad curve (a subclass may move its cells another way). A roll ends
 // where less than half a device pixel of its travel is left: the frames after
-// it would show nothing new. Every rolling
+// it would show nothing new. Along the roll, too, a frame is asked for only
+// once the glyphs would be drawn half a device pixel from where the last
+// frame drew them (and always where the roll arrives). Every rolling
 // cell of a text runs on one clock, so a roll
 // costs only the cells it touches: no item, binding or animation per cell.
 // Each distinct character is drawn once into a texture and reused by every
@@ -64,6 +66,8 @@ public:
     bool rolling() const;
     // How many glyph images texts have drawn (for checks).
     static int glyphsDrawn();
+    // How many frames have given this text's nodes their places (for checks).
+    int framesDrawn() const { return m_framesDrawn; }
 
 signals:
     void modelChanged();
@@ -79,6 +83,15 @@ protected:
     // last half device pixel of its travel.
     double restShortfall() const;
     bool cellRolls(std::size_t cell) const { return cell < m_cells.size() && m_cells[cell].rolling; }
+    // The roll moved on: asks for a frame if that now shows.
+    void rollMoved();
+    // A roll value as drawn: stretched to reach 1 where the roll ends.
+    double stretched(double value) const;
+    // Where a cell's nodes were last put, as drawn.
+    double shown(std::size_t cell) const { return m_cells[cell].shown; }
+    // Whether glyphs drawn at `drawn` show what they did not at `shown`: half
+    // a device pixel of travel (without one, half a colour level), or arrival.
+    bool showsMore(double drawn, double shown) const;
 
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -108,6 +121,7 @@ private:
         int rollStart = 0; // clock time the roll began
         bool rolling = false;
         bool dirty = true; // its nodes need another look
+        double shown = 1; // the roll, as drawn, its nodes were last given
     };
 
     void tick(int time);
@@ -117,6 +131,7 @@ private:
     void readRoles();
     Cell readCell(int row) const;
     void markDirty(std::size_t cell);
+    void queue(std::size_t cell);
     double progress(const Cell& cell) const;
     // A cell's roll as drawn: rollValue stretched to reach 1 where the roll ends.
     double drawnValue(std::size_t cell) const;
@@ -144,5 +159,6 @@ private:
     int m_lastStart = 0;
     bool m_rebuild = true; // every cell's nodes again
     int m_look = 0; // grows when glyphs must be drawn again
+    int m_framesDrawn = 0;
     Clock m_clock;
 };

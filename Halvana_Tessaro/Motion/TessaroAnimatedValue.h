@@ -220,6 +220,7 @@ public:
 
     // Manual: nothing moves until advance() is called.
     void setManual(bool manual);
+    bool isManual() const { return m_manual; }
     void advance(double seconds);
     // Advances in frames of `frame` seconds until nothing moves or `limit` has passed.
     void settle(double frame = 1.0 / 60.0, double limit = 10.0);

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -133,6 +134,10 @@ HalvanaJSONPluginLakeDigitRoll::HalvanaJSONPluginLakeDigitRoll(QQuickItem* paren
         }
     });
     setModel(&m_cells);
+    m_waiting.setManual(true);
+    m_wake.setSingleShot(true);
+    m_wake.setTimerType(Qt::PreciseTimer);
+    connect(&m_wake, &QTimer::timeout, this, &HalvanaJSONPluginLakeDigitRoll::wake);
 }
 
 HalvanaJSONPluginLakeDigitRoll::~HalvanaJSONPluginLakeDigitRoll()
@@ -170,7 +175,6 @@ void HalvanaJSONPluginLakeDigitRoll::beginRoll(std::size_t cell)
     if (m_cellSprings.size() < std::size_t(cellCount()))
         m_cellSprings.resize(std::size_t(cellCount()), nullptr);
     m_cellSprings[cell] = startingSpring();
-    update();
 }
 
 // The spring of the cells that begin to roll now: one started this turn and
@@ -181,20 +185,17 @@ TessaroAnimatedReal* HalvanaJSONPluginLakeDigitRoll::startingSpring()
         return m_starting;
     auto resting = std::find_if(m_springs.begin(), m_springs.end(), [](auto* s) { return !s->isAnimating(); });
     TessaroAnimatedReal* spring = nullptr;
+    if (!m_windowClock)
+        m_windowClock = TessaroAnimationClock::of(this);
     if (resting != m_springs.end()) {
         spring = *resting;
+        // One that rested while it waited goes back to the window's clock.
+        if (m_windowClock && spring->clock() != m_windowClock)
+            spring->setClock(*m_windowClock);
     } else {
-        TessaroAnimationClock* clock = TessaroAnimationClock::of(this);
-        spring = clock ? new TessaroAnimatedReal(*clock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
+        spring = m_windowClock ? new TessaroAnimatedReal(*m_windowClock, 1, nullptr) : new TessaroAnimatedReal(1, nullptr);
         m_springs.push_back(spring);
-        connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] {
-            if (spring == m_starting)
-                m_starting = nullptr;
-            // A spring no cell rolls on any more has nothing to draw (its rest
-            // drew the last frame).
-            if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) != m_cellSprings.end())
-                update();
-        });
+        connect(spring, &TessaroAnimatedReal::valueChanged, this, [this, spring] { springMoved(spring); });
         connect(spring, &TessaroAnimatedReal::isAnimatingChanged, this, [this, spring] {
             if (!spring->isAnimating())
                 springRested(spring);
@@ -220,8 +221,94 @@ double HalvanaJSONPluginLakeDigitRoll::frameSeconds() const
     return 1 / (screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0);
 }
 
+void HalvanaJSONPluginLakeDigitRoll::springMoved(TessaroAnimatedReal* spring)
+{
+    if (spring == m_starting)
+        m_starting = nullptr;
+    // A spring no cell rolls on any more has nothing to draw (its rest drew
+    // the last frame).
+    if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) == m_cellSprings.end())
+        return;
+    rollMoved();
+    // A frame of the window's clock: if the next frames would show nothing
+    // new, wait for the one that does. Only with every rolling cell on this
+    // spring (one wait for the text), and never on a clock a test moves.
+    if (!m_windowClock || m_windowClock->isManual() || spring->clock() != m_windowClock ||
+        !m_windowClock->isAdvancing() || !spring->isAnimating())
+        return;
+    for (TessaroAnimatedReal* other : m_cellSprings)
+        if (other && other != spring)
+            return;
+    const int frames = framesToNextStep(*spring);
+    if (frames > 1)
+        park(spring, frames);
+}
+
+// In how many frames the spring's glyphs are next drawn somewhere new: half
+// a device pixel from where the coming frame draws them, or at rest.
+int HalvanaJSONPluginLakeDigitRoll::framesToNextStep(const TessaroAnimatedReal& spring) const
+{
+    // Where the coming frame leaves each of its cells (one that rolled again
+    // this turn may stand elsewhere than the rest).
+    const double now = stretched(std::clamp(spring.value(), 0.0, 1.0));
+    std::vector<double> drawn;
+    for (std::size_t cell = 0; cell < m_cellSprings.size(); ++cell)
+        if (m_cellSprings[cell] == &spring)
+            drawn.push_back(showsMore(now, shown(cell)) ? now : shown(cell));
+    if (drawn.empty())
+        return 1;
+    const double frame = frameSeconds();
+    constexpr int kLongest = 60;
+    for (int frames = 1; frames < kLongest; ++frames) {
+        const TessaroSpringState state =
+            tessaroSpringEvaluate(m_animation.mass(), m_animation.stiffness(), m_animation.damping(),
+                                  spring.value() - spring.target(), spring.velocity(), frames * frame);
+        const double value = spring.target() + state.displacement;
+        if (!std::isfinite(value))
+            return frames;
+        const double later = stretched(std::clamp(value, 0.0, 1.0));
+        if (std::any_of(drawn.begin(), drawn.end(), [&](double at) { return showsMore(later, at); }))
+            return frames;
+    }
+    return kLongest;
+}
+
+// Off the window's clock for those frames, then moved on by the time gone
+// (a clock's value is a frame ahead: the frame after it draws it) and drawn.
+void HalvanaJSONPluginLakeDigitRoll::park(TessaroAnimatedReal* spring, int frames)
+{
+    // One waits at a time: one no cell shows any more rests at once.
+    if (m_parked && m_parked != spring)
+        m_parked->setValue(m_parked->target());
+    spring->setClock(m_waiting);
+    m_parked = spring;
+    m_parkedFor = frames * frameSeconds();
+    m_parkedSince.start();
+    m_wake.start(int(std::ceil(m_parkedFor * 1000)));
+}
+
+void HalvanaJSONPluginLakeDigitRoll::wake()
+{
+    TessaroAnimatedReal* spring = m_parked;
+    m_parked = nullptr;
+    if (!spring || !spring->isAnimating())
+        return;
+    if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) == m_cellSprings.end()) {
+        spring->setValue(spring->target()); // no cell shows it any more
+        return;
+    }
+    spring->step(std::max(m_parkedFor, m_parkedSince.nsecsElapsed() / 1e9));
+    if (!spring->isAnimating())
+        return;
+    const int frames = framesToNextStep(*spring);
+    if (frames > 1)
+        park(spring, frames);
+    else if (m_windowClock)
+        spring->setClock(*m_windowClock);
+}
+
 void HalvanaJSONPluginLakeDigitRoll::springRested(TessaroAnimatedReal* spring)
 {
     std::replace(m_cellSprings.begin(), m_cellSprings.end(), spring, static_cast<TessaroAnimatedReal*>(nullptr));
-    update();
+    rollMoved();
 }

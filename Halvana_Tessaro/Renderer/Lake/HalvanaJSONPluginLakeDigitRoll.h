@@ -7,16 +7,17 @@
 // cells roll, and the text is redrawn once a frame as one node tree.
 
 #include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
+#include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/Motion/TessaroAnimation.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeNode.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
-
-class TessaroAnimatedReal;
 
 // The cells of a lake node's text in the roles the digit roll reads; a
 // changed character the node hands over as a roll grows its cell's serial.
@@ -73,8 +74,12 @@ protected:
 
 private:
     TessaroAnimatedReal* startingSpring();
+    void springMoved(TessaroAnimatedReal* spring);
     void springRested(TessaroAnimatedReal* spring);
     double frameSeconds() const;
+    int framesToNextStep(const TessaroAnimatedReal& spring) const;
+    void park(TessaroAnimatedReal* spring, int frames);
+    void wake();
 
     QPointer<HalvanaJSONPluginLakeNode> m_node;
     TessaroAnimation m_animation;
@@ -85,4 +90,13 @@ private:
     std::vector<TessaroAnimatedReal*> m_springs;
     // The spring started this turn, until the clock first moves it.
     TessaroAnimatedReal* m_starting = nullptr;
+    // While its glyphs would stay within half a device pixel for frames on
+    // end, a roll's spring waits off the window's clock (whose every frame
+    // the window draws) and is moved on at the frame that shows again.
+    QPointer<TessaroAnimationClock> m_windowClock;
+    TessaroAnimationClock m_waiting;
+    QPointer<TessaroAnimatedReal> m_parked;
+    QElapsedTimer m_parkedSince;
+    double m_parkedFor = 0;
+    QTimer m_wake;
 };

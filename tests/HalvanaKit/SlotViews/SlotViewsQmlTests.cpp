@@ -197,6 +197,59 @@ TEST(SlotViews, RollsFollowTheCountAndSettleOnTheNewestTextMidRoll)
     }
 }
 
+// A roll asks for a frame only once its glyphs would be drawn half a device
+// pixel from where the last frame drew them, and where it arrives: a slow
+// roll over two pixels draws a handful of frames however many the window
+// draws meanwhile, and ends drawn as the text shown at once.
+TEST(SlotViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
+{
+    Platform::installQtTextMeasurer();
+    const auto qml = [](const char* text) {
+        return QByteArray(R"(
+import QtQuick
+import HalvanaKit.SlotViews
+import HalvanaPlatform
+Item {
+    id: root
+    property string text: ")") + text + R"("
+    LiveActivityDigitCells { id: cells; text: root.text; fontSize: 12; inWindow: true; viewWidth: 200 }
+    LiveActivityDigitRoll {
+        objectName: "digitCells"
+        width: cells.contentWidth; height: 30
+        model: cells
+        font: SystemFont.font(12, SystemFont.Semibold)
+        color: "white"
+        rollOffset: 2; rollMilliseconds: 1000
+    }
+})";
+    };
+    auto view = HalvanaTest::show(qml("0:10"), QSize(220, 40));
+    ASSERT_TRUE(view);
+    LiveActivityDigitRoll* roll = digitRoll(*view);
+    ASSERT_TRUE(roll);
+    view->renderFrame();
+    const double pixels = roll->rollOffset() * view->window->effectiveDevicePixelRatio();
+    const int before = roll->framesDrawn();
+    view->root->setProperty("text", QStringLiteral("0:11"));
+    ASSERT_TRUE(roll->rolling());
+    int windowFrames = 0;
+    for (; windowFrames < 600 && roll->rolling(); ++windowFrames)
+        view->renderFrame();
+    view->renderFrame();
+    ASSERT_FALSE(roll->rolling());
+    EXPECT_GE(windowFrames, 10);
+    const int drew = roll->framesDrawn() - before;
+    EXPECT_LE(drew, int(2 * pixels) + 1) << "of " << windowFrames << " frames";
+    EXPECT_GE(drew, 2);
+    const int cell = roll->cellCount() - 1;
+    EXPECT_DOUBLE_EQ(roll->arriving(cell).y, 0);
+    EXPECT_DOUBLE_EQ(roll->arriving(cell).opacity, 1);
+    EXPECT_DOUBLE_EQ(roll->leaving(cell).opacity, 0);
+    auto still = HalvanaTest::show(qml("0:11"), QSize(220, 40));
+    ASSERT_TRUE(still);
+    EXPECT_EQ(view->grab(), still->grab()) << "the roll arrives";
+}
+
 // The texts of a window draw each glyph once per look: a lake's timers share
 // their digits (each text drew its own copy of all ten, a few hundred images
 // at a lake's opening), and a text in another colour still shows its colour.

@@ -407,9 +407,8 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     ASSERT_TRUE(roll) << "the text keeps its item";
     ASSERT_EQ(after.size(), first.size());
 
-    // The frame after the tick shows the roll one frame in: it is drawn
-    // before the clock next moves, and at its start a roll shows the text as
-    // it stood (a frame of every tick that showed nothing new).
+    // Right after the tick, before the clock next moves, the roll is one
+    // frame in: at its start a roll shows the text as it stood.
     const QScreen* screen = w->window->screen();
     const double frame = 1 / (screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0);
     TessaroMotionChannel spring;
@@ -482,6 +481,165 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
     for (int i = 0; i < roll->cellCount(); ++i) {
         EXPECT_DOUBLE_EQ(roll->arriving(i).y, 0) << i;
         EXPECT_LT(roll->leaving(i).opacity, 1e-9) << i;
+    }
+}
+
+// A roll draws only the frames a user can see: one once its glyphs have
+// moved half a device pixel from where the last frame drew them, and the one
+// where it arrives, exactly at rest. The spring still moves every frame; no
+// frame shows the text as it stood (the first drawn shows it moved). Each
+// frame the window draws, the roll's nodes are given their places or not.
+TEST_F(LakeViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
+{
+    const auto numeric = [](const char* text) {
+        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
+    };
+    runtime.send(numeric("12 left"));
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    settle(*w);
+    const auto rolls = digitRolls(w->root.get());
+    ASSERT_EQ(rolls.size(), 1u);
+    HalvanaJSONPluginLakeDigitRoll* roll = rolls[0];
+    const double pixels = roll->rollOffset() * w->window->effectiveDevicePixelRatio();
+    ASSERT_GT(pixels, 4);
+    const QScreen* screen = w->window->screen();
+    const double frame = 1 / (screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0);
+    // The roll as drawn: the spring stretched to arrive with half a device pixel to go.
+    TessaroMotionChannel spring;
+    spring.set(0);
+    spring.retarget(1, TessaroViewAnimations::lakeTextChange());
+    spring.step(frame);
+    const double end = 1 - 0.5 / pixels;
+    const auto drawn = [&] { return std::min(1.0, spring.value() / end); };
+
+    // The frames the roll should draw, and those it drew: the change's own
+    // frames first (the clock has not moved), then one a frame of the clock.
+    std::vector<int> expected, drew;
+    double last = 0; // the cell as it stood looks like the roll at 0
+    const auto expect = [&](int index) {
+        if (drawn() >= 1 ? last < 1 : std::abs(drawn() - last) * pixels >= 0.5) {
+            expected.push_back(index);
+            last = drawn();
+        }
+    };
+    int before = roll->framesDrawn();
+    const auto look = [&](int index) {
+        if (roll->framesDrawn() != before)
+            drew.push_back(index);
+        EXPECT_LE(roll->framesDrawn() - before, 1) << "frame " << index;
+        before = roll->framesDrawn();
+    };
+    runtime.send(numeric("13 left"));
+    settle(*w);
+    expect(0);
+    look(0);
+    ASSERT_EQ(roll->leaving(1).character, QStringLiteral("2"));
+    int frames = 1;
+    for (; frames < 120 && roll->rolling(); ++frames) {
+        motion().advance(frame);
+        spring.step(frame);
+        w->renderFrame();
+        expect(frames);
+        look(frames);
+        if (!drew.empty() && drew.back() == frames && roll->rolling()) {
+            EXPECT_GE((roll->rollOffset() - roll->arriving(1).y) * w->window->effectiveDevicePixelRatio(), 0.5)
+                << "frame " << frames << " shows the text as it stood";
+        }
+    }
+    ASSERT_FALSE(roll->rolling());
+    EXPECT_EQ(drew, expected);
+    EXPECT_LT(drew.size() * 4, std::size_t(frames) * 3) << drew.size() << " of " << frames << " frames drawn";
+    ASSERT_FALSE(drew.empty());
+    EXPECT_EQ(drew.back(), frames - 1) << "the frame where the roll arrives is drawn";
+    EXPECT_DOUBLE_EQ(roll->arriving(1).y, 0);
+    EXPECT_DOUBLE_EQ(roll->arriving(1).opacity, 1);
+    EXPECT_DOUBLE_EQ(roll->leaving(1).opacity, 0);
+    // At rest it asks for nothing more.
+    for (int i = 0; i < 10; ++i) {
+        motion().advance(frame);
+        w->renderFrame();
+    }
+    EXPECT_EQ(roll->framesDrawn(), before);
+}
+
+// On the window's own clock (not a test's), a frame the roll would draw
+// nothing new in is not drawn at all: the window draws every frame while a
+// clock runs, so the roll's spring waits off it until the frame that shows.
+TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
+{
+    const auto numeric = [](const char* text) {
+        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
+    };
+    runtime.send(numeric("12 left"));
+    auto w = show();
+    ASSERT_TRUE(w);
+    motion().settle();
+    settle(*w);
+    const auto rolls = digitRolls(w->root.get());
+    ASSERT_EQ(rolls.size(), 1u);
+    HalvanaJSONPluginLakeDigitRoll* roll = rolls[0];
+    ASSERT_EQ(motion().activeCount(), 0u);
+    struct Manual {
+        ~Manual() { motion().setManual(true); }
+    } manualAgain;
+    motion().setManual(false);
+    QSignalSpy swapped(w->window.get(), &QQuickWindow::frameSwapped);
+    const int before = roll->framesDrawn();
+    runtime.send(numeric("13 left"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !roll->rolling(); }, 5000));
+    QTest::qWait(100);
+    const int drew = roll->framesDrawn() - before;
+    EXPECT_GE(drew, 5);
+    // Beside the roll's own frames, at most the one it starts in (the clock
+    // starts; the glyphs have not yet moved half a pixel) and the one after
+    // its spring leaves the clock (the window draws the frame after a clock's
+    // last step).
+    EXPECT_LE(swapped.count(), drew + 2) << drew << " drawn by the roll";
+    EXPECT_DOUBLE_EQ(roll->arriving(1).y, 0);
+    EXPECT_DOUBLE_EQ(roll->leaving(1).opacity, 0);
+}
+
+// Behind the digit cells the hidden plain line only gives the text its
+// height: a change of digits lays nothing out in it (a timer's every tick
+// laid out its whole text, hidden), and the line keeps the height the text
+// itself has in its font, whatever its other characters.
+TEST_F(LakeViews, AChangeOfDigitsLaysOutNothingHiddenAndKeepsTheLinesHeight)
+{
+    const struct {
+        json text;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {{{"type", "text"}, {"style", "numeric"}}, "12 left", "13 left"},
+        {{{"type", "text"}, {"style", "timer"}}, "0:00:05", "0:00:06"},
+        {{{"type", "text"}}, "Build 7 \u4ef6 \u2713", "Build 8 \u4ef6 \u2713"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        json first = c.text, second = c.text;
+        first["text"] = c.first;
+        second["text"] = c.second;
+        runtime.send({{"content", {first}}});
+        auto w = show();
+        ASSERT_TRUE(w);
+        motion().settle();
+        QQuickItem* line = find(*w, "lakeText");
+        QQuickItem* plain = find(*w, "lakePlainText");
+        ASSERT_TRUE(line && plain);
+        ASSERT_FALSE(plain->isVisible()) << "the cells draw it";
+        QSignalSpy laidOut(plain, SIGNAL(textChanged(QString)));
+        runtime.send({{"content", {second}}});
+        settle(*w);
+        motion().settle();
+        EXPECT_EQ(laidOut.count(), 0);
+        const QString text = QString::fromStdString(second["text"].get<std::string>());
+        auto alone = HalvanaTest::show("import QtQuick\nText { textFormat: Text.PlainText; maximumLineCount: 1 }\n", QSize(300, 40),
+                                       {{"text", text}, {"font", plain->property("font")}});
+        ASSERT_TRUE(alone);
+        EXPECT_GT(alone->root->implicitHeight(), 8);
+        EXPECT_DOUBLE_EQ(line->implicitHeight(), alone->root->implicitHeight()) << qPrintable(text);
     }
 }
 
@@ -911,7 +1069,11 @@ TEST_F(LakeViews, ALongStripMakesItsItemsAsTheWheelNearsThem)
     EXPECT_NEAR(reached.first, 400, 0.5) << "ten notches of the wheel";
     const auto all = made();
     ASSERT_EQ(all.size(), std::size_t(count));
-    EXPECT_EQ(all.rbegin()->second->property("text").toString(), QStringLiteral("Item 39"));
+    // The text its line draws (in digit cells; the plain line behind them has
+    // only its height to give).
+    const auto* last = all.rbegin()->second->parentItem()->property("node").value<HalvanaJSONPluginLakeNode*>();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->text().text, QStringLiteral("Item 39"));
     QQuickItem* flick = find(*w, "lakeScrollFlickable");
     EXPECT_NEAR(reached.last, flick->property("contentWidth").toDouble() - flick->width(), 0.5);
 }

@@ -25,7 +25,10 @@ Item {
         objectName: "lakePlainText"
         anchors.fill: parent
         visible: !root.node.text.usesDigitCells
-        text: root.node.text.text
+        // Behind the cells it only gives the line its height: with every digit
+        // a 0 the text stays the same as a timer ticks, so a tick lays nothing
+        // out (the same characters' fonts, so the same height).
+        text: root.node.text.usesDigitCells ? root.node.text.text.replace(/[0-9]/g, "0") : root.node.text.text
         textFormat: Text.PlainText
         font: root.textFont
         color: root.node.text.color
