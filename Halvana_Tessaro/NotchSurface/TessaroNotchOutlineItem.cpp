@@ -176,12 +176,16 @@ std::vector<double> heightsOf(const std::vector<Point>& points)
 
 } // namespace
 
-TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe)
+TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe, Parts parts)
 {
     TessaroOutlineMesh mesh;
     const Fringe f = fringeOf(std::move(polygon), fringe);
     if (f.inner.empty())
         return mesh;
+    if (parts == Parts::fringe) {
+        addFringe(mesh, f, 1, 0);
+        return mesh;
+    }
     // The interior: one band between each pair of neighbouring vertex
     // heights, bounded by the leftmost and rightmost edges crossing it.
     std::vector<Band> bands;
@@ -221,7 +225,8 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
     if (column)
         addSpan(mesh, bands.front().top, bands.back().bottom, from, from, to, to);
     // The fringe: a strip from the inner edge (covered) to the outer (clear).
-    addFringe(mesh, f, 1, 0);
+    if (parts == Parts::interiorAndFringe)
+        addFringe(mesh, f, 1, 0);
     return mesh;
 }
 
@@ -275,6 +280,17 @@ void TessaroNotchOutlineItem::setColor(const QColor& color)
     emit colorChanged();
 }
 
+void TessaroNotchOutlineItem::setPart(Part part)
+{
+    if (part == m_part)
+        return;
+    m_part = part;
+    // Another mesh, and a material of its own matrix or not.
+    m_blendDirty = true;
+    update();
+    emit partChanged();
+}
+
 void TessaroNotchOutlineItem::setBlend(Blend blend)
 {
     if (blend == m_blend)
@@ -294,14 +310,18 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
         m_shapeDirty = m_colorDirty = m_blendDirty = true;
         return nullptr;
     }
-    const auto blend = m_blend == Blend::Under ? TessaroBlendedColorMaterial::Blend::under
-                       : erasing               ? TessaroBlendedColorMaterial::Blend::erase
-                                               : TessaroBlendedColorMaterial::Blend::over;
+    const auto blend = m_blend == Blend::Under     ? TessaroBlendedColorMaterial::Blend::under
+                       : erasing                   ? TessaroBlendedColorMaterial::Blend::erase
+                       : m_blend == Blend::Replace ? TessaroBlendedColorMaterial::Blend::replace
+                                                   : TessaroBlendedColorMaterial::Blend::over;
+    // Moved on the GPU alike, the body's parts and the erasure meet on their
+    // shared edges to the bit (merged, one was moved on the CPU and the other not).
+    const bool ownMatrix = true;
     if (!node) {
-        node = TessaroBlendedColorMaterial::newNode(blend);
+        node = TessaroBlendedColorMaterial::newNode(blend, ownMatrix);
         m_shapeDirty = true;
     } else if (m_blendDirty) {
-        node->setMaterial(new TessaroBlendedColorMaterial(blend));
+        node->setMaterial(new TessaroBlendedColorMaterial(blend, ownMatrix));
         node->markDirty(QSGNode::DirtyMaterial);
         // The erasing mesh is another mesh.
         m_shapeDirty = true;
@@ -312,7 +332,10 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
 
     const auto outline = polygon();
     const TessaroOutlineMesh mesh = erasing ? TessaroOutlineMesh::outsideOf(outline, width(), height(), m_fringe)
-                                            : TessaroOutlineMesh::of(outline, m_fringe);
+                                            : TessaroOutlineMesh::of(outline, m_fringe,
+                                                                     m_part == Part::Inside ? TessaroOutlineMesh::Parts::interior
+                                                                     : m_part == Part::Edge ? TessaroOutlineMesh::Parts::fringe
+                                                                                            : TessaroOutlineMesh::Parts::interiorAndFringe);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));
     // Premultiplied, as the material blends; an erasure needs only its alpha.

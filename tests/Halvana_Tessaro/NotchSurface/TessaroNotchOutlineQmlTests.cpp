@@ -264,9 +264,10 @@ struct ErasedCase {
 };
 
 // Content larger than its outline, with the body and shadow, drawn twice
-// with an extra capsule beside each: as the notch draws it (the content
-// straight into the window inside a clip to the box, the box outside the
-// outline erased, body and shadow drawn under it) and as it was drawn (the
+// with an extra capsule beside each: as the notch draws it (an opaque body's
+// inside first, the content straight into the window inside a clip to the
+// box, the box outside the outline erased, the body's edge, or a glass body
+// whole, and the shadow drawn under it) and as it was drawn (the
 // content in a layer masked by a texture of the outline, over the body over
 // the shadow).
 QByteArray erasedDocument(const ErasedCase& c)
@@ -299,6 +300,11 @@ Item {
         width: root.w + 100; height: root.h + 60
         Capsule {}
         Frame {
+            TessaroNotchOutline {
+                anchors.fill: parent; visible: body.opaque
+                part: TessaroNotchOutline.Inside; blend: TessaroNotchOutline.Replace; color: body.color
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
             Item {
                 width: root.w; height: root.h; clip: true; opacity: %7
                 Content {}
@@ -308,7 +314,9 @@ Item {
                 }
             }
             TessaroNotchGlassView {
+                id: body
                 anchors.fill: parent; blend: TessaroNotchOutline.Under; liquidGlass: %6
+                part: opaque ? TessaroNotchOutline.Edge : TessaroNotchOutline.Whole
                 topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
             }
             TessaroNotchShadow {
@@ -403,6 +411,115 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ContentErased,
                                            ErasedCase{"offThePixelsGlass", 180.5, 32.25, 10, 17, false, true, 1, 1},
                                            ErasedCase{"hoverGrownGlass", 180.5, 32.25, 10, 17, false, true, 1, 1.1},
                                            ErasedCase{"glassPill", 136, 26, 13, 13, true, true, 1, 1},
+                                           ErasedCase{"cornersMeet", 24, 10, 20, 20, false, false, 0.5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same content under an opaque body drawn whole under it, and with the
+// body's inside drawn first and only its edge under the content: the same
+// pixels, to the level, off the pixel grid and scaled too, faded content and
+// translucent content included (the one window drawn both ways: software GL's
+// gradients round by where they are drawn).
+QByteArray twoPartsDocument(const ErasedCase& c)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Tessaro.NotchSurface
+Item {
+    id: root
+    property bool split: false
+    readonly property real w: %1
+    readonly property real h: %2
+    component Content: Item {
+        x: -12; y: -12; width: root.w + 24; height: root.h + 24
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0.9, 0.45, 0.1, 0.35) }
+                GradientStop { position: 1; color: Qt.rgba(0.2, 0.6, 1, 0.7) }
+            }
+        }
+        Rectangle { x: 20; y: 16; width: root.w / 2; height: 9; radius: 4.5; antialiasing: true; color: "#ccffffff" }
+        Text { x: 24; y: 30; text: "Row 0  12:34:56"; color: "white"; font.pixelSize: 13 }
+    }
+    Item {
+        id: notch
+        readonly property bool split: root.split
+        x: 30; y: 30; width: root.w; height: root.h
+        transform: Scale { origin.x: root.w / 2; xScale: %6; yScale: %6 }
+        TessaroNotchOutline {
+            anchors.fill: parent; visible: notch.split
+            part: TessaroNotchOutline.Inside; blend: TessaroNotchOutline.Replace; color: "black"
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+        Item {
+            width: root.w; height: root.h; clip: true; opacity: %7
+            Content {}
+            TessaroNotchOutline {
+                anchors.fill: parent; blend: TessaroNotchOutline.Erase
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+        }
+        TessaroNotchGlassView {
+            anchors.fill: parent; blend: TessaroNotchOutline.Under
+            part: notch.split ? TessaroNotchOutline.Edge : TessaroNotchOutline.Whole
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+        TessaroNotchShadow {
+            anchors.fill: parent; blurRadius: 20; opacity: 0.5; hollow: true
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+    }
+}
+)")
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.top)
+        .arg(c.bottom)
+        .arg(c.pill ? "true" : "false")
+        .arg(c.scale)
+        .arg(c.opacity)
+        .toUtf8();
+}
+
+class BodyInTwoParts : public ::testing::TestWithParam<ErasedCase> {};
+
+TEST_P(BodyInTwoParts, IsTheWholeBodyUnderTheContent)
+{
+    const ErasedCase c = GetParam();
+    const int w = int(std::ceil(c.width)) + 60, h = int(std::ceil(c.height)) + 60;
+    auto view = HalvanaTest::show(twoPartsDocument(c), QSize(w, h));
+    ASSERT_TRUE(view);
+    const auto drawn = [&] {
+        view->renderFrame();
+        view->renderFrame();
+        return view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage wholeImage = drawn();
+    view->root->setProperty("split", true);
+    const QImage splitImage = drawn();
+    int differing = 0, body = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb whole = wholeImage.pixel(x, y), split = splitImage.pixel(x, y);
+            differing += whole != split;
+            body += qAlpha(whole) == 255;
+            EXPECT_EQ(whole, split) << c.name << " at " << x << "," << y;
+            if (differing > 8)
+                return;
+        }
+    }
+    // The body and the content showed.
+    EXPECT_GT(body, int(c.width * c.height / 2)) << c.name;
+    EXPECT_GT(qBlue(wholeImage.pixel(30 + int(c.width / 2), 30 + int(c.height / 2))), 25) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BodyInTwoParts,
+                         ::testing::Values(ErasedCase{"restingNotch", 200, 32, 10, 17, false, false, 1, 1},
+                                           ErasedCase{"lake", 410, 192, 34, 64, false, false, 1, 1},
+                                           ErasedCase{"lakeFading", 410, 192, 34, 64, false, false, 0.6, 1},
+                                           ErasedCase{"entranceFrame", 437.25, 188.5, 19.6, 29.1, false, false, 0.8, 1},
+                                           ErasedCase{"offThePixelsHoverGrown", 180.5, 32.25, 10, 17, false, false, 1, 1.1},
+                                           ErasedCase{"pill", 136, 26, 13, 13, true, false, 1, 1},
                                            ErasedCase{"cornersMeet", 24, 10, 20, 20, false, false, 0.5, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
