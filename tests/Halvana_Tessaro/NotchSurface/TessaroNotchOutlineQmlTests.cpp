@@ -199,6 +199,76 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
     }
 }
 
+// Beside the interior's rectangle each side of the outline is one fan (a
+// triangle a band, not two), and so is what the erasure covers beside the
+// outline; together the body's interior and the erasure still cover every
+// point of the box, grown by a pixel, once: nothing twice, no gap.
+TEST(OutlineMesh, EachSideIsOneFanAndBodyAndErasureTileTheBox)
+{
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{437.25, 188.5, 19.6, 29.1, false}, OutlineShape{136, 26, 13, 13, true},
+                                      OutlineShape{24, 10, 20, 20, false}}) {
+        TessaroNotchOutlineItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const auto polygon = item.polygon();
+        const TessaroOutlineMesh interior = TessaroOutlineMesh::of(polygon, 1, TessaroOutlineMesh::Parts::interior);
+        const TessaroOutlineMesh fringe = TessaroOutlineMesh::of(polygon, 1, TessaroOutlineMesh::Parts::fringe);
+        const TessaroOutlineMesh erasure = TessaroOutlineMesh::outsideOf(polygon, shape.width, shape.height);
+        const std::size_t n = polygon.size();
+        // The fringe: two triangles an edge, in the erasure as in the body.
+        const std::size_t fringeTriangles = fringe.triangles.size() / 3;
+        EXPECT_LE(fringeTriangles, 2 * n) << shape.width;
+        // A triangle a band each side (the bands were one for each vertex's
+        // height, two triangles a band each side).
+        EXPECT_LE(interior.triangles.size() / 3, n + 4) << shape.width << "x" << shape.height;
+        EXPECT_LE(erasure.triangles.size() / 3 - fringeTriangles, n + 8) << shape.width << "x" << shape.height;
+
+        // How many triangles hold a point well inside them; none if it lies on an edge.
+        const auto holding = [](const TessaroOutlineMesh& mesh, double x, double y, bool& onEdge) {
+            int count = 0;
+            for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+                const auto& a = mesh.vertices[mesh.triangles[t]];
+                const auto& b = mesh.vertices[mesh.triangles[t + 1]];
+                const auto& c = mesh.vertices[mesh.triangles[t + 2]];
+                if (x < std::min({a.x, b.x, c.x}) - 0.01 || x > std::max({a.x, b.x, c.x}) + 0.01
+                    || y < std::min({a.y, b.y, c.y}) - 0.01 || y > std::max({a.y, b.y, c.y}) + 0.01)
+                    continue;
+                const auto side = [&](const auto& u, const auto& v) {
+                    const double l = std::hypot(v.x - u.x, v.y - u.y);
+                    return l > 0 ? ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) / l : 0.0;
+                };
+                const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+                const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                if (area == 0)
+                    continue;
+                const double k = area > 0 ? 1 : -1;
+                if (k * s1 >= -1e-5 && k * s2 >= -1e-5 && k * s3 >= -1e-5) {
+                    if (std::min({k * s1, k * s2, k * s3}) < 1e-5)
+                        onEdge = true;
+                    ++count;
+                }
+            }
+            return count;
+        };
+        int checked = 0;
+        // Below the ears' tips, whose fringe folds over itself in the top row.
+        for (double y = 1.07; y < shape.height + 0.93; y += 0.731) {
+            for (double x = -0.93; x < shape.width + 0.93; x += 0.731) {
+                bool onEdge = false;
+                const int count = holding(interior, x, y, onEdge) + holding(erasure, x, y, onEdge);
+                if (onEdge)
+                    continue;
+                ++checked;
+                EXPECT_EQ(count, 1) << shape.width << "x" << shape.height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(checked, int(shape.width * shape.height)) << shape.width;
+    }
+}
+
 // Software GL pays for a triangle in every tile it crosses: the interior
 // crosses the shape's width in one rectangle, and each thin band of the
 // corners covers only its ends beside it (each band crossed the whole width,
@@ -801,4 +871,5 @@ TEST(ShadowGrid, IsThePlainBlurOfItsOutline)
 }
 
 } // namespace
+
 
