@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_EffectsPlugin)
@@ -753,6 +754,37 @@ TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
                         EXPECT_TRUE(item.path().contains({x, y}));
                 }
             }
+        }
+    }
+}
+
+// The quads that meet at a point of the grid share its vertex (software GL
+// shades each vertex once for all its triangles): no two vertices at one
+// point, and every vertex a point of the grid with the grid's level.
+TEST(ShadowMesh, EachPointOfTheGridIsOneVertex)
+{
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{136, 26, 13, 13, true}}) {
+        TessaroNotchShadowItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const TessaroShadowGrid grid = TessaroShadowGrid::of(item.polygon(), shape.width, shape.height, 6.6, 20, 4);
+        for (bool hollow : {false, true}) {
+            const TessaroShadowGrid::Mesh mesh = grid.mesh(hollow);
+            ASSERT_GT(mesh.triangles.size(), 30u) << shape.width;
+            std::set<std::pair<float, float>> points;
+            for (const auto& v : mesh.vertices) {
+                EXPECT_TRUE(points.insert({v.x, v.y}).second) << shape.width << " two vertices at " << v.x << "," << v.y;
+                const auto j = std::find(grid.xs.begin(), grid.xs.end(), v.x) - grid.xs.begin();
+                const auto i = std::find(grid.ys.begin(), grid.ys.end(), v.y) - grid.ys.begin();
+                ASSERT_LT(std::size_t(j), grid.xs.size());
+                ASSERT_LT(std::size_t(i), grid.ys.size());
+                EXPECT_EQ(v.alpha, grid.alpha[std::size_t(i) * grid.xs.size() + std::size_t(j)]);
+            }
+            // Fewer than one vertex a triangle (four a quad before).
+            EXPECT_LT(mesh.vertices.size(), mesh.triangles.size() / 3) << shape.width;
         }
     }
 }
