@@ -28,10 +28,11 @@ public:
         return true;
     }
 
-    bool updateGraphicsPipelineState(RenderState&, GraphicsPipelineState* ps, QSGMaterial*, QSGMaterial*) override
+    bool updateGraphicsPipelineState(RenderState& state, GraphicsPipelineState* ps, QSGMaterial*, QSGMaterial*) override
     {
-        ps->blendEnable = true;
+        ps->blendEnable = m_blend != Blend::replace || state.opacity() < 1;
         switch (m_blend) {
+        case Blend::replace:
         case Blend::over:
             ps->srcColor = GraphicsPipelineState::One;
             ps->dstColor = GraphicsPipelineState::OneMinusSrcAlpha;
@@ -54,15 +55,17 @@ private:
 
 } // namespace
 
-TessaroBlendedColorMaterial::TessaroBlendedColorMaterial(Blend blend) : m_blend(blend)
+TessaroBlendedColorMaterial::TessaroBlendedColorMaterial(Blend blend, bool ownMatrix) : m_blend(blend)
 {
-    // Always a blending material: the renderer's opaque pass would ignore the factors.
+    // Always a blending material: the renderer's opaque pass would ignore the
+    // factors, and a replacing fill is drawn in its place among the others.
     setFlag(Blending);
+    setFlag(RequiresFullMatrix, ownMatrix);
 }
 
 QSGMaterialType* TessaroBlendedColorMaterial::type() const
 {
-    static QSGMaterialType types[3];
+    static QSGMaterialType types[4];
     return &types[int(m_blend)];
 }
 
@@ -76,13 +79,13 @@ int TessaroBlendedColorMaterial::compare(const QSGMaterial* other) const
     return int(m_blend) - int(static_cast<const TessaroBlendedColorMaterial*>(other)->m_blend);
 }
 
-QSGGeometryNode* TessaroBlendedColorMaterial::newNode(Blend blend)
+QSGGeometryNode* TessaroBlendedColorMaterial::newNode(Blend blend, bool ownMatrix)
 {
     auto* node = new QSGGeometryNode;
     auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
     geometry->setDrawingMode(QSGGeometry::DrawTriangles);
     node->setGeometry(geometry);
-    node->setMaterial(new TessaroBlendedColorMaterial(blend));
+    node->setMaterial(new TessaroBlendedColorMaterial(blend, ownMatrix));
     node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
     return node;
 }

@@ -11,6 +11,7 @@ TessaroNotchOutline {
     property real materialOpacity: 0.6
     property real tintOpacity: 0.58
     readonly property color material: Qt.rgba(0.22, 0.22, 0.26, 0.55)
+    readonly property bool opaque: color.a >= 1
 
     // `top` over `bottom`, both straight (not premultiplied).
     function over(top, bottom) {

@@ -147,6 +147,90 @@ void addSpan(TessaroOutlineMesh& mesh, double top, double bottom, double aTop, d
         mesh.triangles.push_back(std::uint16_t(first + corner));
 }
 
+// One side's edge down consecutive bands, from the first band's top to the last's bottom.
+std::vector<Point> sideOf(const std::vector<Band>& bands, bool left)
+{
+    std::vector<Point> chain;
+    chain.reserve(bands.size() + 1);
+    for (const Band& b : bands)
+        chain.push_back({left ? b.leftTop : b.rightTop, b.top});
+    chain.push_back({left ? bands.back().leftBottom : bands.back().rightBottom, bands.back().bottom});
+    return chain;
+}
+
+// Covers what lies between the line x = `at` and `chain` (a side's edge down
+// consecutive bands) as a fan from the line's end beside the chain's first
+// point: a triangle a band where the bands took two, the same region.
+// Software GL pays for each triangle. False, and nothing added, when some of
+// the chain lies across the line or out of the fan's sight (the region is not
+// covered in one sweep from there).
+bool addFan(TessaroOutlineMesh& mesh, const std::vector<Point>& chain, double at)
+{
+    if (chain.size() < 2 || mesh.vertices.size() + chain.size() + 2 > 65535)
+        return false;
+    const Point apex{at, chain.front().y}, foot{at, chain.back().y};
+    std::vector<Point> ring{apex};
+    ring.insert(ring.end(), chain.begin(), chain.end());
+    ring.push_back(foot);
+    const auto cross = [&](Point a, Point b) { return (a.x - apex.x) * (b.y - apex.y) - (a.y - apex.y) * (b.x - apex.x); };
+    double side = 0, turn = 0;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+        // On the line to within rounding (the ears' tips reach the box's side).
+        const double d = std::abs(ring[i].x - at) < 1e-4 ? 0 : ring[i].x - at;
+        if (d != 0 && side != 0 && (d > 0) != (side > 0))
+            return false;
+        if (d != 0)
+            side = d;
+        if (i + 1 < ring.size()) {
+            const double c = cross(ring[i], ring[i + 1]);
+            if (c != 0 && turn != 0 && (c > 0) != (turn > 0))
+                return false;
+            if (c != 0)
+                turn = c;
+        }
+    }
+    if (turn == 0)
+        return true;
+    const auto first = std::uint16_t(mesh.vertices.size());
+    for (const Point& q : ring)
+        mesh.vertices.push_back({float(q.x), float(q.y), 1});
+    for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+        if (cross(ring[i], ring[i + 1]) == 0)
+            continue;
+        for (std::size_t v : {std::size_t(0), i, i + 1})
+            mesh.triangles.push_back(std::uint16_t(first + v));
+    }
+    return true;
+}
+
+// From the line's top or, failing that, from its bottom (the ears, seen from
+// outside the outline, hide some of the edge from the top); failing both, as
+// two fans split where the chain comes nearest the line (beside a pill's round
+// end each half is in sight of its own end).
+bool addFanFromEitherEnd(TessaroOutlineMesh& mesh, std::vector<Point> chain, double at)
+{
+    if (addFan(mesh, chain, at))
+        return true;
+    std::reverse(chain.begin(), chain.end());
+    if (addFan(mesh, chain, at))
+        return true;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (std::abs(chain[i].x - at) < std::abs(chain[nearest].x - at))
+            nearest = i;
+    if (nearest == 0 || nearest + 1 >= chain.size())
+        return false;
+    const std::size_t vertices = mesh.vertices.size(), triangles = mesh.triangles.size();
+    std::vector<Point> upper(chain.begin(), chain.begin() + std::ptrdiff_t(nearest) + 1);
+    std::vector<Point> lower(chain.begin() + std::ptrdiff_t(nearest), chain.end());
+    std::reverse(lower.begin(), lower.end());
+    if (addFan(mesh, upper, at) && addFan(mesh, lower, at))
+        return true;
+    mesh.vertices.resize(vertices);
+    mesh.triangles.resize(triangles);
+    return false;
+}
+
 // The strip from the inner edge to the outer, with a coverage at each.
 void addFringe(TessaroOutlineMesh& mesh, const Fringe& f, float innerCoverage, float outerCoverage)
 {
@@ -176,12 +260,16 @@ std::vector<double> heightsOf(const std::vector<Point>& points)
 
 } // namespace
 
-TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe)
+TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon, double fringe, Parts parts)
 {
     TessaroOutlineMesh mesh;
     const Fringe f = fringeOf(std::move(polygon), fringe);
     if (f.inner.empty())
         return mesh;
+    if (parts == Parts::fringe) {
+        addFringe(mesh, f, 1, 0);
+        return mesh;
+    }
     // The interior: one band between each pair of neighbouring vertex
     // heights, bounded by the leftmost and rightmost edges crossing it.
     std::vector<Band> bands;
@@ -202,10 +290,15 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
             from = INFINITY;
     }
     const bool column = !bands.empty() && from < to;
+    // Each side beside the rectangle as one fan where it can be.
+    const bool leftFan = column && addFanFromEitherEnd(mesh, sideOf(bands, true), from);
+    const bool rightFan = column && addFanFromEitherEnd(mesh, sideOf(bands, false), to);
     for (const Band& band : bands) {
         if (column) {
-            addSpan(mesh, band.top, band.bottom, band.leftTop, band.leftBottom, from, from);
-            addSpan(mesh, band.top, band.bottom, to, to, band.rightTop, band.rightBottom);
+            if (!leftFan)
+                addSpan(mesh, band.top, band.bottom, band.leftTop, band.leftBottom, from, from);
+            if (!rightFan)
+                addSpan(mesh, band.top, band.bottom, to, to, band.rightTop, band.rightBottom);
             continue;
         }
         if (mesh.vertices.size() + 4 > 65535)
@@ -221,7 +314,8 @@ TessaroOutlineMesh TessaroOutlineMesh::of(std::vector<HalvanaPathPoint> polygon,
     if (column)
         addSpan(mesh, bands.front().top, bands.back().bottom, from, from, to, to);
     // The fringe: a strip from the inner edge (covered) to the outer (clear).
-    addFringe(mesh, f, 1, 0);
+    if (parts == Parts::interiorAndFringe)
+        addFringe(mesh, f, 1, 0);
     return mesh;
 }
 
@@ -245,14 +339,26 @@ TessaroOutlineMesh TessaroOutlineMesh::outsideOf(std::vector<HalvanaPathPoint> p
         levels.push_back(std::clamp(y, top, bottom));
     levels.push_back(top);
     levels.push_back(bottom);
+    std::vector<Band> crossed;
     forEachBand(f.outer, std::move(levels), [&](const Band& band) {
         if (!band.crossed) {
             addSpan(mesh, band.top, band.bottom, left, left, right, right);
             return;
         }
-        addSpan(mesh, band.top, band.bottom, left, left, band.leftTop, band.leftBottom);
-        addSpan(mesh, band.top, band.bottom, band.rightTop, band.rightBottom, right, right);
+        crossed.push_back(band);
     });
+    // Beside the outline, each side as one fan where it can be.
+    bool contiguous = !crossed.empty();
+    for (std::size_t i = 1; i < crossed.size(); ++i)
+        contiguous = contiguous && crossed[i].top == crossed[i - 1].bottom;
+    const bool leftFan = contiguous && addFanFromEitherEnd(mesh, sideOf(crossed, true), left);
+    const bool rightFan = contiguous && addFanFromEitherEnd(mesh, sideOf(crossed, false), right);
+    for (const Band& band : crossed) {
+        if (!leftFan)
+            addSpan(mesh, band.top, band.bottom, left, left, band.leftTop, band.leftBottom);
+        if (!rightFan)
+            addSpan(mesh, band.top, band.bottom, band.rightTop, band.rightBottom, right, right);
+    }
     addFringe(mesh, f, 0, 1);
     return mesh;
 }
@@ -275,6 +381,17 @@ void TessaroNotchOutlineItem::setColor(const QColor& color)
     emit colorChanged();
 }
 
+void TessaroNotchOutlineItem::setPart(Part part)
+{
+    if (part == m_part)
+        return;
+    m_part = part;
+    // Another mesh, and a material of its own matrix or not.
+    m_blendDirty = true;
+    update();
+    emit partChanged();
+}
+
 void TessaroNotchOutlineItem::setBlend(Blend blend)
 {
     if (blend == m_blend)
@@ -294,14 +411,18 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
         m_shapeDirty = m_colorDirty = m_blendDirty = true;
         return nullptr;
     }
-    const auto blend = m_blend == Blend::Under ? TessaroBlendedColorMaterial::Blend::under
-                       : erasing               ? TessaroBlendedColorMaterial::Blend::erase
-                                               : TessaroBlendedColorMaterial::Blend::over;
+    const auto blend = m_blend == Blend::Under     ? TessaroBlendedColorMaterial::Blend::under
+                       : erasing                   ? TessaroBlendedColorMaterial::Blend::erase
+                       : m_blend == Blend::Replace ? TessaroBlendedColorMaterial::Blend::replace
+                                                   : TessaroBlendedColorMaterial::Blend::over;
+    // Moved on the GPU alike, the body's parts and the erasure meet on their
+    // shared edges to the bit (merged, one was moved on the CPU and the other not).
+    const bool ownMatrix = true;
     if (!node) {
-        node = TessaroBlendedColorMaterial::newNode(blend);
+        node = TessaroBlendedColorMaterial::newNode(blend, ownMatrix);
         m_shapeDirty = true;
     } else if (m_blendDirty) {
-        node->setMaterial(new TessaroBlendedColorMaterial(blend));
+        node->setMaterial(new TessaroBlendedColorMaterial(blend, ownMatrix));
         node->markDirty(QSGNode::DirtyMaterial);
         // The erasing mesh is another mesh.
         m_shapeDirty = true;
@@ -312,7 +433,10 @@ QSGNode* TessaroNotchOutlineItem::updatePaintNode(QSGNode* old, UpdatePaintNodeD
 
     const auto outline = polygon();
     const TessaroOutlineMesh mesh = erasing ? TessaroOutlineMesh::outsideOf(outline, width(), height(), m_fringe)
-                                            : TessaroOutlineMesh::of(outline, m_fringe);
+                                            : TessaroOutlineMesh::of(outline, m_fringe,
+                                                                     m_part == Part::Inside ? TessaroOutlineMesh::Parts::interior
+                                                                     : m_part == Part::Edge ? TessaroOutlineMesh::Parts::fringe
+                                                                                            : TessaroOutlineMesh::Parts::interiorAndFringe);
     QSGGeometry* geometry = node->geometry();
     geometry->allocate(int(mesh.vertices.size()), int(mesh.triangles.size()));
     // Premultiplied, as the material blends; an erasure needs only its alpha.

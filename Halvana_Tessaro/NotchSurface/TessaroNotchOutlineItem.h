@@ -26,7 +26,11 @@ struct TessaroOutlineMesh {
     // fringe, in bands between the polygon's vertex heights (a shape that
     // every horizontal line cuts once, as the notch and the pill are), and
     // the fringe, `fringe` wide and centred on the edge.
-    static TessaroOutlineMesh of(std::vector<HalvanaPathPoint> polygon, double fringe = 1);
+    // The interior alone, or the fringe alone, meet on the fringe's inner
+    // edge, their vertices there the same.
+    enum class Parts { interiorAndFringe, interior, fringe };
+    static TessaroOutlineMesh of(std::vector<HalvanaPathPoint> polygon, double fringe = 1,
+                                 Parts parts = Parts::interiorAndFringe);
     // What of the box from (0, 0) to (width, height), grown by a pixel, the
     // filled polygon leaves: the same fringe with its coverage inverted, and
     // the rest beyond it covered in full.
@@ -41,15 +45,22 @@ class TessaroNotchOutlineItem : public TessaroNotchShapeItem {
     // The fringe's width in the item's units: a copy drawn smaller wants a wider one.
     Q_PROPERTY(double fringe READ fringe WRITE setFringe NOTIFY shapeChanged)
     Q_PROPERTY(Blend blend READ blend WRITE setBlend NOTIFY blendChanged)
+    Q_PROPERTY(Part part READ part WRITE setPart NOTIFY partChanged)
 
 public:
     // Over what was drawn before; under it (what was drawn first stays in
     // front, as content drawn before its body); or, erasing, what lies in
     // the item's box outside the outline is taken away, the outline's
     // antialiased edge kept in part (the colour is not drawn). An erasing
-    // outline is drawn inside a clip to its box.
-    enum class Blend { Over, Under, Erase };
+    // outline is drawn inside a clip to its box. Replace: an opaque colour
+    // drawn without reading what lies under it (over it when faded).
+    enum class Blend { Over, Under, Erase, Replace };
     Q_ENUM(Blend)
+    // The whole outline; only what it covers in full (Inside); or only its
+    // antialiased edge (Edge). An Inside and an Edge of the same outline
+    // meet without a gap or a pixel drawn twice.
+    enum class Part { Whole, Inside, Edge };
+    Q_ENUM(Part)
 
     explicit TessaroNotchOutlineItem(QQuickItem* parent = nullptr);
 
@@ -59,10 +70,13 @@ public:
     void setFringe(double fringe);
     Blend blend() const { return m_blend; }
     void setBlend(Blend blend);
+    Part part() const { return m_part; }
+    void setPart(Part part);
 
 signals:
     void colorChanged();
     void blendChanged();
+    void partChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -71,6 +85,7 @@ private:
     QColor m_color = Qt::black;
     double m_fringe = 1;
     Blend m_blend = Blend::Over;
+    Part m_part = Part::Whole;
     bool m_colorDirty = true;
     bool m_blendDirty = true;
 };

@@ -212,16 +212,23 @@ TessaroShadowGrid::Mesh TessaroShadowGrid::mesh(bool hollow) const
     std::vector<bool> done((rows - 1) * (columns - 1), false);
     if (hollow && inside.size() == done.size())
         done = inside;
+    // Each point of the grid is one vertex, whatever quads meet at it: software
+    // GL shades a vertex once for all the triangles that share it.
+    std::vector<std::int32_t> vertexOf(rows * columns, -1);
+    const auto vertex = [&](std::size_t i, std::size_t j) {
+        std::int32_t& v = vertexOf[i * columns + j];
+        if (v < 0) {
+            v = std::int32_t(mesh.vertices.size());
+            mesh.vertices.push_back({xs[j], ys[i], at(i, j)});
+        }
+        return std::uint16_t(v);
+    };
     const auto quad = [&](std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) {
         if (mesh.vertices.size() + 4 > 65535)
             return;
-        const auto first = std::uint16_t(mesh.vertices.size());
-        mesh.vertices.push_back({xs[j0], ys[i0], at(i0, j0)});
-        mesh.vertices.push_back({xs[j1], ys[i0], at(i0, j1)});
-        mesh.vertices.push_back({xs[j1], ys[i1], at(i1, j1)});
-        mesh.vertices.push_back({xs[j0], ys[i1], at(i1, j0)});
+        const std::uint16_t corners[4] = {vertex(i0, j0), vertex(i0, j1), vertex(i1, j1), vertex(i1, j0)};
         for (int corner : {0, 1, 2, 0, 2, 3})
-            mesh.triangles.push_back(std::uint16_t(first + corner));
+            mesh.triangles.push_back(corners[corner]);
     };
     // Along the rows: runs of cells whose top and bottom stay the same.
     for (std::size_t i = 0; i + 1 < rows; ++i) {

@@ -178,6 +178,23 @@ Item {
             onCanceled: root.surface.setNotchPressed(false)
         }
 
+        // An opaque body's inside, drawn before the content and replacing
+        // what lies there: the content is drawn over it, and only the body's
+        // edge under the content. The pixels of the whole body drawn under the
+        // content, without reading the window's at each pixel of its inside.
+        TessaroNotchOutline {
+            objectName: "notchBodyInside"
+            anchors.fill: parent
+            visible: body.opaque
+            part: TessaroNotchOutline.Inside
+            blend: TessaroNotchOutline.Replace
+            color: body.color
+            fringe: body.fringe
+            topCornerRadius: body.topCornerRadius
+            bottomCornerRadius: body.bottomCornerRadius
+            pill: body.pill
+        }
+
         TessaroBlurLayer {
             id: blurred
             // Above the notch's press area: buttons of the content take their
@@ -398,6 +415,8 @@ Item {
             z: 2
             anchors.fill: parent
             blend: TessaroNotchOutline.Under
+            // Opaque, its inside is drawn before the content (above).
+            part: opaque ? TessaroNotchOutline.Edge : TessaroNotchOutline.Whole
             liquidGlass: root.surface.appearance.isLiquidGlass
             topCornerRadius: root.surface.outline.topCornerRadius
             bottomCornerRadius: root.surface.outline.bottomCornerRadius
@@ -414,7 +433,7 @@ Item {
             pill: body.pill
             blurRadius: root.surface.shadow.blurRadius
             // Under an opaque body nothing of it shows inside the outline.
-            hollow: body.color.a >= 1
+            hollow: body.opaque
             opacity: root.surface.shadow.layerOpacity
         }
     }

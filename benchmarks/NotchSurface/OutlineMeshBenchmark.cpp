@@ -3,8 +3,9 @@
 // frame, so the body's fill, the content's erasure and the shadow are all
 // made anew for each. One iteration is a whole entrance of 48 frames (from
 // the compact strip to an open lake, out-cubic); the figure is per frame.
-//   BM_OutlineEntranceFrame/part:0 everything a frame makes (outline, erasure, shadow);
-//   part:1 the shadow alone, part:2 the body's fill and the erasure alone.
+//   BM_OutlineEntranceFrame/part:0 everything a frame makes (an opaque body's
+//   inside and edge, the erasure, the shadow); part:1 the shadow alone, part:2
+//   the body's inside and edge and the erasure alone.
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchOutlineItem.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchShadowItem.h"
 
@@ -43,10 +44,13 @@ void BM_OutlineEntranceFrame(benchmark::State& state)
             shape.setBottomCornerRadius(f.bottom);
             shape.setBlurRadius(f.blur);
             if (part != 1) {
-                // The body and the erasure each make their polygon, as the items do.
-                const TessaroOutlineMesh body = TessaroOutlineMesh::of(shape.polygon());
+                // The opaque body's inside, its edge and the erasure each make
+                // their polygon, as the items do.
+                const TessaroOutlineMesh inside =
+                    TessaroOutlineMesh::of(shape.polygon(), 1, TessaroOutlineMesh::Parts::interior);
+                const TessaroOutlineMesh edge = TessaroOutlineMesh::of(shape.polygon(), 1, TessaroOutlineMesh::Parts::fringe);
                 const TessaroOutlineMesh erasure = TessaroOutlineMesh::outsideOf(shape.polygon(), f.width, f.height);
-                made += body.vertices.size() + erasure.vertices.size();
+                made += inside.vertices.size() + edge.vertices.size() + erasure.vertices.size();
             }
             if (part != 2) {
                 const TessaroShadowGrid grid =

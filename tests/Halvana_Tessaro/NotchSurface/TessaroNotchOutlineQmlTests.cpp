@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_NotchSurfacePlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_EffectsPlugin)
@@ -199,6 +200,76 @@ TEST(OutlineMesh, FillsTheOutlineAndFringesOnlyItsEdge)
     }
 }
 
+// Beside the interior's rectangle each side of the outline is one fan (a
+// triangle a band, not two), and so is what the erasure covers beside the
+// outline; together the body's interior and the erasure still cover every
+// point of the box, grown by a pixel, once: nothing twice, no gap.
+TEST(OutlineMesh, EachSideIsOneFanAndBodyAndErasureTileTheBox)
+{
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{437.25, 188.5, 19.6, 29.1, false}, OutlineShape{136, 26, 13, 13, true},
+                                      OutlineShape{24, 10, 20, 20, false}}) {
+        TessaroNotchOutlineItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const auto polygon = item.polygon();
+        const TessaroOutlineMesh interior = TessaroOutlineMesh::of(polygon, 1, TessaroOutlineMesh::Parts::interior);
+        const TessaroOutlineMesh fringe = TessaroOutlineMesh::of(polygon, 1, TessaroOutlineMesh::Parts::fringe);
+        const TessaroOutlineMesh erasure = TessaroOutlineMesh::outsideOf(polygon, shape.width, shape.height);
+        const std::size_t n = polygon.size();
+        // The fringe: two triangles an edge, in the erasure as in the body.
+        const std::size_t fringeTriangles = fringe.triangles.size() / 3;
+        EXPECT_LE(fringeTriangles, 2 * n) << shape.width;
+        // A triangle a band each side (the bands were one for each vertex's
+        // height, two triangles a band each side).
+        EXPECT_LE(interior.triangles.size() / 3, n + 4) << shape.width << "x" << shape.height;
+        EXPECT_LE(erasure.triangles.size() / 3 - fringeTriangles, n + 8) << shape.width << "x" << shape.height;
+
+        // How many triangles hold a point well inside them; none if it lies on an edge.
+        const auto holding = [](const TessaroOutlineMesh& mesh, double x, double y, bool& onEdge) {
+            int count = 0;
+            for (std::size_t t = 0; t < mesh.triangles.size(); t += 3) {
+                const auto& a = mesh.vertices[mesh.triangles[t]];
+                const auto& b = mesh.vertices[mesh.triangles[t + 1]];
+                const auto& c = mesh.vertices[mesh.triangles[t + 2]];
+                if (x < std::min({a.x, b.x, c.x}) - 0.01 || x > std::max({a.x, b.x, c.x}) + 0.01
+                    || y < std::min({a.y, b.y, c.y}) - 0.01 || y > std::max({a.y, b.y, c.y}) + 0.01)
+                    continue;
+                const auto side = [&](const auto& u, const auto& v) {
+                    const double l = std::hypot(v.x - u.x, v.y - u.y);
+                    return l > 0 ? ((v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x)) / l : 0.0;
+                };
+                const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+                const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                if (area == 0)
+                    continue;
+                const double k = area > 0 ? 1 : -1;
+                if (k * s1 >= -1e-5 && k * s2 >= -1e-5 && k * s3 >= -1e-5) {
+                    if (std::min({k * s1, k * s2, k * s3}) < 1e-5)
+                        onEdge = true;
+                    ++count;
+                }
+            }
+            return count;
+        };
+        int checked = 0;
+        // Below the ears' tips, whose fringe folds over itself in the top row.
+        for (double y = 1.07; y < shape.height + 0.93; y += 0.731) {
+            for (double x = -0.93; x < shape.width + 0.93; x += 0.731) {
+                bool onEdge = false;
+                const int count = holding(interior, x, y, onEdge) + holding(erasure, x, y, onEdge);
+                if (onEdge)
+                    continue;
+                ++checked;
+                EXPECT_EQ(count, 1) << shape.width << "x" << shape.height << " at " << x << "," << y;
+            }
+        }
+        EXPECT_GT(checked, int(shape.width * shape.height)) << shape.width;
+    }
+}
+
 // Software GL pays for a triangle in every tile it crosses: the interior
 // crosses the shape's width in one rectangle, and each thin band of the
 // corners covers only its ends beside it (each band crossed the whole width,
@@ -264,9 +335,10 @@ struct ErasedCase {
 };
 
 // Content larger than its outline, with the body and shadow, drawn twice
-// with an extra capsule beside each: as the notch draws it (the content
-// straight into the window inside a clip to the box, the box outside the
-// outline erased, body and shadow drawn under it) and as it was drawn (the
+// with an extra capsule beside each: as the notch draws it (an opaque body's
+// inside first, the content straight into the window inside a clip to the
+// box, the box outside the outline erased, the body's edge, or a glass body
+// whole, and the shadow drawn under it) and as it was drawn (the
 // content in a layer masked by a texture of the outline, over the body over
 // the shadow).
 QByteArray erasedDocument(const ErasedCase& c)
@@ -299,6 +371,11 @@ Item {
         width: root.w + 100; height: root.h + 60
         Capsule {}
         Frame {
+            TessaroNotchOutline {
+                anchors.fill: parent; visible: body.opaque
+                part: TessaroNotchOutline.Inside; blend: TessaroNotchOutline.Replace; color: body.color
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
             Item {
                 width: root.w; height: root.h; clip: true; opacity: %7
                 Content {}
@@ -308,7 +385,9 @@ Item {
                 }
             }
             TessaroNotchGlassView {
+                id: body
                 anchors.fill: parent; blend: TessaroNotchOutline.Under; liquidGlass: %6
+                part: opaque ? TessaroNotchOutline.Edge : TessaroNotchOutline.Whole
                 topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
             }
             TessaroNotchShadow {
@@ -403,6 +482,115 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ContentErased,
                                            ErasedCase{"offThePixelsGlass", 180.5, 32.25, 10, 17, false, true, 1, 1},
                                            ErasedCase{"hoverGrownGlass", 180.5, 32.25, 10, 17, false, true, 1, 1.1},
                                            ErasedCase{"glassPill", 136, 26, 13, 13, true, true, 1, 1},
+                                           ErasedCase{"cornersMeet", 24, 10, 20, 20, false, false, 0.5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same content under an opaque body drawn whole under it, and with the
+// body's inside drawn first and only its edge under the content: the same
+// pixels, to the level, off the pixel grid and scaled too, faded content and
+// translucent content included (the one window drawn both ways: software GL's
+// gradients round by where they are drawn).
+QByteArray twoPartsDocument(const ErasedCase& c)
+{
+    return QStringLiteral(R"(
+import QtQuick
+import Tessaro.NotchSurface
+Item {
+    id: root
+    property bool split: false
+    readonly property real w: %1
+    readonly property real h: %2
+    component Content: Item {
+        x: -12; y: -12; width: root.w + 24; height: root.h + 24
+        Rectangle {
+            anchors.fill: parent
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0.9, 0.45, 0.1, 0.35) }
+                GradientStop { position: 1; color: Qt.rgba(0.2, 0.6, 1, 0.7) }
+            }
+        }
+        Rectangle { x: 20; y: 16; width: root.w / 2; height: 9; radius: 4.5; antialiasing: true; color: "#ccffffff" }
+        Text { x: 24; y: 30; text: "Row 0  12:34:56"; color: "white"; font.pixelSize: 13 }
+    }
+    Item {
+        id: notch
+        readonly property bool split: root.split
+        x: 30; y: 30; width: root.w; height: root.h
+        transform: Scale { origin.x: root.w / 2; xScale: %6; yScale: %6 }
+        TessaroNotchOutline {
+            anchors.fill: parent; visible: notch.split
+            part: TessaroNotchOutline.Inside; blend: TessaroNotchOutline.Replace; color: "black"
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+        Item {
+            width: root.w; height: root.h; clip: true; opacity: %7
+            Content {}
+            TessaroNotchOutline {
+                anchors.fill: parent; blend: TessaroNotchOutline.Erase
+                topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+            }
+        }
+        TessaroNotchGlassView {
+            anchors.fill: parent; blend: TessaroNotchOutline.Under
+            part: notch.split ? TessaroNotchOutline.Edge : TessaroNotchOutline.Whole
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+        TessaroNotchShadow {
+            anchors.fill: parent; blurRadius: 20; opacity: 0.5; hollow: true
+            topCornerRadius: %3; bottomCornerRadius: %4; pill: %5
+        }
+    }
+}
+)")
+        .arg(c.width)
+        .arg(c.height)
+        .arg(c.top)
+        .arg(c.bottom)
+        .arg(c.pill ? "true" : "false")
+        .arg(c.scale)
+        .arg(c.opacity)
+        .toUtf8();
+}
+
+class BodyInTwoParts : public ::testing::TestWithParam<ErasedCase> {};
+
+TEST_P(BodyInTwoParts, IsTheWholeBodyUnderTheContent)
+{
+    const ErasedCase c = GetParam();
+    const int w = int(std::ceil(c.width)) + 60, h = int(std::ceil(c.height)) + 60;
+    auto view = HalvanaTest::show(twoPartsDocument(c), QSize(w, h));
+    ASSERT_TRUE(view);
+    const auto drawn = [&] {
+        view->renderFrame();
+        view->renderFrame();
+        return view->grab().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage wholeImage = drawn();
+    view->root->setProperty("split", true);
+    const QImage splitImage = drawn();
+    int differing = 0, body = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb whole = wholeImage.pixel(x, y), split = splitImage.pixel(x, y);
+            differing += whole != split;
+            body += qAlpha(whole) == 255;
+            EXPECT_EQ(whole, split) << c.name << " at " << x << "," << y;
+            if (differing > 8)
+                return;
+        }
+    }
+    // The body and the content showed.
+    EXPECT_GT(body, int(c.width * c.height / 2)) << c.name;
+    EXPECT_GT(qBlue(wholeImage.pixel(30 + int(c.width / 2), 30 + int(c.height / 2))), 25) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BodyInTwoParts,
+                         ::testing::Values(ErasedCase{"restingNotch", 200, 32, 10, 17, false, false, 1, 1},
+                                           ErasedCase{"lake", 410, 192, 34, 64, false, false, 1, 1},
+                                           ErasedCase{"lakeFading", 410, 192, 34, 64, false, false, 0.6, 1},
+                                           ErasedCase{"entranceFrame", 437.25, 188.5, 19.6, 29.1, false, false, 0.8, 1},
+                                           ErasedCase{"offThePixelsHoverGrown", 180.5, 32.25, 10, 17, false, false, 1, 1.1},
+                                           ErasedCase{"pill", 136, 26, 13, 13, true, false, 1, 1},
                                            ErasedCase{"cornersMeet", 24, 10, 20, 20, false, false, 0.5, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -570,6 +758,37 @@ TEST(ShadowMesh, DrawsTheGridCellByCellInLongQuads)
     }
 }
 
+// The quads that meet at a point of the grid share its vertex (software GL
+// shades each vertex once for all its triangles): no two vertices at one
+// point, and every vertex a point of the grid with the grid's level.
+TEST(ShadowMesh, EachPointOfTheGridIsOneVertex)
+{
+    for (const OutlineShape& shape : {OutlineShape{200, 32, 10, 17, false}, OutlineShape{410, 192, 34, 64, false},
+                                      OutlineShape{136, 26, 13, 13, true}}) {
+        TessaroNotchShadowItem item;
+        item.setSize({shape.width, shape.height});
+        item.setTopCornerRadius(shape.top);
+        item.setBottomCornerRadius(shape.bottom);
+        item.setPill(shape.pill);
+        const TessaroShadowGrid grid = TessaroShadowGrid::of(item.polygon(), shape.width, shape.height, 6.6, 20, 4);
+        for (bool hollow : {false, true}) {
+            const TessaroShadowGrid::Mesh mesh = grid.mesh(hollow);
+            ASSERT_GT(mesh.triangles.size(), 30u) << shape.width;
+            std::set<std::pair<float, float>> points;
+            for (const auto& v : mesh.vertices) {
+                EXPECT_TRUE(points.insert({v.x, v.y}).second) << shape.width << " two vertices at " << v.x << "," << v.y;
+                const auto j = std::find(grid.xs.begin(), grid.xs.end(), v.x) - grid.xs.begin();
+                const auto i = std::find(grid.ys.begin(), grid.ys.end(), v.y) - grid.ys.begin();
+                ASSERT_LT(std::size_t(j), grid.xs.size());
+                ASSERT_LT(std::size_t(i), grid.ys.size());
+                EXPECT_EQ(v.alpha, grid.alpha[std::size_t(i) * grid.xs.size() + std::size_t(j)]);
+            }
+            // Fewer than one vertex a triangle (four a quad before).
+            EXPECT_LT(mesh.vertices.size(), mesh.triangles.size() / 3) << shape.width;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -684,4 +903,5 @@ TEST(ShadowGrid, IsThePlainBlurOfItsOutline)
 }
 
 } // namespace
+
 

@@ -129,6 +129,45 @@ TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
     EXPECT_LT(alpha, 250);
 }
 
+// An opaque body's inside is drawn before the content, replacing what lies
+// there (the content drawn over it), and only its edge under the content; a
+// glass body, translucent, is drawn whole under the content as before.
+TEST_F(SurfaceTest, AnOpaqueBodysInsideIsDrawnBeforeTheContentItsEdgeUnderIt)
+{
+    showSurface();
+    view->renderFrame();
+    QQuickItem* inside = view->find("notchBodyInside");
+    QQuickItem* body = view->find("notchBodyView");
+    QQuickItem* shadow = view->find("notchShadow");
+    QQuickItem* content = view->find("notchContentClip");
+    ASSERT_TRUE(inside && body && shadow && content);
+    const auto part = [](QQuickItem* item) { return item->property("part").toInt(); };
+    constexpr int whole = 0, insidePart = 1, edge = 2, replace = 3;
+    EXPECT_TRUE(inside->isVisible());
+    EXPECT_EQ(part(inside), insidePart);
+    EXPECT_EQ(inside->property("blend").toInt(), replace);
+    EXPECT_EQ(part(body), edge);
+    EXPECT_TRUE(shadow->property("hollow").toBool());
+    // Before the content in the drawing order, the body after it.
+    ASSERT_EQ(inside->parentItem(), body->parentItem());
+    QQuickItem* layer = content;
+    while (layer && layer->parentItem() != body->parentItem())
+        layer = layer->parentItem();
+    ASSERT_TRUE(layer);
+    const QList<QQuickItem*> order = body->parentItem()->childItems();
+    EXPECT_TRUE(inside->z() < layer->z() || (inside->z() == layer->z() && order.indexOf(inside) < order.indexOf(layer)));
+    EXPECT_LT(layer->z(), body->z());
+    const QRectF r = notchRect();
+    EXPECT_EQ(view->grab().pixel(494, int(r.center().y())), qRgba(0, 0, 0, 255));
+
+    model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass);
+    view->renderFrame();
+    EXPECT_FALSE(inside->isVisible());
+    EXPECT_EQ(part(body), whole);
+    EXPECT_FALSE(shadow->property("hollow").toBool());
+    EXPECT_LT(qAlpha(view->grab().pixel(494, int(r.center().y()))), 250);
+}
+
 TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
 {
     place(builtInScreen());
