@@ -312,6 +312,8 @@ private:
     HalvanaJSONPluginImageContent m_image;
     HalvanaJSONPluginTextFace m_text;
     HalvanaJSONPluginCircleFace m_circle;
+    // The size and glass m_circle was worked out for, for a component drawn without a circle.
+    std::optional<std::pair<double, bool>> m_formlessCircleFor;
     HalvanaJSONPluginProgressFace m_progress;
     HalvanaJSONPluginButtonFace m_button;
     HalvanaJSONPluginImageFace m_imageFace;
