@@ -256,7 +256,12 @@ void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
         any = true;
         return true;
     };
-    const bool text = assign(m_text, Faces::text(m_component, m_placement.size, glass));
+    HalvanaJSONPluginTextFace textFace = Faces::text(m_component, m_placement.size, glass);
+    const bool compactText = textFace.text != m_text.text;
+    const bool compactLook = textFace.compactWeight != m_text.compactWeight || textFace.compactColor != m_text.compactColor
+        || textFace.compactMinimumScale != m_text.compactMinimumScale
+        || textFace.compactNumericTransition != m_text.compactNumericTransition;
+    const bool text = assign(m_text, std::move(textFace));
     // Without a circle (text, image, progress) the circle face follows the
     // size and glass alone: not worked out again at each update of a text.
     bool circle = false;
@@ -273,6 +278,10 @@ void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
         emit kindChanged();
     if (text)
         emit textChanged();
+    if (compactLook)
+        emit compactTextLookChanged();
+    if (compactText)
+        emit compactTextChanged();
     if (circle)
         emit circleChanged();
     if (progress)
