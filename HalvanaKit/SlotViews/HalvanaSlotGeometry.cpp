@@ -2,6 +2,8 @@
 
 #include "HalvanaKit/SlotViews/FixedDigitsTextWidth.h"
 
+#include <cmath>
+
 namespace {
 LiveActivitySlotSide sideOf(LiveActivitySlotSides::Side side)
 {
@@ -58,7 +60,9 @@ HalvanaSlotText HalvanaSlotGeometry::textSlot(LiveActivitySlotSides::Side side, 
     const auto edge = hasEdgePadding ? std::optional<double>(edgePadding) : std::nullopt;
     // A counter's width changes only with its length and font: measured once, not per tick.
     double measured = 0;
-    if (fixedDigits) {
+    if (text.isEmpty()) {
+        // Nothing to measure (the plain text's slot asks for its bounds alone).
+    } else if (fixedDigits) {
         measured = FixedDigitsTextWidth::forThisThread().width(text, fontSize, measuringWeight);
     } else {
         const QByteArray utf8 = text.toUtf8();
@@ -71,5 +75,9 @@ HalvanaSlotText HalvanaSlotGeometry::textSlot(LiveActivitySlotSides::Side side, 
     g.edgePadding = t.edgePadding;
     g.slotWidth = t.slotWidth;
     g.height = t.height;
+    // In whole 64ths of a pixel, as the text layout holds widths: the
+    // glyphs of a right-aligned text then land where a fitted box puts them.
+    g.widestTextWidth =
+        std::round(LiveActivitySlotPlacement::widestTextWidth(*m_geometry, sideOf(side), edge, extraEdgePadding) * 64) / 64;
     return g;
 }

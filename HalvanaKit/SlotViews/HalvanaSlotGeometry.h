@@ -52,8 +52,10 @@ class HalvanaSlotText {
     Q_PROPERTY(double edgePadding MEMBER edgePadding CONSTANT)
     Q_PROPERTY(double slotWidth MEMBER slotWidth CONSTANT)
     Q_PROPERTY(double height MEMBER height CONSTANT)
+    // The textWidth of the widest text the slot takes.
+    Q_PROPERTY(double widestTextWidth MEMBER widestTextWidth CONSTANT)
 public:
-    double textWidth = 0, edgePadding = 0, slotWidth = 0, height = 0;
+    double textWidth = 0, edgePadding = 0, slotWidth = 0, height = 0, widestTextWidth = 0;
 };
 
 // A compact live-activity geometry as a QML value: the C++ owner of the

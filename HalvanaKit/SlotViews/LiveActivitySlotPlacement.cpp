@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace LiveActivitySlotPlacement {
 
@@ -71,6 +72,12 @@ TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide sid
     const double g = geometry.centerGapWidth();
     const double width = std::min(std::max(c, s + 0.45 * g), std::max(c, m + 2));
     return {width, geometry.compactTextSlotEdgePadding(side, edgePadding, extraEdgePadding), s, geometry.height()};
+}
+
+double widestTextWidth(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, std::optional<double> edgePadding,
+                       double extraEdgePadding)
+{
+    return textSlot(geometry, side, std::numeric_limits<double>::max(), edgePadding, extraEdgePadding).textWidth;
 }
 
 } // namespace LiveActivitySlotPlacement

@@ -56,5 +56,8 @@ HALVANAKIT_EXPORT TextSlot textSlot(const LiveActivityGeometry& geometry, LiveAc
 // As above, for a text already measured (measuredWidth: its natural width).
 HALVANAKIT_EXPORT TextSlot textSlot(const LiveActivityGeometry& geometry, LiveActivitySlotSide side, double measuredWidth,
                                     std::optional<double> edgePadding, double extraEdgePadding);
+// The textWidth of a text as wide as the slot lets any text be (textSlot never gives more).
+HALVANAKIT_EXPORT double widestTextWidth(const LiveActivityGeometry& geometry, LiveActivitySlotSide side,
+                                         std::optional<double> edgePadding, double extraEdgePadding);
 
 } // namespace LiveActivitySlotPlacement

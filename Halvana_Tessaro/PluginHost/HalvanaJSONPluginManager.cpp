@@ -480,7 +480,8 @@ void HalvanaJSONPluginManager::removeActivity(const HalvanaJSONPluginActivityKey
 
 LiveActivitySize HalvanaJSONPluginManager::applySizeLimit(LiveActivitySize size, const std::string& stableID) const
 {
-    return cap(size, m_links.settings.configuration(stableID).sizeLimit);
+    // The kept copy, parsed again only after a write to the defaults.
+    return cap(size, m_configurations.configuration(stableID).sizeLimit);
 }
 
 void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPluginCommand& command, const HalvanaJSONPluginActivityKey& key)

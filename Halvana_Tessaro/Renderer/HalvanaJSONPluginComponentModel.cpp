@@ -42,9 +42,15 @@ struct CircleForm {
     bool outlined = false;
 };
 
+// The types circleForm gives a form to.
+bool hasCircleForm(const std::optional<HalvanaJSONPluginComponent>& component)
+{
+    return component && (component->type == Type::status || component->type == Type::button || component->type == Type::timer);
+}
+
 std::optional<CircleForm> circleForm(const std::optional<HalvanaJSONPluginComponent>& component)
 {
-    if (!component)
+    if (!hasCircleForm(component))
         return std::nullopt;
     switch (component->type) {
     case Type::status: return CircleForm{*component, std::nullopt, true};
@@ -250,8 +256,21 @@ void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
         any = true;
         return true;
     };
-    const bool text = assign(m_text, Faces::text(m_component, m_placement.size, glass));
-    const bool circle = assign(m_circle, Faces::circle(m_component, m_placement.size, glass));
+    HalvanaJSONPluginTextFace textFace = Faces::text(m_component, m_placement.size, glass);
+    const bool compactText = textFace.text != m_text.text;
+    const bool compactLook = textFace.compactWeight != m_text.compactWeight || textFace.compactColor != m_text.compactColor
+        || textFace.compactMinimumScale != m_text.compactMinimumScale
+        || textFace.compactNumericTransition != m_text.compactNumericTransition;
+    const bool text = assign(m_text, std::move(textFace));
+    // Without a circle (text, image, progress) the circle face follows the
+    // size and glass alone: not worked out again at each update of a text.
+    bool circle = false;
+    const std::pair<double, bool> circleInputs{m_placement.size, glass};
+    const bool formless = !hasCircleForm(m_component);
+    if (!formless || m_formlessCircleFor != circleInputs) {
+        circle = assign(m_circle, Faces::circle(m_component, m_placement.size, glass));
+        m_formlessCircleFor = formless ? std::optional(circleInputs) : std::nullopt;
+    }
     const bool progress = assign(m_progress, Faces::progress(m_component, m_placement.size));
     const bool button = assign(m_button, Faces::button(m_component, m_placement, glass));
     const bool image = assign(m_imageFace, Faces::image(m_component, m_image, m_placement.size));
@@ -259,6 +278,10 @@ void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
         emit kindChanged();
     if (text)
         emit textChanged();
+    if (compactLook)
+        emit compactTextLookChanged();
+    if (compactText)
+        emit compactTextChanged();
     if (circle)
         emit circleChanged();
     if (progress)

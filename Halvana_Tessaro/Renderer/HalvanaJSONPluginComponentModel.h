@@ -216,6 +216,14 @@ class HalvanaJSONPluginComponentModel : public QObject {
     Q_PROPERTY(QString surface READ surface NOTIFY kindChanged)
     Q_PROPERTY(double size READ size NOTIFY kindChanged)
     Q_PROPERTY(HalvanaJSONPluginTextFace text READ text NOTIFY textChanged)
+    // The compact text slot's fields of the text face, each read without a
+    // copy of the face; its look announced apart from its text, so a new text
+    // re-reads the text alone.
+    Q_PROPERTY(QString compactText READ compactText NOTIFY compactTextChanged)
+    Q_PROPERTY(Platform::SystemFont::Weight compactWeight READ compactWeight NOTIFY compactTextLookChanged)
+    Q_PROPERTY(QColor compactColor READ compactColor NOTIFY compactTextLookChanged)
+    Q_PROPERTY(double compactMinimumScale READ compactMinimumScale NOTIFY compactTextLookChanged)
+    Q_PROPERTY(bool compactNumericTransition READ compactNumericTransition NOTIFY compactTextLookChanged)
     Q_PROPERTY(QString timerText READ timerText NOTIFY timeChanged)
     Q_PROPERTY(HalvanaJSONPluginCircleFace circle READ circle NOTIFY circleChanged)
     Q_PROPERTY(HalvanaJSONPluginProgressFace progress READ progress NOTIFY progressChanged)
@@ -277,6 +285,11 @@ public:
     QString surface() const;
     double size() const { return m_placement.size; }
     const HalvanaJSONPluginTextFace& text() const { return m_text; }
+    const QString& compactText() const { return m_text.text; }
+    Platform::SystemFont::Weight compactWeight() const { return m_text.compactWeight; }
+    const QColor& compactColor() const { return m_text.compactColor; }
+    double compactMinimumScale() const { return m_text.compactMinimumScale; }
+    bool compactNumericTransition() const { return m_text.compactNumericTransition; }
     QString timerText() const { return m_timerText; }
     const HalvanaJSONPluginCircleFace& circle() const { return m_circle; }
     const HalvanaJSONPluginProgressFace& progress() const { return m_progress; }
@@ -288,6 +301,8 @@ signals:
     void changed();
     void kindChanged();
     void textChanged();
+    void compactTextChanged();
+    void compactTextLookChanged();
     void circleChanged();
     void progressChanged();
     void buttonChanged();
@@ -312,6 +327,8 @@ private:
     HalvanaJSONPluginImageContent m_image;
     HalvanaJSONPluginTextFace m_text;
     HalvanaJSONPluginCircleFace m_circle;
+    // The size and glass m_circle was worked out for, for a component drawn without a circle.
+    std::optional<std::pair<double, bool>> m_formlessCircleFor;
     HalvanaJSONPluginProgressFace m_progress;
     HalvanaJSONPluginButtonFace m_button;
     HalvanaJSONPluginImageFace m_imageFace;

@@ -29,16 +29,25 @@ SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProv
 
 QString SymbolImageProvider::symbolUrl(const QString& symbolName, const QColor& color)
 {
+    // Written out by hand: views ask for these at every update of a record.
     const QColor c = color.toRgb();
-    const QString hex = QStringLiteral("%1%2%3%4")
-                            .arg(c.red(), 2, 16, QLatin1Char('0'))
-                            .arg(c.green(), 2, 16, QLatin1Char('0'))
-                            .arg(c.blue(), 2, 16, QLatin1Char('0'))
-                            .arg(c.alpha(), 2, 16, QLatin1Char('0'));
+    static constexpr char digits[] = "0123456789abcdef";
+    char hex[8];
+    int at = 0;
+    for (const int channel : {c.red(), c.green(), c.blue(), c.alpha()}) {
+        hex[at++] = digits[(channel >> 4) & 0xf];
+        hex[at++] = digits[channel & 0xf];
+    }
     // Symbol names are dotted ASCII words; anything else cannot name a file
     // and draws the fallback, so hex keeps the address well-formed.
-    return QStringLiteral("image://symbol/s/") + hex + QLatin1Char('/')
-        + QString::fromLatin1(symbolName.toUtf8().toHex());
+    const QByteArray name = symbolName.toUtf8().toHex();
+    QString url;
+    url.reserve(17 + 8 + 1 + name.size());
+    url += QLatin1StringView("image://symbol/s/");
+    url += QLatin1StringView(hex, 8);
+    url += QLatin1Char('/');
+    url += QLatin1StringView(name);
+    return url;
 }
 
 QString SymbolImageProvider::appIconUrl(const QString& executablePath)

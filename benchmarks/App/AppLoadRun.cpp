@@ -5,6 +5,7 @@
 //   halvana-app-load app|bare plain [samples=150] [rounds=5]
 //   halvana-app-load app|bare stress [seconds=30] [clients=200]   ("load" too)
 //   halvana-app-load app|bare idle [seconds=20] [WxH]
+//   halvana-app-load app shot DIR
 // user: the user's case, one installed plug-in at its permitted rate (10 a
 // second) with every update visible: its activity's numeric text, then plain
 // text, then a lake (opened by a click) patched at that rate; reports per
@@ -13,6 +14,9 @@
 // 2 s pauses (the first update after idling). latency: the numeric creates alone.
 // plain: the plain-text update alone, `rounds` times over in one process (its
 // main-thread CPU per update round by round, for the spread).
+// shot: pictures of the compact with plain text on the right, then on the
+// left (two texts and a long one each), as PNGs in DIR, the band at the top
+// centre as drawn and 3x enlarged, for comparing looks between builds.
 // The watched area is found on the screen: where the updates change pixels.
 // stress (not the user's case): clients that stand for many installed
 // plug-ins, each with its own rate budget, send a create at 10 a second;
@@ -26,6 +30,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 
 #include <algorithm>
@@ -411,6 +416,58 @@ int runLatency(Program& program, int samples, bool usersCase, int plainRounds = 
     return result;
 }
 
+std::string plainSlotsMessage(const char* type, const std::string& text, bool textOnLeft, long request)
+{
+    const std::string textSlot = R"({"type":"text","text":")" + text + R"("})";
+    const std::string symbol = R"({"type":"image","source":"sfSymbol","systemImage":"hammer.fill","tint":"orange"})";
+    return R"({"schemaVersion":1,"requestID":"s)" + std::to_string(request) + R"(","type":")" + type
+        + R"(","activityID":"shot","title":"Build","priority":"normal","size":"normal","surfaces":{"compactLiveActivity":{"leftSlot":)"
+        + (textOnLeft ? textSlot : symbol) + R"(,"rightSlot":)" + (textOnLeft ? symbol : textSlot) + "}}}";
+}
+
+int runShots(Program& program, const QString& folder)
+{
+    ScreenWatcher watcher;
+    const int fd = connectTo(program.socketPath());
+    if (fd < 0) {
+        std::fprintf(stderr, "connect failed\n");
+        return 1;
+    }
+    std::thread drain([fd] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        }
+    });
+    pointer(100, 900);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect band(screen.center().x() - 200, 0, 400, 48);
+    long request = 0;
+    auto shoot = [&](const QString& name) {
+        spinUntil([] { return false; }, std::chrono::milliseconds(1200));
+        const std::vector<std::uint8_t> data = watcher.pixels(band);
+        QImage image(data.data(), band.width(), band.height(), band.width() * 4, QImage::Format_RGB32);
+        image.copy().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        image.scaled(band.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(folder + QStringLiteral("/x3-") + name + QStringLiteral(".png"));
+    };
+    for (const bool left : {false, true}) {
+        const QString side = left ? QStringLiteral("left") : QStringLiteral("right");
+        writeAll(fd, frame(plainSlotsMessage("create", "11 done", left, ++request)));
+        shoot(side + QStringLiteral("-11"));
+        writeAll(fd, frame(plainSlotsMessage("update", "88 done", left, ++request)));
+        shoot(side + QStringLiteral("-88"));
+        writeAll(fd, frame(plainSlotsMessage("update", "Building target 42 of 97", left, ++request)));
+        shoot(side + QStringLiteral("-long"));
+        writeAll(fd, frame(R"({"schemaVersion":1,"requestID":"x)" + std::to_string(++request)
+                           + R"(","type":"dismiss","activityID":"shot"})"));
+        spinUntil([] { return false; }, std::chrono::milliseconds(1500));
+    }
+    ::shutdown(fd, SHUT_RDWR);
+    drain.join();
+    ::close(fd);
+    return 0;
+}
+
 // Context switches of every thread of this process.
 // By thread name.
 std::map<std::string, long> contextSwitchesByThread()
@@ -477,7 +534,7 @@ int runIdle(double seconds)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s app|bare user [samples] | latency [samples] | plain [samples] [rounds] | stress [seconds] [clients] | idle [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s app|bare user [samples] | latency [samples] | plain [samples] [rounds] | shot DIR | stress [seconds] [clients] | idle [seconds]\n", argv[0]);
         return 64;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -499,7 +556,7 @@ int main(int argc, char** argv)
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     }
     std::optional<Desktop> desktop;
-    if (mode == "user" || mode == "latency" || mode == "plain") {
+    if (mode == "user" || mode == "latency" || mode == "plain" || mode == "shot") {
         desktop.emplace();
         spinUntil([] { return false; }, std::chrono::milliseconds(300));
     }
@@ -516,6 +573,8 @@ int main(int argc, char** argv)
         return runIdle(argc > 3 ? std::atof(argv[3]) : 20.0);
     if (mode == "latency" || mode == "user")
         return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : (mode == "user" ? 150 : 300), mode == "user");
+    if (mode == "shot")
+        return runShots(*program, QString::fromLocal8Bit(argc > 3 ? argv[3] : "."));
     if (mode == "plain")
         return runLatency(*program, argc > 3 ? std::atoi(argv[3]) : 150, true, argc > 4 ? std::max(1, std::atoi(argv[4])) : 5);
     if (mode != "stress" && mode != "load") {

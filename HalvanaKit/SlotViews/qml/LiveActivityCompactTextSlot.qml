@@ -17,9 +17,13 @@ Item {
     property real extraEdgePadding: 0
     property bool countsDown: false
     property bool numericTransition: false
-    readonly property halvanaSlotText placement: geometry.textSlot(side, text, fontSize, weight, hasEdgePadding,
-                                                                   edgePadding, extraEdgePadding,
-                                                                   countsDown || numericTransition)
+    readonly property bool fixedDigits: countsDown || numericTransition
+    // Plain text is not measured: it is drawn in the widest box it may take,
+    // aligned to the same edge, so its glyphs sit where a box fitted to it
+    // would put them and a new text is laid out once, at an unchanged width.
+    readonly property halvanaSlotText placement: geometry.textSlot(side, fixedDigits ? text : "", fontSize, weight,
+                                                                   hasEdgePadding, edgePadding, extraEdgePadding,
+                                                                   fixedDigits)
 
     width: placement.slotWidth
     height: placement.height
@@ -34,7 +38,7 @@ Item {
         minimumScaleFactor: root.minimumScaleFactor
         countsDown: root.countsDown
         numericTransition: root.numericTransition
-        width: root.placement.textWidth
+        width: root.fixedDigits ? root.placement.textWidth : root.placement.widestTextWidth
         horizontalAlignment: root.side === LiveActivitySlotSides.Left ? Text.AlignLeft : Text.AlignRight
         x: root.side === LiveActivitySlotSides.Left ? root.placement.edgePadding : root.width - root.placement.edgePadding - width
     }

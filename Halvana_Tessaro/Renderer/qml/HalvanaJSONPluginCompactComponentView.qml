@@ -50,15 +50,16 @@ Item {
             objectName: "compactText"
             geometry: host.compact.geometry
             side: host.side
-            text: host.slotModel.text.text
+            // Its own properties of the model: a new text re-reads the text alone.
+            text: host.slotModel.compactText
             fontSize: host.compact.textFontSize
-            weight: host.slotModel.text.compactWeight
-            color: host.slotModel.text.compactColor
-            minimumScaleFactor: host.slotModel.text.compactMinimumScale
+            weight: host.slotModel.compactWeight
+            color: host.slotModel.compactColor
+            minimumScaleFactor: host.slotModel.compactMinimumScale
             hasEdgePadding: false
             extraEdgePadding: 0
             countsDown: false
-            numericTransition: host.slotModel.text.compactNumericTransition
+            numericTransition: host.slotModel.compactNumericTransition
         }
     }
     Component {

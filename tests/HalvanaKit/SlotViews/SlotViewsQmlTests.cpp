@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
@@ -68,9 +69,101 @@ LiveActivityCompactTextSlot { side: 1 }
             std::nullopt, 0);
         QQuickItem* label = view->find("slotText");
         ASSERT_TRUE(label);
-        EXPECT_DOUBLE_EQ(label->width(), expected.textWidth) << text;
+        // Plain text: the widest box any text takes (see PlainTextIsDrawnWhereItsFittedBoxDrawsIt).
+        EXPECT_NEAR(label->width(),
+                    LiveActivitySlotPlacement::widestTextWidth(g.geometry(), LiveActivitySlotSide::right, std::nullopt, 0),
+                    1.0 / 128)
+            << text;
+        EXPECT_GE(label->width(), expected.textWidth) << text;
         // Aligned to the outer (right) edge, the edge padding away from it.
         EXPECT_DOUBLE_EQ(HalvanaTest::sceneRect(*label).right(), g.sideSlotWidth() - expected.edgePadding) << text;
+    }
+}
+
+// Plain text is drawn in the widest box it may take, aligned to its edge: a
+// new text is laid out once, at an unchanged width, and its pixels are those
+// of the box fitted to it (the measured width rounded up, plus 2), on either
+// side, whether it fits or is shrunk to the widest box.
+TEST(SlotViews, PlainTextIsDrawnWhereItsFittedBoxDrawsIt)
+{
+    Platform::installQtTextMeasurer();
+    const auto g = slotGeometry();
+    const QByteArray slot = R"(
+import QtQuick
+import HalvanaKit.SlotViews
+Item {
+    property halvanaSlotGeometry geometry
+    property string text
+    property int side
+    LiveActivityCompactTextSlot { x: 120; geometry: parent.geometry; text: parent.text; side: parent.side }
+}
+)";
+    // The fitted box, as the slot placed it before.
+    const QByteArray fitted = R"(
+import QtQuick
+import HalvanaKit.SlotViews
+Item {
+    property halvanaSlotGeometry geometry
+    property string text
+    property int side
+    property real boxX
+    property real boxWidth
+    Item {
+        x: 120
+        width: parent.geometry.sideSlotWidth
+        height: parent.geometry.height
+        LiveActivityCompactTextAccessory {
+            geometry: parent.parent.geometry
+            text: parent.parent.text
+            color: Qt.rgba(1, 1, 1, 0.75)
+            x: parent.parent.boxX
+            width: parent.parent.boxWidth
+            horizontalAlignment: parent.parent.side === LiveActivitySlotSides.Left ? Text.AlignLeft : Text.AlignRight
+        }
+    }
+}
+)";
+    const QStringList texts{QStringLiteral("11 done"), QStringLiteral("88 done"), QStringLiteral("5"),
+                            QStringLiteral("A much longer label that cannot fit")};
+    for (const int side : {int(LiveActivitySlotSides::Left), int(LiveActivitySlotSides::Right)}) {
+        const auto placementSide = side == LiveActivitySlotSides::Left ? LiveActivitySlotSide::left : LiveActivitySlotSide::right;
+        auto view = HalvanaTest::show(slot, QSize(300, 40),
+                                      {{"geometry", QVariant::fromValue(g)}, {"text", texts[0]}, {"side", side}});
+        ASSERT_TRUE(view);
+        QQuickItem* label = view->find("slotText");
+        ASSERT_TRUE(label);
+        const double box = label->width();
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::Message() << "side " << side << ": " << text.toStdString());
+            view->root->setProperty("text", text);
+            view->renderFrame();
+            EXPECT_DOUBLE_EQ(label->width(), box) << "the box follows the text";
+            const auto expected = LiveActivitySlotPlacement::textSlot(g.geometry(), placementSide, text.toStdString(),
+                                                                      g.compactTextFontSize(), Platform::FontWeight::semibold,
+                                                                      std::nullopt, 0);
+            const double x = side == LiveActivitySlotSides::Left ? expected.edgePadding
+                                                                : expected.slotWidth - expected.edgePadding - expected.textWidth;
+            auto reference = HalvanaTest::show(fitted, QSize(300, 40),
+                                               {{"geometry", QVariant::fromValue(g)}, {"text", text}, {"side", side},
+                                                {"boxX", x}, {"boxWidth", expected.textWidth}});
+            ASSERT_TRUE(reference);
+            const QImage shown = view->grab();
+            const QImage wanted = reference->grab();
+            ASSERT_EQ(shown.size(), wanted.size());
+            int lit = 0, differing = 0;
+            for (int py = 0; py < shown.height(); ++py)
+                for (int px = 0; px < shown.width(); ++px) {
+                    lit += qAlpha(wanted.pixel(px, py)) > 0 || qGray(wanted.pixel(px, py)) > 40;
+                    const QRgb a = shown.pixel(px, py), b = wanted.pixel(px, py);
+                    differing += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                        || std::abs(qBlue(a) - qBlue(b)) > 2 || std::abs(qAlpha(a) - qAlpha(b)) > 2;
+                }
+            EXPECT_GT(lit, 10) << "the text is drawn";
+            // Two windows drawing the same item differ by a level or two at
+            // a glyph's edge (the software rasterizer's rounding): no more.
+            EXPECT_EQ(differing, 0) << "pixels differ from the fitted box's";
+
+        }
     }
 }
 

@@ -516,6 +516,40 @@ TEST(RendererServices, ActivitiesMadeInQmlFollowTheirEnginesServices)
 // The notch follows records by identifier: a burst of updates of one
 // activity renders once, an update of an activity that is not shown renders
 // nothing.
+// The compact text follows each kind of change of its component: its text,
+// its tint (the colour), its style (the weight and the roll), and back.
+TEST_F(PluginViews, ACompactTextFollowsItsTextAndItsLook)
+{
+    const auto slot = [](const char* fields) {
+        const std::string json = std::string(R"({"compactLiveActivity": {"rightSlot": {"type": "text", )") + fields + "}}}";
+        return record(json.c_str());
+    };
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView", slot(R"("text": "11 done")"));
+    ASSERT_TRUE(w);
+    auto* model = QQmlProperty::read(w->find("view"), QStringLiteral("model")).value<HalvanaJSONPluginCompactModel*>();
+    ASSERT_TRUE(model);
+    const char* steps[] = {
+        R"("text": "88 done")",
+        R"("text": "88 done", "tint": "orange")",
+        R"("text": "0:12", "tint": "orange", "style": "timer")",
+        R"("text": "13", "style": "numeric")",
+        R"("text": "11 done")",
+    };
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        activity->setRecord(slot(step));
+        w->renderFrame();
+        QQuickItem* text = w->find("compactText");
+        ASSERT_TRUE(text);
+        const HalvanaJSONPluginTextFace& face = model->right()->text();
+        EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("text")).toString(), face.text);
+        EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("color")).value<QColor>(), face.compactColor);
+        EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("weight")).toInt(), int(face.compactWeight));
+        EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("numericTransition")).toBool(), face.compactNumericTransition);
+        EXPECT_DOUBLE_EQ(QQmlProperty::read(text, QStringLiteral("minimumScaleFactor")).toDouble(), face.compactMinimumScale);
+    }
+}
+
 TEST_F(PluginViews, UpdatesRenderOncePerBurstAndNeverForActivitiesNotShown)
 {
     HalvanaJSONPluginRendererServices::Records records;

@@ -218,6 +218,33 @@ TEST(ComponentModel, RoundedRectTitleRoomAndShrink)
     }
 }
 
+// The circle face a model keeps is always the one its component gives, also
+// when it is not worked out again (a text's updates): across texts, sizes,
+// and a change to a component with a circle and back.
+TEST(ComponentModel, TheKeptCircleFaceIsTheComponentsOwn)
+{
+    Model m;
+    Model::Placement placement;
+    placement.surface = HalvanaJSONPluginRenderSurface::compactLiveActivity;
+    struct Step {
+        const char* json;
+        double size;
+    } steps[] = {
+        {R"({"type": "text", "text": "11 done"})", 12},
+        {R"({"type": "text", "text": "88 done"})", 12},
+        {R"({"type": "text", "text": "88 done"})", 14},
+        {R"({"type": "status", "status": "success"})", 14},
+        {R"({"type": "text", "text": "11 done"})", 14},
+        {R"({"type": "image", "source": "sfSymbol", "systemImage": "hammer.fill"})", 14},
+    };
+    for (const auto& step : steps) {
+        placement.size = step.size;
+        const auto c = component(step.json);
+        m.update(record("{}"), c, placement);
+        EXPECT_TRUE(m.circle() == HalvanaJSONPluginComponentFaces::circle(c, step.size, false)) << step.json << " " << step.size;
+    }
+}
+
 // Updates that arrive together are read once; updates of other activities not at all.
 TEST(Activity, FollowsItsRecordOnceForABurstAndIgnoresOthers)
 {

@@ -117,6 +117,18 @@ TEST(SymbolRendering, UnknownNameDrawsAVisibleFallback)
     EXPECT_GT(painted, 20);
 }
 
+// The address names the colour as eight lower-case hex digits (red, green,
+// blue, alpha) and the symbol by its UTF-8 bytes in hex.
+TEST(SymbolProvider, UrlsSpellTheColourAndNameInHex)
+{
+    EXPECT_EQ(SymbolImageProvider::symbolUrl(QStringLiteral("play.fill"), QColor(0, 0, 255, 128)),
+              QStringLiteral("image://symbol/s/0000ff80/706c61792e66696c6c"));
+    EXPECT_EQ(SymbolImageProvider::symbolUrl(QString(), QColor::fromRgbF(1, 1, 1, 0.84)),
+              QStringLiteral("image://symbol/s/ffffffd6/"));
+    EXPECT_EQ(SymbolImageProvider::symbolUrl(QStringLiteral("é"), QColor::fromHsv(120, 255, 171)),
+              QStringLiteral("image://symbol/s/00ab00ff/c3a9"));
+}
+
 TEST(SymbolProvider, ServesTheUrlsItHandsOut)
 {
     SymbolImageProvider provider;
