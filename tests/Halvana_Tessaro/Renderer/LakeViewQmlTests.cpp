@@ -273,6 +273,12 @@ std::vector<HalvanaJSONPluginLakeDigitRoll*> digitRolls(QQuickItem* root)
     return found;
 }
 
+// A lake of one numeric text.
+json numericLake(const char* text)
+{
+    return {{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
+}
+
 // What a text's cells show: the arriving characters, or those leaving still
 // drawn (more than faintly).
 QString shown(const LiveActivityDigitRoll& roll, bool leaving = false)
@@ -491,10 +497,7 @@ TEST_F(LakeViews, ATimerTickRollsOnlyTheChangedDigitsOfItsOneItem)
 // frame the window draws, the roll's nodes are given their places or not.
 TEST_F(LakeViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
 {
-    const auto numeric = [](const char* text) {
-        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
-    };
-    runtime.send(numeric("12 left"));
+    runtime.send(numericLake("12 left"));
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
@@ -531,7 +534,7 @@ TEST_F(LakeViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
         EXPECT_LE(roll->framesDrawn() - before, 1) << "frame " << index;
         before = roll->framesDrawn();
     };
-    runtime.send(numeric("13 left"));
+    runtime.send(numericLake("13 left"));
     settle(*w);
     expect(0);
     look(0);
@@ -569,10 +572,7 @@ TEST_F(LakeViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
 // clock runs, so the roll's spring waits off it until the frame that shows.
 TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
 {
-    const auto numeric = [](const char* text) {
-        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
-    };
-    runtime.send(numeric("12 left"));
+    runtime.send(numericLake("12 left"));
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
@@ -587,7 +587,7 @@ TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
     motion().setManual(false);
     QSignalSpy swapped(w->window.get(), &QQuickWindow::frameSwapped);
     const int before = roll->framesDrawn();
-    runtime.send(numeric("13 left"));
+    runtime.send(numericLake("13 left"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !roll->rolling(); }, 5000));
     QTest::qWait(100);
     const int drew = roll->framesDrawn() - before;
@@ -647,18 +647,15 @@ TEST_F(LakeViews, AChangeOfDigitsLaysOutNothingHiddenAndKeepsTheLinesHeight)
 // drawn when the text shows them at once; a change mid-roll ends on the newest.
 TEST_F(LakeViews, ARolledTextEndsDrawnAsTheTextShownAtOnce)
 {
-    const auto numeric = [](const char* text) {
-        return json{{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", text}}}}};
-    };
-    runtime.send(numeric("12 left"));
+    runtime.send(numericLake("12 left"));
     auto w = show();
     ASSERT_TRUE(w);
     motion().settle();
-    runtime.send(numeric("13 left"));
+    runtime.send(numericLake("13 left"));
     settle(*w);
     motion().advance(0.05);
     w->renderFrame();
-    runtime.send(numeric("14 left"));
+    runtime.send(numericLake("14 left"));
     settle(*w);
     const auto rolls = digitRolls(w->root.get());
     ASSERT_EQ(rolls.size(), 1u);
@@ -671,7 +668,7 @@ TEST_F(LakeViews, ARolledTextEndsDrawnAsTheTextShownAtOnce)
     // Plain text between makes the cells anew: the digits show at once.
     runtime.send({{"content", {{{"type", "text"}, {"style", "numeric"}, {"text", "none"}}}}});
     settle(*w);
-    runtime.send(numeric("14 left"));
+    runtime.send(numericLake("14 left"));
     settle(*w);
     ASSERT_FALSE(digitRolls(w->root.get()).at(0)->rolling());
     motion().settle();
