@@ -54,11 +54,14 @@ Item {
     }
     // The copy and the blur take half the content's size while it blurs;
     // otherwise they keep the last one: a notch's content follows its size at
-    // every frame of a motion, and neither draws anything then.
-    Binding { target: halfSize; property: "width"; value: holder.width / 2; when: root.blurring; restoreMode: Binding.RestoreNone }
-    Binding { target: halfSize; property: "height"; value: holder.height / 2; when: root.blurring; restoreMode: Binding.RestoreNone }
-    Binding { target: blurLoader; property: "width"; value: holder.width / 2; when: root.blurring; restoreMode: Binding.RestoreNone }
-    Binding { target: blurLoader; property: "height"; value: holder.height / 2; when: root.blurring; restoreMode: Binding.RestoreNone }
+    // every frame of a motion, and neither draws anything then. (The values
+    // read the size only while blurring, so that a resize re-evaluates nothing.)
+    readonly property real halfWidth: blurring ? holder.width / 2 : 0
+    readonly property real halfHeight: blurring ? holder.height / 2 : 0
+    Binding { target: halfSize; property: "width"; value: root.halfWidth; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: halfSize; property: "height"; value: root.halfHeight; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: blurLoader; property: "width"; value: root.halfWidth; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: blurLoader; property: "height"; value: root.halfHeight; when: root.blurring; restoreMode: Binding.RestoreNone }
     // qmllint disable unqualified
     Component {
         id: blurredAlways
