@@ -28,11 +28,10 @@ Item {
     }
     // The blur is drawn from a copy of half the size, which so soft a blur
     // cannot show, for a quarter of the pixels at every frame of a fade. The
-    // copy draws only while the content blurs.
+    // copy draws only while the content blurs, and only then follows the
+    // content's size (see the bindings below).
     ShaderEffectSource {
         id: halfSize
-        width: holder.width / 2
-        height: holder.height / 2
         visible: false
         sourceItem: root.blurring ? holder : null
         live: !root.blursOnce
@@ -47,13 +46,22 @@ Item {
     // Qt 6.4 refuses to make one from a Loader inside a delegate, and the
     // blur would silently never show.
     Loader {
-        width: holder.width / 2
-        height: holder.height / 2
+        id: blurLoader
         scale: 2
         transformOrigin: Item.TopLeft
         active: root.blurring
         sourceComponent: root.blursOnce ? blurredOnce : blurredAlways
     }
+    // The copy and the blur take half the content's size while it blurs;
+    // otherwise they keep the last one: a notch's content follows its size at
+    // every frame of a motion, and neither draws anything then. (The values
+    // read the size only while blurring, so that a resize re-evaluates nothing.)
+    readonly property real halfWidth: blurring ? holder.width / 2 : 0
+    readonly property real halfHeight: blurring ? holder.height / 2 : 0
+    Binding { target: halfSize; property: "width"; value: root.halfWidth; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: halfSize; property: "height"; value: root.halfHeight; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: blurLoader; property: "width"; value: root.halfWidth; when: root.blurring; restoreMode: Binding.RestoreNone }
+    Binding { target: blurLoader; property: "height"; value: root.halfHeight; when: root.blurring; restoreMode: Binding.RestoreNone }
     // qmllint disable unqualified
     Component {
         id: blurredAlways

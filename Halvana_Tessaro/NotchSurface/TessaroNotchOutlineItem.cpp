@@ -90,23 +90,47 @@ template <typename Visit> void forEachBand(const std::vector<Point>& polygon, st
     levels.erase(std::unique(levels.begin(), levels.end(), [](double a, double b) { return b - a < 1e-7; }), levels.end());
     const auto xAt = [](Point a, Point b, double y) { return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y); };
     const std::size_t n = polygon.size();
+    // A band's middle crosses the edges whose lower end lies above it and
+    // whose upper end does not: going down, the edges begun and not yet
+    // ended (a few at a time), not every edge of the polygon at each band.
+    struct Edge {
+        std::size_t index;
+        double upper, lower;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point a = polygon[i], b = polygon[(i + 1) % n];
+        if (a.y != b.y)
+            edges.push_back({i, std::min(a.y, b.y), std::max(a.y, b.y)});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.upper < r.upper; });
+    std::vector<Edge> open;
+    std::size_t next = 0;
     for (std::size_t k = 0; k + 1 < levels.size(); ++k) {
         Band band{levels[k], levels[k + 1]};
         const double middle = (band.top + band.bottom) / 2;
+        while (next < edges.size() && edges[next].upper < middle)
+            open.push_back(edges[next++]);
+        open.erase(std::remove_if(open.begin(), open.end(), [middle](const Edge& e) { return e.lower < middle; }),
+                   open.end());
+        // The leftmost and rightmost crossings, the first edge in the
+        // polygon's order where two cross at the same point.
         double leftMid = INFINITY, rightMid = -INFINITY;
-        for (std::size_t i = 0; i < n; ++i) {
-            const Point a = polygon[i], b = polygon[(i + 1) % n];
-            if ((a.y < middle) == (b.y < middle))
-                continue;
+        std::size_t leftIndex = n, rightIndex = n;
+        for (const Edge& e : open) {
+            const Point a = polygon[e.index], b = polygon[(e.index + 1) % n];
             const double x = xAt(a, b, middle);
             band.crossed = true;
-            if (x < leftMid) {
+            if (x < leftMid || (x == leftMid && e.index < leftIndex)) {
                 leftMid = x;
+                leftIndex = e.index;
                 band.leftTop = xAt(a, b, band.top);
                 band.leftBottom = xAt(a, b, band.bottom);
             }
-            if (x > rightMid) {
+            if (x > rightMid || (x == rightMid && e.index < rightIndex)) {
                 rightMid = x;
+                rightIndex = e.index;
                 band.rightTop = xAt(a, b, band.top);
                 band.rightBottom = xAt(a, b, band.bottom);
             }

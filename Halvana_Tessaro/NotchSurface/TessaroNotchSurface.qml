@@ -197,6 +197,7 @@ Item {
 
         TessaroBlurLayer {
             id: blurred
+            objectName: "notchContentBlur"
             // Above the notch's press area: buttons of the content take their
             // own clicks; everywhere else the press reaches the notch.
             z: 1

@@ -159,10 +159,18 @@ bool TessaroNotchSurfaceExtra::assign(const Values& next, bool byStateChange)
         m_presence.animateTo(next.visible ? 1 : 0, byStateChange ? Anim::extraStateChangeAnimation()
                                                                  : Anim::extraIdentityAnimation());
     }
-    if (!replace(m_values, next))
+    if (next == m_values)
         return false;
+    Values samePlace = next;
+    samePlace.rect = m_values.rect;
+    const bool shows = !(samePlace == m_values);
+    const bool moved = !(next.rect == m_values.rect);
+    m_values = next;
     refreshDrawn();
-    emit changed();
+    if (shows)
+        emit changed();
+    if (moved)
+        emit placeChanged();
     return true;
 }
 

@@ -375,10 +375,12 @@ class TessaroNotchSurfaceExtra : public QObject {
     Q_PROPERTY(HalvanaJSONPluginActivity* pluginActivity READ pluginActivity CONSTANT)
     Q_PROPERTY(QString extensionBundle READ extensionBundle NOTIFY changed)
     Q_PROPERTY(QString extensionActivity READ extensionActivity NOTIFY changed)
-    Q_PROPERTY(double x READ x NOTIFY changed)
-    Q_PROPERTY(double y READ y NOTIFY changed)
-    Q_PROPERTY(double width READ width NOTIFY changed)
-    Q_PROPERTY(double height READ height NOTIFY changed)
+    // Where it sits, told apart: it moves with the notch's width at every
+    // frame of a motion, while what it shows stays.
+    Q_PROPERTY(double x READ x NOTIFY placeChanged)
+    Q_PROPERTY(double y READ y NOTIFY placeChanged)
+    Q_PROPERTY(double width READ width NOTIFY placeChanged)
+    Q_PROPERTY(double height READ height NOTIFY placeChanged)
     Q_PROPERTY(bool isHovered READ isHovered NOTIFY feedbackChanged)
     Q_PROPERTY(bool isPressed READ isPressed NOTIFY feedbackChanged)
     Q_PROPERTY(double scale READ scale NOTIFY feedbackChanged)
@@ -444,7 +446,9 @@ public:
     void setNotchView(double viewWidth, double scaleX);
 
 signals:
+    // What it shows and whether it shows (all but its place).
     void changed();
+    void placeChanged();
     // Hover and press of the capsule.
     void feedbackChanged();
     void drawnChanged();

@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -264,6 +265,43 @@ protected:
             painter.fillRect(r, QColor(200, 200, 200));
     }
 };
+
+// The desktop in a process of its own (this program run with `--desktop`,
+// see desktopChild), as a user's desktop is another process's: without a
+// compositor the notch's window shape follows its outline, and at each frame
+// of a motion the X server exposes what the shape uncovers below it; a
+// desktop in the measured process would count those repaints as the
+// program's, and the bare panel it is compared with has none.
+class DesktopProcess {
+public:
+    DesktopProcess()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--desktop")});
+        // Shown once it says so, and so below every window mapped after it.
+        m_process.waitForReadyRead(10000);
+    }
+    ~DesktopProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The `--desktop` process: shows the desktop, says so on its output, and
+// lives until its parent ends.
+inline int desktopChild()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    Desktop desktop;
+    spinUntil([&] { return desktop.isExposed(); }, std::chrono::seconds(5));
+    std::printf("shown\n");
+    std::fflush(stdout);
+    return qApp->exec();
+}
 
 // Where either program listens, and what it has on screen.
 class Program {

@@ -5,6 +5,9 @@
 //   of the closing. The time is also split by thread (main, render, the
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
+//   The stand-in desktop under the notch runs in a process of its own and
+//   the stall probe's thread is left out (probe_s): both are the
+//   measurement's, and the bare panel carries neither.
 // - BM_LakeAtRest/timers:0|1: the open 160-component lake left alone for 3 s,
 //   its 39 rows with a timer each or with plain text, beside a bare panel of
 //   39 clocks that change once a second (a process of its own, same run):
@@ -317,7 +320,7 @@ void logFrames(const char* what, const std::vector<FrameLog::Frame>& frames, Clo
 // The application, one plug-in connection (the installed plug-in that
 // declares a lake) and its activity's place on the screen.
 struct Session {
-    std::optional<Desktop> desktop;
+    std::optional<DesktopProcess> desktop;
     std::unique_ptr<RealApplication> app;
     int fd = -1;
     std::thread drain;
@@ -480,14 +483,17 @@ void BM_LakeEntrance(benchmark::State& state)
         const ThreadTimes threadsAtRest = ThreadTimes::now();
         const std::size_t motionFrames = log.frames().size();
         spin(1200);
-        cpu.push_back(processCpuSeconds() - before);
+        const double end = processCpuSeconds();
         const ThreadTimes moving = threadsAtRest - threadsBefore, resting = ThreadTimes::now() - threadsAtRest;
-        split["motion_cpu_s"].push_back(atRest - before);
+        // Less the stall probe's own thread: the measurement's, not the
+        // program's (the bare panel has none); its figure is probe_s.
+        cpu.push_back(end - before - moving.probe - resting.probe);
+        split["motion_cpu_s"].push_back(atRest - before - moving.probe);
         split["motion_frames"].push_back(double(motionFrames));
         split["motion_main_s"].push_back(moving.main);
         split["motion_render_s"].push_back(moving.render);
         split["motion_raster_s"].push_back(moving.rasterizer);
-        split["rest_cpu_s"].push_back(cpu.back() - (atRest - before));
+        split["rest_cpu_s"].push_back(cpu.back() - split["motion_cpu_s"].back());
         split["rest_frames"].push_back(double(log.frames().size() - motionFrames));
         split["rest_main_s"].push_back(resting.main);
         split["rest_render_s"].push_back(resting.render);
@@ -796,10 +802,14 @@ int firstUseChild(int use)
         log.clear();
         probe.takeLongest();
         const double before = processCpuSeconds();
+        const ThreadTimes threadsBefore = ThreadTimes::now();
         const auto clicked = Clock::now();
         s.click();
         spinUntil([&] { return Clock::now() - clicked >= std::chrono::milliseconds(2000); }, std::chrono::milliseconds(2000));
-        std::printf("lake_cpu_s=%.4f\nlake_frames=%d\n", processCpuSeconds() - before, int(log.frames().size()));
+        // The stall probe's own thread is the measurement's, not the program's.
+        const double probe = (ThreadTimes::now() - threadsBefore).probe;
+        std::printf("lake_cpu_s=%.4f\nlake_probe_s=%.4f\nlake_frames=%d\n", processCpuSeconds() - before - probe, probe,
+                    int(log.frames().size()));
         logFrames("first lake", log.frames(), clicked);
         report("lake");
     }
@@ -996,6 +1006,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     if (mode == QStringLiteral("--bare-window"))
         return bareWindowChild();
+    if (mode == QStringLiteral("--desktop"))
+        return desktopChild();
     if (mode == QStringLiteral("--first-use"))
         return firstUseChild(argc > 2 ? std::atoi(argv[2]) : 2);
     if (mode == QStringLiteral("--bare-panel-rest") || mode == QStringLiteral("--bare-panel-entrance"))

@@ -334,6 +334,62 @@ TEST_F(SurfaceTest, AHiddenSneakPeekLayerIsNotLaidOutAsTheNotchMoves)
     Platform::Paths::setApplicationSupportForTesting(std::nullopt);
 }
 
+// The content's blur keeps its half-size copy and the blur's loader at
+// their size while the content does not blur: at every frame of a motion the
+// notch's content is resized, and neither draws anything then. Blurring, the
+// copy is half the content's size, at each frame of the motion too.
+TEST_F(SurfaceTest, TheContentsBlurIsNotLaidOutAsTheNotchMovesUnlessItBlurs)
+{
+    place(builtInScreen());
+    showSurface();
+    view->renderFrame();
+    QQuickItem* blur = view->find("notchContentBlur");
+    QQuickItem* content = view->find("notchContent");
+    ASSERT_TRUE(blur && content);
+    // The blur's own items: all but the first (the content's holder).
+    const QList<QQuickItem*> own = blur->childItems().mid(1);
+    QQuickItem* copy = nullptr;
+    for (QQuickItem* item : own)
+        if (item->inherits("QQuickShaderEffectSource"))
+            copy = item;
+    ASSERT_TRUE(copy) << "no half-size copy";
+    ASSERT_GE(own.size(), 2);
+    int resized = 0;
+    for (QQuickItem* item : own) {
+        QObject::connect(item, &QQuickItem::widthChanged, view->root.get(), [&] { ++resized; });
+        QObject::connect(item, &QQuickItem::heightChanged, view->root.get(), [&] { ++resized; });
+    }
+    const auto grow = [&] {
+        model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4);
+        model->geometry().animatedViewHeight()->setValue(model->geometry().animatedViewHeight()->value() + 2);
+        view->renderFrame();
+    };
+    const double widthBefore = blur->width();
+    for (int frame = 0; frame < 10; ++frame)
+        grow();
+    ASSERT_GT(blur->width() - widthBefore, 30) << "the notch did not move";
+    EXPECT_EQ(resized, 0) << "the blur's copy or loader was laid out as the notch moved";
+
+    // A squeeze blurs the content.
+    TessaroAnimatedReal* squeeze = notchTestScrollHandler().animatedSqueezeDownEffect();
+    squeeze->setValue(100);
+    view->renderFrame();
+    ASSERT_TRUE(blur->property("blurring").toBool());
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_DOUBLE_EQ(copy->width(), blur->width() / 2) << "frame " << frame;
+        EXPECT_DOUBLE_EQ(copy->height(), blur->height() / 2) << "frame " << frame;
+        for (QQuickItem* item : own)
+            if (item != copy) {
+                EXPECT_DOUBLE_EQ(item->width(), blur->width() / 2) << "frame " << frame;
+                EXPECT_DOUBLE_EQ(item->height(), blur->height() / 2) << "frame " << frame;
+            }
+        grow();
+    }
+    EXPECT_TRUE(findItem(blur, QStringLiteral("blurCopy"))) << "the blur is not made";
+    squeeze->setValue(0);
+    view->renderFrame();
+}
+
 // A new plug-in source keeps the compact layer on screen and hands its view
 // the new record; its fade enters anew. Leaving for the lake builds that layer alone.
 TEST_F(SurfaceTest, ANewPluginSourceRebindsTheCompactViewInPlace)

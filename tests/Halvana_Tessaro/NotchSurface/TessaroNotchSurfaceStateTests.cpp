@@ -300,13 +300,14 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
 }
 
 // Each group tells of its own changes only: a frame of the shadow or of the
-// notch's width re-reads that group, and the outline text is built once per
-// change of what it is drawn from, when it is read.
+// notch's width re-reads that group (the capsule beside the notch only its
+// place: what it shows stays), and the outline text is built once per change
+// of what it is drawn from, when it is read.
 TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
 {
     createActivities();
     struct Counts {
-        int outline = 0, shadow = 0, appearance = 0, content = 0, sneakPeek = 0, extra = 0;
+        int outline = 0, shadow = 0, appearance = 0, content = 0, sneakPeek = 0, extra = 0, extraPlace = 0;
         bool operator==(const Counts&) const = default;
     };
     Counts counts;
@@ -317,6 +318,7 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
     QObject::connect(state->content(), &TessaroNotchSurfaceContent::changed, &counting, [&] { ++counts.content; });
     QObject::connect(state->sneakPeek(), &TessaroNotchSurfaceSneakPeek::changed, &counting, [&] { ++counts.sneakPeek; });
     QObject::connect(state->extra(), &TessaroNotchSurfaceExtra::changed, &counting, [&] { ++counts.extra; });
+    QObject::connect(state->extra(), &TessaroNotchSurfaceExtra::placeChanged, &counting, [&] { ++counts.extraPlace; });
     const struct {
         const char* change;
         std::function<void()> act;
@@ -324,13 +326,13 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         int pathBuilds;
     } rows[] = {
         {"a shadow frame", [&] { model->geometry().animatedShadowRadius()->setValue(model->geometry().animatedShadowRadius()->value() + 3); },
-         {0, 1, 0, 0, 0, 0}, 0},
-        // The capsule sits beside the notch: it moves with its width.
+         {0, 1, 0, 0, 0, 0, 0}, 0},
+        // The capsule sits beside the notch: it moves with its width, showing what it showed.
         {"a width frame", [&] { model->geometry().animatedViewWidth()->setValue(model->geometry().animatedViewWidth()->value() + 4); },
-         {1, 0, 0, 0, 0, 1}, 1},
-        {"a hover scale frame", [&] { model->geometry().animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0}, 0},
-        {"the glass style", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0}, 0},
-        {"the same glass style again", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0}, 0},
+         {1, 0, 0, 0, 0, 0, 1}, 1},
+        {"a hover scale frame", [&] { model->geometry().animatedNotchHoverScaleX()->setValue(1.02); }, {1, 0, 0, 0, 0, 0, 0}, 0},
+        {"the glass style", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 1, 0, 0, 0, 0}, 0},
+        {"the same glass style again", [&] { model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass); }, {0, 0, 0, 0, 0, 0, 0}, 0},
     };
     EXPECT_FALSE(state->outline()->shapePath().isEmpty());
     for (const auto& row : rows) {
@@ -339,7 +341,8 @@ TEST_F(SurfaceStateTest, EachChangeReachesOnlyTheGroupsItMoves)
         row.act();
         EXPECT_TRUE(counts == row.expected) << row.change << ": outline " << counts.outline << " shadow " << counts.shadow
                                             << " appearance " << counts.appearance << " content " << counts.content
-                                            << " sneak peek " << counts.sneakPeek << " extra " << counts.extra;
+                                            << " sneak peek " << counts.sneakPeek << " extra " << counts.extra
+                                            << " extra place " << counts.extraPlace;
         // The outline text is built only when read (no frame reads it), once.
         EXPECT_EQ(state->outline()->pathBuilds() - builds, 0) << row.change;
         for (int i = 0; i < 3; ++i)
