@@ -134,6 +134,8 @@ HalvanaJSONPluginLakeDigitRoll::HalvanaJSONPluginLakeDigitRoll(QQuickItem* paren
         }
     });
     setModel(&m_cells);
+    // After the base has read the change (its rolls begun, their cells' places).
+    connect(&m_cells, &QAbstractItemModel::dataChanged, this, &HalvanaJSONPluginLakeDigitRoll::parkStarting);
     m_waiting.setManual(true);
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
@@ -229,6 +231,8 @@ void HalvanaJSONPluginLakeDigitRoll::springMoved(TessaroAnimatedReal* spring)
     // the last frame).
     if (std::find(m_cellSprings.begin(), m_cellSprings.end(), spring) == m_cellSprings.end())
         return;
+    if (spring == m_rejoined && m_windowClock && m_windowClock->isAdvancing())
+        rejoined();
     rollMoved();
     // A frame of the window's clock: if the next frames would show nothing
     // new, wait for the one that does. Only with every rolling cell on this
@@ -242,6 +246,21 @@ void HalvanaJSONPluginLakeDigitRoll::springMoved(TessaroAnimatedReal* spring)
     const int frames = framesToNextStep(*spring);
     if (frames > 1)
         park(spring, frames);
+}
+
+// The first frame after a change shows nothing new (the glyphs have not yet
+// moved half a pixel), yet the window draws every frame of its running clock:
+// the roll starts off it and is woken for the frame that first shows it moved.
+void HalvanaJSONPluginLakeDigitRoll::parkStarting()
+{
+    TessaroAnimatedReal* spring = m_starting;
+    if (!spring || spring == m_parked || !spring->isAnimating() || !m_windowClock || m_windowClock->isManual() ||
+        spring->clock() != m_windowClock)
+        return;
+    for (TessaroAnimatedReal* other : m_cellSprings)
+        if (other && other != spring)
+            return;
+    park(spring, framesToNextStep(*spring));
 }
 
 // In how many frames the spring's glyphs are next drawn somewhere new: half
@@ -304,7 +323,36 @@ void HalvanaJSONPluginLakeDigitRoll::wake()
     if (frames > 1)
         park(spring, frames);
     else if (m_windowClock)
-        spring->setClock(*m_windowClock);
+        rejoin(spring);
+}
+
+// Back on the window's clock for the frames that each show a step. A clock
+// that starts moves nothing in its first frame, and the window would draw the
+// frame after this one as it stood: if the clock has not moved the spring by
+// then, it is moved that frame on before the frame is drawn.
+void HalvanaJSONPluginLakeDigitRoll::rejoin(TessaroAnimatedReal* spring)
+{
+    spring->setClock(*m_windowClock);
+    rejoined();
+    if (!window())
+        return;
+    m_rejoined = spring;
+    m_rejoinFrames = 0;
+    m_rejoinWatch = connect(window(), &QQuickWindow::afterAnimating, this, [this] {
+        // The first is the frame that draws the wake.
+        if (++m_rejoinFrames < 2)
+            return;
+        TessaroAnimatedReal* spring = m_rejoined;
+        rejoined();
+        if (spring && spring->isAnimating() && spring->clock() == m_windowClock)
+            spring->step(frameSeconds());
+    });
+}
+
+void HalvanaJSONPluginLakeDigitRoll::rejoined()
+{
+    m_rejoined = nullptr;
+    disconnect(std::exchange(m_rejoinWatch, {}));
 }
 
 void HalvanaJSONPluginLakeDigitRoll::springRested(TessaroAnimatedReal* spring)

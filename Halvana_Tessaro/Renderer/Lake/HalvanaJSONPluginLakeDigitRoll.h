@@ -78,8 +78,11 @@ private:
     void springRested(TessaroAnimatedReal* spring);
     double frameSeconds() const;
     int framesToNextStep(const TessaroAnimatedReal& spring) const;
+    void parkStarting();
     void park(TessaroAnimatedReal* spring, int frames);
     void wake();
+    void rejoin(TessaroAnimatedReal* spring);
+    void rejoined();
 
     QPointer<HalvanaJSONPluginLakeNode> m_node;
     TessaroAnimation m_animation;
@@ -99,4 +102,8 @@ private:
     QElapsedTimer m_parkedSince;
     double m_parkedFor = 0;
     QTimer m_wake;
+    // A spring just back on the window's clock, until the clock first moves it.
+    QPointer<TessaroAnimatedReal> m_rejoined;
+    int m_rejoinFrames = 0;
+    QMetaObject::Connection m_rejoinWatch;
 };

@@ -30,6 +30,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 
 using nlohmann::json;
 
@@ -570,6 +571,8 @@ TEST_F(LakeViews, ARollDrawsOnlyTheFramesThatMoveItsGlyphsHalfADevicePixel)
 // On the window's own clock (not a test's), a frame the roll would draw
 // nothing new in is not drawn at all: the window draws every frame while a
 // clock runs, so the roll's spring waits off it until the frame that shows.
+// That holds for the frame after the change too: the first frame the window
+// draws is the first that shows the roll moved.
 TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
 {
     runtime.send(numericLake("12 left"));
@@ -585,18 +588,31 @@ TEST_F(LakeViews, OnTheWindowsClockARollDrawsNoFrameThatShowsNothingNew)
         ~Manual() { motion().setManual(true); }
     } manualAgain;
     motion().setManual(false);
-    QSignalSpy swapped(w->window.get(), &QQuickWindow::frameSwapped);
+    // The roll's frames drawn by each frame the window swaps.
+    std::mutex mutex;
+    std::vector<int> drawnAtSwap;
+    const auto watch = QObject::connect(w->window.get(), &QQuickWindow::frameSwapped, w->window.get(), [&] {
+        std::lock_guard lock(mutex);
+        drawnAtSwap.push_back(roll->framesDrawn());
+    }, Qt::DirectConnection);
     const int before = roll->framesDrawn();
     runtime.send(numericLake("13 left"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !roll->rolling(); }, 5000));
     QTest::qWait(100);
+    QObject::disconnect(watch);
     const int drew = roll->framesDrawn() - before;
     EXPECT_GE(drew, 5);
-    // Beside the roll's own frames, at most the one it starts in (the clock
-    // starts; the glyphs have not yet moved half a pixel) and the one after
-    // its spring leaves the clock (the window draws the frame after a clock's
-    // last step).
-    EXPECT_LE(swapped.count(), drew + 2) << drew << " drawn by the roll";
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(drawnAtSwap.empty());
+    EXPECT_GT(drawnAtSwap.front(), before) << "the first frame after the change shows the text as it stood";
+    // A frame that shows nothing new: at most one, the frame after the spring
+    // leaves the clock on these tests' render loop (its animation timer
+    // stops a frame late; the program's threaded loop draws none).
+    int empty = 0;
+    for (std::size_t i = 1; i < drawnAtSwap.size(); ++i)
+        empty += drawnAtSwap[i] == drawnAtSwap[i - 1];
+    EXPECT_LE(empty, 1) << drew << " drawn by the roll, " << drawnAtSwap.size() << " frames";
+    EXPECT_LE(int(drawnAtSwap.size()), drew + 1) << drew << " drawn by the roll";
     EXPECT_DOUBLE_EQ(roll->arriving(1).y, 0);
     EXPECT_DOUBLE_EQ(roll->leaving(1).opacity, 0);
 }
