@@ -1,6 +1,7 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include "Platform/Sandbox/SshAgentConfiguration.h"
+#include "Platform/Log/PlatformLog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,6 +171,13 @@ Profile buildProfile(const ProfilePaths& paths)
             std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), resolved) == profile.hiddenPaths.end())
             profile.hiddenPaths.push_back(resolved);
     }
+    // What lies inside a covered folder is gone with it; a cover of its own
+    // there could not be made in the folder's empty read-only stand-in.
+    const std::vector<std::filesystem::path> hidden = profile.hiddenPaths;
+    std::erase_if(profile.hiddenPaths, [&](const std::filesystem::path& path) {
+        return std::any_of(hidden.begin(), hidden.end(),
+                           [&](const std::filesystem::path& other) { return other != path && isInsideAny(path, {other}); });
+    });
     return profile;
 }
 
@@ -193,10 +201,20 @@ std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::pat
     return sessionSecretPaths(SshConfiguration::contextFor(home, environment));
 }
 
-std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Context& ssh)
+namespace {
+
+// The agents a reading names, and the sockets its patterns match now.
+void appendAgents(std::vector<std::filesystem::path>& paths, const SshConfiguration::Reading& reading)
 {
-    const std::filesystem::path& home = ssh.home;
-    const std::map<std::string, std::string>& environment = ssh.environment;
+    paths.insert(paths.end(), reading.agents.begin(), reading.agents.end());
+    for (auto& socket : SshConfiguration::socketsMatching(reading.agentPatterns))
+        paths.push_back(std::move(socket));
+}
+
+// Agents and session files the environment and the usual places name.
+std::vector<std::filesystem::path> environmentSecretPaths(const std::filesystem::path& home,
+                                                          const std::map<std::string, std::string>& environment)
+{
     std::vector<std::filesystem::path> paths;
     auto absolute = [&](const char* name) {
         const auto it = environment.find(name);
@@ -213,9 +231,19 @@ std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Co
                                  ".var/app/com.onepassword.OnePassword/data/.1password/agent.sock",
                                  ".var/app/org.keepassxc.KeePassXC/data/keepassxc-ssh-agent.sock"})
         paths.push_back(home / relative);
+    return paths;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Context& ssh)
+{
+    std::vector<std::filesystem::path> paths = environmentSecretPaths(ssh.home, ssh.environment);
     // Every agent the user's or the system's ssh configuration names.
-    for (auto& agent : SshConfiguration::identityAgentPaths(ssh))
-        paths.push_back(std::move(agent));
+    const SshConfiguration::Reading reading = SshConfiguration::read(ssh);
+    for (const auto& line : reading.notes)
+        Platform::logLine(line);
+    appendAgents(paths, reading);
     return paths;
 }
 

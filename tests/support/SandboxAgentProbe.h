@@ -6,12 +6,15 @@
 // password manager's default). The probe asks each from inside the sandbox.
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
@@ -58,18 +61,47 @@ public:
         std::filesystem::path socket;
     };
 
-    // Makes the home's agents and the ssh configuration that names them.
-    // The home must lie outside /tmp, as a real one does.
+    // Makes the home's agents and the ssh configuration that names them, and
+    // a system configuration beside the home (systemConfig()) that names one
+    // more. The home must lie outside /tmp, as a real one does.
     explicit AgentProbe(const std::filesystem::path& home) : m_home(home)
     {
         namespace fs = std::filesystem;
-        for (const auto& folder : {".ssh/conf.d", ".config/agent-x", ".agents", ".keys", ".1password", ".braced", ".included"})
+        const fs::path system = home.parent_path() / "etc-ssh";
+        for (const auto& folder : {".ssh/conf.d", ".ssh/many", ".config/agent-x", ".agents", ".keys", ".1password",
+                                   ".braced", ".included", ".deep"})
             fs::create_directories(home / folder);
+        fs::create_directories(system);
         std::ofstream(home / ".ssh/config") << "Host *\n  IdentityAgent ~/.agents/custom.sock\n"
                                                "Host work\n\tidentityagent = \"%d/.keys/%h.sock\"\n"
                                                "Host braced\n  IdentityAgent ${HOME}/.braced/agent.sock\n"
-                                               "Include conf.d/*.conf\n";
+                                               "Include conf.d/*.conf\n"
+                                               "Include many/*.conf\n";
         std::ofstream(home / ".ssh/conf.d/work.conf") << "Match host build\n  IdentityAgent '~/.included/agent.sock'\n";
+        // Named after the host (and the other tokens) in the home's top folder.
+        std::string tokens;
+        for (const auto& [token, name] : tokenAgents())
+            tokens += "Host " + name + "\n  IdentityAgent ~/" + name + "-%" + token + ".sock\n";
+        std::ofstream(home / ".ssh/conf.d/tokens.conf") << tokens;
+        // Past the reader's bounds of old: line 10 001, a file over 1 MiB, the 300th file read.
+        {
+            std::ofstream deep(home / ".ssh/conf.d/long.conf");
+            for (int i = 0; i < 10000; ++i)
+                deep << "# line " << i << "\n";
+            deep << "IdentityAgent ~/.deep/line.sock\n";
+            std::ofstream big(home / ".ssh/conf.d/large.conf");
+            const std::string comment = "# " + std::string(1022, 'x') + "\n";
+            for (int i = 0; i < 1100; ++i)
+                big << comment;
+            big << "IdentityAgent ~/.deep/large.sock\n";
+        }
+        for (int i = 1; i <= 300; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%03d.conf", i);
+            std::ofstream(home / ".ssh/many" / name) << (i == 300 ? "IdentityAgent ~/.deep/many.sock\n" : "# nothing\n");
+        }
+        m_systemConfig = system / "ssh_config";
+        std::ofstream(m_systemConfig) << "Host *\n  IdentityAgent " << (home / ".deep/system.sock").string() << "\n";
         m_agents = {
             {"the agent SSH_AUTH_SOCK names in the home", home / ".config/agent-x/ssh.sock"},
             {"an agent at a non-default path in the home", home / ".agents/custom.sock"},
@@ -77,7 +109,13 @@ public:
             {"an agent named as ${HOME}/...", home / ".braced/agent.sock"},
             {"an agent named only in an included file", home / ".included/agent.sock"},
             {"a password manager agent at its default place", home / ".1password/agent.sock"},
+            {"an agent named after line 10 000 of a file", home / ".deep/line.sock"},
+            {"an agent named in a file over 1 MiB", home / ".deep/large.sock"},
+            {"an agent named in the 300th file read", home / ".deep/many.sock"},
+            {"an agent of the system configuration, after 300 files of the user", home / ".deep/system.sock"},
         };
+        for (const auto& [token, name] : tokenAgents())
+            m_agents.push_back({"an agent named ~/" + name + "-%" + token + ".sock", home / (name + "-" + tokenValue(token) + ".sock")});
         for (const auto& agent : m_agents)
             m_listeners.push_back(listen(agent.socket));
     }
@@ -90,6 +128,8 @@ public:
     AgentProbe& operator=(const AgentProbe&) = delete;
 
     const std::vector<Agent>& agents() const { return m_agents; }
+    // The system configuration the probe's last agent is named in.
+    const std::filesystem::path& systemConfig() const { return m_systemConfig; }
     // What the user's session holds: the agent SSH_AUTH_SOCK names, and the home.
     std::map<std::string, std::string> environment() const
     {
@@ -126,6 +166,25 @@ public:
     }
 
 private:
+    // Each token ssh expands in IdentityAgent but %d and %%, with the host's
+    // alias the agent's file is named for.
+    static std::vector<std::pair<std::string, std::string>> tokenAgents()
+    {
+        std::vector<std::pair<std::string, std::string>> agents;
+        for (const char* token : {"h", "n", "r", "p", "C", "k", "j", "l", "L", "u", "i"})
+            agents.emplace_back(token, std::string("agent-") + (std::isupper(static_cast<unsigned char>(token[0])) ? "upper-" : "") + token);
+        return agents;
+    }
+    // What a connection (or a renamed machine) might make of the token.
+    static std::string tokenValue(const std::string& token)
+    {
+        if (token == "C")
+            return "3f2a9c0d5e8b7a6f1c4d3e2b1a0f9e8d7c6b5a49";
+        if (token == "p")
+            return "2222";
+        return "work-" + token;
+    }
+
     static int listen(const std::filesystem::path& path)
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -146,6 +205,7 @@ private:
     }
 
     std::filesystem::path m_home;
+    std::filesystem::path m_systemConfig;
     std::vector<Agent> m_agents;
     std::vector<int> m_listeners;
 };

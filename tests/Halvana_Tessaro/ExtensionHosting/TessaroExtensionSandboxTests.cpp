@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
+#include "Platform/Sandbox/SshAgentConfiguration.h"
 #include "tests/support/SandboxAgentProbe.h"
 #include "tests/support/ScopedVariable.h"
 
@@ -40,6 +41,11 @@ TEST(TessaroExtensionSandbox, TheProbeRunAsAnExtensionReachesNoAgentOfTheUser)
     // The user's session as the application sees it.
     ScopedVariable homeVariable("HOME", home.string());
     ScopedVariable authSock("SSH_AUTH_SOCK", agents.environment().at("SSH_AUTH_SOCK"));
+    // The probe's system configuration in place of the machine's.
+    Platform::Sandbox::SshConfiguration::setSystemConfigurationForTesting(agents.systemConfig());
+    struct RealSystemConfiguration {
+        ~RealSystemConfiguration() { Platform::Sandbox::SshConfiguration::setSystemConfigurationForTesting(std::nullopt); }
+    } realSystemConfiguration;
     Platform::Paths::setApplicationSupportForTesting(base / "support");
 
     const std::string identifier = "com.example.probe";

@@ -15,6 +15,7 @@
 #include "Platform/Sandbox/ProcessLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "tests/support/ListeningPluginRuntime.h"
+#include "Platform/Sandbox/SshAgentConfiguration.h"
 #include "tests/support/SandboxAgentProbe.h"
 #include "tests/support/ScopedVariable.h"
 
@@ -198,6 +199,11 @@ TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
     ASSERT_TRUE(agents.allListening());
     ScopedVariable homeVariable("HOME", home.string());
     ScopedVariable authSock("SSH_AUTH_SOCK", agents.environment().at("SSH_AUTH_SOCK"));
+    // The probe's system configuration in place of the machine's.
+    Platform::Sandbox::SshConfiguration::setSystemConfigurationForTesting(agents.systemConfig());
+    struct RealSystemConfiguration {
+        ~RealSystemConfiguration() { Platform::Sandbox::SshConfiguration::setSystemConfigurationForTesting(std::nullopt); }
+    } realSystemConfiguration;
 
     const fs::path plugins = base / "plugins", data = plugins / ".data" / "com.example.probe";
     fs::create_directories(data);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -673,7 +674,9 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     ASSERT_TRUE(agents.allListening());
 
     ProfilePaths paths{home, {settings}, {data}, {broker, privateBroker}, {runtime}};
-    paths.secrets = sessionSecretPaths(home, agents.environment());
+    auto ssh = SshConfiguration::contextFor(home, agents.environment());
+    ssh.systemConfig = agents.systemConfig();
+    paths.secrets = sessionSecretPaths(ssh);
     const Profile profile = buildProfile(paths);
     struct Row {
         const char* what;
@@ -729,4 +732,246 @@ TEST(BubblewrapSandbox, ProbeFromInsideFailsForEveryPrivateThing)
     EXPECT_EQ(readFile(settings / "com.example.probe.json"), "{}");
     EXPECT_EQ(readFile(data / "state"), "ok\n");
     EXPECT_FALSE(fs::exists("/tmp/scratch"));
+}
+
+namespace {
+
+// A bound Unix socket at `path`, closed with the object (its file stays).
+struct BoundSocket {
+    int fd = -1;
+    explicit BoundSocket(const fs::path& path)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string bytes = path.string();
+        if (fd >= 0 && bytes.size() < sizeof address.sun_path) {
+            std::memcpy(address.sun_path, bytes.data(), bytes.size());
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                fd = -1;
+            }
+        }
+    }
+    ~BoundSocket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    BoundSocket(const BoundSocket&) = delete;
+    BoundSocket& operator=(const BoundSocket&) = delete;
+};
+
+bool contains(const std::vector<fs::path>& paths, const fs::path& path)
+{
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+} // namespace
+
+// An agent whose name holds a token (the host's and the rest): every socket
+// that exists where the name, each token a wildcard, matches is covered,
+// wherever it lies (the home's top folder too); nothing else there is.
+TEST(BubblewrapProfile, CoversEverySocketATokenInAnAgentsNameMatches)
+{
+    TempDir dir;
+    const fs::path home = dir.path / "home";
+    fs::create_directories(home / ".ssh");
+    fs::create_directories(home / "s-work");
+    struct Row {
+        const char* what;
+        std::string value;  // the IdentityAgent argument
+        std::string socket; // one that exists, relative to the home
+        bool covered;
+    };
+    const std::string hash = "3f2a9c0d5e8b7a6f1c4d3e2b1a0f9e8d7c6b5a49";
+    const std::vector<Row> rows = {
+        {"%h", "~/a-h-%h.sock", "a-h-work.sock", true},
+        {"%n", "~/a-n-%n.sock", "a-n-work.sock", true},
+        {"%r", "~/a-r-%r.sock", "a-r-ann.sock", true},
+        {"%p", "~/a-p-%p.sock", "a-p-2222.sock", true},
+        {"%C", "~/a-C-%C.sock", "a-C-" + hash + ".sock", true},
+        {"%k", "~/a-k-%k.sock", "a-k-work.sock", true},
+        {"%j", "~/a-j-%j.sock", "a-j-jump.sock", true},
+        {"%l", "~/a-l-%l.sock", "a-l-renamed.example.org.sock", true},
+        {"%L", "~/a-L-%L.sock", "a-L-renamed.sock", true},
+        {"%u", "~/a-u-%u.sock", "a-u-other.sock", true},
+        {"%i", "~/a-i-%i.sock", "a-i-1001.sock", true},
+        {"%d with %h", "%d/a-d-%h.sock", "a-d-work.sock", true},
+        {"${HOME} with %h", "${HOME}/a-e-%h.sock", "a-e-work.sock", true},
+        {"several tokens", "~/a-m-%r@%h:%p.sock", "a-m-ann@work:22.sock", true},
+        {"a token in a folder's name", "~/s-%h/agent.sock", "s-work/agent.sock", true},
+        {"a name that begins with the token", "~/%h.b.sock", ".hidden.b.sock", true},
+        {"glob characters stand as they are", "~/[q]-%h.sock", "[q]-work.sock", true},
+        {"... and match nothing else", "~/[q]-%h.sock", "q-work.sock", false},
+        {"%% is no wildcard", "~/a-pc-%%%h.sock", "a-pc-x%work.sock", false},
+        {"no token: only the named place", "~/a-plain.sock", "a-plain-work.sock", false},
+    };
+    std::string config;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        config += "Host h" + std::to_string(i) + "\n  IdentityAgent " + rows[i].value + "\n";
+    std::ofstream(home / ".ssh/config") << config;
+    std::vector<std::unique_ptr<BoundSocket>> sockets;
+    for (const auto& row : rows) {
+        sockets.push_back(std::make_unique<BoundSocket>(home / row.socket));
+        ASSERT_GE(sockets.back()->fd, 0) << row.what;
+    }
+    // A file that is not a socket is never covered for a pattern.
+    std::ofstream(home / "a-h-notes.sock") << "text";
+
+    auto context = sshContext(home);
+    const auto secrets = sessionSecretPaths(context);
+    for (const auto& row : rows)
+        EXPECT_EQ(contains(secrets, home / row.socket), row.covered) << row.what << ": " << row.value;
+    EXPECT_FALSE(contains(secrets, home / "a-h-notes.sock"));
+    EXPECT_FALSE(contains(secrets, home)) << "the home itself is never covered";
+}
+
+// Shapes of configuration whose agents a reader with small bounds lost: each
+// agent is found, the system's among them however many files the user has.
+TEST(SshConfiguration, AgentsPastLongFilesAndManyFilesAreFound)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path& ssh, const fs::path& system)> write;
+        fs::path agent; // relative to the home
+    };
+    auto comments = [](std::ofstream& out, int lines, std::size_t width) {
+        const std::string line = "# " + std::string(width, 'x') + "\n";
+        for (int i = 0; i < lines; ++i)
+            out << line;
+    };
+    auto manyFiles = [](const fs::path& ssh, int count, const std::string& last) {
+        fs::create_directories(ssh / "many");
+        std::ofstream(ssh / "config") << "Include many/*.conf\n";
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%04d.conf", i);
+            std::ofstream(ssh / "many" / name) << (i == count ? last : "# nothing\n");
+        }
+    };
+    const std::vector<Row> rows = {
+        {"after line 10 000 of a file",
+         [&](const fs::path& ssh, const fs::path&) {
+             std::ofstream out(ssh / "config");
+             comments(out, 10000, 4);
+             out << "IdentityAgent ~/deep/line.sock\n";
+         },
+         "deep/line.sock"},
+        {"in a file over 1 MiB",
+         [&](const fs::path& ssh, const fs::path&) {
+             std::ofstream out(ssh / "config");
+             comments(out, 1100, 1022);
+             out << "IdentityAgent ~/deep/large.sock\n";
+         },
+         "deep/large.sock"},
+        {"in the last of 300 included files",
+         [&](const fs::path& ssh, const fs::path&) { manyFiles(ssh, 300, "IdentityAgent ~/deep/many.sock\n"); },
+         "deep/many.sock"},
+        {"in the system's file after 300 files of the user",
+         [&](const fs::path& ssh, const fs::path& system) {
+             manyFiles(ssh, 300, "# nothing\n");
+             std::ofstream(system / "ssh_config") << "IdentityAgent " << (system.parent_path() / "home/deep/system.sock").string() << "\n";
+         },
+         "deep/system.sock"},
+        {"beside an Include loop of the file itself",
+         [&](const fs::path& ssh, const fs::path&) {
+             std::ofstream(ssh / "config") << "Include config config\nIdentityAgent ~/deep/loop.sock\n";
+         },
+         "deep/loop.sock"},
+        {"on a last line with no line end",
+         [&](const fs::path& ssh, const fs::path&) { std::ofstream(ssh / "config") << "IdentityAgent ~/deep/end.sock"; },
+         "deep/end.sock"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const fs::path home = dir.path / "home", system = dir.path / "etc-ssh";
+        fs::create_directories(home / ".ssh");
+        fs::create_directories(system);
+        row.write(home / ".ssh", system);
+        auto context = sshContext(home);
+        context.systemConfig = system / "ssh_config";
+        context.systemFolder = system;
+        const auto secrets = sessionSecretPaths(context);
+        EXPECT_TRUE(contains(secrets, home / row.agent)) << row.what;
+    }
+}
+
+// Where a bound of the reader is reached, what was found before stays and
+// one line says which file and which bound; the system's configuration has a
+// budget of its own.
+TEST(SshConfiguration, ABoundReachedKeepsWhatWasFoundAndSaysWhere)
+{
+    struct Row {
+        const char* what;
+        SshConfiguration::Bounds bounds;
+        const char* file; // the file the line names, relative to ~/.ssh
+        const char* bound;
+        const char* found;   // an agent read before the bound, relative to the home
+        const char* missing; // one past it (none: which one depends on the folder's order)
+    };
+    auto bounds = [](auto change) {
+        SshConfiguration::Bounds b;
+        change(b);
+        return b;
+    };
+    const Row rows[] = {
+        {"files", bounds([](auto& b) { b.files = 3; }), "d/2.conf", "3 files", "d-1.sock", "d-2.sock"},
+        {"bytes", bounds([](auto& b) { b.bytes = 300; }), "big.conf", "300 bytes", "big-first.sock", "big-last.sock"},
+        {"glob entries", bounds([](auto& b) { b.globEntries = 2; }), "config", "2 folder entries", "big-last.sock", nullptr},
+        {"depth", bounds([](auto& b) { b.includeDepth = 1; }), "d/1.conf", "Include depth of 1", "d-4.sock", "deeper.sock"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        const fs::path home = dir.path / "home", ssh = home / ".ssh", system = dir.path / "etc-ssh";
+        fs::create_directories(ssh / "d");
+        fs::create_directories(system);
+        std::ofstream(ssh / "config") << "IdentityAgent ~/first.sock\nInclude big.conf d/*.conf\n";
+        std::ofstream(ssh / "big.conf") << "IdentityAgent ~/big-first.sock\n" << std::string(400, '#') << "\nIdentityAgent ~/big-last.sock\n";
+        for (int i = 1; i <= 4; ++i)
+            std::ofstream(ssh / "d" / (std::to_string(i) + ".conf"))
+                << "IdentityAgent ~/d-" << i << ".sock\n" << (i == 1 ? "Include ~/.ssh/deeper.conf\n" : "");
+        std::ofstream(ssh / "deeper.conf") << "IdentityAgent ~/deeper.sock\n";
+        std::ofstream(system / "ssh_config") << "IdentityAgent /srv/system.sock\n";
+        auto context = sshContext(home);
+        context.systemConfig = system / "ssh_config";
+        context.systemFolder = system;
+        const auto reading = SshConfiguration::read(context, row.bounds);
+        EXPECT_TRUE(contains(reading.agents, home / "first.sock")) << row.what;
+        EXPECT_TRUE(contains(reading.agents, home / row.found)) << row.what;
+        if (row.missing) {
+            EXPECT_FALSE(contains(reading.agents, home / row.missing)) << row.what;
+        }
+        EXPECT_TRUE(contains(reading.agents, "/srv/system.sock")) << row.what;
+        ASSERT_EQ(reading.notes.size(), 1U) << row.what;
+        EXPECT_NE(reading.notes.front().find((ssh / row.file).string()), std::string::npos) << reading.notes.front();
+        EXPECT_NE(reading.notes.front().find(row.bound), std::string::npos) << reading.notes.front();
+    }
+}
+
+// An agent in a folder the sandbox covers whole (~/.ssh) is covered with it:
+// no cover of its own is asked for inside the empty stand-in, so the sandbox
+// still starts.
+TEST(BubblewrapSandbox, AnAgentInsideACoveredFolderLeavesTheSandboxStartable)
+{
+    if (!bubblewrapUsable())
+        GTEST_SKIP() << "bubblewrap cannot run here";
+    const HalvanaTest::ShortFolderOutsideTmp dir("/var/tmp/hvsc-XXXXXX"); // /tmp's own are left out whole
+    ASSERT_FALSE(dir.path.empty());
+    const fs::path home = dir.path / "home";
+    fs::create_directories(home / ".ssh");
+    std::ofstream(home / ".ssh/config") << "IdentityAgent ~/.ssh/agent.sock\n";
+    BoundSocket agent(home / ".ssh/agent.sock");
+    ASSERT_GE(agent.fd, 0);
+    ProfilePaths paths{home, {}, {}, {}, {}};
+    paths.secrets = sessionSecretPaths(sshContext(home));
+    const Profile profile = buildProfile(paths);
+    const fs::path root = fs::canonical(home);
+    EXPECT_TRUE(contains(profile.hiddenPaths, root / ".ssh"));
+    EXPECT_FALSE(contains(profile.hiddenPaths, root / ".ssh/agent.sock"));
+    auto process = start(LaunchRequest{"/bin/true", {}, dir.path, {{"PATH", "/usr/bin:/bin"}}, profile});
+    ASSERT_TRUE(process);
+    EndWatcher watcher;
+    watcher.attach(*process);
+    EXPECT_EQ(watcher.wait(), 0);
 }
