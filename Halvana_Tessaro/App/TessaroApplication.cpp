@@ -12,6 +12,7 @@
 #include "Platform/Log/PlatformLog.h"
 #include "Platform/Memory/MemoryRelease.h"
 #include "Platform/Paths/Paths.h"
+#include "Platform/Sandbox/BubblewrapProfile.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginImage.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
@@ -182,6 +183,8 @@ int runTessaroApplication(int argc, char** argv)
 
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();
+    // The agents the ssh configuration names, read off the main thread before the first sandboxed launch asks.
+    Platform::Sandbox::primeSessionSecrets(QDir::homePath().toStdString());
 
     // The plug-in runtime of the process (kept for its life: work of other
     // threads may still come back at exit) and the services built over it,

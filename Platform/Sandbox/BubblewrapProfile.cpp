@@ -1,6 +1,7 @@
 #include "Platform/Sandbox/BubblewrapProfile.h"
 
 #include "Platform/Sandbox/SshAgentConfiguration.h"
+#include "Platform/Sandbox/SshConfigurationCache.h"
 #include "Platform/Log/PlatformLog.h"
 
 #include <algorithm>
@@ -247,7 +248,8 @@ std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Co
     return paths;
 }
 
-std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home)
+namespace {
+std::map<std::string, std::string> processEnvironment()
 {
     // IdentityAgent may name any variable.
     std::map<std::string, std::string> environment;
@@ -257,7 +259,23 @@ std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::pat
         if (equals != std::string::npos)
             environment.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
-    return sessionSecretPaths(home, environment);
+    return environment;
+}
+} // namespace
+
+std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home)
+{
+    const auto environment = processEnvironment();
+    std::vector<std::filesystem::path> paths = environmentSecretPaths(home, environment);
+    // The configuration as last read off this thread; only the sockets its
+    // patterns match are looked for now.
+    appendAgents(paths, *sshConfigurationCache().reading(home, environment));
+    return paths;
+}
+
+void primeSessionSecrets(const std::filesystem::path& home)
+{
+    sshConfigurationCache().prime(home, processEnvironment());
 }
 
 std::vector<std::filesystem::path> coveredPaths(const Profile& profile)

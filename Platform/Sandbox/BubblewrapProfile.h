@@ -70,8 +70,11 @@ std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::pat
 // The same with the ssh configuration read as `ssh` says (home and
 // environment included).
 std::vector<std::filesystem::path> sessionSecretPaths(const SshConfiguration::Context& ssh);
-// The same for this process's environment.
+// The same for this process's environment, the configuration taken as
+// sshConfigurationCache() last read it (waiting only for a first reading).
 std::vector<std::filesystem::path> sessionSecretPaths(const std::filesystem::path& home);
+// Starts that first reading on the cache's thread (at start-up).
+void primeSessionSecrets(const std::filesystem::path& home);
 // Every path the sandbox shows the plug-in something else at (or nothing):
 // the hidden paths and folders of `profile`, /tmp (its own), /proc, /sys,
 // /dev and every user's runtime folder.

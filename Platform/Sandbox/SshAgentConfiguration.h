@@ -36,9 +36,9 @@ void setSystemConfigurationForTesting(std::optional<std::filesystem::path> file)
 // one keeps what it found and says so (Reading::notes).
 struct Bounds {
     int includeDepth = 16;
-    int files = 4096;
-    std::uint64_t bytes = 64ULL * 1024 * 1024;  // of all its files together
-    std::size_t globEntries = 65536;            // folder entries Include globs look at
+    int files = 1024;
+    std::uint64_t bytes = 16ULL * 1024 * 1024;  // of all its files together
+    std::size_t globEntries = 16384;            // folder entries Include globs look at (and so match)
 };
 
 // When a file or folder the reading depended on was last changed.
@@ -90,7 +90,7 @@ std::optional<std::string> identityAgentPattern(const std::string& argument, con
 
 // The sockets that exist at `patterns` now (links to one included), looking
 // at no more than `maxEntries` folder entries in all.
-std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = 65536);
+std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = 16384);
 
 // Every agent an IdentityAgent line names in the user's and the system's
 // configuration: in every Host and Match block (whichever host ssh is asked

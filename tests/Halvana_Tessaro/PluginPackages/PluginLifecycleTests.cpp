@@ -16,12 +16,14 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSandbox.h"
 #include "tests/support/ListeningPluginRuntime.h"
 #include "Platform/Sandbox/SshAgentConfiguration.h"
+#include "Platform/Sandbox/SshConfigurationCache.h"
 #include "tests/support/SandboxAgentProbe.h"
 #include "tests/support/ScopedVariable.h"
 
 
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 using namespace PackageTest;
@@ -222,6 +224,42 @@ TEST(PluginSandbox, TheProbeRunAsAPluginReachesNoAgentOfTheUser)
     EXPECT_EQ(asked, agents.agents().size());
     for (const auto& agent : reached)
         ADD_FAILURE() << "the plug-in reached " << agent;
+}
+
+// A plug-in's launch takes the agents the ssh configuration names from the
+// reading made on the cache's thread: nothing of it is read on the main
+// thread, and what that reading names is covered.
+TEST(PluginSandbox, TheLaunchReadsNoSshConfigurationOnTheMainThread)
+{
+    const HalvanaTest::ShortFolderOutsideTmp folder("/var/tmp/hvpm-XXXXXX");
+    ASSERT_FALSE(folder.path.empty());
+    const fs::path home = folder.path / "home", agent = home / "agent.sock";
+    fs::create_directories(home);
+    std::ofstream(agent) << "";
+    ScopedVariable homeVariable("HOME", home.string());
+    std::mutex mutex;
+    std::vector<std::thread::id> readers;
+    Platform::Sandbox::sshConfigurationCache().setSeams(
+        {[&](const Platform::Sandbox::SshConfiguration::Context&) {
+             std::lock_guard lock(mutex);
+             readers.push_back(std::this_thread::get_id());
+             Platform::Sandbox::SshConfiguration::Reading reading;
+             reading.agents = {agent};
+             return reading;
+         },
+         {}, {}});
+    struct StandardSeams {
+        ~StandardSeams() { Platform::Sandbox::sshConfigurationCache().setSeams({}); }
+    } standardSeams;
+
+    const fs::path plugins = folder.path / "plugins", data = plugins / ".data" / "com.example.probe";
+    const auto profile = HalvanaJSONPluginSandbox::sandboxProfile({plugins, data, ""});
+    EXPECT_NE(std::find(profile.hiddenPaths.begin(), profile.hiddenPaths.end(), fs::canonical(agent)), profile.hiddenPaths.end());
+    Platform::Sandbox::sshConfigurationCache().settle();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(readers.empty());
+    for (const auto& reader : readers)
+        EXPECT_NE(reader, std::this_thread::get_id()) << "read on the main thread";
 }
 
 // One junk value of 100 MB in the settings file costs only itself: the
