@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,11 +34,21 @@ struct RecordingReader {
                     threads.push_back(std::this_thread::get_id());
                     SshConfiguration::Reading reading;
                     reading.agents = {"/srv/agent-" + std::to_string(generation.load()) + ".sock"};
+                    reading.notes = {"bound " + std::to_string(generation.load())};
                     return reading;
                 },
                 [this](const SshConfiguration::Reading&) { return current.load(); },
-                [](std::string_view) {}};
+                [this](std::string_view line) {
+                    std::lock_guard lock(mutex);
+                    logged.emplace_back(line);
+                }};
     }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard lock(mutex);
+        return logged;
+    }
+    std::vector<std::string> logged;
     std::size_t reads()
     {
         std::lock_guard lock(mutex);
@@ -78,6 +89,8 @@ TEST(SshConfigurationCache, LaunchesTakeTheReadingMadeOffTheirThreadOncePerChang
     sshConfigurationCache().settle();
     EXPECT_EQ(reader.reads(), 1U);
     EXPECT_FALSE(reader.readOn(launchThread));
+    // A bound the reading reached is logged once, not at every launch.
+    EXPECT_EQ(reader.lines(), std::vector<std::string>{"bound 0"});
 
     // A file changed: the launch that finds it so still takes the last
     // reading, and the next one the new reading, made off its thread.
@@ -90,6 +103,7 @@ TEST(SshConfigurationCache, LaunchesTakeTheReadingMadeOffTheirThreadOncePerChang
     sshConfigurationCache().settle();
     EXPECT_EQ(reader.reads(), 2U);
     EXPECT_FALSE(reader.readOn(launchThread));
+    EXPECT_EQ(reader.lines(), (std::vector<std::string>{"bound 0", "bound 1"}));
 }
 
 // Priming at start-up makes the first reading before any launch asks.
