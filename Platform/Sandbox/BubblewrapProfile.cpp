@@ -208,8 +208,13 @@ namespace {
 void appendAgents(std::vector<std::filesystem::path>& paths, const SshConfiguration::Reading& reading)
 {
     paths.insert(paths.end(), reading.agents.begin(), reading.agents.end());
-    for (auto& socket : SshConfiguration::socketsMatching(reading.agentPatterns))
+    std::string stoppedAt;
+    const std::size_t entries = SshConfiguration::Bounds{}.globEntries;
+    for (auto& socket : SshConfiguration::socketsMatching(reading.agentPatterns, entries, &stoppedAt))
         paths.push_back(std::move(socket));
+    if (!stoppedAt.empty())
+        Platform::logLine("[Sandbox] ssh agents named " + stoppedAt + ": " + std::to_string(entries) +
+                          " folder entries reached, looked no further; the sockets found so far are covered");
 }
 
 // Agents and session files the environment and the usual places name.

@@ -511,7 +511,8 @@ std::optional<std::string> identityAgentPattern(const std::string& argument, con
     return out;
 }
 
-std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries)
+std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries,
+                                                   std::string* stoppedAt)
 {
     GlobBudget budget;
     budget.left = maxEntries;
@@ -522,6 +523,11 @@ std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string
             struct stat info {};
             if (::stat(match.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
                 sockets.emplace_back(std::move(match));
+        }
+        if (budget.exhausted) {
+            if (stoppedAt)
+                *stoppedAt = pattern;
+            break;
         }
     }
     return sockets;

@@ -89,8 +89,10 @@ std::optional<std::filesystem::path> identityAgentPath(const std::string& argume
 std::optional<std::string> identityAgentPattern(const std::string& argument, const Context& context);
 
 // The sockets that exist at `patterns` now (links to one included), looking
-// at no more than `maxEntries` folder entries in all.
-std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = 16384);
+// at no more than `maxEntries` folder entries in all; `stoppedAt` (when
+// given) gets the pattern that bound was reached at, if it was.
+std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = 16384,
+                                                   std::string* stoppedAt = nullptr);
 
 // Every agent an IdentityAgent line names in the user's and the system's
 // configuration: in every Host and Match block (whichever host ssh is asked

@@ -825,6 +825,16 @@ TEST(BubblewrapProfile, CoversEverySocketATokenInAnAgentsNameMatches)
         EXPECT_EQ(contains(secrets, home / row.socket), row.covered) << row.what << ": " << row.value;
     EXPECT_FALSE(contains(secrets, home / "a-h-notes.sock"));
     EXPECT_FALSE(contains(secrets, home)) << "the home itself is never covered";
+
+    // The sockets are looked for among a bounded number of folder entries,
+    // and where that ends is told.
+    const std::string pattern = home.string() + "/a-*.sock";
+    std::string stoppedAt;
+    EXPECT_LE(SshConfiguration::socketsMatching({pattern}, 3, &stoppedAt).size(), 3U);
+    EXPECT_EQ(stoppedAt, pattern);
+    stoppedAt.clear();
+    EXPECT_GE(SshConfiguration::socketsMatching({pattern}, 1000, &stoppedAt).size(), 15U);
+    EXPECT_EQ(stoppedAt, "");
 }
 
 // Shapes of configuration whose agents a reader with small bounds lost: each
