@@ -1,12 +1,12 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionOutput.h"
-#include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionUnsandboxedStarts.h"
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/PropertyList/PropertyList.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
+#include "Platform/Sandbox/UnsandboxedStart.h"
 #include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
 #include <QDir>
@@ -143,9 +143,9 @@ void TessaroExtensionSceneHost::awaitConsent(const TessaroInstalledExtension& ex
 {
     const std::string bundle = extension.bundleIdentifier;
     const auto known = m_consent.find(bundle);
-    if (known == m_consent.end() || known->second.executableSHA256 != waiting.executableSHA256) {
-        // A new executable is a new question.
-        m_consent[bundle] = {waiting.executableSHA256};
+    if (known == m_consent.end() || known->second.consentSHA256 != waiting.consentSHA256) {
+        // Changed contents are a new question.
+        m_consent[bundle] = {waiting.consentSHA256};
         log("[TessaroExtensions] asking before starting extension " + bundle + " without the sandbox");
         m_extensions.setStartBlockedReason(bundle, waiting.notice + "\nNot started until you allow it.");
         // Nothing runs to draw its records.
@@ -156,7 +156,7 @@ void TessaroExtensionSceneHost::awaitConsent(const TessaroInstalledExtension& ex
         return;
     consent.asking = true;
     QPointer<TessaroExtensionSceneHost> self(this);
-    const std::string digest = waiting.executableSHA256;
+    const std::string digest = waiting.consentSHA256;
     UnsandboxedStartQuestion question;
     question.extension = extension;
     question.notice = waiting.notice;
@@ -178,11 +178,11 @@ void TessaroExtensionSceneHost::awaitConsent(const TessaroInstalledExtension& ex
 }
 
 TessaroExtensionSceneHost::Consent* TessaroExtensionSceneHost::answered(const std::string& bundleIdentifier,
-                                                                      const std::string& executableSHA256)
+                                                                      const std::string& consentSHA256)
 {
     // Only the executable that was asked about, while it is still wanted.
     auto it = m_consent.find(bundleIdentifier);
-    if (it == m_consent.end() || it->second.executableSHA256 != executableSHA256)
+    if (it == m_consent.end() || it->second.consentSHA256 != consentSHA256)
         return nullptr;
     it->second.asking = false;
     return &it->second;
@@ -458,20 +458,25 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(L
         if (auto* why = std::get_if<std::string>(&executable))
             return *why;
         const bool sandboxed = options.sandboxUsable ? options.sandboxUsable() : Platform::Sandbox::bubblewrapUsable();
+        std::shared_ptr<const Platform::Sandbox::SealedExecutable> sealed;
         if (!sandboxed) {
             // Without the sandbox it could do all the user can: it runs so
-            // only once the user said yes to this very executable.
-            const auto digest = TessaroExtensionUnsandboxedStarts::fileSHA256(std::get<fs::path>(executable).string());
-            if (!digest)
-                return std::string("its executable cannot be read");
-            if (!options.isAllowed || !options.isAllowed(extension.bundleIdentifier, *digest))
-                return AwaitingConsent{*digest, "Runs without the sandbox: bubblewrap cannot run on this system."};
+            // only once the user said yes to this very bundle, and what runs
+            // is the copy of the executable that was hashed.
+            auto prepared = Platform::Sandbox::prepareUnsandboxedStart(extension.bundlePath, std::get<fs::path>(executable));
+            if (auto* why = std::get_if<std::string>(&prepared))
+                return *why;
+            auto& start = std::get<Platform::Sandbox::UnsandboxedStart>(prepared);
+            if (!options.isAllowed || !options.isAllowed(extension.bundleIdentifier, start.consentSHA256))
+                return AwaitingConsent{start.consentSHA256, "Runs without the sandbox: bubblewrap cannot run on this system."};
+            sealed = std::make_shared<const Platform::Sandbox::SealedExecutable>(std::move(start.executable));
         }
         auto pair = Platform::SceneChannel::makeSocketPair();
         if (!pair)
             return std::string("no channel");
         Platform::Sandbox::LaunchRequest request;
         request.program = std::get<fs::path>(executable).string();
+        request.sealedProgram = sealed;
         request.workingDirectory = extension.bundlePath;
         std::map<std::string, std::string> environment;
         for (char** e = environ; e && *e; ++e) {

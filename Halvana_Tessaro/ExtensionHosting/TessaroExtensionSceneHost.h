@@ -21,8 +21,8 @@
 // could not start is down: its records are not shown, and it is started
 // again on its next activity change or settings open, at once after one
 // failure and after a growing wait after more in a row. Where the sandbox
-// cannot run, an extension starts only once the user allowed its executable
-// to run without it: until then it is blocked, its records are not shown and
+// cannot run, an extension starts only once the user allowed its bundle, as
+// it is now, to run without it: until then it is blocked, its records are not shown and
 // its row says why. Main thread only.
 class TessaroExtensionSceneHost : public QObject {
     Q_OBJECT
@@ -37,9 +37,9 @@ public:
         std::function<void()> stop;
     };
     // What a launch gives where the sandbox cannot run and the user has not
-    // allowed this executable: nothing started.
+    // allowed this bundle: nothing started.
     struct AwaitingConsent {
-        std::string executableSHA256;
+        std::string consentSHA256; // the bundle's contents, the executable as it would run
         std::string notice; // why, as the row and the question say it
     };
     using LaunchResult = std::variant<Launched, std::string, AwaitingConsent>;
@@ -49,18 +49,18 @@ public:
     struct UnsandboxedStartQuestion {
         TessaroInstalledExtension extension;
         std::string notice;
-        std::function<void()> allow; // keeps the consent for this executable, then starts it
+        std::function<void()> allow; // keeps the consent for this bundle, then starts it
         std::function<void()> cancel;
     };
     using Asker = std::function<void(UnsandboxedStartQuestion)>;
     // How the real launcher starts a process: `sandboxUsable` is the probe
     // (none: bubblewrap's); `isAllowed` tells whether the user allowed that
-    // bundle's executable (by its SHA-256) to run without the sandbox (none:
+    // bundle (by the digest of its contents) to run without the sandbox (none:
     // nothing is).
     struct LaunchOptions {
         TessaroExtensionSession::Log log;
         std::function<bool()> sandboxUsable;
-        std::function<bool(const std::string& bundleIdentifier, const std::string& executableSHA256)> isAllowed;
+        std::function<bool(const std::string& bundleIdentifier, const std::string& consentSHA256)> isAllowed;
         // Where the lines the process writes to its standard output and
         // error go, named and throttled (none: the log file).
         std::function<void(const std::string& line)> output;
@@ -130,16 +130,16 @@ private:
         std::vector<TessaroExtensionActivityRecord> records;
         Platform::TaskHandle retry;
     };
-    // A question asked (or cancelled) for the executable of that digest.
+    // A question asked (or cancelled) for the bundle of that digest.
     struct Consent {
-        std::string executableSHA256;
+        std::string consentSHA256;
         bool asking = false;
         bool cancelled = false;
     };
     void awaitConsent(const TessaroInstalledExtension& extension, const AwaitingConsent& waiting);
-    // The open question of that bundle about that executable, now answered;
-    // none when it is no longer wanted or another executable is asked about.
-    Consent* answered(const std::string& bundleIdentifier, const std::string& executableSHA256);
+    // The open question of that bundle about those contents, now answered;
+    // none when it is no longer wanted or other contents are asked about.
+    Consent* answered(const std::string& bundleIdentifier, const std::string& consentSHA256);
     void stop(const std::string& bundleIdentifier);
     void followExtensions();
     void forwardStates();

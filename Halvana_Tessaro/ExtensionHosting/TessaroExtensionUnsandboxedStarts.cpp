@@ -2,9 +2,6 @@
 
 #include "Platform/Defaults/DefaultsStore.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -22,28 +19,17 @@ nlohmann::json stored(const Platform::DefaultsStore& defaults)
 } // namespace
 
 bool TessaroExtensionUnsandboxedStarts::isAllowed(const std::string& bundleIdentifier,
-                                                  const std::string& executableSHA256) const
+                                                  const std::string& consentSHA256) const
 {
     const auto allowed = stored(m_defaults);
     const auto it = allowed.find(bundleIdentifier);
-    return !executableSHA256.empty() && it != allowed.end() && it->is_string() &&
-           it->get<std::string>() == executableSHA256;
+    return !consentSHA256.empty() && it != allowed.end() && it->is_string() &&
+           it->get<std::string>() == consentSHA256;
 }
 
-void TessaroExtensionUnsandboxedStarts::allow(const std::string& bundleIdentifier, const std::string& executableSHA256)
+void TessaroExtensionUnsandboxedStarts::allow(const std::string& bundleIdentifier, const std::string& consentSHA256)
 {
     auto allowed = stored(m_defaults);
-    allowed[bundleIdentifier] = executableSHA256;
+    allowed[bundleIdentifier] = consentSHA256;
     m_defaults.setData(defaultsKey, allowed.dump());
-}
-
-std::optional<std::string> TessaroExtensionUnsandboxedStarts::fileSHA256(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return std::nullopt;
-    return hash.result().toHex().toStdString();
 }

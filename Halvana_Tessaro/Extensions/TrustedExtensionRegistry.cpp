@@ -268,32 +268,49 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
     // Made on the first fetch: most runs never load the registry.
     if (!m_network)
         m_network = Platform::makeRedirectCheckingNetworkManager();
-    QNetworkReply* reply = m_network->get(request);
-    auto finished = std::make_shared<bool>(false);
-    auto complete = [this, reply, done, finished](Result result) {
-        if (*finished)
+    // The hop being fetched, and whether the fetch has ended.
+    struct Fetch {
+        QPointer<QNetworkReply> reply;
+        bool finished = false;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    auto complete = [this, fetch, done](Result result) {
+        if (fetch->finished)
             return;
-        *finished = true;
-        disconnect(reply, nullptr, this, nullptr);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
+        fetch->finished = true;
+        if (QNetworkReply* reply = fetch->reply) {
+            disconnect(reply, nullptr, this, nullptr);
+            if (reply->isRunning())
+                reply->abort();
+            reply->deleteLater();
+        }
         done(std::move(result));
     };
-    auto* deadline = new QTimer(reply);
+    auto* deadline = new QTimer(this);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, this, [complete] { complete({std::nullopt, Error{Error::Kind::timedOut}}); });
+    connect(deadline, &QTimer::timeout, this, [complete, deadline] {
+        complete({std::nullopt, Error{Error::Kind::timedOut}});
+        deadline->deleteLater();
+    });
     deadline->start(int(deadlineSeconds * 1000));
-    Platform::followAcceptableRedirects(reply, [complete](const QUrl& target) {
-        complete({std::nullopt, Error{Error::Kind::transport, 0,
-                                      "redirect refused to " + target.toDisplayString().left(200).toStdString()}});
-    });
     auto tooLarge = [maximumBytes] { return Result{std::nullopt, Error{Error::Kind::bodyTooLarge, std::int64_t(maximumBytes)}}; };
-    connect(reply, &QNetworkReply::downloadProgress, this, [complete, maximumBytes, tooLarge](qint64 received, qint64 total) {
-        if (received > qint64(maximumBytes) || total > qint64(maximumBytes))
-            complete(tooLarge());
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, complete, maximumBytes, tooLarge] {
+    Platform::CheckedGetHandlers handlers;
+    handlers.hop = [this, fetch, complete, maximumBytes, tooLarge](QNetworkReply* reply) {
+        fetch->reply = reply;
+        connect(reply, &QNetworkReply::downloadProgress, this, [complete, maximumBytes, tooLarge](qint64 received, qint64 total) {
+            if (received > qint64(maximumBytes) || total > qint64(maximumBytes))
+                complete(tooLarge());
+        });
+    };
+    handlers.refused = [complete](const QUrl& target, Platform::RedirectRefusal why) {
+        const std::string text = why == Platform::RedirectRefusal::tooMany
+                                     ? "more than " + std::to_string(Platform::maximumRedirects) + " redirects"
+                                     : "redirect refused to " + target.toDisplayString().left(200).toStdString();
+        complete({std::nullopt, Error{Error::Kind::transport, 0, text}});
+    };
+    handlers.finished = [complete, maximumBytes, tooLarge, deadline](QNetworkReply* reply) {
+        deadline->stop();
+        deadline->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
             complete({std::nullopt, Error{Error::Kind::invalidHTTPStatus, status.toInt()}});
@@ -309,7 +326,8 @@ void QtTrustedExtensionRegistryFetcher::get(const std::string& url, std::size_t 
             return;
         }
         complete({body.toStdString(), std::nullopt});
-    });
+    };
+    Platform::getFollowingCheckedRedirects(*m_network, request, std::move(handlers));
 }
 
 // Registry.

@@ -225,7 +225,10 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
         std::exception_ptr error;
         try {
             working = prepareWorkingCopy(staged, approvedSHA256);
-            working->approvesUnsandboxedStart = toldUnsandboxed;
+            // Of the copy just validated against what the user confirmed.
+            if (toldUnsandboxed)
+                working->unsandboxedConsentSHA256 =
+                    HalvanaJSONPluginLauncher::prepareUnsandboxedStart(working->validation).consentSHA256;
         } catch (...) {
             error = std::current_exception();
         }
@@ -270,7 +273,7 @@ HalvanaJSONPluginInstaller::WorkingCopy HalvanaJSONPluginInstaller::prepareWorki
         throw Error(Error::Kind::packageChangedSinceConfirmation);
     rollback.commit();
     reached(Step::workingCopyMade);
-    return {working, std::move(validation)};
+    return {working, std::move(validation), std::nullopt};
 }
 
 void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
@@ -320,8 +323,8 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     m_services.list.upsert(record);
     rollback.commit();
     reached(Step::recordSaved);
-    if (working.approvesUnsandboxedStart)
-        m_services.approvals.approve(record);
+    if (working.unsandboxedConsentSHA256)
+        m_services.approvals.approve(record.identifier, *working.unsandboxedConsentSHA256);
     // From here on the new version is installed and recorded; the previous
     // folder is no longer needed.
     if (replaces)

@@ -69,7 +69,9 @@ private:
     struct WorkingCopy {
         std::filesystem::path folder;
         HalvanaJSONPluginPackageValidation validation;
-        bool approvesUnsandboxedStart = false;
+        // The user confirmed the install being told it runs without the
+        // sandbox: the digest of the contents that consent covers.
+        std::optional<std::string> unsandboxedConsentSHA256;
     };
     // Copies the source into a fresh working copy and validates it; removes it on failure.
     WorkingCopy prepareWorkingCopy(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256) const;

@@ -13,6 +13,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginUnsandboxedApprovals.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 using Error = HalvanaJSONPluginPackageError;
@@ -57,7 +58,8 @@ HalvanaJSONPluginPackageValidation HalvanaJSONPluginLauncher::revalidate(const H
     return validation;
 }
 
-void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice)
+void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice,
+                                                    const std::string& consentSHA256)
 {
     const auto icon = installedPluginIconURL(record);
     HalvanaJSONPluginInstallConfirmationRequest request = unsandboxedStartRequest(
@@ -65,23 +67,44 @@ void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPl
         icon ? std::optional(icon->string()) : std::nullopt, notice);
     std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
     const std::string identifier = record.identifier;
-    const std::string digest = record.executableSHA256;
-    request.confirmAction = [weak, identifier, digest] {
+    const std::string executable = record.executableSHA256;
+    request.confirmAction = [weak, identifier, executable, consentSHA256] {
         auto self = weak.lock();
         if (!self || !*self)
             return;
-        // Only the executable that was asked about.
+        // Only the package that was asked about: the start checks its
+        // contents again and asks anew when they changed meanwhile.
         HalvanaJSONPluginLauncher& launcher = **self;
         const auto plugins = launcher.m_services.list.plugins();
         for (const auto& p : plugins) {
-            if (p.identifier == identifier && digestsMatch(p.executableSHA256, digest)) {
-                launcher.m_services.approvals.approve(p);
+            if (p.identifier == identifier && digestsMatch(p.executableSHA256, executable)) {
+                launcher.m_services.approvals.approve(identifier, consentSHA256);
                 launcher.start(identifier);
             }
         }
     };
     request.cancelAction = [] {};
     m_services.presenter.askUnsandboxedStart(std::move(request));
+}
+
+Platform::Sandbox::UnsandboxedStart HalvanaJSONPluginLauncher::prepareUnsandboxedStart(
+    const HalvanaJSONPluginPackageValidation& validation)
+{
+    auto prepared = Platform::Sandbox::prepareUnsandboxedStart(validation.packageURL, validation.executableURL);
+    if (auto* why = std::get_if<std::string>(&prepared))
+        throw std::runtime_error("The plugin cannot start without the sandbox: " + *why + ".");
+    return std::move(std::get<Platform::Sandbox::UnsandboxedStart>(prepared));
+}
+
+bool HalvanaJSONPluginLauncher::isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const
+{
+    try {
+        const auto start = prepareUnsandboxedStart(revalidate(record));
+        return digestsMatch(start.executable.sha256(), record.executableSHA256) &&
+               m_services.approvals.isApproved(record.identifier, start.consentSHA256);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void HalvanaJSONPluginLauncher::start(const std::string& identifier)
@@ -111,16 +134,24 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
         statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::running(process->pid()));
         return;
     }
-    // Without the sandbox the plug-in can do all the user can: it runs so
-    // only once the user said yes to this executable.
-    if (const auto notice = HalvanaJSONPluginSandbox::unsandboxedNotice(); notice && !m_services.approvals.isApproved(record)) {
-        statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::blocked(*notice + "\nNot started until you allow it."));
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] asking before starting plugin=" + identifier + " without the sandbox");
-        askUnsandboxedStart(record, *notice);
-        return;
-    }
     try {
         const auto validation = revalidate(record);
+        // Without the sandbox the plug-in can do all the user can: it runs so
+        // only once the user said yes to this package as it is now, and what
+        // runs is the copy of the executable that was hashed.
+        std::shared_ptr<const Platform::Sandbox::SealedExecutable> sealed;
+        if (const auto notice = HalvanaJSONPluginSandbox::unsandboxedNotice()) {
+            auto start = prepareUnsandboxedStart(validation);
+            if (!digestsMatch(start.executable.sha256(), record.executableSHA256))
+                throw Error(Error::Kind::executableChangedAfterInstall);
+            if (!m_services.approvals.isApproved(identifier, start.consentSHA256)) {
+                statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::blocked(*notice + "\nNot started until you allow it."));
+                HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] asking before starting plugin=" + identifier + " without the sandbox");
+                askUnsandboxedStart(record, *notice, start.consentSHA256);
+                return;
+            }
+            sealed = std::make_shared<const Platform::Sandbox::SealedExecutable>(std::move(start.executable));
+        }
         m_services.settings.writeSettingsFile(record);
 
         const std::string socket = m_services.runtime.socketPath();
@@ -131,6 +162,7 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
             environment["TMPDIR"] = "/tmp"; // its private one
         Platform::Sandbox::LaunchRequest request{command.executable, command.arguments, validation.packageURL,
                                                  std::move(environment), command.sandbox};
+        request.sealedProgram = command.sandbox ? nullptr : sealed;
         const HalvanaJSONPluginLaunchedIdentity identity{identifier, record.name, validation.packageURL.string(),
                                                          validation.executableURL.string()};
         std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginProcesses.h"
 
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Sandbox/UnsandboxedStart.h"
 
 #include <memory>
 #include <optional>
@@ -53,9 +54,16 @@ public:
 
     std::optional<std::string> runBlockReason(const HalvanaInstalledJSONPlugin& record) const;
     HalvanaJSONPluginPackageValidation revalidate(const HalvanaInstalledJSONPlugin& record) const;
+    // Whether the installed package, as it is now, may start without the
+    // sandbox: its executable is the record's and the user agreed to its contents.
+    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const;
+    // The validated package's sealed executable and the digest a consent to
+    // its start without the sandbox covers; throws when it cannot be read whole.
+    static Platform::Sandbox::UnsandboxedStart prepareUnsandboxedStart(const HalvanaJSONPluginPackageValidation& validation);
 
 private:
-    void askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice);
+    void askUnsandboxedStart(const HalvanaInstalledJSONPlugin& record, const std::string& notice,
+                             const std::string& consentSHA256);
     void handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status, bool bySignal,
                            const std::string& identifier);
 

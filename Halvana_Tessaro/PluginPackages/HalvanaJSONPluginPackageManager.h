@@ -82,7 +82,7 @@ public:
     // Whether the user agreed to run this executable of the plug-in without
     // the sandbox (asked before its first such start, or told by the install
     // window); recorded by identifier and executable digest.
-    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const { return m_approvals.isApproved(record); }
+    bool isUnsandboxedStartApproved(const HalvanaInstalledJSONPlugin& record) const { return m_launcher.isUnsandboxedStartApproved(record); }
 
     // Validation (throws HalvanaJSONPluginPackageError or std::filesystem::filesystem_error).
     static HalvanaJSONPluginPackageValidation validatePackage(const std::filesystem::path& folder, bool requireExtension)

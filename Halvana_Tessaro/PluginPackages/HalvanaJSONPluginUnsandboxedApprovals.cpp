@@ -9,7 +9,7 @@ namespace {
 constexpr const char* unsandboxedStartsKey = "halvanaUnsandboxedPluginStarts";
 }
 
-bool HalvanaJSONPluginUnsandboxedApprovals::isApproved(const HalvanaInstalledJSONPlugin& record) const
+bool HalvanaJSONPluginUnsandboxedApprovals::isApproved(const std::string& identifier, const std::string& consentSHA256) const
 {
     const auto data = m_defaults.dataValue(unsandboxedStartsKey);
     if (!data)
@@ -17,11 +17,11 @@ bool HalvanaJSONPluginUnsandboxedApprovals::isApproved(const HalvanaInstalledJSO
     const auto approvals = nlohmann::json::parse(*data, nullptr, false);
     if (!approvals.is_object())
         return false;
-    const auto it = approvals.find(record.identifier);
-    return it != approvals.end() && it->is_string() && digestsMatch(it->get<std::string>(), record.executableSHA256);
+    const auto it = approvals.find(identifier);
+    return !consentSHA256.empty() && it != approvals.end() && it->is_string() && digestsMatch(it->get<std::string>(), consentSHA256);
 }
 
-void HalvanaJSONPluginUnsandboxedApprovals::approve(const HalvanaInstalledJSONPlugin& record)
+void HalvanaJSONPluginUnsandboxedApprovals::approve(const std::string& identifier, const std::string& consentSHA256)
 {
     nlohmann::json approvals = nlohmann::json::object();
     if (const auto data = m_defaults.dataValue(unsandboxedStartsKey)) {
@@ -29,6 +29,6 @@ void HalvanaJSONPluginUnsandboxedApprovals::approve(const HalvanaInstalledJSONPl
         if (stored.is_object())
             approvals = std::move(stored);
     }
-    approvals[record.identifier] = record.executableSHA256;
+    approvals[identifier] = consentSHA256;
     m_defaults.setData(unsandboxedStartsKey, approvals.dump());
 }

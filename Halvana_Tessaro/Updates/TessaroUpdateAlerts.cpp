@@ -3,10 +3,15 @@
 #include "Platform/PanelWindow/DialogPlacement.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTextLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,23 +38,75 @@ private:
 
 } // namespace
 
-QString tessaroShownChangelog(const QString& changelog)
+TessaroParagraphWrap tessaroAlertParagraphWrap()
 {
-    // An alert does not scroll: a long changelog would run it off the screen.
-    const QStringList lines = changelog.split(QLatin1Char('\n'));
-    if (lines.size() <= maxShownChangelogLines)
-        return changelog;
-    return lines.mid(0, maxShownChangelogLines).join(QLatin1Char('\n')) + QStringLiteral("\n\u2026");
+    const QFont font = QApplication::font("QLabel");
+    return [font](const QString& paragraph) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(alertTextWidth);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (lines.isEmpty())
+            lines << QString();
+        return lines;
+    };
 }
 
-TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info)
+QString tessaroShownChangelog(const QString& changelog, const TessaroParagraphWrap& wrap)
+{
+    // An alert does not scroll: a long changelog would run it off the screen,
+    // and one long line is as long as many short ones once it is wrapped.
+    QString text = changelog;
+    bool cut = false;
+    if (text.size() > maxShownChangelogCharacters) {
+        qsizetype keep = maxShownChangelogCharacters;
+        if (text.at(keep - 1).isHighSurrogate()) // a character is never split
+            --keep;
+        text.truncate(keep);
+        cut = true;
+    }
+    QString shown;
+    int left = maxShownChangelogLines;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (left == 0) {
+            cut = true;
+            break;
+        }
+        QStringList lines = wrap(paragraphs[i]);
+        if (lines.size() > left) {
+            lines = lines.mid(0, left);
+            cut = true;
+        }
+        left -= int(lines.size());
+        if (i > 0)
+            shown += QLatin1Char('\n');
+        for (qsizetype l = 0; l < lines.size(); ++l) {
+            // The box breaks only between words: where the line ends inside
+            // one, it gets the break it would not make itself.
+            if (l > 0 && !lines[l - 1].isEmpty() && !lines[l - 1].back().isSpace())
+                shown += QLatin1Char('\n');
+            shown += lines[l];
+        }
+    }
+    return cut ? shown + QStringLiteral("\n\u2026") : shown;
+}
+
+TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroParagraphWrap& wrap)
 {
     TessaroAlert alert;
     alert.message = QStringLiteral("Halvana Tessaro Update Available");
     QString text = QStringLiteral("A new version of Halvana Tessaro is available.\n\nYour version: ") + info.currentVersion +
                    QStringLiteral("\nNew version: ") + info.latestVersion;
     if (!info.changelog.isEmpty())
-        text += QStringLiteral("\n\n") + tessaroShownChangelog(info.changelog);
+        text += QStringLiteral("\n\n") + tessaroShownChangelog(info.changelog, wrap);
     if (info.downloadURL)
         text += QStringLiteral("\n\nDownload from ") + info.downloadURL->host() + QLatin1Char('.');
     else
@@ -73,9 +130,9 @@ TessaroAlert tessaroCheckFailedAlert(const QString& message)
 }
 
 void showUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroAlertPresenter& present,
-                              const std::function<void(const QUrl&)>& open)
+                              const std::function<void(const QUrl&)>& open, const TessaroParagraphWrap& wrap)
 {
-    if (present(tessaroUpdateAvailableAlert(info)) == 0 && info.downloadURL)
+    if (present(tessaroUpdateAvailableAlert(info, wrap)) == 0 && info.downloadURL)
         open(*info.downloadURL);
 }
 
@@ -98,8 +155,12 @@ int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner)
     box.setText(QStringLiteral("<b>") + html(alert.message) + QStringLiteral("</b>"));
     // The informative label guesses its format on its own: a paragraph tag
     // makes it read the escaped text as rich, not show "&quot;" as it stands.
-    if (!alert.informativeText.isEmpty())
+    if (!alert.informativeText.isEmpty()) {
         box.setInformativeText(QStringLiteral("<p>") + html(alert.informativeText) + QStringLiteral("</p>"));
+        // The width the changelog's cap wrapped its lines at.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setFixedWidth(alertTextWidth);
+    }
     // A window manager keeps an alert that does not float under a settings
     // window that does.
     if (alert.abovePanel || Platform::DialogPlacement::floatsWith(owner))

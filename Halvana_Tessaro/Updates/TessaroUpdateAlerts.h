@@ -22,16 +22,29 @@ struct TessaroAlert {
 // Runs an alert and gives the index of the chosen button (-1: closed otherwise).
 using TessaroAlertPresenter = std::function<int(const TessaroAlert&)>;
 
+// The lines one paragraph (no line feed in it) takes when the alert draws
+// it, each with the text it holds; joined they give the paragraph back.
+using TessaroParagraphWrap = std::function<QStringList(const QString& paragraph)>;
+// The width the alert gives its informative text, in pixels.
+inline constexpr int alertTextWidth = 420;
+// The application's label font wrapped at alertTextWidth, at a word's end
+// where one fits and anywhere in a word wider than the line (needs a QGuiApplication).
+TessaroParagraphWrap tessaroAlertParagraphWrap();
+
 // The alert texts of the update check.
-// The changelog as the alert shows it: its first lines, an ellipsis for the rest.
+// The changelog as the alert shows it: as much of its start as takes 20
+// drawn lines and 2000 characters at most, an ellipsis on a line of its own
+// for the rest. A word wider than the alert is broken where the alert's line
+// ends (the box itself would cut it off).
 inline constexpr int maxShownChangelogLines = 20;
-QString tessaroShownChangelog(const QString& changelog);
-TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info);
+inline constexpr int maxShownChangelogCharacters = 2000;
+QString tessaroShownChangelog(const QString& changelog, const TessaroParagraphWrap& wrap);
+TessaroAlert tessaroUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroParagraphWrap& wrap);
 TessaroAlert tessaroUpToDateAlert(const QString& version);
 TessaroAlert tessaroCheckFailedAlert(const QString& message);
 
 void showUpdateAvailableAlert(const TessaroUpdateInfo& info, const TessaroAlertPresenter& present,
-                              const std::function<void(const QUrl&)>& open);
+                              const std::function<void(const QUrl&)>& open, const TessaroParagraphWrap& wrap);
 void showUpToDateAlert(const QString& version, const TessaroAlertPresenter& present);
 void showCheckFailedAlert(const QString& message, const TessaroAlertPresenter& present);
 

@@ -146,7 +146,7 @@ void TessaroUpdateService::checkSoonAfterLaunch()
         m_manager.check([](TessaroUpdateResult result) {
             if (const auto* available = std::get_if<TessaroUpdateResult::Available>(&result.value))
                 showUpdateAvailableAlert(available->info, runTessaroMessageBox,
-                                         [](const QUrl& url) { Platform::Workspace::openURL(url); });
+                                         [](const QUrl& url) { Platform::Workspace::openURL(url); }, tessaroAlertParagraphWrap());
         });
     });
 }
@@ -159,7 +159,8 @@ void TessaroUpdateService::checkShowingTheAlert(QWindow* owner, std::function<vo
             return runTessaroMessageBoxOver(alert, owner);
         };
         if (const auto* available = std::get_if<TessaroUpdateResult::Available>(&result.value))
-            showUpdateAvailableAlert(available->info, present, [](const QUrl& url) { Platform::Workspace::openURL(url); });
+            showUpdateAvailableAlert(available->info, present, [](const QUrl& url) { Platform::Workspace::openURL(url); },
+                                     tessaroAlertParagraphWrap());
         else if (const auto* current = std::get_if<TessaroUpdateResult::UpToDate>(&result.value))
             showUpToDateAlert(current->currentVersion, present);
         else if (const auto* failed = std::get_if<TessaroUpdateResult::Failed>(&result.value))

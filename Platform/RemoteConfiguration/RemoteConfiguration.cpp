@@ -79,20 +79,54 @@ bool HttpRemoteConfiguration::isAcceptableRedirect(const QUrl& from, const QUrl&
 std::unique_ptr<QNetworkAccessManager> makeRedirectCheckingNetworkManager()
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
-    manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     return manager;
 }
 
-void followAcceptableRedirects(QNetworkReply* reply, std::function<void(const QUrl& target)> refused)
+namespace {
+
+bool isRedirectStatus(int status)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused = std::move(refused)](const QUrl& target) {
-        // Each hop is checked against the address it comes from.
-        const QUrl resolved = reply->url().resolved(target);
-        if (HttpRemoteConfiguration::isAcceptableRedirect(reply->url(), resolved))
-            emit reply->redirectAllowed();
-        else
-            refused(resolved);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void getHop(QPointer<QNetworkAccessManager> network, QNetworkRequest request, std::shared_ptr<CheckedGetHandlers> handlers,
+            int redirectsLeft)
+{
+    // Qt follows nothing: every hop passes through the check below.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply* reply = network->get(request);
+    handlers->hop(reply);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [network, request, handlers, redirectsLeft, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (reply->error() == QNetworkReply::NoError && isRedirectStatus(status) && location.isValid()) {
+            const QUrl target = reply->url().resolved(location.toUrl());
+            if (!HttpRemoteConfiguration::isAcceptableRedirect(reply->url(), target)) {
+                handlers->refused(target, RedirectRefusal::notAllowed);
+                return;
+            }
+            if (redirectsLeft <= 0 || !network) {
+                handlers->refused(target, RedirectRefusal::tooMany);
+                return;
+            }
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            reply->deleteLater();
+            QNetworkRequest next = request;
+            next.setUrl(target);
+            getHop(network, next, handlers, redirectsLeft - 1);
+            return;
+        }
+        handlers->finished(reply);
     });
+}
+
+} // namespace
+
+void getFollowingCheckedRedirects(QNetworkAccessManager& network, QNetworkRequest request, CheckedGetHandlers handlers)
+{
+    getHop(QPointer<QNetworkAccessManager>(&network), std::move(request),
+           std::make_shared<CheckedGetHandlers>(std::move(handlers)), maximumRedirects);
 }
 
 bool HttpRemoteConfiguration::configure(const QString& resourcePath)
@@ -128,30 +162,43 @@ void HttpRemoteConfiguration::fetchAndActivate(std::function<void(std::optional<
     // loads the network stack.
     if (!m_network)
         m_network = makeRedirectCheckingNetworkManager();
-    QNetworkReply* reply = m_network->get(request);
-    auto finished = std::make_shared<bool>(false);
-    auto complete = [this, reply, done, finished](std::optional<std::string> error) {
-        if (*finished)
+    // The hop being fetched, and whether the fetch has ended.
+    struct Fetch {
+        QPointer<QNetworkReply> reply;
+        bool finished = false;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    auto complete = [this, fetch, done](std::optional<std::string> error) {
+        if (fetch->finished)
             return;
-        *finished = true;
-        finish(reply, error);
+        fetch->finished = true;
+        if (fetch->reply)
+            finish(fetch->reply, error);
         done(std::move(error));
     };
     // Qt's transfer timeout measures inactivity only: a slow endless body needs a deadline.
-    QPointer<QNetworkReply> guard(reply);
-    Scheduler::main().schedule(seconds(m_limits.deadlineSeconds), [guard, complete] {
-        if (guard)
+    QPointer<HttpRemoteConfiguration> self(this);
+    Scheduler::main().schedule(seconds(m_limits.deadlineSeconds), [self, fetch, complete] {
+        if (self && !fetch->finished)
             complete(std::string("The remote configuration service did not answer in time."));
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, complete](qint64 received, qint64 total) {
-        if (received > m_limits.maximumBodyBytes || total > m_limits.maximumBodyBytes)
-            complete(std::string("The remote configuration service sent too much data."));
-    });
-    followAcceptableRedirects(reply, [complete](const QUrl& target) {
+    CheckedGetHandlers handlers;
+    handlers.hop = [this, fetch, complete](QNetworkReply* reply) {
+        fetch->reply = reply;
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, complete](qint64 received, qint64 total) {
+            if (received > m_limits.maximumBodyBytes || total > m_limits.maximumBodyBytes)
+                complete(std::string("The remote configuration service sent too much data."));
+        });
+    };
+    handlers.refused = [complete](const QUrl& target, RedirectRefusal why) {
+        if (why == RedirectRefusal::tooMany) {
+            complete("The remote configuration service redirected more than " + std::to_string(maximumRedirects) + " times.");
+            return;
+        }
         complete("The remote configuration service redirected to an address that is not allowed: "
                  + target.toDisplayString().left(200).toStdString());
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, complete] {
+    };
+    handlers.finished = [this, complete](QNetworkReply* reply) {
         if (reply->error() != QNetworkReply::NoError) {
             complete(reply->errorString().toStdString());
             return;
@@ -183,7 +230,8 @@ void HttpRemoteConfiguration::fetchAndActivate(std::function<void(std::optional<
         m_active = std::move(values);
         m_lastFetchMs = monotonicMs();
         complete(std::nullopt);
-    });
+    };
+    getFollowingCheckedRedirects(*m_network, request, std::move(handlers));
 }
 
 void HttpRemoteConfiguration::finish(QNetworkReply* reply, std::optional<std::string> error)

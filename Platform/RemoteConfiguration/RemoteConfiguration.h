@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QUrl;
 
 namespace Platform {
@@ -81,12 +82,31 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
-// A manager whose replies follow a redirect only when the target passes
-// HttpRemoteConfiguration::isAcceptableRedirect (see followAcceptableRedirects).
+// A manager for fetches that follow redirects only through
+// getFollowingCheckedRedirects (Qt itself follows none).
 std::unique_ptr<QNetworkAccessManager> makeRedirectCheckingNetworkManager();
-// Lets `reply` (of such a manager) follow the redirects the rule allows;
-// at the first other one `refused` runs with its target, and the reply is
-// then the caller's to end.
-void followAcceptableRedirects(QNetworkReply* reply, std::function<void(const QUrl& target)> refused);
+
+// Why a redirect was not followed.
+enum class RedirectRefusal {
+    notAllowed, // the target fails HttpRemoteConfiguration::isAcceptableRedirect
+    tooMany,    // more than maximumRedirects in a row
+};
+inline constexpr int maximumRedirects = 5;
+
+struct CheckedGetHandlers {
+    // Each hop's reply as it is sent, to watch its progress; the caller may
+    // abort it (finished then gets it).
+    std::function<void(QNetworkReply* reply)> hop;
+    // The first redirect that is not followed, with its target.
+    std::function<void(const QUrl& target, RedirectRefusal why)> refused;
+    // The last hop's reply, whose answer is not a redirect; the caller's to delete.
+    std::function<void(QNetworkReply* reply)> finished;
+};
+
+// GETs `request`, following redirects itself: each target, resolved against
+// the address it comes from, is checked with the same rule as the first
+// address (isAcceptableRedirect) and fetched once. A refused one ends the
+// fetch there, before anything is sent to it. `network` must outlive the fetch.
+void getFollowingCheckedRedirects(QNetworkAccessManager& network, QNetworkRequest request, CheckedGetHandlers handlers);
 
 } // namespace Platform

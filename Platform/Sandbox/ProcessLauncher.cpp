@@ -136,6 +136,8 @@ int decodeStatus(int raw, bool sandboxed, bool& signalled)
     return raw;
 }
 
+std::function<void(const LaunchRequest&)> launchHook;
+
 pid_t waitFor(pid_t pid, int* raw)
 {
     pid_t r;
@@ -190,6 +192,8 @@ void Process::signal(int sig)
     ::kill(m_pid, sig);
 }
 
+void setLaunchHookForTesting(std::function<void(const LaunchRequest&)> hook) { launchHook = std::move(hook); }
+
 void Process::terminate() { signal(SIGTERM); }
 void Process::kill() { signal(SIGKILL); }
 
@@ -197,13 +201,17 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
                                                            const std::function<void(pid_t)>& registerPid,
                                                            const std::function<void(pid_t)>& unregisterPid)
 {
+    if (launchHook)
+        launchHook(request);
+    const bool sandboxed = request.sandbox.has_value();
+    if (sandboxed && request.sealedProgram)
+        return std::string("a sealed copy runs only without the sandbox");
     // Plan everything before forking: the child only calls async-signal-safe
     // functions between fork and exec.
     Fd infoRead, infoWrite, blockRead, blockWrite, errorRead, errorWrite;
     if (!makePipe(infoRead, infoWrite) || !makePipe(blockRead, blockWrite) || !makePipe(errorRead, errorWrite))
         return errnoText("pipe", errno);
 
-    const bool sandboxed = request.sandbox.has_value();
     const bool scoped = sandboxed && abstractSocketScopeAvailable();
     std::vector<std::string> argvText;
     if (sandboxed) {
@@ -235,6 +243,8 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
     const std::vector<int> inherited = request.inheritedDescriptors;
     const int niceness = request.niceness;
     const int output = request.outputDescriptor;
+    const int sealed = request.sealedProgram ? request.sealedProgram->descriptor() : -1;
+    const bool sealedScript = request.sealedProgram && request.sealedProgram->isScript();
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -282,7 +292,14 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
             if (n != 1)
                 ::_exit(126);
         }
-        ::execve(executable.c_str(), argv.data(), envp.data());
+        if (sealed >= 0) {
+            // A script's interpreter opens it again as /proc/self/fd/N.
+            if (sealedScript)
+                ::fcntl(sealed, F_SETFD, 0);
+            ::syscall(SYS_execveat, sealed, "", argv.data(), envp.data(), AT_EMPTY_PATH);
+        } else {
+            ::execve(executable.c_str(), argv.data(), envp.data());
+        }
         fail(errno);
     }
 

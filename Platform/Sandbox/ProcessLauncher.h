@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Sandbox/BubblewrapProfile.h"
+#include "Platform/Sandbox/SealedExecutable.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,11 @@ struct LaunchRequest {
     int niceness = 0;
     // Where the program's standard output and error go (-1: the caller's).
     int outputDescriptor = -1;
+    // Run without the sandbox, these bytes run in place of `program`'s file
+    // (which then only names it, as its argv[0]): a file changed after it
+    // was hashed changes nothing. Under bubblewrap the sandbox, not the
+    // bytes, is what limits the program, and it runs by its path.
+    std::shared_ptr<const SealedExecutable> sealedProgram = {};
 };
 
 // A started plug-in process. pid() is the plug-in program itself (under
@@ -79,5 +85,9 @@ private:
 std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& request,
                                                            const std::function<void(pid_t)>& registerPid,
                                                            const std::function<void(pid_t)>& unregisterPid);
+
+// Runs with each request as launch begins, before anything is forked: a test
+// changes the files there, after the caller hashed them (none: nothing runs).
+void setLaunchHookForTesting(std::function<void(const LaunchRequest&)> hook);
 
 } // namespace Platform::Sandbox

@@ -9,6 +9,8 @@
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/SceneChannel/FrameBuffer.h"
 #include "Platform/SceneChannel/MemorySceneChannel.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+#include "Platform/Sandbox/UnsandboxedStart.h"
 #include "tests/support/MainSchedulerStandIn.h"
 #include "tests/support/ScratchDefaults.h"
 
@@ -520,7 +522,7 @@ TEST(TessaroExtensionUnsandboxedStart, NothingStartsUntilTheUserAllowsThatExecut
     namespace fs = std::filesystem;
     QTemporaryDir dir;
     const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
-    const fs::path ran = bundle / "ran";
+    const fs::path ran = fs::path(dir.path().toStdString()) / "ran"; // outside: the bundle stays as allowed
     fs::create_directories(bundle / "Contents/bin");
     std::ofstream(bundle / "Contents/Info.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
@@ -578,7 +580,9 @@ TEST(TessaroExtensionUnsandboxedStart, NothingStartsUntilTheUserAllowsThatExecut
     EXPECT_EQ(manager.startBlockedReason(id), std::nullopt);
     EXPECT_EQ(manager.visibleActivityRecords().size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fs::exists(ran); }, 5000));
-    EXPECT_TRUE(starts.isAllowed(id, *TessaroExtensionUnsandboxedStarts::fileSHA256(program.string())));
+    const auto consent = Platform::Sandbox::prepareUnsandboxedStart(fs::canonical(bundle), fs::canonical(program));
+    ASSERT_TRUE(std::holds_alternative<Platform::Sandbox::UnsandboxedStart>(consent));
+    EXPECT_TRUE(starts.isAllowed(id, std::get<Platform::Sandbox::UnsandboxedStart>(consent).consentSHA256));
     // An answer given twice, or late, starts nothing more.
     questions[0].allow();
     host.stopAll();

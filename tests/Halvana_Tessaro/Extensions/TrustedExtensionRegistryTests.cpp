@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -206,6 +208,7 @@ TEST(TrustedExtensionRegistry, SignatureBodiesAndBadSignatures)
         const char* name;
         std::string body;
         std::string failure; // empty: verifies
+        int requests = 0;    // how many the server answers (0: not counted)
     };
     const Case cases[] = {
         {"Base64 with a trailing line end", Platform::Crypto::encodeBase64(signature) + "\n", ""},
@@ -366,6 +369,7 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
         LocalRegistryServer::Route manifest;
         LocalRegistryServer::Route signature;
         std::string failure; // empty: verifies
+        int requests = 0;    // how many the server answers (0: not counted)
     };
     const Case cases[] = {
         {"served", {LocalRegistryServer::Behaviour::serve, text}, {LocalRegistryServer::Behaviour::serve, Platform::Crypto::encodeBase64(sign(text)) + "\n"}, ""},
@@ -379,12 +383,18 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
         {"redirect to another host", {LocalRegistryServer::Behaviour::redirect, "http://192.0.2.7:9/m.json"}, {},
          "redirect refused to http://192.0.2.7:9/m.json"},
         {"redirect to a file", {LocalRegistryServer::Behaviour::redirect, "file:///etc/passwd"}, {},
-         "invalidHTTPStatus(302)"}, // not followed: Qt itself never goes there
+         "redirect refused to file:///etc/passwd"},
+        // Loopback, then `localhost`, then plain http elsewhere: each loopback hop asked once.
+        {"redirect chain through localhost", {LocalRegistryServer::Behaviour::redirect, "http://localhost:PORT/hop.json"}, {},
+         "redirect refused to http://192.0.2.7:9/m.json", 2},
     };
     for (const auto& c : cases) {
         Fixture f;
         LocalRegistryServer server;
         server.routes["/trusted-extensions.json"] = c.manifest;
+        if (const auto port = c.manifest.body.find("PORT"); port != std::string::npos)
+            server.routes["/trusted-extensions.json"].body.replace(port, 4, std::to_string(QUrl(QString::fromStdString(server.endpoint())).port()));
+        server.routes["/hop.json"] = {LocalRegistryServer::Behaviour::redirect, "http://192.0.2.7:9/m.json"};
         server.routes["/trusted-extensions.json.sig"] = c.signature;
         server.routes["/moved.json"] = {LocalRegistryServer::Behaviour::serve, text};
         auto services = f.services();
@@ -406,6 +416,9 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
             EXPECT_EQ(f.lines.back(), "[TrustedExtensionRegistry] refresh failed: " + c.failure) << c.name;
         }
         EXPECT_FALSE(registry.isRefreshing()) << c.name;
+        if (c.requests) {
+            EXPECT_EQ(server.requests(), c.requests) << c.name;
+        }
     }
 }
 

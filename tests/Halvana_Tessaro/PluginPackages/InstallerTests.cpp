@@ -308,7 +308,7 @@ TEST_F(Installer, OnItsOwnPartsTheMainThreadStepsRunOnTheGivenScheduler)
     EXPECT_EQ(list.plugins()[0].installedAt, installedAt);
     // Told about the missing sandbox in the confirmation, so no second question.
     EXPECT_TRUE(presenter.unsandboxedAsks.empty());
-    EXPECT_TRUE(approvals.isApproved(list.plugins()[0]));
+    EXPECT_TRUE(launcher.isUnsandboxedStartApproved(list.plugins()[0]));
     EXPECT_TRUE(statuses.status("com.example.clock").isRunning());
     launcher.stop("com.example.clock");
     Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -206,10 +208,40 @@ TEST(TessaroUpdateManager, FailuresAreReportedWithTheirConsoleLines)
     }
 }
 
+namespace {
+
+// A stand-in for the alert's font: `width` characters to a line, broken
+// after the last space that fits, or inside a word wider than the line (never
+// inside a character of two code units).
+TessaroParagraphWrap wrapAt(qsizetype width)
+{
+    return [width](const QString& p) {
+        QStringList lines;
+        for (qsizetype start = 0; start < p.size();) {
+            qsizetype end = std::min(start + width, p.size());
+            if (end < p.size()) {
+                if (const qsizetype space = p.lastIndexOf(QLatin1Char(' '), end - 1); space >= start)
+                    end = space + 1;
+                else if (p.at(end - 1).isHighSurrogate())
+                    --end;
+            }
+            lines << p.mid(start, end - start);
+            start = end;
+        }
+        if (lines.isEmpty())
+            lines << QString();
+        return lines;
+    };
+}
+
+const TessaroParagraphWrap wrapAt60 = wrapAt(60);
+
+} // namespace
+
 TEST(TessaroUpdateAlerts, TextsAndButtons)
 {
     TessaroUpdateInfo info{QStringLiteral("1.0.0"), QStringLiteral("1.1"), QString(), std::nullopt};
-    auto alert = tessaroUpdateAvailableAlert(info);
+    auto alert = tessaroUpdateAvailableAlert(info, wrapAt60);
     EXPECT_EQ(alert.message, QStringLiteral("Halvana Tessaro Update Available"));
     EXPECT_EQ(alert.informativeText, QStringLiteral("A new version of Halvana Tessaro is available.\n\nYour version: 1.0.0\n"
                                                     "New version: 1.1\n\nDownload link is not configured yet."));
@@ -218,7 +250,7 @@ TEST(TessaroUpdateAlerts, TextsAndButtons)
 
     info.changelog = QStringLiteral("Fixes.");
     info.downloadURL = QUrl(QStringLiteral("https://example.org/get"));
-    alert = tessaroUpdateAvailableAlert(info);
+    alert = tessaroUpdateAvailableAlert(info, wrapAt60);
     EXPECT_EQ(alert.informativeText, QStringLiteral("A new version of Halvana Tessaro is available.\n\nYour version: 1.0.0\n"
                                                     "New version: 1.1\n\nFixes.\n\nDownload from example.org."));
     EXPECT_EQ(alert.buttons.first(), QStringLiteral("Download"));
@@ -235,14 +267,55 @@ TEST(TessaroUpdateAlerts, ALongChangelogKeepsTheAlertOnTheScreen)
     for (int i = 0; i < 4000; ++i)
         lines << QStringLiteral("Fix %1").arg(i);
     info.changelog = lines.join(QLatin1Char('\n'));
-    const QString text = tessaroUpdateAvailableAlert(info).informativeText;
+    const QString text = tessaroUpdateAvailableAlert(info, wrapAt60).informativeText;
     EXPECT_LE(text.count(QLatin1Char('\n')), maxShownChangelogLines + 12);
     EXPECT_TRUE(text.contains(QStringLiteral("\nFix 19\n\u2026\n")));
     EXPECT_FALSE(text.contains(QStringLiteral("Fix 20")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Download link is not configured yet.")));
     // A short one is shown whole.
     lines = lines.mid(0, maxShownChangelogLines);
-    EXPECT_EQ(tessaroShownChangelog(lines.join(QLatin1Char('\n'))), lines.join(QLatin1Char('\n')));
+    EXPECT_EQ(tessaroShownChangelog(lines.join(QLatin1Char('\n')), wrapAt60), lines.join(QLatin1Char('\n')));
+}
+
+// The cap counts the lines the alert draws, a wrapped line as the lines it
+// takes, and the characters: one long line is cut like many short ones.
+TEST(TessaroUpdateAlerts, TheChangelogIsCutByItsDrawnLinesAndItsCharacters)
+{
+    const QString ellipsis = QStringLiteral("\n\u2026");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    auto repeat = [](const QString& text, int times) { return text.repeated(times); };
+    auto joined = [](const QString& line, int count) { return QStringList(count, line).join(QLatin1Char('\n')); };
+    // 400 characters of one word take 7 lines: 6 of 60 and one of 40.
+    const QString brokenWord = joined(repeat(QStringLiteral("b"), 60), 6) + QLatin1Char('\n') + repeat(QStringLiteral("b"), 40);
+    // 5 lines of words, each line ending at a space.
+    const QString words = repeat(QStringLiteral("abcd "), 60);
+    struct Case {
+        const char* name;
+        QString changelog;
+        TessaroParagraphWrap wrap;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("Fixes."), wrapAt60, QStringLiteral("Fixes.")},
+        {"twenty lines that fit", joined(QStringLiteral("x"), 20), wrapAt60, joined(QStringLiteral("x"), 20)},
+        {"words wrapped by the box, whole", joined(words, 4), wrapAt60, joined(words, 4)},
+        {"words past twenty drawn lines", joined(words, 5), wrapAt60, joined(words, 4) + ellipsis},
+        {"one line of 5000 characters", repeat(QStringLiteral("a"), 5000), wrapAt60, joined(repeat(QStringLiteral("a"), 60), 20) + ellipsis},
+        {"three lines of seven drawn lines each", joined(repeat(QStringLiteral("b"), 400), 3), wrapAt60,
+         joined(brokenWord, 2) + QLatin1Char('\n') + joined(repeat(QStringLiteral("b"), 60), 6) + ellipsis},
+        {"a word wider than the line among words, whole",
+         QStringLiteral("see ") + repeat(QStringLiteral("x"), 100) + QStringLiteral(" done"), wrapAt60,
+         QStringLiteral("see ") + repeat(QStringLiteral("x"), 60) + QLatin1Char('\n') + repeat(QStringLiteral("x"), 40) + QStringLiteral(" done")},
+        {"a line that needs more than what is left", joined(QStringLiteral("c"), 19) + QLatin1Char('\n') + repeat(QStringLiteral("d"), 100),
+         wrapAt60, joined(QStringLiteral("c"), 19) + QLatin1Char('\n') + repeat(QStringLiteral("d"), 60) + ellipsis},
+        {"more than 2000 characters in few lines", joined(repeat(QStringLiteral("e"), 250), 10), wrapAt(1000),
+         joined(repeat(QStringLiteral("e"), 250), 7) + QLatin1Char('\n') + repeat(QStringLiteral("e"), 2000 - 7 * 251) + ellipsis},
+        {"blank lines count", joined(QString(), 30), wrapAt60, joined(QString(), 20) + ellipsis},
+        {"a character of two code units is never split", QStringLiteral("a") + repeat(emoji, 2000), wrapAt60,
+         QStringLiteral("a") + repeat(emoji, 29) + repeat(QLatin1Char('\n') + repeat(emoji, 30), 19) + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tessaroShownChangelog(c.changelog, c.wrap).toStdString(), c.shown.toStdString()) << c.name;
 }
 
 TEST(TessaroUpdateAlerts, DownloadOpensOnlyTheAcceptedLinkAndOnlyOnTheFirstButton)
@@ -250,13 +323,13 @@ TEST(TessaroUpdateAlerts, DownloadOpensOnlyTheAcceptedLinkAndOnlyOnTheFirstButto
     std::vector<QUrl> opened;
     const auto open = [&](const QUrl& url) { opened.push_back(url); };
     TessaroUpdateInfo info{QStringLiteral("1.0"), QStringLiteral("1.1"), QString(), QUrl(QStringLiteral("https://example.org/get"))};
-    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 1; }, open); // Later
-    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return -1; }, open); // closed
+    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 1; }, open, wrapAt60); // Later
+    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return -1; }, open, wrapAt60); // closed
     EXPECT_TRUE(opened.empty());
-    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 0; }, open);
+    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 0; }, open, wrapAt60);
     ASSERT_EQ(opened.size(), 1u);
     info.downloadURL.reset();
-    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 0; }, open); // "OK" opens nothing
+    showUpdateAvailableAlert(info, [](const TessaroAlert&) { return 0; }, open, wrapAt60); // "OK" opens nothing
     EXPECT_EQ(opened.size(), 1u);
 }
 

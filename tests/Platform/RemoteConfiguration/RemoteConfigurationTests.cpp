@@ -126,7 +126,7 @@ TEST(RemoteConfiguration, ARedirectIsFollowedOnlyWhereTheEndpointRuleAllows)
     } hops[] = {
         {target.url(), true, nullptr},
         {QStringLiteral("http://192.0.2.7:9/c.json"), false, "http://192.0.2.7:9/c.json"},
-        {QStringLiteral("file:///etc/passwd"), false, nullptr}, // Qt itself never goes there
+        {QStringLiteral("file:///etc/passwd"), false, "file:///etc/passwd"},
     };
     for (const auto& hop : hops) {
         Server server;
@@ -138,15 +138,61 @@ TEST(RemoteConfiguration, ARedirectIsFollowedOnlyWhereTheEndpointRuleAllows)
         const auto outcome = fetch(client);
         ASSERT_TRUE(outcome) << hop.location.toStdString();
         if (hop.followed) {
-            EXPECT_FALSE(*outcome) << **outcome;
+            EXPECT_FALSE(*outcome) << outcome->value_or("");
             EXPECT_EQ(client.value("k"), "moved");
             EXPECT_EQ(target.requests, before + 1);
         } else {
             ASSERT_TRUE(*outcome) << hop.location.toStdString();
-            if (hop.refused)
-                EXPECT_EQ(**outcome, std::string("The remote configuration service redirected to an address that is "
-                                                 "not allowed: ") + hop.refused);
+            EXPECT_EQ(**outcome, std::string("The remote configuration service redirected to an address that is "
+                                             "not allowed: ") + hop.refused);
             EXPECT_EQ(client.value("k"), "");
+        }
+    }
+}
+
+// A chain of redirects is checked hop by hop with the first address's rule:
+// loopback, then `localhost`, then a plain-http address elsewhere ends with
+// the refusal naming that address, and each loopback hop is asked once.
+TEST(RemoteConfiguration, EveryHopOfARedirectChainIsCheckedAndFetchedOnce)
+{
+    const struct {
+        const char* name;
+        QString last;        // where the second loopback hop sends the client
+        const char* refused; // the refusal's address; none: the chain ends at `target`
+    } chains[] = {
+        {"to plain http elsewhere", QStringLiteral("http://192.0.2.7:9/c.json"), "http://192.0.2.7:9/c.json"},
+        {"onward to https", QStringLiteral("https://localhost:1/c.json"), nullptr},
+        {"back to loopback", QString(), nullptr},
+    };
+    for (const auto& chain : chains) {
+        Server target;
+        target.response = Server::ok(R"({"k": "moved"})");
+        Server second; // reached as `localhost`
+        const QString last = chain.last.isEmpty() ? target.url() : chain.last;
+        second.response = "HTTP/1.1 302 Found\r\nLocation: " + last.toUtf8() + "\r\nContent-Length: 0\r\n\r\n";
+        Server first;
+        const QString viaName = QStringLiteral("http://localhost:%1/c.json").arg(QUrl(second.url()).port());
+        first.response = "HTTP/1.1 301 Moved Permanently\r\nLocation: " + viaName.toUtf8() + "\r\nContent-Length: 0\r\n\r\n";
+        QTemporaryDir dir;
+        Platform::HttpRemoteConfiguration client;
+        ASSERT_TRUE(client.configure(resource(dir, first.url())));
+        const auto outcome = fetch(client);
+        ASSERT_TRUE(outcome) << chain.name;
+        EXPECT_EQ(first.requests, 1) << chain.name;
+        EXPECT_EQ(second.requests, 1) << chain.name;
+        if (chain.refused) {
+            ASSERT_TRUE(*outcome) << chain.name;
+            EXPECT_EQ(**outcome, std::string("The remote configuration service redirected to an address that is not allowed: ") +
+                                     chain.refused) << chain.name;
+            EXPECT_EQ(client.value("k"), "") << chain.name;
+        } else if (chain.last.isEmpty()) {
+            EXPECT_FALSE(*outcome) << chain.name << ": " << **outcome;
+            EXPECT_EQ(target.requests, 1) << chain.name;
+            EXPECT_EQ(client.value("k"), "moved") << chain.name;
+        } else {
+            // Followed (https is allowed from plain http); nobody answers there.
+            ASSERT_TRUE(*outcome) << chain.name;
+            EXPECT_EQ((*outcome)->find("redirected to an address that is not allowed"), std::string::npos) << **outcome;
         }
     }
 }
