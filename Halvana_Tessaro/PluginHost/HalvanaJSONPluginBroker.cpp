@@ -65,7 +65,7 @@ std::optional<std::string> HalvanaJSONPluginBroker::privateSocketPath()
 HalvanaJSONPluginBroker::HalvanaJSONPluginBroker(HalvanaJSONPluginInbox& inbox, HalvanaJSONPluginLaunchedPluginRegistry& registry,
                                                  const HalvanaJSONPluginSettingsStore& settings, Platform::Scheduler& mainThread,
                                                  std::string socketPath, FallbackPath fallbackPath)
-    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_mainThread(mainThread),
+    : m_inbox(inbox), m_registry(registry), m_settings(settings), m_mainThread(mainThread), m_repeatedLines(mainThread),
       m_configurations(std::make_unique<HalvanaJSONPluginConfigurationCache>(settings)), m_queue("com.norvelle.HalvanaTessaro.JSONPluginBroker"),
       m_preferredPath(std::move(socketPath)), m_fallbackPath(std::move(fallbackPath)), m_listeningPath(m_preferredPath)
 {

@@ -206,6 +206,13 @@ void HalvanaJSONPluginBrokerConnection::sendError(const std::string& text)
 
 void HalvanaJSONPluginBrokerConnection::sendMessage(const HalvanaJSONPluginOutboundMessage& message)
 {
+    // Every refusal a reply carries (the asset store's, the lake manager's,
+    // the manager's) leaves the line the validator's refusals leave; error
+    // messages were logged where they were made.
+    if (const auto* response = std::get_if<HalvanaJSONPluginResponse>(&message);
+        response && response->type == HalvanaJSONPluginOutboundType::response && !response->ok)
+        m_owner.logRepeatable("[HalvanaJSONPlugin] refused message from client=" + m_client.identity.displayName() + ": "
+                              + response->error.value_or(""));
     if (m_isClosed)
         return;
     std::string json;

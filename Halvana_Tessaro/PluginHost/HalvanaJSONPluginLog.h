@@ -1,8 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <map>
-#include <mutex>
+#include "Halvana_Tessaro/Log/TessaroRepeatedLines.h"
+
 #include <string>
 
 // Log lines of the plug-in runtime. Most go to standard output and to the
@@ -16,24 +15,11 @@ void log(const std::string& line);
 void console(const std::string& line);
 // The application log only.
 void file(const std::string& line);
-inline constexpr int repeatedLinesPerWindow = 3;
-inline constexpr int repeatWindowSeconds = 10;
+inline constexpr int repeatedLinesPerWindow = TessaroRepeatedLines::perWindow;
+inline constexpr int repeatWindowSeconds = TessaroRepeatedLines::windowSeconds;
 
-// As log(), for lines a flood can repeat: the same text is written at most
-// `repeatedLinesPerWindow` times a window; the next one after the window
-// says how many were left out. Each broker keeps its own; any thread.
-class RepeatedLines {
-public:
-    void log(const std::string& line);
-
-private:
-    struct Window {
-        std::chrono::steady_clock::time_point start;
-        int written = 0;
-        long leftOut = 0;
-    };
-    std::mutex m_mutex;
-    std::map<std::string, Window> m_windows;
-};
+// As log(), for lines a flood can repeat (TessaroRepeatedLines). Each broker
+// keeps its own.
+using RepeatedLines = TessaroRepeatedLines;
 
 } // namespace HalvanaJSONPluginLog

@@ -176,7 +176,7 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] started plugin=" + identifier + " pid=" + std::to_string(process->pid()));
     } catch (const std::exception& error) {
         statuses.set(identifier, blockedRuntimeStatus(error));
-        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to start plugin=" + identifier + ": " + packageErrorDescription(error));
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] failed to start plugin=" + identifier + ": " + packageErrorLogText(error));
     }
 }
 
@@ -242,6 +242,6 @@ void HalvanaJSONPluginLauncher::refreshSettingsFile(const std::string& identifie
         if (auto process = running(identifier); !(process && process->isRunning()))
             m_services.statuses.set(identifier, blockedRuntimeStatus(error));
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] blocked plugin=" + identifier + ": settings file write failed: " +
-                                  packageErrorDescription(error));
+                                  packageErrorLogText(error));
     }
 }

@@ -378,13 +378,36 @@ json HalvanaJSONPluginSettingDefinition::toJSON() const
 Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string> HalvanaJSONPluginSettingDefinition::fromJSON(const json& j)
 {
     using Out = Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string>;
+    std::string id;
     try {
         R::requireObject(j, "setting");
+        id = R::requiredString(j, "id");
+    } catch (const R::Failure& f) {
+        return Out::failure(f.message);
+    }
+    // Past the id, every reason names the setting it is about.
+    auto named = fromJSONWithID(j, id);
+    if (!named)
+        return Out::failure("Setting \"" + id + "\": " + named.error());
+    return named;
+}
+
+Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string>
+HalvanaJSONPluginSettingDefinition::fromJSONWithID(const json& j, const std::string& id)
+{
+    using Out = Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string>;
+    try {
         HalvanaJSONPluginSettingDefinition d;
-        d.id = R::requiredString(j, "id");
-        const auto type = halvanaJSONPluginSettingTypeFromRawValue(R::requiredString(j, "type"));
-        if (!type)
-            return Out::failure("type is not a setting type");
+        d.id = id;
+        const std::string typeText = R::requiredString(j, "type");
+        const auto type = halvanaJSONPluginSettingTypeFromRawValue(typeText);
+        if (!type) {
+            std::string known;
+            for (auto t : {HalvanaJSONPluginSettingType::toggle, HalvanaJSONPluginSettingType::slider,
+                           HalvanaJSONPluginSettingType::select, HalvanaJSONPluginSettingType::button})
+                known += std::string(known.empty() ? "" : ", ") + halvanaJSONPluginSettingTypeRawValue(t);
+            return Out::failure("type \"" + typeText + "\" is not one of " + known);
+        }
         d.type = *type;
         d.title = R::requiredString(j, "title");
         d.description = R::optionalString(j, "description");
@@ -448,7 +471,8 @@ Halvana::Result<HalvanaJSONPluginManifest, std::string> HalvanaJSONPluginManifes
         return manifest;
     // "identifier is missing" reads as "Key "identifier" is missing." to an author.
     std::string reason = manifest.error();
-    if (const auto verb = reason.find(" is "); verb != std::string::npos && verb > 0)
+    if (const auto verb = reason.find(" is "); verb != std::string::npos && verb > 0
+        && reason.find_first_of(" \"") == verb)
         reason = "Key \"" + reason.substr(0, verb) + "\"" + reason.substr(verb);
     return Halvana::Result<HalvanaJSONPluginManifest, std::string>::failure(reason + ".");
 }

@@ -79,7 +79,12 @@ struct HalvanaJSONPluginSettingDefinition {
     std::string environmentVariableName() const;
 
     nlohmann::json toJSON() const;
+    // A failure past the id names the setting: "Setting "a": ...".
     static Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string> fromJSON(const nlohmann::json& json);
+
+private:
+    static Halvana::Result<HalvanaJSONPluginSettingDefinition, std::string> fromJSONWithID(const nlohmann::json& json,
+                                                                                         const std::string& id);
 };
 
 struct HalvanaJSONPluginGlanceDefinition {

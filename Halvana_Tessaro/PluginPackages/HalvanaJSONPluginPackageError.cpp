@@ -216,3 +216,16 @@ std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& 
     return std::nullopt;
 }
 
+
+std::string packageErrorLogText(const std::exception& error)
+{
+    std::string text = packageErrorDescription(error);
+    if (const auto* e = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+        std::string paths = e->path1().string();
+        if (!e->path2().empty())
+            paths += (paths.empty() ? "" : ", ") + e->path2().string();
+        if (!paths.empty())
+            text += " (" + paths + ")";
+    }
+    return text;
+}

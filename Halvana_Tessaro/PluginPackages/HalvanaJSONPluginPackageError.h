@@ -112,3 +112,6 @@ public:
 // as its suggestion.
 std::string packageErrorDescription(const std::exception& error);
 std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error);
+// The description as a log line holds it: with the paths a file system error
+// names, which its alert shows under the sentence ("... (/path/icon.png)").
+std::string packageErrorLogText(const std::exception& error);

@@ -6,7 +6,7 @@
 void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error)
 {
     const std::string description = packageErrorDescription(error);
-    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presenting error: " + description);
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presenting error: " + packageErrorLogText(error));
     presenter.presentAlert(description, packageErrorRecoverySuggestion(error));
 }
 

@@ -206,8 +206,9 @@ TEST(Floods, ATrustedPluginsReconnectLoopWritesThrottledLines)
 TEST(Floods, EachBrokerThrottlesItsOwnLines)
 {
     LogRecording logs;
-    HalvanaJSONPluginLog::RepeatedLines first;
-    HalvanaJSONPluginLog::RepeatedLines second;
+    Platform::ManualScheduler scheduler;
+    HalvanaJSONPluginLog::RepeatedLines first(scheduler);
+    HalvanaJSONPluginLog::RepeatedLines second(scheduler);
     const std::string line = "[HalvanaJSONPlugin] rejected client without peer pid";
     for (int i = 0; i < 10; ++i)
         first.log(line);

@@ -276,3 +276,59 @@ TEST(AssetDecoding, AHugeAnnouncedBitmapIsRefused)
     EXPECT_TRUE(HalvanaJSONPluginAssetStore::decodeImage(tinyPNG(), "png"));
     EXPECT_FALSE(HalvanaJSONPluginAssetStore::decodeImage("", "png"));
 }
+
+// What the plug-in is told when the application refuses it, the author finds
+// in the log: every refusal a reply carries leaves the line a refusal of the
+// validator leaves, whoever refused it.
+TEST_F(LakeTest, EveryRefusalInAReplyLeavesALineWithTheClientAndTheReason)
+{
+    const auto sample = [](const char* name) {
+        for (const auto& s : HalvanaTest::imageFormatSamples())
+            if (std::string(s.name) == name)
+                return s.bytes.toStdString();
+        ADD_FAILURE() << "no sample " << name;
+        return std::string();
+    };
+    const auto labelled = [](json command, const char* mimeType) {
+        command["asset"]["mimeType"] = mimeType;
+        return command;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Runtime&, SocketClient&)> before;
+        json command;
+    };
+    const auto nothing = [](Runtime&, SocketClient&) {};
+    const Case cases[] = {
+        {"a PNG labelled JPEG (asset store)", nothing, labelled(assetCommand("jpeg", tinyPNG()), "image/jpeg")},
+        {"an SVG labelled PNG (asset store)", nothing, assetCommand("svg", sample("SVG"))},
+        {"a 17th asset (asset store)",
+         [](Runtime&, SocketClient& client) {
+             for (int i = 0; i < 16; ++i) {
+                 client.sendJSON(assetCommand("a" + std::to_string(i), tinyPNG()));
+                 ASSERT_TRUE(client.read()) << i;
+             }
+         },
+         assetCommand("a16", tinyPNG())},
+        {"a lake of a plug-in that declares none (lake manager)",
+         [](Runtime& runtime, SocketClient&) { runtime.launchSelfAs("com.example.self", "Self", std::nullopt); },
+         lakeCommand("x")},
+        {"an update of an activity never made (manager)", nothing,
+         {{"schemaVersion", 1}, {"type", "update"}, {"activityID", "never"}, {"surfaces", {{"compactLiveActivity", {{"leading", text("l", "x")}}}}}}},
+        {"a permission request (permission manager)", nothing,
+         {{"schemaVersion", 1}, {"requestID", "r"}, {"type", "requestPermission"}, {"permission", "camera"}}},
+    };
+    for (const auto& c : cases) {
+        runtime.scheduler.advanceSeconds(3); // rate tokens for the case
+        runtime.launchSelfAs("com.example.self", "Self", HalvanaJSONPluginLakeSize::big);
+        auto client = runtime.connect();
+        ASSERT_TRUE(client) << c.name;
+        c.before(runtime, *client);
+        const json reply = ask(*client, c.command);
+        ASSERT_EQ(reply["ok"], false) << c.name << ": " << reply.dump();
+        ASSERT_NE(reply["error"], "Update rate limit exceeded.") << c.name;
+        const std::string line = "[HalvanaJSONPlugin] refused message from client=Self: " + reply["error"].get<std::string>();
+        const auto lines = runtime.logs.lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << c.name << ": no line " << line;
+    }
+}

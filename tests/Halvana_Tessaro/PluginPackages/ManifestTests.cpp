@@ -215,3 +215,29 @@ TEST(AIAgentsConfiguration, RoundsAndLimits)
     EXPECT_FALSE(HalvanaAIAgentsPluginConfiguration::fromJSON(
         json::parse(R"({"isCodexEnabled":true,"isClaudeEnabled":true,"staleSeconds":30})")));
 }
+
+// The guide promises the setting's id in every reason a setting is refused for.
+TEST(Manifest, ARefusedSettingIsNamedByItsID)
+{
+    struct Case {
+        const char* name;
+        std::string setting;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an unknown type", R"({"id":"refresh","type":"toggle","title":"A"})",
+         "plugin.json: Setting \"refresh\": type \"toggle\" is not one of switch, slider, select, button."},
+        {"no title", R"({"id":"refresh","type":"switch"})", "plugin.json: Setting \"refresh\": title is missing."},
+        {"options that are no list", R"({"id":"refresh","type":"select","title":"A","options":"a"})",
+         "plugin.json: Setting \"refresh\": options is not an array."},
+        {"a url that is none", R"({"id":"refresh","type":"button","title":"A","url":"not a url"})",
+         "plugin.json: Setting \"refresh\": url is not a URL."},
+        {"no id (nothing to name)", R"({"type":"switch","title":"A"})", "plugin.json: Key \"id\" is missing."},
+    };
+    const std::string base = R"("schemaVersion":1,"identifier":"a.b","name":"N","version":"1","executable":"run")";
+    for (const auto& c : cases) {
+        const auto decoded = HalvanaJSONPluginManifest::decode("{" + base + R"(,"settings":[)" + c.setting + "]}");
+        ASSERT_FALSE(decoded.ok()) << c.name;
+        EXPECT_EQ("plugin.json: " + decoded.error(), c.reason) << c.name;
+    }
+}

@@ -82,6 +82,7 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
     };
     const fs::path bare = env.root.path / "src" / "Clock";
     const fs::path noExecutable = env.root.path / "src" / "Broken.halvanaplugin";
+    const fs::path noIcon = env.root.path / "src" / "NoIcon.halvanaplugin";
     const std::vector<Case> cases = {
         {"asked to end (the settings' switch)", [&] {
              const pid_t pid = packages->runtimeStatus(identifier).pid;
@@ -121,6 +122,16 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
          },
          "[HalvanaJSONPlugin] presenting error: The plugin executable was not found at " + (noExecutable / "bin/run").string() +
              " (executable \"bin/run\" in plugin.json)."},
+        {"an icon the manifest names is missing (the path its alert shows)", [&] {
+             std::string withIcon = manifest;
+             withIcon.replace(withIcon.find("\"autoStart\""), 0, "\"icon\":\"art/icon.png\",");
+             writeFile(noIcon / "plugin.json", withIcon);
+             writeFile(noIcon / "bin" / "run", script, 0755);
+             packages->installSelectedPackage(noIcon);
+             packages.settle();
+             return pid_t(0);
+         },
+         "[HalvanaJSONPlugin] presenting error: A file or folder it needs is missing. (" + (noIcon / "art/icon.png").string() + ")"},
     };
     for (const auto& c : cases) {
         const pid_t pid = c.fail();
@@ -136,5 +147,6 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
                                    "The plugin executable was not found at " + (noExecutable / "bin/run").string() +
                                        " (executable \"bin/run\" in plugin.json).\n"
                                        "Check that the executable path in plugin.json points to a file inside the package.",
+                                   "A file or folder it needs is missing.\n" + (noIcon / "art/icon.png").string(),
                                }));
 }
