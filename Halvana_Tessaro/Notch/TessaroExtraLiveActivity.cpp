@@ -15,7 +15,7 @@ TessaroExtraLiveActivity TessaroExtraLiveActivity::choose(std::span<const Tessar
             continue;
         if (sourceIsPlugin && source->pluginRecord->key == entry.record->key)
             continue;
-        if (!first || TessaroLiveActivitySourceSelection::pluginEntryPrecedes(entry, *first))
+        if (!first || halvanaJSONPluginRecordPrecedes(*entry.record, *first->record))
             first = &entry;
     }
     if (first) {

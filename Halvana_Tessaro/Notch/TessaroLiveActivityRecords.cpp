@@ -2,8 +2,6 @@
 
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 
-#include <algorithm>
-
 TessaroLiveActivityRecords::TessaroLiveActivityRecords(TessaroNotchPluginRuntime& plugins, TessaroExtensionsManager& extensions)
     : m_plugins(plugins), m_extensions(extensions)
 {
@@ -32,17 +30,6 @@ const std::vector<TessaroPluginActivityEntry>& TessaroLiveActivityRecords::plugi
     }
     m_pluginsRead = true;
     return m_pluginRecords;
-}
-
-const std::vector<TessaroPluginActivityEntry>& TessaroLiveActivityRecords::orderedPluginRecords()
-{
-    if (!m_pluginsOrdered) {
-        m_orderedPluginRecords = pluginRecords();
-        std::sort(m_orderedPluginRecords.begin(), m_orderedPluginRecords.end(),
-                  TessaroLiveActivitySourceSelection::pluginEntryPrecedes);
-        m_pluginsOrdered = true;
-    }
-    return m_orderedPluginRecords;
 }
 
 const std::vector<TessaroExtensionActivityRecord>& TessaroLiveActivityRecords::visibleExtensionRecords()

@@ -17,13 +17,11 @@ class TessaroLiveActivityRecords {
 public:
     TessaroLiveActivityRecords(TessaroNotchPluginRuntime& plugins, TessaroExtensionsManager& extensions);
 
-    void pluginRecordsDidChange() { m_pluginsRead = m_pluginsOrdered = false; }
+    void pluginRecordsDidChange() { m_pluginsRead = false; }
     void extensionRecordsDidChange() { m_extensionsRead = false; }
 
     // Borrowed from the plug-in runtime until its next change, in no order.
     const std::vector<TessaroPluginActivityEntry>& pluginRecords();
-    // The same in the plug-in order (priority, the newer record, the identity text).
-    const std::vector<TessaroPluginActivityEntry>& orderedPluginRecords();
     // In the extensions manager's order.
     const std::vector<TessaroExtensionActivityRecord>& visibleExtensionRecords();
 
@@ -38,9 +36,7 @@ private:
     // the key tells a record that took the place of another one.
     std::unordered_map<const HalvanaJSONPluginActivityRecord*, Identity> m_identities;
     std::vector<TessaroPluginActivityEntry> m_pluginRecords;
-    std::vector<TessaroPluginActivityEntry> m_orderedPluginRecords;
     std::vector<TessaroExtensionActivityRecord> m_extensionRecords;
     bool m_pluginsRead = false;
-    bool m_pluginsOrdered = false;
     bool m_extensionsRead = false;
 };

@@ -4,23 +4,16 @@ namespace {
 
 using Kind = TessaroLiveActivitySource::Kind;
 
-// A candidate without its record copied; the plug-in identity text, when
-// not known, is built only on a tie of times.
+// A candidate without its record copied.
 struct Candidate {
     Kind kind = Kind::music;
     const TessaroExtensionActivityRecord* extension = nullptr;
     const HalvanaJSONPluginActivityRecord* plugin = nullptr;
-    const std::string* identity = nullptr;
 };
 
 Candidate view(const TessaroLiveActivitySource& s)
 {
     return {s.kind, s.extensionRecord ? &*s.extensionRecord : nullptr, s.pluginRecord ? &*s.pluginRecord : nullptr};
-}
-
-std::string identityOf(const HalvanaJSONPluginActivityRecord& r, const std::string* known)
-{
-    return known ? *known : r.identifier();
 }
 
 int priorityRank(const Candidate& c)
@@ -43,18 +36,6 @@ int kindRank(Kind kind)
     return 3;
 }
 
-// Newer first, then the identity text.
-bool newerOrSmallerIdentity(const HalvanaJSONPluginActivityRecord& a, const std::string* aIdentity,
-                            const HalvanaJSONPluginActivityRecord& b, const std::string* bIdentity)
-{
-    if (a.updatedAt != b.updatedAt)
-        return a.updatedAt > b.updatedAt;
-    // UTF-8 bytes compare in code-point order.
-    if (aIdentity && bIdentity)
-        return *aIdentity < *bIdentity;
-    return identityOf(a, aIdentity) < identityOf(b, bIdentity);
-}
-
 bool precedes(const Candidate& a, const Candidate& b)
 {
     const int pa = priorityRank(a), pb = priorityRank(b);
@@ -69,7 +50,7 @@ bool precedes(const Candidate& a, const Candidate& b)
         return a.extension->key.id() < b.extension->key.id();
     }
     if (a.kind == Kind::jsonPluginActivity)
-        return newerOrSmallerIdentity(*a.plugin, a.identity, *b.plugin, b.identity);
+        return halvanaJSONPluginRecordPrecedes(*a.plugin, *b.plugin);
     return false;
 }
 
@@ -116,11 +97,11 @@ std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::win
             best = c;
     };
     if (candidates.music)
-        consider({Kind::music, nullptr, nullptr, nullptr});
+        consider({Kind::music, nullptr, nullptr});
     if (candidates.firstExtension)
-        consider({Kind::extensionActivity, candidates.firstExtension, nullptr, nullptr});
+        consider({Kind::extensionActivity, candidates.firstExtension, nullptr});
     for (const TessaroPluginActivityEntry& entry : candidates.plugins)
-        consider({Kind::jsonPluginActivity, nullptr, entry.record, entry.identity});
+        consider({Kind::jsonPluginActivity, nullptr, entry.record});
     if (!best)
         return std::nullopt;
     switch (best->kind) {
@@ -134,20 +115,6 @@ std::optional<TessaroLiveActivitySource> TessaroLiveActivitySourceSelection::win
 bool TessaroLiveActivitySourceSelection::precedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b)
 {
     return ::precedes(view(a), view(b));
-}
-
-bool TessaroLiveActivitySourceSelection::pluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a,
-                                                             const HalvanaJSONPluginActivityRecord& b)
-{
-    return pluginEntryPrecedes({&a, nullptr}, {&b, nullptr});
-}
-
-bool TessaroLiveActivitySourceSelection::pluginEntryPrecedes(const TessaroPluginActivityEntry& a,
-                                                            const TessaroPluginActivityEntry& b)
-{
-    if (a.record->priority != b.record->priority)
-        return a.record->priority.rawValue() > b.record->priority.rawValue();
-    return newerOrSmallerIdentity(*a.record, a.identity, *b.record, b.identity);
 }
 
 std::string TessaroLiveActivitySourceSelection::description(const std::optional<TessaroLiveActivitySource>& source)

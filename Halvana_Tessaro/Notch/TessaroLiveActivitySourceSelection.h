@@ -50,11 +50,9 @@ public:
     // The first candidate in the order below, none without candidates.
     static std::optional<TessaroLiveActivitySource> winner(const TessaroLiveActivityCandidates& candidates);
     // The candidate order: priority (music counts as normal), then music before
-    // extension before plug-in, then the newer record, then the identity text.
+    // extension before plug-in, then the newer record, then the identity text
+    // (two plug-in records: halvanaJSONPluginRecordPrecedes).
     static bool precedes(const TessaroLiveActivitySource& a, const TessaroLiveActivitySource& b);
-    // Two plug-in records in that order (the manager's order of its records).
-    static bool pluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b);
-    static bool pluginEntryPrecedes(const TessaroPluginActivityEntry& a, const TessaroPluginActivityEntry& b);
     // The log text of a source ("none", "music", "extension(...)", "plugin(...)").
     static std::string description(const std::optional<TessaroLiveActivitySource>& source);
     // Whether two sources show the same activity (same kind and record key),

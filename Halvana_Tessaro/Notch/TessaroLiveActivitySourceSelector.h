@@ -68,8 +68,6 @@ public:
     bool isMusicLiveActivityGraceActive() const { return m_musicGrace.isActive(); }
     bool hasPendingMusicGraceEnd() const { return m_musicGrace.hasPendingEnd(); }
 
-    // The records as the notch reads them, once per change.
-    const std::vector<TessaroPluginActivityEntry>& orderedPluginRecords() { return m_records.orderedPluginRecords(); }
     // The extra capsule's choice, worked out once per change of its inputs;
     // extraLiveActivityChanged tells when it became another one.
     const TessaroExtraLiveActivity& extraLiveActivity() const;

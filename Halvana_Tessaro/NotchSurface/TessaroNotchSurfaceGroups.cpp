@@ -63,7 +63,7 @@ bool TessaroNotchSurfaceAppearance::assign(const Values& next)
 }
 
 TessaroNotchSurfaceContent::TessaroNotchSurfaceContent(QObject* parent)
-    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(this))
 {
 }
 
@@ -114,7 +114,7 @@ void TessaroNotchSurfaceContent::extensionCompactReported(const QString& identit
 }
 
 TessaroNotchSurfaceSneakPeek::TessaroNotchSurfaceSneakPeek(QObject* parent)
-    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(this))
 {
 }
 
@@ -147,7 +147,7 @@ bool TessaroNotchSurfaceSneakPeek::assign(Values next, const HalvanaJSONPluginAc
 }
 
 TessaroNotchSurfaceExtra::TessaroNotchSurfaceExtra(QObject* parent)
-    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(nullptr, this))
+    : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(this))
 {
     connect(&m_presence, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);
     connect(&m_feedbackScale, &TessaroAnimatedReal::valueChanged, this, &TessaroNotchSurfaceExtra::refreshDrawn);

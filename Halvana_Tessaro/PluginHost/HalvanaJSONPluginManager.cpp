@@ -88,6 +88,15 @@ bool HalvanaJSONPluginActivityRecord::operator==(const HalvanaJSONPluginActivity
 
 bool HalvanaJSONPluginActivityRecord::supportsSneakPeek() const { return surfaces.sneakPeek.has_value(); }
 
+bool halvanaJSONPluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
+{
+    if (a.priority != b.priority)
+        return a.priority.rawValue() > b.priority.rawValue();
+    if (a.updatedAt != b.updatedAt)
+        return a.updatedAt > b.updatedAt;
+    return a.identifier() < b.identifier(); // UTF-8 bytes order as code points do
+}
+
 HalvanaJSONPluginManager::HalvanaJSONPluginManager(Links links, QObject* parent)
     : QObject(parent), m_links(links), m_ledger(std::make_unique<HalvanaJSONPluginActivityLedger>(m_configurations)),
       m_knownClients(links.settings.knownClients())
@@ -106,37 +115,13 @@ void HalvanaJSONPluginManager::saveKnownClients()
     m_links.settings.saveKnownClients(m_knownClients);
 }
 
-namespace {
-// Highest priority first, then the latest update, then identity text: a total
-// order, so the list kept up to date one record at a time is the sorted list.
-bool precedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b)
-{
-    if (a.priority != b.priority)
-        return a.priority.rawValue() > b.priority.rawValue();
-    if (a.updatedAt != b.updatedAt)
-        return a.updatedAt > b.updatedAt;
-    return a.identifier() < b.identifier(); // UTF-8 bytes order as code points do
-}
-} // namespace
-
 void HalvanaJSONPluginManager::recordsDidChange()
 {
-    m_orderedRecords.reset();
     emit activeActivityRecordsChanged();
 }
 
-// One record was made, changed or removed: the kept order moves that record
-// only, instead of copying and sorting them all again.
-void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey& key)
+void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey&)
 {
-    if (m_orderedRecords) {
-        auto& ordered = *m_orderedRecords;
-        auto old = std::find_if(ordered.begin(), ordered.end(), [&](const auto& record) { return record.key == key; });
-        if (old != ordered.end())
-            ordered.erase(old);
-        if (auto it = m_activeActivityRecords.find(key); it != m_activeActivityRecords.end())
-            ordered.insert(std::lower_bound(ordered.begin(), ordered.end(), it->second, precedes), it->second);
-    }
     emit activeActivityRecordsChanged();
 }
 
@@ -503,22 +488,6 @@ void HalvanaJSONPluginManager::presentSneakPeekIfRequested(const HalvanaJSONPlug
 void HalvanaJSONPluginManager::sendResponse(const HalvanaJSONPluginResponse& response, const HalvanaJSONPluginClientContext& client)
 {
     m_links.outbox.post(response, client.id);
-}
-
-const std::vector<HalvanaJSONPluginActivityRecord>& HalvanaJSONPluginManager::orderedActivityRecords() const
-{
-    if (m_orderedRecords)
-        return *m_orderedRecords;
-    std::vector<const HalvanaJSONPluginActivityRecord*> ordered;
-    ordered.reserve(m_activeActivityRecords.size());
-    for (const auto& [key, record] : m_activeActivityRecords)
-        ordered.push_back(&record);
-    std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return precedes(*a, *b); });
-    auto& records = m_orderedRecords.emplace();
-    records.reserve(ordered.size());
-    for (const auto* record : ordered)
-        records.push_back(*record);
-    return records;
 }
 
 bool HalvanaJSONPluginManager::activateActivity(const HalvanaJSONPluginActivityKey& key)

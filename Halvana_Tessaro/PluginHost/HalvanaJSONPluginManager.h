@@ -51,6 +51,11 @@ public:
     bool supportsSneakPeek() const;
 };
 
+// The order of plug-in records wherever they are ranked (the notch's source
+// and capsule): higher priority first, then the later update, then the
+// identity text. A total order over distinct records.
+bool halvanaJSONPluginRecordPrecedes(const HalvanaJSONPluginActivityRecord& a, const HalvanaJSONPluginActivityRecord& b);
+
 // One row of the plug-in lists of the settings pages.
 struct HalvanaJSONPluginSettingsItem {
     HalvanaJSONPluginKnownClient knownClient;
@@ -129,9 +134,6 @@ public:
     // Records.
     void removeActivity(const HalvanaJSONPluginActivityKey& key);
     LiveActivitySize applySizeLimit(LiveActivitySize size, const std::string& stableID) const;
-    // Highest priority first, then the latest update, then identity text;
-    // worked out once per change of the records and kept until the next.
-    const std::vector<HalvanaJSONPluginActivityRecord>& orderedActivityRecords() const;
     bool activateActivity(const HalvanaJSONPluginActivityKey& key);
 
     // Replies and action callbacks go to the broker's queue.
@@ -178,7 +180,6 @@ private:
     Platform::OwnedTask m_knownClientsSave{m_links.scheduler};
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
-    mutable std::optional<std::vector<HalvanaJSONPluginActivityRecord>> m_orderedRecords;
 };
 
 // A live activity's panel on the notch's target screen (pill on external

@@ -37,11 +37,6 @@ void HalvanaJSONPluginRendererServices::install(QQmlEngine& engine, HalvanaJSONP
 
 void HalvanaJSONPluginRendererServices::attach(HalvanaJSONPluginManager& manager)
 {
-    setRecords(&manager.activeActivityRecords());
-    connect(&manager, &HalvanaJSONPluginManager::activeActivityRecordsChanged, this,
-            &HalvanaJSONPluginRendererServices::recordsChanged);
-    // A manager that goes first takes its records with it.
-    connect(&manager, &QObject::destroyed, this, [this] { setRecords(nullptr); });
     QPointer<HalvanaJSONPluginManager> target = &manager;
     setActionSink([target](const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                            const std::optional<std::string>& componentID, const std::string& surface) {
@@ -69,35 +64,12 @@ void HalvanaJSONPluginRendererServices::followAppearance(HalvanaJSONPluginAppear
             [this, source = &appearance] { setLiquidGlass(source->liquidGlass()); });
 }
 
-void HalvanaJSONPluginRendererServices::setRecords(const Records* records)
-{
-    m_records = records;
-    emit recordsChanged();
-}
-
 void HalvanaJSONPluginRendererServices::setLiquidGlass(bool liquidGlass)
 {
     if (m_liquidGlass == liquidGlass)
         return;
     m_liquidGlass = liquidGlass;
     emit liquidGlassChanged();
-}
-
-const HalvanaJSONPluginActivityRecord* HalvanaJSONPluginRendererServices::findRecord(const std::string& identifier) const
-{
-    if (!m_records)
-        return nullptr;
-    for (const auto& [key, record] : *m_records)
-        if (record.identifier() == identifier)
-            return &record;
-    return nullptr;
-}
-
-std::optional<HalvanaJSONPluginActivityRecord> HalvanaJSONPluginRendererServices::record(const std::string& identifier) const
-{
-    if (const auto* found = findRecord(identifier))
-        return *found;
-    return std::nullopt;
 }
 
 void HalvanaJSONPluginRendererServices::sendAction(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,

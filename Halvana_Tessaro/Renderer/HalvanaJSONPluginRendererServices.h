@@ -1,7 +1,7 @@
 #pragma once
 
 // What the plug-in views read and send, gathered in one object the
-// application fills in: the live records, the uploaded images, the notch's
+// application fills in: the uploaded images, the notch's
 // glass style, where a tap's action callback goes, the lakes, the decoded bitmaps and the lakes' tick. Each QML engine has one
 // (a QML singleton); view models made in QML find it through their engine,
 // tests make their own or fill in the engine's. Main thread.
@@ -19,7 +19,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 class QJSEngine;
 class QQmlEngine;
@@ -46,11 +45,10 @@ class HalvanaJSONPluginRendererServices : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool liquidGlass READ liquidGlass NOTIFY liquidGlassChanged)
 public:
-    using Records = std::unordered_map<HalvanaJSONPluginActivityKey, HalvanaJSONPluginActivityRecord>;
     using ActionSink = std::function<void(const HalvanaJSONPluginActivityKey& key, const std::string& actionID,
                                           const std::optional<std::string>& componentID, const std::string& surface)>;
 
-    // Empty: no records, no images, the black style, taps go nowhere; timers
+    // Empty: no images, the black style, taps go nowhere; timers
     // and progress show the system's time of day.
     explicit HalvanaJSONPluginRendererServices(QObject* parent = nullptr);
     // The same, with the time of day from `clock` (start-up's scheduler), which outlives it.
@@ -64,8 +62,8 @@ public:
     // first view loads. The services outlive the engine.
     static void install(QQmlEngine& engine, HalvanaJSONPluginRendererServices& services);
 
-    // The application's wiring: the manager's records and action callbacks,
-    // the store's images, the panel's glass style.
+    // The application's wiring: the manager's action callbacks, the store's
+    // images, the panel's glass style.
     void attach(HalvanaJSONPluginManager& manager);
     void setAssets(HalvanaJSONPluginAssetStore* assets);
     void followAppearance(HalvanaJSONPluginAppearance& appearance);
@@ -79,8 +77,6 @@ public:
     const HalvanaJSONPluginNotchHost* notch() const { return m_notch; }
 
     // Pieces for tests and for the wiring above.
-    void setRecords(const Records* records);
-    void recordsDidChange() { emit recordsChanged(); }
     void setActionSink(ActionSink sink) { m_sink = std::move(sink); }
     // Where lake actions go instead of the lake manager.
     using LakeActionSink = std::function<void(const HalvanaJSONPluginInstalledPluginInfo& plugin,
@@ -89,12 +85,6 @@ public:
     const LakeActionSink& lakeActionSink() const { return m_lakeSink; }
     void setLiquidGlass(bool liquidGlass);
 
-    // The current record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
-    // The notch hands its views their records; this is for views that follow
-    // an identifier (previews, tests), so it keeps no index.
-    std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& identifier) const;
-    // The same without a copy; valid until the records next change.
-    const HalvanaJSONPluginActivityRecord* findRecord(const std::string& identifier) const;
     HalvanaJSONPluginAssetStore* assets() const { return m_assets; }
     // The decoded bitmaps the engine's "pluginimage" provider serves.
     HalvanaJSONPluginImageCache& images() { return m_images; }
@@ -105,12 +95,10 @@ public:
                     const std::optional<std::string>& componentID, const std::string& surface) const;
 
 signals:
-    void recordsChanged();
     void assetsChanged();
     void liquidGlassChanged();
 
 private:
-    const Records* m_records = nullptr;
     QPointer<HalvanaJSONPluginAssetStore> m_assets;
     QMetaObject::Connection m_assetConnection;
     ActionSink m_sink;

@@ -51,44 +51,8 @@ bool HalvanaJSONPluginCircleHitShape::contains(const QPointF& point) const
 
 HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(QObject* parent) : QObject(parent) {}
 
-HalvanaJSONPluginActivity::HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent)
-    : QObject(parent), m_services(services)
-{
-}
-
-void HalvanaJSONPluginActivity::classBegin()
-{
-    if (!m_services)
-        m_services = HalvanaJSONPluginRendererServices::of(qmlEngine(this));
-}
-
-void HalvanaJSONPluginActivity::setIdentifier(const QString& identifier)
-{
-    if (!m_following) {
-        m_following = true;
-        follow();
-    }
-    if (m_identifier != identifier) {
-        m_identifier = identifier;
-        emit identifierChanged();
-    }
-    refresh();
-}
-
-void HalvanaJSONPluginActivity::follow()
-{
-    if (m_services)
-        m_followConnection = connect(m_services, &HalvanaJSONPluginRendererServices::recordsChanged, this,
-                                     &HalvanaJSONPluginActivity::scheduleRefresh);
-}
-
 void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord& record)
 {
-    if (m_following) {
-        disconnect(m_followConnection);
-        m_following = false;
-        m_refreshPending = false;
-    }
     const QString identifier = QString::fromStdString(record.identifier());
     if (m_identifier != identifier) {
         m_identifier = identifier;
@@ -97,35 +61,6 @@ void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord&
     if (m_record == record)
         return;
     m_record = record;
-    emit recordChanged();
-}
-
-// Changes posted together (a burst of updates from one or many plug-ins) are
-// read once, when the event loop comes round, so the views lay out once.
-void HalvanaJSONPluginActivity::scheduleRefresh()
-{
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_refreshPending)
-                return;
-            m_refreshPending = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
-void HalvanaJSONPluginActivity::refresh()
-{
-    m_refreshPending = false;
-    const auto* found = m_services ? m_services->findRecord(m_identifier.toStdString()) : nullptr;
-    // Compared in place: an activity the change did not touch copies nothing.
-    if (found ? (m_record && *m_record == *found) : !m_record)
-        return;
-    m_record = found ? std::optional<HalvanaJSONPluginActivityRecord>(*found) : std::nullopt;
     emit recordChanged();
 }
 

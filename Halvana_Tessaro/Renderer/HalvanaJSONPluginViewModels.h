@@ -47,27 +47,18 @@ private:
 };
 
 // One plug-in activity as the views see it: the record its owner hands it
-// (the notch surface hands each of its views the record it shows), or the
-// current record of an identifier among the services' records (previews).
-// Record changes that arrive together are read once, after them; a change to
-// other activities leaves it untouched.
-class HalvanaJSONPluginActivity : public QObject, public QQmlParserStatus {
+// (the notch surface hands each of its views the record it shows). A record
+// equal to the one shown changes nothing.
+class HalvanaJSONPluginActivity : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY identifierChanged)
+    Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
 public:
-    // Made in QML it takes its engine's services.
     explicit HalvanaJSONPluginActivity(QObject* parent = nullptr);
-    explicit HalvanaJSONPluginActivity(HalvanaJSONPluginRendererServices* services, QObject* parent = nullptr);
-    void classBegin() override;
-    void componentComplete() override {}
 
+    // The shown record's HalvanaJSONPluginActivityRecord::identifier.
     QString identifier() const { return m_identifier; }
-    // Follows the services' record with this identifier (HalvanaJSONPluginActivityRecord::identifier).
-    void setIdentifier(const QString& identifier);
-    // Shows this record; it no longer follows the services.
     void setRecord(const HalvanaJSONPluginActivityRecord& record);
     const std::optional<HalvanaJSONPluginActivityRecord>& record() const { return m_record; }
     bool hasRecord() const { return m_record.has_value(); }
@@ -77,14 +68,7 @@ signals:
     void recordChanged();
 
 private:
-    void follow();
-    void scheduleRefresh();
-    void refresh();
-    QPointer<HalvanaJSONPluginRendererServices> m_services;
-    QMetaObject::Connection m_followConnection;
     QString m_identifier;
-    bool m_following = false;
-    bool m_refreshPending = false;
     std::optional<HalvanaJSONPluginActivityRecord> m_record;
 };
 

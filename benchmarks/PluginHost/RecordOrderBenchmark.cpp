@@ -1,21 +1,23 @@
-// The manager's side of an update with many activities on screen: one update
-// of one record, then the reads the notch makes of the ordered records for
-// one change (the extra capsule's visibility, kind, identity, plug-in and the
-// input region). No socket: commands go to the manager directly.
+// The ranking side of an update with many activities on screen: one update
+// of one record, then what the notch works out of the records for that
+// change (the source and the extra capsule), both in one pass over the
+// records in the records' order. No socket: commands go to the manager directly.
 #include "BenchmarkRuntime.h"
 
+#include "Halvana_Tessaro/Notch/TessaroExtraLiveActivity.h"
+#include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelection.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidator.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 using namespace PluginHostBenchmark;
 
 namespace {
 
-constexpr int readsPerChange = 5;
-
-void BM_UpdateThenReadOrderedRecords(benchmark::State& state)
+void BM_UpdateThenPickTheSourceAndTheCapsule(benchmark::State& state)
 {
     Platform::ManualScheduler scheduler;
     Platform::ScopedMainScheduler scoped(scheduler);
@@ -32,21 +34,27 @@ void BM_UpdateThenReadOrderedRecords(benchmark::State& state)
         runtime.manager->handleCommand(HalvanaJSONPluginValidator::decodeCommand(createMessage("a" + std::to_string(i))).value(),
                                        client);
     const auto update = HalvanaJSONPluginValidator::decodeCommand(createMessage("a0")).value();
+    std::vector<TessaroPluginActivityEntry> entries;
     std::size_t seen = 0;
     for (auto _ : state) {
         runtime.manager->handleCommand(update, client);
-        for (int read = 0; read < readsPerChange; ++read) {
-            const auto& ordered = runtime.manager->orderedActivityRecords();
-            seen += ordered.size();
-            benchmark::DoNotOptimize(ordered.front().identifier());
-        }
+        // As the notch reads them: borrowed, in no order.
+        entries.clear();
+        for (const auto& [key, record] : runtime.manager->activeActivityRecords())
+            entries.push_back({&record, nullptr});
+        TessaroLiveActivityCandidates candidates;
+        candidates.plugins = entries;
+        const auto source = TessaroLiveActivitySourceSelection::winner(candidates);
+        const auto extra = TessaroExtraLiveActivity::choose(entries, {}, source, false);
+        benchmark::DoNotOptimize(extra);
+        seen += entries.size();
         scheduler.runReady();
     }
-    if (seen != static_cast<std::size_t>(records) * readsPerChange * state.iterations())
+    if (seen != static_cast<std::size_t>(records) * state.iterations())
         state.SkipWithError("records went missing");
     state.counters["records"] = records;
 }
 
 } // namespace
 
-BENCHMARK(BM_UpdateThenReadOrderedRecords)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateThenPickTheSourceAndTheCapsule)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,8 @@
-// What one plug-in update costs the renderer with many activities alive:
-// finding the shown activity's record, a burst of updates read once, an
-// update of an activity that is not shown, and a component that did not
-// change. Run: halvana-renderer-benchmark (QT_QPA_PLATFORM=offscreen).
+// What one plug-in update costs the renderer, on the path the program takes:
+// the notch surface hands the shown view its record. An update of the shown
+// record, ten of them in one turn, the same record handed again (another
+// activity's update), and a component that did not change.
+// Run: halvana-renderer-benchmark (QT_QPA_PLATFORM=offscreen).
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,6 @@
 #include <nlohmann/json.hpp>
 
 namespace {
-
-using Records = HalvanaJSONPluginRendererServices::Records;
 
 HalvanaJSONPluginActivityRecord makeRecord(int i)
 {
@@ -28,92 +27,55 @@ HalvanaJSONPluginActivityRecord makeRecord(int i)
     return r;
 }
 
+// The shown activity with its compact model, as the notch surface keeps them.
 struct Fixture {
-    explicit Fixture(int count)
+    Fixture()
     {
-        for (int i = 0; i < count; ++i) {
-            auto r = makeRecord(i);
-            keys.push_back(r.key);
-            records[r.key] = std::move(r);
-        }
-        services.setRecords(&records);
-        shown = records.at(keys.back());
-        activity.setIdentifier(QString::fromStdString(shown.identifier()));
+        activity.setRecord(shown);
+        compact.setServices(&services);
         compact.setActivity(&activity);
     }
-    void touch(const HalvanaJSONPluginActivityKey& key, int n)
+    void update(int n)
     {
-        records[key].surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(n);
-        services.recordsDidChange();
+        shown.surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(n);
+        activity.setRecord(shown);
     }
-    Records records;
-    std::vector<HalvanaJSONPluginActivityKey> keys;
-    HalvanaJSONPluginActivityRecord shown;
+    HalvanaJSONPluginActivityRecord shown = makeRecord(0);
     HalvanaJSONPluginRendererServices services;
-    HalvanaJSONPluginActivity activity{&services};
+    HalvanaJSONPluginActivity activity;
     HalvanaJSONPluginCompactModel compact;
 };
 
-// The lookup as it was: every record's identity text made and compared.
-std::optional<HalvanaJSONPluginActivityRecord> lookupByIdentityText(const Records& records, const std::string& wanted)
+void BM_ShownRecordUpdated(benchmark::State& state)
 {
-    for (const auto& [key, record] : records)
-        if (record.identifier() == wanted)
-            return record;
-    return std::nullopt;
-}
-
-void BM_FindShownRecord_IdentityTextOfEach(benchmark::State& state)
-{
-    Fixture f(static_cast<int>(state.range(0)));
-    const std::string wanted = f.shown.identifier();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(lookupByIdentityText(f.records, wanted));
-}
-BENCHMARK(BM_FindShownRecord_IdentityTextOfEach)->Arg(200);
-
-void BM_FindShownRecord_Services(benchmark::State& state)
-{
-    Fixture f(static_cast<int>(state.range(0)));
-    const std::string wanted = f.shown.identifier();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.services.record(wanted));
-}
-BENCHMARK(BM_FindShownRecord_Services)->Arg(200);
-
-// Ten updates of the shown activity, each read as it comes.
-void BM_TenUpdates_ReadOneByOne(benchmark::State& state)
-{
-    Fixture f(200);
-    int n = 0;
-    for (auto _ : state)
-        for (int i = 0; i < 10; ++i) {
-            f.touch(f.shown.key, ++n);
-            QCoreApplication::sendPostedEvents();
-        }
-}
-BENCHMARK(BM_TenUpdates_ReadOneByOne);
-
-// The same ten updates arriving together: read once.
-void BM_TenUpdates_ReadAsABurst(benchmark::State& state)
-{
-    Fixture f(200);
+    Fixture f;
     int n = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 10; ++i)
-            f.touch(f.shown.key, ++n);
+        f.update(++n);
         QCoreApplication::sendPostedEvents();
     }
 }
-BENCHMARK(BM_TenUpdates_ReadAsABurst);
+BENCHMARK(BM_ShownRecordUpdated);
 
-// An update of one of the 199 activities that are not on screen.
-void BM_UpdateOfAnActivityNotShown(benchmark::State& state)
+// Ten updates of the shown activity handed over in one turn.
+void BM_TenUpdates(benchmark::State& state)
 {
-    Fixture f(200);
+    Fixture f;
     int n = 0;
     for (auto _ : state) {
-        f.touch(f.keys.front(), ++n);
+        for (int i = 0; i < 10; ++i)
+            f.update(++n);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+BENCHMARK(BM_TenUpdates);
+
+// Another activity changed: the shown one is handed its record again, unchanged.
+void BM_UpdateOfAnActivityNotShown(benchmark::State& state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        f.activity.setRecord(f.shown);
         QCoreApplication::sendPostedEvents();
     }
 }

@@ -106,11 +106,40 @@ TEST(TessaroLiveActivitySourceSelection, PluginRecordOrderIsPriorityThenNewestTh
     std::vector<HalvanaJSONPluginActivityRecord> records = {
         pluginRecord("b", P::normal, 3), pluginRecord("low-new", P::low, 9), pluginRecord("a", P::normal, 3),
         pluginRecord("high-old", P::high, 0), pluginRecord("c", P::normal, 4)};
-    std::sort(records.begin(), records.end(), Selection::pluginRecordPrecedes);
+    std::sort(records.begin(), records.end(), halvanaJSONPluginRecordPrecedes);
     std::vector<std::string> order;
     for (const auto& r : records)
         order.push_back(r.key.activityIdentifier);
     EXPECT_EQ(order, (std::vector<std::string>{"high-old", "c", "a", "b", "low-new"}));
+}
+
+// The source and the capsule rank plug-in records by the records' own order,
+// whichever way round the records come.
+TEST(TessaroLiveActivitySourceSelection, SourceAndCapsuleRankPluginRecordsByTheRecordOrder)
+{
+    struct Case {
+        const char* name;
+        HalvanaJSONPluginActivityRecord first;
+        HalvanaJSONPluginActivityRecord second;
+    } cases[] = {
+        {"higher priority, though older", pluginRecord("old-high", P::high, 0), pluginRecord("new", P::normal, 9)},
+        {"same priority, newer", pluginRecord("newer", P::low, 5), pluginRecord("older", P::low, 4)},
+        {"same time, smaller identity text", pluginRecord("a", P::normal, 3), pluginRecord("b", P::normal, 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(halvanaJSONPluginRecordPrecedes(c.first, c.second)) << c.name;
+        EXPECT_FALSE(halvanaJSONPluginRecordPrecedes(c.second, c.first)) << c.name;
+        const std::vector<HalvanaJSONPluginActivityRecord> records = {withExtra(c.second), withExtra(c.first)};
+        Entries entries(records);
+        TessaroLiveActivityCandidates candidates;
+        candidates.plugins = entries.entries;
+        const auto winner = Selection::winner(candidates);
+        ASSERT_TRUE(winner && winner->pluginRecord) << c.name;
+        EXPECT_EQ(winner->pluginRecord->key, c.first.key) << c.name;
+        const auto extra = TessaroExtraLiveActivity::choose(entries.entries, {}, std::nullopt, false);
+        ASSERT_TRUE(extra.plugin) << c.name;
+        EXPECT_EQ(extra.plugin->key, c.first.key) << c.name;
+    }
 }
 
 TEST(TessaroExtraLiveActivity, ChoiceOfTheCapsule)

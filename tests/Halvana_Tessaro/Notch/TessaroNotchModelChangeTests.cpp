@@ -100,15 +100,13 @@ TEST_F(NotchModelTest, TheRecordsAreReadOncePerChangeHoweverOftenTheyAreRead)
     for (int i = 0; i < 5; ++i) {
         (void)m.extraLiveActivity();
         (void)m.sources().candidatesWinner();
-        (void)m.sources().orderedPluginRecords();
     }
     EXPECT_EQ(plugins.reads, 1);
     EXPECT_EQ(m.extraLiveActivity().kind, TessaroExtraLiveActivity::Kind::plugin);
-    std::vector<std::string> order;
-    for (const auto& entry : m.sources().orderedPluginRecords())
-        order.push_back(*entry.identity);
-    EXPECT_EQ(order, (std::vector<std::string>{pluginRecord("a", P::normal, 3).identifier(),
-                                               pluginRecord("b", P::low, 2).identifier()}));
+    EXPECT_EQ(m.extraLiveActivity().plugin->identifier(), pluginRecord("b", P::low, 2).identifier());
+    const auto winner = m.sources().candidatesWinner();
+    ASSERT_TRUE(winner && winner->pluginRecord);
+    EXPECT_EQ(winner->pluginRecord->identifier(), pluginRecord("a", P::normal, 3).identifier());
 }
 
 TEST_F(NotchModelTest, AChangeThatShowsNothingNewSignalsNothing)

@@ -90,8 +90,8 @@ protected:
     }
     std::optional<HalvanaJSONPluginActivityRecord> record(const std::string& activity)
     {
-        for (const auto& r : notchTestRuntime().manager().orderedActivityRecords())
-            if (r.key.activityIdentifier == activity)
+        for (const auto& [key, r] : notchTestRuntime().manager().activeActivityRecords())
+            if (key.activityIdentifier == activity)
                 return r;
         return std::nullopt;
     }

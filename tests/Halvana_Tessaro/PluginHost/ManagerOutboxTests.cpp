@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace RuntimeTest;
@@ -75,7 +76,7 @@ TEST(ManagerWithAFakeOutbox, RepliesActionsAndClosesGoToTheOutbox)
     EXPECT_EQ(alone.lastResponse().requestID, "req-a");
     EXPECT_TRUE(alone.lastResponse().ok);
 
-    const auto record = alone.manager.orderedActivityRecords().front();
+    const auto record = alone.manager.activeActivityRecords().begin()->second;
     alone.manager.sendAction(record.key, "tap", std::string("button"), std::string("compactLiveActivity"));
     const auto& callback = std::get<HalvanaJSONPluginActionCallback>(alone.outbox.posted.back().first);
     EXPECT_EQ(callback.activityID, "a");
@@ -106,7 +107,7 @@ TEST(ManagerWithAFakeOutbox, RepliesActionsAndClosesGoToTheOutbox)
     EXPECT_EQ(opened, (std::set<QUuid>{plugin.id, second.id}));
 }
 
-TEST(ManagerWithAFakeOutbox, TheKeptOrderAlwaysEqualsAFreshSort)
+TEST(ManagerWithAFakeOutbox, TheRecordOrderAlwaysEqualsPriorityThenTimeThenKeyText)
 {
     ManagerAlone alone;
     HalvanaJSONPluginInstalledPluginInfo info;
@@ -151,7 +152,11 @@ TEST(ManagerWithAFakeOutbox, TheKeptOrderAlwaysEqualsAFreshSort)
         alone.send(command, client);
         if (random() % 4 == 0)
             continue; // some changes come without a read in between
-        ASSERT_EQ(alone.manager.orderedActivityRecords(), freshSort()) << "step " << step;
+        std::vector<HalvanaJSONPluginActivityRecord> ordered;
+        for (const auto& [key, record] : alone.manager.activeActivityRecords())
+            ordered.push_back(record);
+        std::sort(ordered.begin(), ordered.end(), halvanaJSONPluginRecordPrecedes);
+        ASSERT_EQ(ordered, freshSort()) << "step " << step;
     }
 }
 

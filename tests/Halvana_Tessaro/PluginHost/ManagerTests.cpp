@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -136,7 +137,7 @@ TEST_F(ManagerTest, UpdateMergesOnlyWhatItCarries)
     EXPECT_TRUE(r->surfaces.extraLiveActivity);
     EXPECT_TRUE(r->surfaces.compactLiveActivity);
     // Updated later, so it sorts before the equal-priority record.
-    EXPECT_EQ(runtime.manager->orderedActivityRecords().front().key.activityIdentifier, "a");
+    EXPECT_TRUE(halvanaJSONPluginRecordPrecedes(*record("a"), *record("b")));
 }
 
 TEST_F(ManagerTest, SizeLimitCapsRecords)
@@ -305,8 +306,12 @@ TEST_F(ManagerTest, OrderIsPriorityThenNewestThenIdentifierText)
     json low = createCommand("0");
     low["priority"] = "low";
     ask(*client, low);
+    std::vector<HalvanaJSONPluginActivityRecord> records;
+    for (const auto& [key, r] : runtime.manager->activeActivityRecords())
+        records.push_back(r);
+    std::sort(records.begin(), records.end(), halvanaJSONPluginRecordPrecedes);
     std::vector<std::string> order;
-    for (const auto& r : runtime.manager->orderedActivityRecords())
+    for (const auto& r : records)
         order.push_back(r.key.activityIdentifier);
     EXPECT_EQ(order, (std::vector<std::string>{"z", "a", "b", "0"}));
     const auto* r = record("a");

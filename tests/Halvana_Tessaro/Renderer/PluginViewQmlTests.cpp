@@ -480,42 +480,33 @@ TEST_F(PluginViews, ACompactTimerTicksInFixedCellsWithItsEdgeStill)
     EXPECT_DOUBLE_EQ(after.right(), before.right());
 }
 
-// The application's services, installed on its engine, are what activities
-// made in QML follow; another engine's views never see them.
-TEST(RendererServices, ActivitiesMadeInQmlFollowTheirEnginesServices)
+// The application's services, installed on its engine, are what the views
+// made in QML use; another engine's views never see them.
+TEST(RendererServices, ViewsMadeInQmlUseTheirEnginesServices)
 {
-    auto r = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Mine"}}})");
-    HalvanaJSONPluginRendererServices::Records records{{r.key, r}};
     HalvanaJSONPluginRendererServices services;
-    services.setRecords(&records);
-    const QByteArray qml = "import Tessaro.Renderer\nHalvanaJSONPluginActivity { identifier: \""
-        + QByteArray::fromStdString(r.identifier()) + "\" }\n";
+    const QByteArray qml = "import Tessaro.Renderer\nHalvanaJSONPluginCompactModel { }\n";
     auto make = [&](QQmlEngine& engine) {
         engine.addImportPath(QString::fromLocal8Bit(qgetenv("QML_IMPORT_PATH")));
         QQmlComponent component(&engine);
-        component.setData(qml, QUrl(QStringLiteral("memory:/activity.qml")));
+        component.setData(qml, QUrl(QStringLiteral("memory:/compact.qml")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !component.isLoading(); }, 5000)) << "still loading after 5 s";
         EXPECT_FALSE(component.isError()) << component.errorString().toStdString();
-        return std::unique_ptr<HalvanaJSONPluginActivity>(qobject_cast<HalvanaJSONPluginActivity*>(component.create()));
+        return std::unique_ptr<QObject>(component.create());
     };
     {
         QQmlEngine engine;
         HalvanaJSONPluginRendererServices::install(engine, services);
-        auto activity = make(engine);
-        ASSERT_TRUE(activity);
-        EXPECT_TRUE(activity->hasRecord());
+        auto model = make(engine);
+        ASSERT_TRUE(model);
         EXPECT_EQ(HalvanaJSONPluginRendererServices::of(&engine), &services);
     }
     QQmlEngine other;
     auto stranger = make(other);
     ASSERT_TRUE(stranger);
-    EXPECT_FALSE(stranger->hasRecord()) << "an engine without installed services has empty ones";
-    EXPECT_NE(HalvanaJSONPluginRendererServices::of(&other), &services);
+    EXPECT_NE(HalvanaJSONPluginRendererServices::of(&other), &services) << "an engine without installed services has its own";
 }
 
-// The notch follows records by identifier: a burst of updates of one
-// activity renders once, an update of an activity that is not shown renders
-// nothing.
 // The compact text follows each kind of change of its component: its text,
 // its tint (the colour), its style (the weight and the roll), and back.
 TEST_F(PluginViews, ACompactTextFollowsItsTextAndItsLook)
@@ -550,46 +541,36 @@ TEST_F(PluginViews, ACompactTextFollowsItsTextAndItsLook)
     }
 }
 
+// The records a view is handed as the notch hands them: a record handed
+// again unchanged (another activity's update) and a change of a surface that
+// is not on screen render nothing; a burst of updates in one turn renders once.
 TEST_F(PluginViews, UpdatesRenderOncePerBurstAndNeverForActivitiesNotShown)
 {
-    HalvanaJSONPluginRendererServices::Records records;
     auto shown = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Build 1"}}})");
-    auto hidden = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "Other"}}})");
-    hidden.key.activityIdentifier = "activity-2";
-    records[shown.key] = shown;
-    records[hidden.key] = hidden;
-    auto* services = HalvanaJSONPluginRendererServices::of(&HalvanaTest::engine());
-    services->setRecords(&records);
-    const QByteArray qml = "import QtQuick\nimport Tessaro.Renderer\nItem { width: 600; height: 80\n"
-                           "  HalvanaJSONPluginCompactLiveActivityView { anchors.centerIn: parent\n"
-                           "    activity: HalvanaJSONPluginActivity { identifier: \""
-        + QByteArray::fromStdString(shown.identifier()) + "\" } } }\n";
-    auto w = HalvanaTest::show(qml, QSize(600, 80), {});
+    auto w = show("HalvanaJSONPluginCompactLiveActivityView", shown);
     ASSERT_TRUE(w);
     QQuickItem* text = w->find("compactText");
     ASSERT_TRUE(text);
     QTest::qWait(50);
     QSignalSpy frames(w->window.get(), &QQuickWindow::frameSwapped);
 
-    records[hidden.key].surfaces.compactLiveActivity->leftSlot->text = "Changed";
-    services->recordsDidChange();
+    activity->setRecord(shown);
     QTest::qWait(100);
     EXPECT_EQ(frames.count(), 0) << "an activity that is not on screen";
 
-    records[shown.key].surfaces.sneakPeek = nlohmann::json::parse(R"({"center": {"type": "text", "text": "later"}})")
-                                                .get<HalvanaJSONPluginSneakPeekSurface>();
-    services->recordsDidChange();
+    shown.surfaces.sneakPeek = nlohmann::json::parse(R"({"center": {"type": "text", "text": "later"}})")
+                                   .get<HalvanaJSONPluginSneakPeekSurface>();
+    activity->setRecord(shown);
     QTest::qWait(100);
     EXPECT_EQ(frames.count(), 0) << "a surface that is not on screen";
 
     for (int i = 2; i <= 6; ++i) {
-        records[shown.key].surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(i);
-        services->recordsDidChange();
+        shown.surfaces.compactLiveActivity->leftSlot->text = "Build " + std::to_string(i);
+        activity->setRecord(shown);
     }
     QTest::qWait(150);
     EXPECT_EQ(frames.count(), 1) << "five updates in one turn, one frame";
     EXPECT_EQ(QQmlProperty::read(text, QStringLiteral("text")).toString(), QStringLiteral("Build 6"));
-    services->setRecords(nullptr);
 }
 
 } // namespace

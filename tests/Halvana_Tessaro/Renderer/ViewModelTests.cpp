@@ -245,42 +245,39 @@ TEST(ComponentModel, TheKeptCircleFaceIsTheComponentsOwn)
     }
 }
 
-// Updates that arrive together are read once; updates of other activities not at all.
-TEST(Activity, FollowsItsRecordOnceForABurstAndIgnoresOthers)
+// A view shows the record its owner hands it and nothing else: it follows no
+// identifier among all records, so another activity's change never reaches it.
+TEST(Activity, ShowsTheRecordItIsHandedAndSignalsOnlyAChange)
 {
-    HalvanaJSONPluginRendererServices::Records records;
     auto mine = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "1"}}})");
-    auto other = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "a"}}})");
+    auto other = mine;
     other.key.activityIdentifier = "activity-2";
-    records[mine.key] = mine;
-    records[other.key] = other;
-    HalvanaJSONPluginRendererServices services;
-    services.setRecords(&records);
-
-    HalvanaJSONPluginActivity activity(&services);
-    activity.setIdentifier(QString::fromStdString(mine.identifier()));
-    ASSERT_TRUE(activity.hasRecord());
+    HalvanaJSONPluginActivity activity;
     QSignalSpy changed(&activity, &HalvanaJSONPluginActivity::recordChanged);
-
-    for (const char* text : {"2", "3", "4", "5"}) {
-        records[mine.key].surfaces.compactLiveActivity->leftSlot->text = text;
-        services.recordsDidChange();
+    QSignalSpy renamed(&activity, &HalvanaJSONPluginActivity::identifierChanged);
+    struct Step {
+        const char* name;
+        std::function<void(HalvanaJSONPluginActivityRecord&)> change; // of the record handed next
+        int changes, renames;
+    } steps[] = {
+        {"the first record", [](auto&) {}, 1, 1},
+        {"the same record again", [](auto&) {}, 1, 1},
+        {"its text changed", [](auto& r) { r.surfaces.compactLiveActivity->leftSlot->text = "2"; }, 2, 1},
+        {"another activity's record", [&](auto& r) { r = other; }, 3, 2},
+    };
+    HalvanaJSONPluginActivityRecord handed = mine;
+    for (const auto& step : steps) {
+        step.change(handed);
+        activity.setRecord(handed);
+        EXPECT_EQ(changed.count(), step.changes) << step.name;
+        EXPECT_EQ(renamed.count(), step.renames) << step.name;
+        EXPECT_EQ(activity.record(), handed) << step.name;
+        EXPECT_EQ(activity.identifier().toStdString(), handed.identifier()) << step.name;
     }
-    EXPECT_EQ(changed.count(), 0) << "read when the event loop comes round";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(activity.record()->surfaces.compactLiveActivity->leftSlot->text, std::optional<std::string>("5"));
-
-    records[other.key].surfaces.compactLiveActivity->leftSlot->text = "b";
-    services.recordsDidChange();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changed.count(), 1) << "another activity's update";
-
-    records.erase(mine.key);
-    services.recordsDidChange();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_FALSE(activity.hasRecord()) << "a dismissed activity";
+    const QMetaObject& meta = HalvanaJSONPluginActivity::staticMetaObject;
+    EXPECT_FALSE(meta.property(meta.indexOfProperty("identifier")).isWritable()) << "no look-up by identifier";
+    EXPECT_EQ(HalvanaJSONPluginRendererServices::staticMetaObject.indexOfSignal("recordsChanged()"), -1)
+        << "nothing to subscribe to every record change";
 }
 
 // A tap goes to the services it was given, with its surface name, exactly once.
@@ -305,47 +302,3 @@ TEST(ComponentModel, ATapGoesToItsServicesOnce)
 
 } // namespace
 
-// The lookup by identifier follows every change to the records it indexes.
-TEST(RendererServices, FindsTheCurrentRecordAfterEachKindOfChange)
-{
-    auto first = record(R"({"compactLiveActivity": {"leftSlot": {"type": "text", "text": "1"}}})");
-    auto second = first;
-    second.key.activityIdentifier = "activity-2";
-    struct Case {
-        const char* name;
-        std::function<void(HalvanaJSONPluginRendererServices::Records& records, HalvanaJSONPluginRendererServices& services)> change;
-        bool firstFound, secondFound;
-        const char* firstText;
-    };
-    const Case cases[] = {
-        {"a record added", [&](auto& records, auto& services) { records[second.key] = second; services.recordsDidChange(); }, true, true, "1"},
-        {"added, signal not yet out", [&](auto& records, auto&) { records[second.key] = second; }, true, true, "1"},
-        {"a record dismissed", [&](auto& records, auto& services) { records.erase(first.key); services.recordsDidChange(); }, false, false, nullptr},
-        {"dismissed, signal not yet out", [&](auto& records, auto&) { records.erase(first.key); }, false, false, nullptr},
-        {"one record for another", [&](auto& records, auto& services) { records.erase(first.key); records[second.key] = second; services.recordsDidChange(); }, false, true, nullptr},
-        {"a record updated in place",
-         [&](auto& records, auto&) { records[first.key].surfaces.compactLiveActivity->leftSlot->text = "2"; }, true, false, "2"},
-        {"other records given",
-         [&](auto&, auto& services) {
-             static HalvanaJSONPluginRendererServices::Records others;
-             others = {{second.key, second}};
-             services.setRecords(&others);
-         },
-         false, true, nullptr},
-        {"no records", [&](auto&, auto& services) { services.setRecords(nullptr); }, false, false, nullptr},
-    };
-    for (const Case& c : cases) {
-        HalvanaJSONPluginRendererServices::Records records{{first.key, first}};
-        HalvanaJSONPluginRendererServices services;
-        services.setRecords(&records);
-        ASSERT_NE(services.findRecord(first.identifier()), nullptr) << c.name;
-        ASSERT_EQ(services.findRecord(second.identifier()), nullptr) << c.name;
-        c.change(records, services);
-        const auto* found = services.findRecord(first.identifier());
-        EXPECT_EQ(found != nullptr, c.firstFound) << c.name;
-        if (found && c.firstText)
-            EXPECT_EQ(found->surfaces.compactLiveActivity->leftSlot->text, std::optional<std::string>(c.firstText)) << c.name;
-        EXPECT_EQ(services.findRecord(second.identifier()) != nullptr, c.secondFound) << c.name;
-        EXPECT_EQ(services.record(second.identifier()).has_value(), c.secondFound) << c.name;
-    }
-}
