@@ -7,10 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Files/BoundedFileRead.h"
+
 #include <fstream>
 #include <iterator>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace Folders = HalvanaJSONPluginFolders;
@@ -21,6 +27,13 @@ namespace {
 constexpr const char* markerSuffix = ".pending";
 constexpr const char* previousSuffix = ".previous";
 constexpr const char* workingSuffix = ".installing";
+constexpr const char* removingSuffix = ".removing";
+
+std::function<void()>& holdHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 void log(const std::string& line) { HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] " + line); }
 
@@ -34,20 +47,21 @@ bool isOwnName(const std::string& name, const std::string& suffix)
 struct Marker {
     std::string identifier;
     std::string previousName;
+    bool uninstall = false;
 };
 
 std::optional<Marker> readMarker(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    text.resize(4096);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    // Never follows a link, never waits on a FIFO, never reads more than a marker holds.
+    const auto text = Platform::Files::readRegularFile(path.string(), 4096);
+    if (!text)
+        return std::nullopt;
+    const auto json = nlohmann::json::parse(text.value(), nullptr, false);
     if (!json.is_object() || !json.contains("identifier") || !json["identifier"].is_string()
         || !json.contains("previous") || !json["previous"].is_string())
         return std::nullopt;
-    Marker marker{json["identifier"].get<std::string>(), json["previous"].get<std::string>()};
+    Marker marker{json["identifier"].get<std::string>(), json["previous"].get<std::string>(),
+                  json.contains("uninstall") && json["uninstall"].is_boolean() && json["uninstall"].get<bool>()};
     if (!HalvanaJSONPluginPackageRules::isValidPluginIdentifier(marker.identifier)
         || (!marker.previousName.empty() && !isOwnName(marker.previousName, previousSuffix)))
         return std::nullopt;
@@ -84,10 +98,16 @@ void settle(const fs::path& plugins, const std::string& identifier, const std::o
     const bool hasPrevious = previous && Folders::existsNoFollow(*previous);
     if (record && holdsRecordedPackage(installed, *record)) {
         // The install got as far as its record: only the old folder was left to go.
-        if (hasPrevious)
+        if (hasPrevious) {
             Folders::removeInside(*previous, plugins);
-        if (marked)
-            log("completed the interrupted install of plugin=" + identifier);
+            if (marked)
+                log("finished the interrupted install of plugin=" + identifier + ": version " + record->version
+                    + " was already recorded; removed the folder of the version it replaced");
+        } else if (marked) {
+            // Stopped before it set anything aside, or after it had finished: nothing to do either way.
+            log("an install of plugin=" + identifier + " was interrupted; the recorded version " + record->version
+                + " is whole and stays installed");
+        }
         return;
     }
     if (hasPrevious) {
@@ -101,16 +121,42 @@ void settle(const fs::path& plugins, const std::string& identifier, const std::o
         std::error_code ec;
         fs::rename(*previous, installed, ec);
         if (ec)
-            log("could not restore plugin=" + identifier + " after an interrupted update: " + ec.message());
+            log("could not put back the installed version of plugin=" + identifier + " after an interrupted update: "
+                + ec.message());
         else
-            log("restored the installed version of plugin=" + identifier + " after an interrupted update");
+            log("an update of plugin=" + identifier + " was interrupted before its record was saved; put back the installed version"
+                + (record ? " " + record->version : std::string()));
         return;
     }
     if (marked && !record && Folders::existsNoFollow(installed)) {
         // A first install that stopped before its record: as if it never began.
         Folders::removeInside(installed, plugins);
-        log("removed the half-installed plugin=" + identifier);
+        log("a first install of plugin=" + identifier + " was interrupted before its record was saved; removed its copied files");
     }
+}
+
+// An uninstall saves the record's removal before it touches a file: with the
+// record still there nothing was removed; without it, what is left goes.
+void settleUninstall(const fs::path& plugins, const std::string& identifier, const std::vector<HalvanaInstalledJSONPlugin>& stored,
+                     Outcome& outcome)
+{
+    if (const auto* record = recordOf(stored, identifier)) {
+        log("an uninstall of plugin=" + identifier + " was interrupted before its record was removed; nothing was removed and version "
+            + record->version + " stays installed");
+        return;
+    }
+    bool removed = false;
+    for (const fs::path& folder : {plugins / (identifier + ".halvanaplugin"), plugins / ".data" / identifier}) {
+        if (Folders::existsNoFollow(folder)) {
+            Folders::removeInside(folder, plugins);
+            removed = true;
+        }
+    }
+    std::error_code ec;
+    removed = fs::remove(plugins / ".settings" / (identifier + ".json"), ec) || removed;
+    outcome.uninstalled.push_back(identifier);
+    log(removed ? "finished the interrupted uninstall of plugin=" + identifier + ": removed the files it had left"
+                : "finished the interrupted uninstall of plugin=" + identifier + ": its files were already gone");
 }
 
 void sweepStaging()
@@ -131,22 +177,53 @@ void sweepStaging()
 
 } // namespace
 
-fs::path writeMarker(const fs::path& plugins, const std::string& identifier, const std::string& previousName)
+namespace {
+
+fs::path writeMarkerText(const fs::path& plugins, const std::string& text)
 {
     const fs::path path = plugins / ("." + Folders::uuidText() + markerSuffix);
-    const std::string text = nlohmann::json{{"identifier", identifier}, {"previous", previousName}}.dump() + "\n";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(path, ec);
-            throw fs::filesystem_error("cannot write the install marker", path, std::error_code(ENOSPC, std::generic_category()));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw fs::filesystem_error("cannot write the marker", plugins, std::error_code(errno, std::generic_category()));
+    std::size_t written = 0;
+    int error = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
         }
+        written += std::size_t(n);
     }
-    ::chmod(path.c_str(), 0600);
+    ::close(fd);
+    if (error) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        throw fs::filesystem_error("cannot write the marker", plugins, std::error_code(error, std::generic_category()));
+    }
     return path;
+}
+
+} // namespace
+
+fs::path writeMarker(const fs::path& plugins, const std::string& identifier, const std::string& previousName)
+{
+    return writeMarkerText(plugins, nlohmann::json{{"identifier", identifier}, {"previous", previousName}}.dump() + "\n");
+}
+
+fs::path writeUninstallMarker(const fs::path& plugins, const std::string& identifier)
+{
+    return writeMarkerText(plugins,
+                           nlohmann::json{{"identifier", identifier}, {"previous", ""}, {"uninstall", true}}.dump() + "\n");
+}
+
+fs::path setAsideForRemoval(const fs::path& plugins, const fs::path& folder)
+{
+    const fs::path aside = plugins / ("." + Folders::uuidText() + removingSuffix);
+    fs::rename(folder, aside); // throws
+    return aside;
 }
 
 bool holdsRecordedPackage(const fs::path& folder, const HalvanaInstalledJSONPlugin& record)
@@ -163,27 +240,36 @@ bool holdsRecordedPackage(const fs::path& folder, const HalvanaInstalledJSONPlug
     }
 }
 
-void recover(const std::optional<std::vector<HalvanaInstalledJSONPlugin>>& stored)
+Outcome recover(const std::optional<std::vector<HalvanaInstalledJSONPlugin>>& stored)
 {
+    Outcome outcome;
+    if (const auto& hold = holdHook())
+        hold();
     sweepStaging();
     std::error_code ec;
     const fs::path plugins = fs::weakly_canonical(Folders::plugins(), ec);
     if (ec || !fs::is_directory(plugins, ec))
-        return;
-    for (const fs::path& working : entriesEndingWith(plugins, workingSuffix))
-        Folders::removeInside(working, plugins);
+        return outcome;
+    // Working copies and folders set aside for removal are never an installed version.
+    for (const char* suffix : {workingSuffix, removingSuffix})
+        for (const fs::path& leftover : entriesEndingWith(plugins, suffix))
+            Folders::removeInside(leftover, plugins);
     if (!stored) {
         // Which version is installed cannot be told: left for a start that can.
         if (!entriesEndingWith(plugins, markerSuffix).empty() || !entriesEndingWith(plugins, previousSuffix).empty())
-            log("left an interrupted install as it is: the installed plugin list cannot be read");
-        return;
+            log("left an interrupted install or uninstall as it is: the installed plugin list cannot be read");
+        return outcome;
     }
     for (const fs::path& path : entriesEndingWith(plugins, markerSuffix)) {
         if (const auto marker = readMarker(path)) {
-            std::optional<fs::path> previous;
-            if (!marker->previousName.empty())
-                previous = plugins / marker->previousName;
-            settle(plugins, marker->identifier, previous, true, *stored);
+            if (marker->uninstall) {
+                settleUninstall(plugins, marker->identifier, *stored, outcome);
+            } else {
+                std::optional<fs::path> previous;
+                if (!marker->previousName.empty())
+                    previous = plugins / marker->previousName;
+                settle(plugins, marker->identifier, previous, true, *stored);
+            }
         }
         fs::remove(path, ec);
     }
@@ -198,6 +284,9 @@ void recover(const std::optional<std::vector<HalvanaInstalledJSONPlugin>>& store
         if (Folders::existsNoFollow(previous))
             Folders::removeInside(previous, plugins);
     }
+    return outcome;
 }
+
+void setHoldForTesting(std::function<void()> hold) { holdHook() = std::move(hold); }
 
 } // namespace HalvanaJSONPluginInstallRecovery

@@ -86,6 +86,31 @@ void HalvanaJSONPluginInstaller::runInBackground(std::function<void()> work)
     m_queue->async(std::move(work));
 }
 
+void HalvanaJSONPluginInstaller::runFileWork(std::function<void()> work, std::function<void()> thenOnMain)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    runInBackground([this, alive, work = std::move(work), thenOnMain = std::move(thenOnMain)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            HalvanaJSONPluginLog::log(std::string("[HalvanaJSONPlugin] file work failed: ") + e.what());
+        }
+        m_services.scheduler.post([this, alive, thenOnMain] {
+            if (auto a = alive.lock(); a && *a) {
+                --m_busy;
+                if (thenOnMain)
+                    thenOnMain();
+            }
+        });
+    });
+}
+
+void HalvanaJSONPluginInstaller::waitForFileWork()
+{
+    if (m_queue)
+        m_queue->sync([] {});
+}
+
 std::string HalvanaJSONPluginInstaller::installDetailText(const HalvanaJSONPluginManifest& manifest)
 {
     std::string text = "This plugin will run local code and send JSON updates to Halvana. Install plugins only from developers you trust.";

@@ -51,8 +51,14 @@ public:
                                  bool toldUnsandboxed = false);
     // The whole install at once, on the calling (main) thread; throws.
     void installPackage(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256 = std::nullopt);
-    // True while work of an install is queued or running.
+    // True while work of an install, an uninstall or the start's recovery is queued or running.
     bool isBusy() const { return m_busy.load() > 0; }
+    // Runs file work of the package side (removals, the start's recovery) on
+    // the queue the installs use, after what is queued there, then `thenOnMain`
+    // on the main thread unless the installer is gone by then.
+    void runFileWork(std::function<void()> work, std::function<void()> thenOnMain);
+    // Blocks until the work queued so far has run (its main-thread steps may still be to come).
+    void waitForFileWork();
 
     // The points between the steps that change files, in their order; a test
     // stops the program at one to see what the next start makes of it.

@@ -215,19 +215,24 @@ void HalvanaJSONPluginLauncher::stop(const std::string& identifier)
     m_services.statuses.set(identifier, HalvanaJSONPluginRuntimeStatus::stopped());
 }
 
-Platform::TaskHandle HalvanaJSONPluginLauncher::autoStartAfterDelay()
+Platform::TaskHandle HalvanaJSONPluginLauncher::autoStartAfterDelay(std::function<bool()> mayStart)
 {
     std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
-    return m_services.scheduler.schedule(Platform::seconds(0.5), [weak] {
+    return m_services.scheduler.schedule(Platform::seconds(0.5), [weak, mayStart = std::move(mayStart)] {
         auto self = weak.lock();
-        if (!self || !*self)
+        if (!self || !*self || (mayStart && !mayStart()))
             return;
-        const auto list = (*self)->m_services.list.plugins();
-        for (const auto& record : list) {
-            if (record.isEnabled && record.autoStart)
-                (*self)->launch(record);
-        }
+        (*self)->autoStartNow();
     });
+}
+
+void HalvanaJSONPluginLauncher::autoStartNow()
+{
+    const auto list = m_services.list.plugins();
+    for (const auto& record : list) {
+        if (record.isEnabled && record.autoStart)
+            launch(record);
+    }
 }
 
 void HalvanaJSONPluginLauncher::refreshSettingsFile(const std::string& identifier)

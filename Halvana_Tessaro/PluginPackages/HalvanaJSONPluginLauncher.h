@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/Scheduler.h"
 #include "Platform/Sandbox/UnsandboxedStart.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,11 @@ public:
     std::shared_ptr<Platform::Sandbox::Process> running(const std::string& identifier) const { return m_processes.running(identifier); }
     // Waits 0.5 s, then starts every enabled auto-start record; cancelling
     // the handle ends the wait without starting anything.
-    Platform::TaskHandle autoStartAfterDelay();
+    // `mayStart`, when given, is asked when the wait ends: false starts nothing
+    // (the caller starts them later with autoStartNow()).
+    Platform::TaskHandle autoStartAfterDelay(std::function<bool()> mayStart = {});
+    // Starts every enabled auto-start record at once.
+    void autoStartNow();
     // Writes the settings file again; a plug-in that does not run is shown
     // blocked when that fails.
     void refreshSettingsFile(const std::string& identifier);

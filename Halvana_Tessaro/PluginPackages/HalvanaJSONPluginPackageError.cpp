@@ -192,6 +192,8 @@ std::string fileSystemSentence(const std::error_code& code)
 
 } // namespace
 
+std::string fileSystemFailureSentence(const std::error_code& code) { return fileSystemSentence(code); }
+
 std::string packageErrorDescription(const std::exception& error)
 {
     if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
@@ -203,6 +205,8 @@ std::string packageErrorDescription(const std::exception& error)
 
 std::optional<std::string> packageErrorRecoverySuggestion(const std::exception& error)
 {
+    if (const auto* e = dynamic_cast<const HalvanaJSONPluginOperationError*>(&error))
+        return e->detail();
     if (const auto* e = dynamic_cast<const HalvanaJSONPluginPackageError*>(&error))
         return e->recoverySuggestion();
     if (const auto* e = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {

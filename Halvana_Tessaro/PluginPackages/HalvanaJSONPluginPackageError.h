@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
 
 // The one error type of the plug-in package side, with its fixed texts.
 class HalvanaJSONPluginPackageError : public std::exception {
@@ -105,6 +106,25 @@ public:
         return "Halvana Tessaro could not save the change. Check that the disk has free space and that your settings folder can be written, then try again.";
     }
 };
+
+// What an install or uninstall could not do, told in the user's terms: the
+// sentence and, apart, the user's folder or package it concerns.
+class HalvanaJSONPluginOperationError : public std::exception {
+public:
+    HalvanaJSONPluginOperationError(std::string description, std::optional<std::string> detail)
+        : m_description(std::move(description)), m_detail(std::move(detail))
+    {
+    }
+    const char* what() const noexcept override { return m_description.c_str(); }
+    const std::optional<std::string>& detail() const { return m_detail; }
+
+private:
+    std::string m_description;
+    std::optional<std::string> m_detail;
+};
+
+// The cause of a file-system failure as a sentence ("The disk is read-only.").
+std::string fileSystemFailureSentence(const std::error_code& code);
 
 // The description of any error the package side reports, and the recovery
 // suggestion when it is a package error that has one. A file-system error is

@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace HalvanaJSONPluginPackageConstants;
@@ -38,17 +39,60 @@ HalvanaJSONPluginPackageManager::HalvanaJSONPluginPackageManager(HalvanaJSONPlug
       m_launcher({m_list, m_statuses, m_settings, m_approvals, runtime, presenter, scheduler}),
       m_installer({m_list, m_statuses, m_launcher, m_settings, m_approvals, presenter, scheduler})
 {
-    // What an install cut short by a crash left is set right before the list is read.
+    // What an install or uninstall cut short by a crash left is set right off
+    // the main thread (it hashes packages and removes folders); the list is
+    // read once that is done, so the notch never waits for it.
     auto stored = m_list.readStored();
     if (!stored && !defaults.contains(installedPluginsKey))
         stored.emplace(); // nothing was ever recorded
-    HalvanaJSONPluginInstallRecovery::recover(stored);
-    loadInstalledPlugins();
+    m_recovery = std::make_shared<HalvanaJSONPluginInstallRecovery::Outcome>();
+    m_installer.runFileWork([stored, outcome = m_recovery] { *outcome = HalvanaJSONPluginInstallRecovery::recover(stored); },
+                            [this] { completeRecovery(); });
     if (auto catalogue = m_marketplace.load())
         m_marketplacePlugins = sanitizedMarketplaceEntries(catalogue->plugins);
 }
 
 HalvanaJSONPluginPackageManager::~HalvanaJSONPluginPackageManager() = default;
+
+void HalvanaJSONPluginPackageManager::completeRecovery()
+{
+    if (!m_recovery)
+        return;
+    const auto outcome = std::move(m_recovery);
+    loadInstalledPlugins();
+    for (const auto& identifier : outcome->uninstalled) {
+        m_runtime.pluginDidUninstall(identifier);
+        m_runtime.forgetClient("plugin." + identifier);
+    }
+    if (m_autoStartWhenRecovered) {
+        m_autoStartWhenRecovered = false;
+        m_launcher.autoStartNow();
+    }
+}
+
+void HalvanaJSONPluginPackageManager::waitUntilRecovered()
+{
+    if (!m_recovery)
+        return;
+    m_installer.waitForFileWork();
+    completeRecovery();
+}
+
+Platform::TaskHandle HalvanaJSONPluginPackageManager::autoStartPluginsAfterDelay()
+{
+    return m_launcher.autoStartAfterDelay([this] {
+        if (!m_recovery)
+            return true;
+        m_autoStartWhenRecovered = true; // the list is read once the recovery is done
+        return false;
+    });
+}
+
+void HalvanaJSONPluginPackageManager::installPackage(const fs::path& source)
+{
+    waitUntilRecovered();
+    m_installer.installPackage(source);
+}
 
 // ---- Folders ----------------------------------------------------------------
 
@@ -72,6 +116,8 @@ fs::path HalvanaJSONPluginPackageManager::marketplaceCacheDirectory() { return H
 
 void HalvanaJSONPluginPackageManager::loadInstalledPlugins()
 {
+    if (m_recovery)
+        return; // the recovery's end loads it
     removeRetiredPluginFolder();
     auto decoded = m_list.readStored();
     if (!decoded) {
@@ -202,28 +248,113 @@ void HalvanaJSONPluginPackageManager::restartRunningAIAgentsPlugins()
 
 // ---- Uninstall and reveal ---------------------------------------------------
 
+namespace {
+
+std::function<void(HalvanaJSONPluginPackageManager::UninstallStep)>& uninstallStepHook()
+{
+    static std::function<void(HalvanaJSONPluginPackageManager::UninstallStep)> hook;
+    return hook;
+}
+
+// Why the plug-ins folder could not be changed, as the user would say it.
+std::string folderRefusal(const std::error_code& code)
+{
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
+        return "Halvana Tessaro is not allowed to change the folder it keeps plugins in.";
+    if (code == std::errc::read_only_file_system)
+        return "The folder it keeps plugins in is on a read-only disk.";
+    return "The folder it keeps plugins in could not be changed: " + fileSystemFailureSentence(code);
+}
+
+void reached(HalvanaJSONPluginPackageManager::UninstallStep step)
+{
+    if (const auto& hook = uninstallStepHook())
+        hook(step);
+}
+
+} // namespace
+
+void HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting(std::function<void(UninstallStep)> hook)
+{
+    uninstallStepHook() = std::move(hook);
+}
+
 void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identifier)
 {
     const auto* installed = m_list.find(identifier);
     if (!installed)
         return;
     const HalvanaInstalledJSONPlugin record = *installed;
-    m_launcher.stop(identifier);
-    if (existsNoFollow(record.packagePath) && !removeInside(record.packagePath, pluginsDirectoryURL())) {
-        presentPackageError(m_presenter, fs::filesystem_error("cannot remove the plugin folder", record.packagePath,
-                                                              std::error_code(EACCES, std::generic_category())));
+    const std::string name = "\u201c" + record.name + "\u201d";
+    const auto refuse = [&](const std::string& why, const std::optional<std::string>& detail) {
+        HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not uninstall plugin=" + identifier + ": " + why + "; nothing was removed");
+        presentPackageError(m_presenter, HalvanaJSONPluginOperationError(name + " could not be uninstalled. " + why + " Nothing was removed.",
+                                                                         detail));
+    };
+    // Crash-safe as an install is: a marker, then the record's removal on
+    // disk, and only then the files (the recovery finishes what a crash left).
+    std::error_code ec;
+    const fs::path plugins = fs::weakly_canonical(pluginsDirectoryURL(), ec);
+    if (existsNoFollow(record.packagePath)
+        && !HalvanaJSONPluginFolders::isInsideFolder(fs::weakly_canonical(record.packagePath, ec), plugins)) {
+        refuse("Its folder is not inside the folder Halvana Tessaro keeps plugins in, and Halvana Tessaro removes nothing outside it.",
+               record.packagePath);
         return;
     }
-    std::error_code ec;
-    fs::remove(settingsFileURL(identifier), ec);
-    if (existsNoFollow(dataDirectoryURL(identifier)))
-        removeInside(dataDirectoryURL(identifier), pluginsDirectoryURL());
-    m_list.publish(m_list.removing(identifier));
+    fs::path marker;
+    try {
+        marker = HalvanaJSONPluginInstallRecovery::writeUninstallMarker(plugins, identifier);
+    } catch (const fs::filesystem_error& error) {
+        refuse(folderRefusal(error.code()), record.packagePath);
+        return;
+    }
+    reached(UninstallStep::markerWritten);
+    try {
+        m_list.replace(m_list.removing(identifier));
+    } catch (const HalvanaJSONPluginSaveError&) {
+        fs::remove(marker, ec);
+        refuse("Its removal could not be saved in the settings: the disk may be full or the settings folder read-only.",
+               std::nullopt);
+        return;
+    }
+    reached(UninstallStep::recordSaved);
+    m_launcher.stop(identifier);
     m_statuses.remove(identifier);
-    m_list.save();
+
+    // Renames are quick and free the names at once (a new install of the
+    // same identifier may follow); the removals run off the main thread.
+    std::vector<fs::path> aside;
+    for (const fs::path& folder : {fs::path(record.packagePath), dataDirectoryURL(identifier)}) {
+        if (!existsNoFollow(folder) || !HalvanaJSONPluginFolders::isInsideFolder(fs::weakly_canonical(folder, ec), plugins))
+            continue;
+        try {
+            aside.push_back(HalvanaJSONPluginInstallRecovery::setAsideForRemoval(plugins, folder));
+        } catch (const fs::filesystem_error& error) {
+            // Left where it is, with the marker: the next start removes it.
+            HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not set aside " + folder.string() + " of uninstalled plugin=" +
+                                      identifier + ": " + fileSystemFailureSentence(error.code()));
+        }
+    }
+    fs::remove(settingsFileURL(identifier), ec);
+    reached(UninstallStep::setAside);
     m_runtime.pluginDidUninstall(identifier);
     m_runtime.forgetClient(record.stableClientID());
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] uninstalled plugin=" + identifier + " version=" + record.version);
+    const fs::path package = record.packagePath;
+    m_installer.runFileWork(
+        [aside, marker, plugins, package, identifier] {
+            bool removed = true;
+            for (const fs::path& folder : aside)
+                removed = HalvanaJSONPluginFolders::removeInside(folder, plugins) && removed;
+            reached(UninstallStep::filesRemoved);
+            std::error_code ec;
+            if (removed && !existsNoFollow(package))
+                fs::remove(marker, ec);
+            else
+                HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] some files of uninstalled plugin=" + identifier +
+                                          " could not be removed; the next start tries again");
+        },
+        [] { reached(UninstallStep::done); });
 }
 
 void HalvanaJSONPluginPackageManager::revealPlugin(const std::string& identifier)

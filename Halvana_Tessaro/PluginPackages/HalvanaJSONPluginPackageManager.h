@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginHostInterfaces.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstalledList.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallRecovery.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginMarketplace.h"
@@ -116,7 +117,13 @@ public:
     void installSelectedPackage(const std::filesystem::path& location) { m_installer.installSelectedPackage(location); }
     // True while validation or copying of an install runs off the main thread.
     bool isInstalling() const { return m_installer.isBusy(); }
-    void installPackage(const std::filesystem::path& source) { m_installer.installPackage(source); }
+    // The whole install on the calling (main) thread, after the start's recovery; throws.
+    void installPackage(const std::filesystem::path& source);
+    // Blocks until the start's recovery of interrupted installs and
+    // uninstalls is done and the list is read (at once when it is).
+    void waitUntilRecovered();
+    // False while that recovery runs; the installed list is empty until then.
+    bool isRecovered() const { return !m_recovery; }
 
     // Running.
     HalvanaJSONPluginRuntimeStatus runtimeStatus(const std::string& identifier) const { return m_statuses.status(identifier); }
@@ -142,7 +149,8 @@ public:
     bool updateSettingValue(const HalvanaJSONPluginSettingValue& value, const std::string& key, const std::string& identifier);
     // Waits 0.5 s on the main scheduler, then starts every enabled auto-start
     // record; cancelling the handle ends the wait without starting anything.
-    Platform::TaskHandle autoStartPluginsAfterDelay() { return m_launcher.autoStartAfterDelay(); }
+    // When the recovery is still running then, they start as soon as it is done.
+    Platform::TaskHandle autoStartPluginsAfterDelay();
     std::shared_ptr<Platform::Sandbox::Process> runningProcess(const std::string& identifier) const { return m_launcher.running(identifier); }
 
     // Settings and the agents plug-in.
@@ -155,8 +163,13 @@ public:
         return HalvanaJSONPluginRuntimeSettings::loadAgentsConfiguration(defaults);
     }
 
-    // Uninstall and reveal.
+    // Uninstall and reveal. The uninstall saves the record's removal first
+    // (when that cannot be saved it says so and removes nothing), then stops
+    // the plug-in and removes its files off the main thread.
     void uninstallPlugin(const std::string& identifier);
+    // The points between the uninstall's steps; a test stops the program at one.
+    enum class UninstallStep { markerWritten, recordSaved, setAside, filesRemoved, done };
+    static void setUninstallStepHookForTesting(std::function<void(UninstallStep)> hook);
     void revealPlugin(const std::string& identifier);
 
 signals:
@@ -168,6 +181,7 @@ private:
     void removeRetiredPluginFolder();
     std::vector<HalvanaInstalledJSONPlugin> removingRetiredPlugins(std::vector<HalvanaInstalledJSONPlugin> list);
     void restartRunningAIAgentsPlugins();
+    void completeRecovery();
 
     HalvanaJSONPluginPackageRuntime& m_runtime;
     HalvanaJSONPluginPackagePresenter& m_presenter;
@@ -179,4 +193,7 @@ private:
     std::vector<HalvanaJSONPluginMarketplaceEntry> m_marketplacePlugins;
     HalvanaJSONPluginLauncher m_launcher;
     HalvanaJSONPluginInstaller m_installer;
+    // What the start's recovery found, until its end is handled on the main thread.
+    std::shared_ptr<HalvanaJSONPluginInstallRecovery::Outcome> m_recovery;
+    bool m_autoStartWhenRecovered = false;
 };

@@ -495,3 +495,141 @@ TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
     }
     HalvanaJSONPluginInstaller::setStepHookForTesting({});
 }
+
+// An uninstall killed (SIGKILL, in a child process) at each point between its
+// steps, the removal of its files included, and the program started again:
+// the plug-in is installed whole and starts, or it is gone with its settings
+// file, data and known client, and nothing it had is left in the folder.
+TEST(InstallCrash, AnUninstallKilledAtAnyStepLeavesThePluginWholeOrGone)
+{
+    using Step = HalvanaJSONPluginPackageManager::UninstallStep;
+    struct Row {
+        const char* name;
+        Step step;
+        bool installed; // what the next start finds
+    } rows[] = {
+        {"marker written", Step::markerWritten, true},
+        {"record's removal saved", Step::recordSaved, false},
+        {"folders set aside", Step::setAside, false},
+        {"files removed", Step::filesRemoved, false},
+        {"done", Step::done, false},
+    };
+    const std::string id = "com.example.clock";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IsolatedEnvironment env;
+        TempDir work;
+        {
+            RecordingManager installed;
+            installed->installPackage(makePackage(work.path));
+            ASSERT_TRUE(installed.alerts.empty()) << installed.alerts.front();
+            installed->stopAllPlugins();
+        }
+        writeFile(HalvanaJSONPluginPackageManager::dataDirectoryURL(id) / "state.json", "{}");
+        auto known = loadJSONPluginKnownClients(*env.defaults);
+        known["plugin." + id].stableID = "plugin." + id;
+        known["plugin." + id].displayName = "Clock";
+        saveJSONPluginKnownClients(*env.defaults, known);
+        env.defaults->synchronize();
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting([&](Step step) {
+                if (step == row.step)
+                    ::kill(::getpid(), SIGKILL);
+            });
+            Platform::Sandbox::setBubblewrapUsableForTesting(false);
+            RecordingManager uninstalling;
+            uninstalling->uninstallPlugin(id);
+            uninstalling.settle();
+            ::_exit(3); // the step never came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
+        Platform::DefaultsStore::setStandardForTesting(&restarted);
+        {
+            RecordingManager started;
+            const fs::path package = env.plugins() / (id + ".halvanaplugin");
+            if (row.installed) {
+                ASSERT_EQ(started->installedPlugins().size(), 1u);
+                const auto record = started->installedPlugins().front();
+                EXPECT_NO_THROW(started->revalidateInstalledPackage(record));
+                EXPECT_TRUE(fs::exists(HalvanaJSONPluginPackageManager::dataDirectoryURL(id) / "state.json"));
+                started->startPlugin(id);
+                EXPECT_TRUE(started->runtimeStatus(id).isRunning()) << started->runtimeStatus(id).detailText();
+                started->stopAllPlugins();
+            } else {
+                EXPECT_TRUE(started->installedPlugins().empty());
+                EXPECT_FALSE(fs::exists(package));
+                EXPECT_FALSE(fs::exists(HalvanaJSONPluginPackageManager::dataDirectoryURL(id)));
+                EXPECT_FALSE(fs::exists(HalvanaJSONPluginPackageManager::settingsFileURL(id)));
+                EXPECT_FALSE(loadJSONPluginKnownClients(restarted).count("plugin." + id));
+            }
+            EXPECT_EQ(leftovers(env.plugins(), id), std::vector<std::string>{});
+        }
+        Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
+    }
+    HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting({});
+}
+
+// An uninstall that cannot save the record's removal, or cannot change the
+// plug-ins folder, says so in its alert, in the user's words and with the
+// plug-in's own folder apart, and removes nothing: after a start with room
+// the plug-in is there as it was.
+TEST(Uninstall, AnUninstallThatCannotBeRecordedSaysSoAndRemovesNothing)
+{
+    struct Row {
+        const char* name;
+        rlim_t room; // what a file may still take
+        std::string alert; // {folder} stands for the plug-in's folder
+    } rows[] = {
+        {"a full disk", 16,
+         "\u201cClock\u201d could not be uninstalled. The folder it keeps plugins in could not be changed: A file is too large for "
+         "the disk. Nothing was removed.\n{folder}"},
+        {"room for a marker, none for the settings", 70,
+         "\u201cClock\u201d could not be uninstalled. Its removal could not be saved in the settings: the disk may be full or the "
+         "settings folder read-only. Nothing was removed."},
+    };
+    const std::string id = "com.example.clock";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IsolatedEnvironment env;
+        TempDir work;
+        Platform::Sandbox::setBubblewrapUsableForTesting(false);
+        RecordingManager manager;
+        manager->installPackage(makePackage(work.path));
+        ASSERT_TRUE(manager.alerts.empty()) << manager.alerts.front();
+        writeFile(HalvanaJSONPluginPackageManager::dataDirectoryURL(id) / "state.json", "{}");
+        const fs::path package = env.plugins() / (id + ".halvanaplugin");
+        {
+            FullDisk full(row.room);
+            manager->uninstallPlugin(id);
+            manager.settle();
+        }
+        std::string expected = row.alert;
+        if (const auto at = expected.find("{folder}"); at != std::string::npos)
+            expected.replace(at, 8, package.string());
+        ASSERT_EQ(manager.alerts.size(), 1u);
+        EXPECT_EQ(manager.alerts[0], expected);
+        EXPECT_EQ(manager->installedPlugins().size(), 1u);
+        EXPECT_TRUE(fs::exists(package / "plugin.json"));
+        EXPECT_TRUE(fs::exists(HalvanaJSONPluginPackageManager::settingsFileURL(id)));
+        EXPECT_TRUE(fs::exists(HalvanaJSONPluginPackageManager::dataDirectoryURL(id) / "state.json"));
+        manager->stopAllPlugins();
+
+        Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
+        Platform::DefaultsStore::setStandardForTesting(&restarted);
+        {
+            RecordingManager started;
+            ASSERT_EQ(started->installedPlugins().size(), 1u);
+            EXPECT_NO_THROW(started->revalidateInstalledPackage(started->installedPlugins().front()));
+            EXPECT_EQ(leftovers(env.plugins(), id), std::vector<std::string>{});
+        }
+        Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
+    }
+    Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+}

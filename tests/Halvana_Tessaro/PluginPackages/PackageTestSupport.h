@@ -78,14 +78,14 @@ inline fs::path makePackage(const fs::path& parent, const std::string& folderNam
 
 // A disk that takes no file longer than a few bytes while it lives (the
 // file-size limit of the process): every write of settings, settings files
-// or copies fails as on a full disk.
+// or copies fails as on a full disk. `room`: the bytes a file may still take.
 struct FullDisk {
     rlimit before{};
-    FullDisk()
+    explicit FullDisk(rlim_t room = 16)
     {
         ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &before);
-        const rlimit tiny{16, before.rlim_max};
+        const rlimit tiny{room, before.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &tiny);
     }
     ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &before); }
@@ -168,6 +168,7 @@ struct RecordingManager : RecordingPresenter {
         manager = std::make_unique<HalvanaJSONPluginPackageManager>(link ? static_cast<HalvanaJSONPluginPackageRuntime&>(*link) : detached,
                                                                     Platform::DefaultsStore::standard(), *this,
                                                                     std::move(marketplace), scheduler);
+        manager->waitUntilRecovered(); // a start as the tests read it: the list is there
     }
     HalvanaJSONPluginPackageManager* operator->() { return manager.get(); }
     // Runs the event loop until the install work off the main thread has
