@@ -91,7 +91,7 @@ std::optional<std::string> identityAgentPattern(const std::string& argument, con
 // The sockets that exist at `patterns` now (links to one included), looking
 // at no more than `maxEntries` folder entries in all; `stoppedAt` (when
 // given) gets the pattern that bound was reached at, if it was.
-std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = 16384,
+std::vector<std::filesystem::path> socketsMatching(const std::vector<std::string>& patterns, std::size_t maxEntries = Bounds{}.globEntries,
                                                    std::string* stoppedAt = nullptr);
 
 // Every agent an IdentityAgent line names in the user's and the system's
