@@ -136,6 +136,7 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
     }
     try {
         const auto validation = revalidate(record);
+        m_services.settings.writeSettingsFile(record);
         // Without the sandbox the plug-in can do all the user can: it runs so
         // only once the user said yes to this package as it is now, and what
         // runs is the copy of the executable that was hashed.
@@ -152,7 +153,6 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
             }
             sealed = std::make_shared<const Platform::Sandbox::SealedExecutable>(std::move(start.executable));
         }
-        m_services.settings.writeSettingsFile(record);
 
         const std::string socket = m_services.runtime.socketPath();
         const auto command = HalvanaJSONPluginSandbox::sandboxedLaunchCommand(
