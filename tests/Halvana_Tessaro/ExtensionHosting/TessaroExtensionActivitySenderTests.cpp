@@ -55,7 +55,7 @@ struct Senders : ::testing::Test {
     fs::path app = root / "Timer.app";
     fs::path timer = app / "Contents/PlugIns/Timer.appex";
     fs::path gone = root / "Gone.appex";
-    std::shared_ptr<Platform::FakeBusPeers> peers = std::make_shared<Platform::FakeBusPeers>();
+    std::shared_ptr<Platform::FakeBusPeerSource> peers = std::make_shared<Platform::FakeBusPeerSource>();
     HalvanaTest::ScratchDefaults scratch;
     std::vector<std::string> lines;
 
@@ -63,17 +63,17 @@ struct Senders : ::testing::Test {
     {
         for (const auto& folder : {clock / "Contents/bin", timer / "Contents/bin", app / "Contents/MacOS", gone})
             fs::create_directories(folder);
-        peers->processes = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13},
-                            {":1.14", 14}, {":1.15", 15}, {":1.16", 16}};
-        peers->executables = {
-            {10, "/usr/bin/dbus-send"},
-            {11, (clock / "Contents/bin/clock").string()},
-            {12, (app / "Contents/MacOS/timer-app").string()},
-            {13, (root / "Clock.appex-evil/Contents/bin/clock").string()}, // a name that only starts like the bundle
-            {14, (timer / "Contents/bin/timer").string()},
+        peers->names = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13},
+                        {":1.14", 14}, {":1.15", 15}, {":1.16", 16}};
+        peers->processes = {
+            {10, {"/usr/bin/dbus-send"}},
+            {11, {(clock / "Contents/bin/clock").string()}},
+            {12, {(app / "Contents/MacOS/timer-app").string()}},
+            {13, {(root / "Clock.appex-evil/Contents/bin/clock").string()}}, // a name that only starts like the bundle
+            {14, {(timer / "Contents/bin/timer").string()}},
             // 15: the process is gone
             // 16: connected as another program, then ran the bundle's executable
-            {16, (clock / "Contents/bin/clock").string()},
+            {16, {(clock / "Contents/bin/clock").string()}},
         };
     }
     std::unique_ptr<TessaroExtensionsManager> manager()
@@ -130,7 +130,7 @@ TEST_F(Senders, TheChannelTable)
         send(setActive(row.bundle, "new"));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "new"}), row.taken ? 1u : 0u);
         if (row.exitsAfterFirst)
-            peers->executables.erase(peers->processes.at(row.busSender));
+            peers->processes.erase(peers->names.at(row.busSender));
         const bool takenLater = row.taken && !row.exitsAfterFirst;
         send(setActive(row.bundle, "forged"));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "forged"}), takenLater ? 1u : 0u);
@@ -155,7 +155,7 @@ TEST_F(Senders, ASenderWhoseProcessHasGoneIsRefused)
     m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "alarm"));
     m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive("com.example.timer", "egg")));
     ASSERT_EQ(m->activeActivityRecords().size(), 3u);
-    peers->executables.erase(11);
+    peers->processes.erase(11);
     m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "forged"));
     m->handleBusActivityPayload(":1.11", updateState("com.example.clock", "time", {6}));
     m->handleBusActivityPayload(":1.11", closeActivity("com.example.timer", "egg"));
