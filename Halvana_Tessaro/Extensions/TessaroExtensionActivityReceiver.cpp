@@ -57,10 +57,10 @@ void TessaroExtensionActivityReceiver::handleTrustedPayload(std::string_view tex
 
 TessaroActivitySenderVerdict TessaroExtensionActivityReceiver::busSenderVerdict(const std::string& bundleIdentifier,
                                                                                 const std::string& sender,
-                                                                                bool onlyTakesAway)
+                                                                                bool onlyTakesAway, bool postedIt)
 {
     const auto bundle = m_services.bundle(bundleIdentifier);
-    return m_senders.busSender(bundle.path, bundle.isEnabled, sender, onlyTakesAway);
+    return m_senders.busSender(bundle.path, bundle.isEnabled, sender, onlyTakesAway, postedIt);
 }
 
 TessaroActivitySenderVerdict TessaroExtensionActivityReceiver::hostedSenderVerdict(const std::string& bundleIdentifier,
@@ -75,7 +75,9 @@ void TessaroExtensionActivityReceiver::handleBusPayload(const std::string& sende
     handleCheckedPayload(text, "bus client " + sender, sender, [&](const TessaroExtensionActivityMessage& message) {
         const bool takesAway = message.command == HalvanaActivityCommand::close ||
                                (message.command == HalvanaActivityCommand::setActive && !message.isActive);
-        return busSenderVerdict(message.bundleIdentifier, sender, takesAway);
+        const bool postedIt = takesAway && m_services.busPoster &&
+                              m_services.busPoster({message.bundleIdentifier, message.activityIdentifier}) == sender;
+        return busSenderVerdict(message.bundleIdentifier, sender, takesAway, postedIt);
     });
 }
 

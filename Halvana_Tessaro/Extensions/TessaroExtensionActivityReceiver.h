@@ -39,6 +39,8 @@ public:
         std::function<Bundle(const std::string& bundleIdentifier)> bundle;
         // Each payload let through, with the unique name of its bus sender (none: not from the bus).
         std::function<void(const nlohmann::json& payload, const std::optional<std::string>& busSender)> deliver;
+        // The bus sender whose message shows an activity now; none: none does.
+        std::function<std::optional<std::string>(const TessaroExtensionActivityKey&)> busPoster;
         TessaroExtensionLog log;
     };
 
@@ -57,8 +59,9 @@ public:
 
     // What a sender's message for `bundleIdentifier` meets.
     // `onlyTakesAway`: the message closes an activity and shows nothing.
+    // `postedIt`: the activity it takes away was shown by that sender.
     TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender,
-                                                  bool onlyTakesAway = false);
+                                                  bool onlyTakesAway = false, bool postedIt = false);
     TessaroActivitySenderVerdict hostedSenderVerdict(const std::string& bundleIdentifier,
                                                      const std::string& hostedBundle) const;
 

@@ -12,6 +12,7 @@ std::string_view activitySenderVerdictText(TessaroActivitySenderVerdict verdict)
     case TessaroActivitySenderVerdict::disabled: return "the extension is disabled";
     case TessaroActivitySenderVerdict::outsideTheBundle: return "the sender is not a process of the extension's bundle";
     case TessaroActivitySenderVerdict::unknownProcess: return "the sender's process cannot be told or has gone";
+    case TessaroActivitySenderVerdict::endedBeforeSeen: return "the sender's process had ended before its first message";
     }
     return "";
 }
@@ -45,7 +46,7 @@ bool executableBelongsToBundle(const std::string& executable, const std::string&
 
 TessaroActivitySenderVerdict TessaroExtensionActivitySenders::busSender(const std::optional<std::string>& bundlePath,
                                                                         bool enabled, const std::string& uniqueName,
-                                                                        bool onlyTakesAway)
+                                                                        bool onlyTakesAway, bool postedIt)
 {
     if (!bundlePath)
         return TessaroActivitySenderVerdict::notInstalled;
@@ -58,10 +59,10 @@ TessaroActivitySenderVerdict TessaroExtensionActivitySenders::busSender(const st
         return executableBelongsToBundle(peer.executable, *bundlePath) ? TessaroActivitySenderVerdict::accepted
                                                                         : TessaroActivitySenderVerdict::outsideTheBundle;
     case Platform::BusPeers::Standing::gone:
-        // Its close on the way out, when it was the bundle's.
-        return onlyTakesAway && executableBelongsToBundle(peer.executable, *bundlePath)
-                   ? TessaroActivitySenderVerdict::accepted
-                   : TessaroActivitySenderVerdict::unknownProcess;
+        // Its close on the way out, of what it showed itself.
+        return onlyTakesAway && postedIt ? TessaroActivitySenderVerdict::accepted
+                                         : TessaroActivitySenderVerdict::unknownProcess;
+    case Platform::BusPeers::Standing::endedBeforeSeen: return TessaroActivitySenderVerdict::endedBeforeSeen;
     case Platform::BusPeers::Standing::unknown: break;
     }
     return TessaroActivitySenderVerdict::unknownProcess;

@@ -95,6 +95,7 @@ TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defa
                           if (const auto message = parseExtensionActivityMessage(payload))
                               m_records.apply(*message, busSender);
                       },
+                  .busPoster = [this](const TessaroExtensionActivityKey& key) { return m_records.busPoster(key); },
                   .log = [this](const std::string& line) { log(line); }})
 {
     if (m_services.sessionBus) {

@@ -25,22 +25,28 @@ public:
     // process's "exe" link read, never followed); none when the process is
     // gone, not ours to inspect, or its file was deleted or replaced.
     virtual std::optional<std::string> executableOf(pid_t pid) = 0;
+    // A moment, in start-time ticks, by which the connection was on the bus:
+    // when its arrival was seen, or when the watch began for one that was
+    // there before; none when nothing is known of it.
+    virtual std::optional<unsigned long long> connectedBy(const std::string& uniqueName) = 0;
 };
 
-// Who is behind a session-bus sender: its process, known by its id, start
-// time and executable as they were when the sender's first message came; one
-// that has ended or runs another program since is gone, and its id names
-// nobody for this sender any more.
+// Who is behind a session-bus sender: the process that made its connection,
+// known by its id, start time and executable as they were when the sender's
+// first message came. A process that began after the connection existed did
+// not make it (its id was given again); one that has ended or runs another
+// program since is gone, and its id names nobody for this sender any more.
 class BusPeers {
 public:
     enum class Standing {
         running,         // the process first seen, running what it ran then
         gone,            // seen once, since ended or running another program
-        unknown,         // the bus cannot name it, or its process has gone
+        endedBeforeSeen, // its process had ended when its first message came
+        unknown,         // the bus cannot name it
     };
     struct Peer {
         Standing standing = Standing::unknown;
-        std::string executable; // as first seen
+        std::string executable; // while running
     };
     // Names looked up and kept at most.
     static constexpr std::size_t kept = 4096;
@@ -56,13 +62,14 @@ private:
     struct Identity {
         pid_t pid = 0;
         unsigned long long startTime = 0;
-        std::string executable;
+        std::string executable; // empty: refused when first seen
     };
     std::shared_ptr<BusPeerSource> m_source;
     std::map<std::string, Identity> m_known;
 };
 
-// A double for tests: names and processes as the test sets them.
+// A double for tests: names, processes and arrivals as the test sets them.
+// A name without an arrival was on the bus before any process began.
 class FakeBusPeerSource final : public BusPeerSource {
 public:
     struct Process {
@@ -71,6 +78,7 @@ public:
     };
     std::map<std::string, pid_t> names;
     std::map<pid_t, Process> processes;
+    std::map<std::string, unsigned long long> arrivals;
 
     std::optional<pid_t> processOf(const std::string& uniqueName) override
     {
@@ -86,6 +94,11 @@ public:
     {
         const auto it = processes.find(pid);
         return it == processes.end() || it->second.executable.empty() ? std::nullopt : std::optional(it->second.executable);
+    }
+    std::optional<unsigned long long> connectedBy(const std::string& uniqueName) override
+    {
+        const auto it = arrivals.find(uniqueName);
+        return it == arrivals.end() ? std::optional(~0ULL) : std::optional(it->second);
     }
 };
 

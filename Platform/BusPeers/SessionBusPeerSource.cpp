@@ -7,14 +7,65 @@
 #include <QDBusReply>
 
 #include <charconv>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
+#include <unistd.h>
 
 namespace Platform {
 
-SessionBusPeerSource::SessionBusPeerSource(SessionBus& bus) : m_bus(bus) {}
+SessionBusPeerSource::SessionBusPeerSource(SessionBus& bus) : m_bus(bus)
+{
+    connect(&m_bus, &SessionBus::joined, this, &SessionBusPeerSource::watch);
+    connect(&m_bus, &SessionBus::lost, this, [this] {
+        m_arrivals.clear();
+        m_watchedSince.reset();
+    });
+    if (m_bus.isConnected())
+        watch();
+}
+
+void SessionBusPeerSource::watch()
+{
+    m_arrivals.clear();
+    QDBusConnection connection = m_bus.connection();
+    connection.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                       SLOT(nameOwnerChanged(QString, QString, QString)));
+    // One round trip after the match: the daemon, which handles a
+    // connection's messages in order, tells of every arrival from here on.
+    if (QDBusConnectionInterface* daemon = connection.interface())
+        static_cast<void>(daemon->isServiceRegistered(connection.baseService()));
+    m_watchedSince = ticksSinceBoot();
+}
+
+void SessionBusPeerSource::nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
+{
+    if (!name.startsWith(QLatin1Char(':')))
+        return;
+    const std::string unique = name.toStdString();
+    if (newOwner.isEmpty()) {
+        m_arrivals.erase(unique);
+        return;
+    }
+    if (!oldOwner.isEmpty())
+        return;
+    // Bounded: the arrivals let go are dated by now, which still comes after them.
+    if (m_arrivals.size() >= keptArrivals) {
+        m_arrivals.clear();
+        m_watchedSince = ticksSinceBoot();
+    }
+    m_arrivals[unique] = ticksSinceBoot();
+}
+
+std::optional<unsigned long long> SessionBusPeerSource::connectedBy(const std::string& uniqueName)
+{
+    if (const auto it = m_arrivals.find(uniqueName); it != m_arrivals.end())
+        return it->second;
+    return m_watchedSince;
+}
 
 std::optional<pid_t> SessionBusPeerSource::processOf(const std::string& uniqueName)
 {
@@ -27,6 +78,15 @@ std::optional<pid_t> SessionBusPeerSource::processOf(const std::string& uniqueNa
     if (!reply.isValid() || reply.value() == 0)
         return std::nullopt;
     return pid_t(reply.value());
+}
+
+unsigned long long SessionBusPeerSource::ticksSinceBoot()
+{
+    // The clock the kernel dates a process's start by.
+    timespec now {};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    const auto hz = static_cast<unsigned long long>(::sysconf(_SC_CLK_TCK));
+    return static_cast<unsigned long long>(now.tv_sec) * hz + static_cast<unsigned long long>(now.tv_nsec) / (1000000000ULL / hz);
 }
 
 std::optional<unsigned long long> SessionBusPeerSource::processStartTime(pid_t pid)

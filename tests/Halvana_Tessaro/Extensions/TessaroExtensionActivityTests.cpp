@@ -319,6 +319,32 @@ TEST(TessaroExtensionActivityChannel, ABusThatDiesTakesWhatItBroughtAndTheNewBus
     QDir(QString::fromLatin1(folder)).removeRecursively();
 }
 
+// A connection is dated by when its arrival was seen (one that was there
+// before the watch, by the watch's start), and let go when it leaves: the
+// bound on when its process may have begun.
+TEST(TessaroExtensionActivityChannel, AConnectionIsDatedByItsArrivalUntilItLeaves)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    Platform::SessionBus bus(QDBusConnection::sessionBus(), HalvanaTest::installedMainScheduler());
+    Platform::SessionBusPeerSource peers(bus);
+    const auto watched = peers.connectedBy(":1.999999");
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(peers.connectedBy(QDBusConnection::sessionBus().baseService().toStdString()), watched);
+    // Ticks are 10 ms: let one pass.
+    const auto later = Platform::SessionBusPeerSource::ticksSinceBoot() + 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Platform::SessionBusPeerSource::ticksSinceBoot() >= later; }, 1000));
+    QDBusConnection arriving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("arriving"));
+    ASSERT_TRUE(arriving.isConnected());
+    const std::string name = arriving.baseService().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.connectedBy(name) > watched; }, 2000)) << "its arrival went unseen";
+    EXPECT_GE(*peers.connectedBy(name), later);
+    EXPECT_LE(*peers.connectedBy(name), Platform::SessionBusPeerSource::ticksSinceBoot());
+    arriving = QDBusConnection(QString()); // the last hold on it: it closes
+    QDBusConnection::disconnectFromBus(QStringLiteral("arriving"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peers.connectedBy(name) == watched; }, 2000)) << "a connection gone is kept";
+}
+
 // A sender's process is named by its id and start time: once it has exited,
 // reaped or not, the id names nobody for the bus.
 TEST(TessaroExtensionActivityChannel, AProcessThatHasExitedHasNoStartTime)
@@ -326,6 +352,8 @@ TEST(TessaroExtensionActivityChannel, AProcessThatHasExitedHasNoStartTime)
     const auto self = Platform::SessionBusPeerSource::processStartTime(::getpid());
     ASSERT_TRUE(self);
     EXPECT_EQ(Platform::SessionBusPeerSource::processStartTime(::getpid()), self);
+    // Dated by the clock the connections' arrivals are.
+    EXPECT_LE(*self, Platform::SessionBusPeerSource::ticksSinceBoot());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
