@@ -83,9 +83,10 @@ void TessaroExtensionActivityReceiver::handleBusPayload(const std::string& sende
 
 void TessaroExtensionActivityReceiver::handleHostedPayload(const std::string& hostedBundle, std::string_view text)
 {
-    handleCheckedPayload(text, "the scene process of " + hostedBundle, std::nullopt, [&](const TessaroExtensionActivityMessage& message) {
-        return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
-    });
+    handleCheckedPayload(text, "the scene process of " + hostedBundle, std::nullopt,
+                         [&](const TessaroExtensionActivityMessage& message) {
+                             return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
+                         });
 }
 
 void TessaroExtensionActivityReceiver::handleCheckedPayload(
