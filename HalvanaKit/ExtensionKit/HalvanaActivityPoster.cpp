@@ -47,13 +47,20 @@ bool postPayloadText(const std::string& text)
         if (hostSender)
             return hostSender(text);
     }
+    return postPayloadText(text, QDBusConnection::sessionBus());
+}
+
+bool postPayloadText(const std::string& text, const QDBusConnection& connection)
+{
+    if (text.size() > HalvanaActivityCenter::maximumPayloadBytes)
+        return false;
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromUtf8(HalvanaActivityCenter::signalPath.data(), qsizetype(HalvanaActivityCenter::signalPath.size())),
         QString::fromUtf8(HalvanaActivityCenter::signalInterface.data(),
                           qsizetype(HalvanaActivityCenter::signalInterface.size())),
         QString::fromUtf8(HalvanaActivityCenter::signalMember.data(), qsizetype(HalvanaActivityCenter::signalMember.size())));
     signal << QString::fromStdString(text);
-    return QDBusConnection::sessionBus().send(signal);
+    return connection.send(signal);
 }
 
 void setActivityActive(bool isActive, const std::string& bundle, const std::optional<std::string>& activity,

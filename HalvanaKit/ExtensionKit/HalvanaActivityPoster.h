@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+class QDBusConnection;
+
 // The sending side of the activity channel: each call sends one session-bus
 // signal carrying the payload text, fire and forget. Callable from any thread.
 namespace HalvanaActivityPoster {
@@ -13,6 +15,8 @@ namespace HalvanaActivityPoster {
 // Sends a payload text as it is; false when it is longer than the channel
 // carries or the session bus is out of reach.
 bool postPayloadText(const std::string& text);
+// Sends a payload text on `connection`, whatever the host sender.
+bool postPayloadText(const std::string& text, const QDBusConnection& connection);
 
 // A hosted extension has no session bus in its sandbox: its scene server
 // sets this, and every post then goes over the host channel instead. An

@@ -256,7 +256,7 @@ void TessaroAppDelegate::openSettings()
 {
     if (!m_settingsWindow) {
         m_settingsParts.reset(new SettingsParts{
-            {},
+            TessaroPlatformSettingsDesktop(m_services.sessionBus),
             TessaroBundleExtensionHosting(
                 m_services.extensions,
                 std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath()),

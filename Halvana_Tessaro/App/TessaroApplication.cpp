@@ -166,8 +166,11 @@ int runTessaroApplication(int argc, char** argv)
     TessaroLogSinkInstallation log(std::make_shared<TessaroStandardLogSink>(Logi::standardFolder()));
     // What the defaults refuse or set aside goes to the application's log.
     Platform::DefaultsStore::setReporter([](const std::string& line) { logConsoleAndFile("", line); });
-    // The platform layer's own lines go to the console under the application's name.
-    Platform::setLogHook([](std::string_view line) { tessaroLog(TessaroLogTarget::console, "[Halvana Tessaro]" + std::string(line)); });
+    // The platform layer's own lines go to the console under the application's name, its notices to the file too.
+    Platform::setLogHook([](std::string_view line, Platform::LogReach reach) {
+        tessaroLog(reach == Platform::LogReach::consoleAndFile ? TessaroLogTarget::consoleAndFile : TessaroLogTarget::console,
+                   "[Halvana Tessaro]" + std::string(line));
+    });
 
     QStringList opened;
     // For developers: opens an extension's settings window in the running instance.

@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/SessionBus/SessionBus.h"
 
 TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
     : scheduler(scheduler), plugins(registry, defaults, privacy, scheduler)
@@ -15,10 +16,12 @@ TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, 
 }
 
 TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, Platform::DefaultsStore& defaults)
-    : m_music(std::make_unique<TessaroSessionMusic>(defaults, runtime.scheduler)),
-      m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue)),
+    : m_sessionBus(Platform::SessionBus::followingUserBus(runtime.scheduler)),
+      m_music(std::make_unique<TessaroSessionMusic>(defaults, *m_sessionBus, runtime.scheduler)),
+      m_extensions(TessaroExtensionsManager::makeForDesktop(defaults, runtime.scheduler, runtime.discoveryQueue, *m_sessionBus)),
       m_scrollHandler(std::make_unique<TessaroNotchScrollHandler>(runtime.scheduler)),
-      m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>()),
+      m_confirmation(std::make_unique<HalvanaJSONPluginInstallConfirmationWindow>(m_sessionBus.get())),
+      sessionBus(*m_sessionBus),
       plugins(runtime.plugins),
       defaults(defaults),
       scheduler(runtime.scheduler),

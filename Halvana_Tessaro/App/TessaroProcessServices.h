@@ -20,6 +20,7 @@ class TessaroSessionMusic;
 namespace Platform {
 class DefaultsStore;
 class Scheduler;
+class SessionBus;
 }
 
 // What the services run on: the launched-plug-in registry, the plug-in
@@ -60,13 +61,17 @@ public:
     void install(QQmlEngine& engine);
 
 private:
-    // Owned, made first: the references below point at them.
+    // Owned, made first: the references below point at them. The one
+    // session-bus connection first of all: music, the extensions' channel
+    // and the file manager all go through it.
+    std::unique_ptr<Platform::SessionBus> m_sessionBus;
     std::unique_ptr<TessaroSessionMusic> m_music;
     std::unique_ptr<TessaroExtensionsManager> m_extensions;
     std::unique_ptr<TessaroNotchScrollHandler> m_scrollHandler;
     std::unique_ptr<HalvanaJSONPluginInstallConfirmationWindow> m_confirmation;
 
 public:
+    Platform::SessionBus& sessionBus;
     HalvanaJSONPluginRuntime& plugins;
     Platform::DefaultsStore& defaults;
     // The main thread's scheduler: the clock and timers of what start-up makes.

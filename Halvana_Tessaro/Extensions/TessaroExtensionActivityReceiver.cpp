@@ -4,6 +4,8 @@
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
 
+#include "Platform/SessionBus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 
@@ -12,12 +14,24 @@ TessaroExtensionActivityReceiver::TessaroExtensionActivityReceiver(Services serv
 {
 }
 
-bool TessaroExtensionActivityReceiver::observeSessionBus()
+bool TessaroExtensionActivityReceiver::observe(Platform::SessionBus& bus)
+{
+    // The unique names of a new bus are not the old one's senders.
+    connect(&bus, &Platform::SessionBus::lost, this, [this] { m_senders.forgetSenders(); });
+    connect(&bus, &Platform::SessionBus::joined, this, [this, &bus] { listen(bus); });
+    if (!bus.isConnected())
+        return false;
+    listen(bus);
+    return true;
+}
+
+void TessaroExtensionActivityReceiver::listen(Platform::SessionBus& bus)
 {
     auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
     using namespace HalvanaActivityCenter;
-    return QDBusConnection::sessionBus().connect(QString(), text(signalPath), text(signalInterface), text(signalMember), this,
-                                                 SLOT(handleBusSignal(QString)));
+    QDBusConnection connection = bus.connection();
+    connection.connect(QString(), text(signalPath), text(signalInterface), text(signalMember), this,
+                       SLOT(handleBusSignal(QString)));
 }
 
 void TessaroExtensionActivityReceiver::handleBusSignal(const QString& text)
@@ -38,15 +52,15 @@ void TessaroExtensionActivityReceiver::handleBusSignal(const QString& text)
 void TessaroExtensionActivityReceiver::handleTrustedPayload(std::string_view text)
 {
     if (auto payload = HalvanaActivityCenter::payloadFromText(text))
-        m_services.deliver(*payload);
+        m_services.deliver(*payload, std::nullopt);
 }
 
 TessaroActivitySenderVerdict TessaroExtensionActivityReceiver::busSenderVerdict(const std::string& bundleIdentifier,
                                                                                 const std::string& sender,
-                                                                                bool onlyTakesAway) const
+                                                                                bool onlyTakesAway, bool postedIt)
 {
     const auto bundle = m_services.bundle(bundleIdentifier);
-    return m_senders.busSender(bundle.path, bundle.isEnabled, sender, onlyTakesAway);
+    return m_senders.busSender(bundle.path, bundle.isEnabled, sender, onlyTakesAway, postedIt);
 }
 
 TessaroActivitySenderVerdict TessaroExtensionActivityReceiver::hostedSenderVerdict(const std::string& bundleIdentifier,
@@ -58,22 +72,25 @@ TessaroActivitySenderVerdict TessaroExtensionActivityReceiver::hostedSenderVerdi
 
 void TessaroExtensionActivityReceiver::handleBusPayload(const std::string& sender, std::string_view text)
 {
-    handleCheckedPayload(text, "bus client " + sender, [&](const TessaroExtensionActivityMessage& message) {
+    handleCheckedPayload(text, "bus client " + sender, sender, [&](const TessaroExtensionActivityMessage& message) {
         const bool takesAway = message.command == HalvanaActivityCommand::close ||
                                (message.command == HalvanaActivityCommand::setActive && !message.isActive);
-        return busSenderVerdict(message.bundleIdentifier, sender, takesAway);
+        const bool postedIt = takesAway && m_services.busPoster &&
+                              m_services.busPoster({message.bundleIdentifier, message.activityIdentifier}) == sender;
+        return busSenderVerdict(message.bundleIdentifier, sender, takesAway, postedIt);
     });
 }
 
 void TessaroExtensionActivityReceiver::handleHostedPayload(const std::string& hostedBundle, std::string_view text)
 {
-    handleCheckedPayload(text, "the scene process of " + hostedBundle, [&](const TessaroExtensionActivityMessage& message) {
-        return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
-    });
+    handleCheckedPayload(text, "the scene process of " + hostedBundle, std::nullopt,
+                         [&](const TessaroExtensionActivityMessage& message) {
+                             return hostedSenderVerdict(message.bundleIdentifier, hostedBundle);
+                         });
 }
 
 void TessaroExtensionActivityReceiver::handleCheckedPayload(
-    std::string_view text, const std::string& from,
+    std::string_view text, const std::string& from, const std::optional<std::string>& busSender,
     const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdictOf)
 {
     const auto payload = HalvanaActivityCenter::payloadFromText(text);
@@ -84,7 +101,7 @@ void TessaroExtensionActivityReceiver::handleCheckedPayload(
         return;
     const auto verdict = verdictOf(*parsed);
     if (verdict == TessaroActivitySenderVerdict::accepted) {
-        m_services.deliver(*payload);
+        m_services.deliver(*payload, busSender);
         return;
     }
     // Once per sender and bundle, and only so many: a flood cannot flood the log.

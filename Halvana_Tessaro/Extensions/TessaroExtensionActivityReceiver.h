@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Halvana_Tessaro/Extensions/TessaroExtensionActivityRecords.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionActivitySenders.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionDiscovery.h"
 
@@ -16,10 +17,14 @@
 #include <string_view>
 
 struct TessaroExtensionActivityMessage;
+namespace Platform {
+class SessionBus;
+}
 
 // The intake of the activity channel: takes payload texts from the session
-// bus and from the hosted scene processes, lets through only those whose
-// sender may act for the bundle, and hands each payload on. Main thread.
+// bus (on each of its connections in turn) and from the hosted scene
+// processes, lets through only those whose sender may act for the bundle,
+// and hands each payload on. Main thread.
 class TessaroExtensionActivityReceiver : public QObject, protected QDBusContext {
     Q_OBJECT
 
@@ -30,16 +35,20 @@ public:
         bool isEnabled = false;
     };
     struct Services {
-        std::shared_ptr<Platform::BusPeers> busPeers; // none: no bus message is taken
+        std::shared_ptr<Platform::BusPeerSource> busPeers; // none: no bus message is taken
         std::function<Bundle(const std::string& bundleIdentifier)> bundle;
-        std::function<void(const nlohmann::json& payload)> deliver; // each payload let through
+        // Each payload let through, with the unique name of its bus sender (none: not from the bus).
+        std::function<void(const nlohmann::json& payload, const std::optional<std::string>& busSender)> deliver;
+        // The bus sender whose message shows an activity now; none: none does.
+        std::function<std::optional<std::string>(const TessaroExtensionActivityKey&)> busPoster;
         TessaroExtensionLog log;
     };
 
     explicit TessaroExtensionActivityReceiver(Services services, QObject* parent = nullptr);
 
-    // Listens to the activity channel on the session bus; false when there is no bus.
-    bool observeSessionBus();
+    // Listens to the activity channel on `bus`, which outlives it, and on
+    // each connection it makes later; false when there is no bus now.
+    bool observe(Platform::SessionBus& bus);
 
     // A payload from the bus client `sender` (its unique name).
     void handleBusPayload(const std::string& sender, std::string_view text);
@@ -50,8 +59,9 @@ public:
 
     // What a sender's message for `bundleIdentifier` meets.
     // `onlyTakesAway`: the message closes an activity and shows nothing.
+    // `postedIt`: the activity it takes away was shown by that sender.
     TessaroActivitySenderVerdict busSenderVerdict(const std::string& bundleIdentifier, const std::string& sender,
-                                                  bool onlyTakesAway = false) const;
+                                                  bool onlyTakesAway = false, bool postedIt = false);
     TessaroActivitySenderVerdict hostedSenderVerdict(const std::string& bundleIdentifier,
                                                      const std::string& hostedBundle) const;
 
@@ -60,8 +70,9 @@ private slots:
     void handleBusSignal(const QString& text);
 
 private:
+    void listen(Platform::SessionBus& bus);
     // Parses `text` and hands it on when `verdict` of its bundle accepts it.
-    void handleCheckedPayload(std::string_view text, const std::string& from,
+    void handleCheckedPayload(std::string_view text, const std::string& from, const std::optional<std::string>& busSender,
                               const std::function<TessaroActivitySenderVerdict(const TessaroExtensionActivityMessage&)>& verdict);
 
     Services m_services;

@@ -46,7 +46,32 @@ void TessaroExtensionActivityRecords::changed()
 void TessaroExtensionActivityRecords::replace(TessaroExtensionActivityRecordMap records)
 {
     m_records = std::move(records);
+    std::erase_if(m_busPosters, [&](const auto& entry) { return !m_records.count(entry.first); });
     changed();
+}
+
+void TessaroExtensionActivityRecords::erase(const TessaroExtensionActivityKey& key)
+{
+    m_records.erase(key);
+    m_busPosters.erase(key);
+}
+
+std::optional<std::string> TessaroExtensionActivityRecords::busPoster(const TessaroExtensionActivityKey& key) const
+{
+    const auto it = m_busPosters.find(key);
+    return it == m_busPosters.end() ? std::nullopt : std::optional(it->second);
+}
+
+std::size_t TessaroExtensionActivityRecords::eraseBusDelivered()
+{
+    const std::size_t count = m_busPosters.size();
+    if (count == 0)
+        return 0;
+    auto records = m_records;
+    for (const auto& [key, poster] : m_busPosters)
+        records.erase(key);
+    replace(std::move(records));
+    return count;
 }
 
 void TessaroExtensionActivityRecords::eraseIf(const std::function<bool(const TessaroExtensionActivityKey&)>& drops)
@@ -56,14 +81,15 @@ void TessaroExtensionActivityRecords::eraseIf(const std::function<bool(const Tes
     replace(std::move(records));
 }
 
-void TessaroExtensionActivityRecords::apply(const TessaroExtensionActivityMessage& message)
+void TessaroExtensionActivityRecords::apply(const TessaroExtensionActivityMessage& message,
+                                            const std::optional<std::string>& busSender)
 {
     const TessaroExtensionActivityKey key{message.bundleIdentifier, message.activityIdentifier};
     switch (message.command) {
     case HalvanaActivityCommand::setActive: {
         // Written in place: a message costs no copy of the map.
         if (!message.isActive) {
-            m_records.erase(key);
+            erase(key);
             changed();
             return;
         }
@@ -87,6 +113,10 @@ void TessaroExtensionActivityRecords::apply(const TessaroExtensionActivityMessag
                                                        : (old != m_records.end() ? old->second.stateUpdatedAt : std::nullopt);
         record.updatedAt = m_scheduler.wallNow();
         m_records[key] = std::move(record);
+        if (busSender)
+            m_busPosters[key] = *busSender;
+        else
+            m_busPosters.erase(key);
         changed();
         return;
     }
@@ -96,7 +126,7 @@ void TessaroExtensionActivityRecords::apply(const TessaroExtensionActivityMessag
         applyStateUpdate(key, message.encodedState, message.stateUpdatedAt);
         return;
     case HalvanaActivityCommand::close:
-        m_records.erase(key);
+        erase(key);
         changed();
         return;
     case HalvanaActivityCommand::showSneakPeek:

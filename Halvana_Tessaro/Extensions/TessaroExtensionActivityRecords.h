@@ -74,15 +74,25 @@ public:
     // Writes the map again without the records whose key `drops`.
     void eraseIf(const std::function<bool(const TessaroExtensionActivityKey&)>& drops);
 
-    void apply(const TessaroExtensionActivityMessage& message);
+    // `busSender`: the unique name of the session-bus client that sent it;
+    // none for the host channels and the application's own messages.
+    void apply(const TessaroExtensionActivityMessage& message, const std::optional<std::string>& busSender = std::nullopt);
+    // The bus client whose message last showed the record; none when it came otherwise.
+    std::optional<std::string> busPoster(const TessaroExtensionActivityKey& key) const;
+    // The session bus went away: the records it brought go, in one write
+    // when there are any. How many went.
+    std::size_t eraseBusDelivered();
     // A new state for an existing record; none is ignored.
     void applyStateUpdate(const TessaroExtensionActivityKey& key, std::optional<HalvanaActivityBytes> state,
                           std::optional<std::chrono::system_clock::time_point> stateTime);
 
 private:
     void changed();
+    void erase(const TessaroExtensionActivityKey& key);
 
     Platform::Scheduler& m_scheduler;
     std::function<void()> m_didChange;
     TessaroExtensionActivityRecordMap m_records;
+    // Of the records above, those a bus client showed: who.
+    std::map<TessaroExtensionActivityKey, std::string> m_busPosters;
 };

@@ -12,6 +12,7 @@ std::string_view activitySenderVerdictText(TessaroActivitySenderVerdict verdict)
     case TessaroActivitySenderVerdict::disabled: return "the extension is disabled";
     case TessaroActivitySenderVerdict::outsideTheBundle: return "the sender is not a process of the extension's bundle";
     case TessaroActivitySenderVerdict::unknownProcess: return "the sender's process cannot be told or has gone";
+    case TessaroActivitySenderVerdict::endedBeforeSeen: return "the sender's process had ended before its first message";
     }
     return "";
 }
@@ -45,29 +46,26 @@ bool executableBelongsToBundle(const std::string& executable, const std::string&
 
 TessaroActivitySenderVerdict TessaroExtensionActivitySenders::busSender(const std::optional<std::string>& bundlePath,
                                                                         bool enabled, const std::string& uniqueName,
-                                                                        bool onlyTakesAway) const
+                                                                        bool onlyTakesAway, bool postedIt)
 {
     if (!bundlePath)
         return TessaroActivitySenderVerdict::notInstalled;
     if (!enabled)
         return TessaroActivitySenderVerdict::disabled;
     // Looked at for every message: a pass lasts while the process runs.
-    const auto pid = m_peers ? m_peers->processOf(uniqueName) : std::nullopt;
-    const auto executable = pid ? m_peers->executableOf(*pid) : std::nullopt;
-    const auto key = std::make_pair(uniqueName, *bundlePath);
-    if (!executable) {
-        // Gone: the connection of the bundle's process may still close what it showed.
-        if (onlyTakesAway && m_wereTheBundles.count(key))
-            return TessaroActivitySenderVerdict::accepted;
-        return TessaroActivitySenderVerdict::unknownProcess;
+    const auto peer = m_peers.peer(uniqueName);
+    switch (peer.standing) {
+    case Platform::BusPeers::Standing::running:
+        return executableBelongsToBundle(peer.executable, *bundlePath) ? TessaroActivitySenderVerdict::accepted
+                                                                        : TessaroActivitySenderVerdict::outsideTheBundle;
+    case Platform::BusPeers::Standing::gone:
+        // Its close on the way out, of what it showed itself.
+        return onlyTakesAway && postedIt ? TessaroActivitySenderVerdict::accepted
+                                         : TessaroActivitySenderVerdict::unknownProcess;
+    case Platform::BusPeers::Standing::endedBeforeSeen: return TessaroActivitySenderVerdict::endedBeforeSeen;
+    case Platform::BusPeers::Standing::unknown: break;
     }
-    if (!executableBelongsToBundle(*executable, *bundlePath))
-        return TessaroActivitySenderVerdict::outsideTheBundle;
-    constexpr std::size_t kept = 1024;
-    if (m_wereTheBundles.size() >= kept)
-        m_wereTheBundles.clear();
-    m_wereTheBundles.insert(key);
-    return TessaroActivitySenderVerdict::accepted;
+    return TessaroActivitySenderVerdict::unknownProcess;
 }
 
 TessaroActivitySenderVerdict TessaroExtensionActivitySenders::hostedSender(const std::optional<std::string>& bundlePath,

@@ -9,7 +9,10 @@
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/BusPeers/SessionBusPeerSource.h"
 #include "Platform/Dispatch/SerialQueue.h"
+#include "Platform/SessionBus/SessionBus.h"
+#include "Halvana_Tessaro/Log/TessaroLogSink.h"
 #include "HalvanaKit/LiveActivity/SneakPeekGeometry.h"
 
 #include <QCoreApplication>
@@ -32,7 +35,8 @@ std::shared_ptr<Platform::FileWatch> discoveryWatch()
 
 std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDesktop(Platform::DefaultsStore& defaults,
                                                                                    Platform::Scheduler& scheduler,
-                                                                                   Platform::SerialQueue& discoveryQueue)
+                                                                                   Platform::SerialQueue& discoveryQueue,
+                                                                                   Platform::SessionBus& bus)
 {
     auto store = std::make_shared<TessaroExtensionApprovalStore>(TessaroExtensionApprovalStore::defaultPath());
     auto monitor = std::make_shared<TessaroRegistryExtensionMonitor>(
@@ -46,8 +50,8 @@ std::unique_ptr<TessaroExtensionsManager> TessaroExtensionsManager::makeForDeskt
     services.scanBundles = [](const std::function<bool()>& cancelled) {
         return TessaroExtensionMetadataResolver::scanBundleCandidates(TessaroExtensionMetadataResolver::extensionRoots(), cancelled);
     };
-    services.observeSessionBus = true;
-    services.busPeers = std::make_shared<Platform::SessionBusPeers>();
+    services.sessionBus = &bus;
+    services.busPeers = std::make_shared<Platform::SessionBusPeerSource>(bus);
     return std::make_unique<TessaroExtensionsManager>(defaults, scheduler, std::move(services));
 }
 
@@ -86,9 +90,31 @@ TessaroExtensionsManager::TessaroExtensionsManager(Platform::DefaultsStore& defa
                               extension ? std::optional(extension->bundlePath) : std::nullopt,
                               !m_disabled.contains(bundleIdentifier)};
                       },
-                  .deliver = [this](const nlohmann::json& payload) { handleActivityMessage(payload); },
+                  .deliver =
+                      [this](const nlohmann::json& payload, const std::optional<std::string>& busSender) {
+                          if (const auto message = parseExtensionActivityMessage(payload))
+                              m_records.apply(*message, busSender);
+                      },
+                  .busPoster = [this](const TessaroExtensionActivityKey& key) { return m_records.busPoster(key); },
                   .log = [this](const std::string& line) { log(line); }})
 {
+    if (m_services.sessionBus) {
+        connect(m_services.sessionBus, &Platform::SessionBus::lost, this, &TessaroExtensionsManager::sessionBusLost);
+        connect(m_services.sessionBus, &Platform::SessionBus::joined, this, [this] {
+            if (m_observingSessionBus)
+                notice("the session bus is back: listening to the activity channel");
+        });
+    }
+}
+
+void TessaroExtensionsManager::sessionBusLost()
+{
+    // As the music's track goes with its player: nothing the dead bus
+    // brought stays on the notch, its clock stopped.
+    if (!m_observingSessionBus)
+        return;
+    const std::size_t gone = m_records.eraseBusDelivered();
+    notice("the session bus went away: " + std::to_string(gone) + " activity record(s) from it taken away");
 }
 TessaroExtensionsManager::~TessaroExtensionsManager()
 {
@@ -103,6 +129,14 @@ void TessaroExtensionsManager::log(const std::string& line) const
         tessaroExtensionsConsoleLog(line);
 }
 
+void TessaroExtensionsManager::notice(const std::string& line) const
+{
+    if (m_services.notice)
+        m_services.notice(line);
+    else
+        tessaroLog(TessaroLogTarget::consoleAndFile, "[TessaroExtensions] " + line);
+}
+
 void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDiscoveryError> error)
 {
     m_loadingError = std::move(error);
@@ -110,10 +144,10 @@ void TessaroExtensionsManager::setLoadingError(std::optional<TessaroExtensionDis
 
 void TessaroExtensionsManager::startDiscovery()
 {
-    if (m_services.observeSessionBus && !m_observingSessionBus) {
-        m_observingSessionBus = m_receiver.observeSessionBus();
-        if (!m_observingSessionBus)
-            log("activity channel unavailable: no session bus");
+    if (m_services.sessionBus && !m_observingSessionBus) {
+        m_observingSessionBus = true;
+        if (!m_receiver.observe(*m_services.sessionBus))
+            log("activity channel unavailable until the session bus is found");
     }
     if (m_discoveryTask.isValid() || !m_services.strategy)
         return;
@@ -377,8 +411,8 @@ void TessaroExtensionsManager::sendStoredActivityState(const TessaroExtensionAct
         key.bundleIdentifier, key.activityIdentifier, *it->second.encodedState, true, isLiquidGlass, now));
     if (m_services.postPayload)
         m_services.postPayload(text);
-    else
-        HalvanaActivityPoster::postPayloadText(text);
+    else if (m_services.sessionBus)
+        HalvanaActivityPoster::postPayloadText(text, m_services.sessionBus->connection());
     emit storedActivityStateSent(QString::fromStdString(key.bundleIdentifier), QString::fromStdString(text));
 }
 

@@ -29,6 +29,7 @@ namespace Platform {
 class DefaultsStore;
 class Scheduler;
 class SerialQueue;
+class SessionBus;
 }
 
 // The application's one owner of what it knows about app extensions. Main
@@ -48,12 +49,16 @@ public:
         std::function<std::vector<TessaroExtensionBundleCandidate>(const std::function<bool()>& cancelled)> scanBundles;
         TessaroBackgroundRunner background; // none: a detached thread
         TessaroExtensionLog log;            // none: the console
-        // Listen to the activity channel on the session bus once discovery starts.
-        bool observeSessionBus = false;
-        // Sends a payload text on the channel (replays); none: the session bus.
+        // The session bus whose activity channel is listened to once
+        // discovery starts, on each of its connections; none: no bus.
+        Platform::SessionBus* sessionBus = nullptr;
+        // Sends a payload text on the channel (replays); none: on `sessionBus`.
         std::function<void(const std::string&)> postPayload;
         // Who is behind a bus sender; none: no bus message is taken.
-        std::shared_ptr<Platform::BusPeers> busPeers;
+        std::shared_ptr<Platform::BusPeerSource> busPeers;
+        // The lines the user may look for afterwards (the bus lost and back);
+        // none: the console and the log file.
+        TessaroExtensionLog notice;
     };
 
     static constexpr std::size_t maximumActivityRecordsPerBundle = TessaroExtensionActivityRecords::maximumPerBundle;
@@ -63,13 +68,14 @@ public:
     static constexpr int emptyIdentitySnapshotTolerance = 3;
 
     // The application's manager: extensions found on disk and in the approval
-    // store, activities from the session bus, the disabled set in `defaults`
-    // (which outlives it). The start-up makes it with the main thread's
+    // store, activities from the session `bus`, the disabled set in `defaults`
+    // (both outlive it). The start-up makes it with the main thread's
     // `scheduler`; discovery works on
     // `discoveryQueue`, which the start-up owns and keeps until the end.
     static std::unique_ptr<TessaroExtensionsManager> makeForDesktop(Platform::DefaultsStore& defaults,
                                                                     Platform::Scheduler& scheduler,
-                                                                    Platform::SerialQueue& discoveryQueue);
+                                                                    Platform::SerialQueue& discoveryQueue,
+                                                                    Platform::SessionBus& bus);
     // The disabled set is kept in `defaults`; activity times come from
     // `scheduler`. Both outlive the manager.
     TessaroExtensionsManager(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler, QObject* parent = nullptr);
@@ -168,6 +174,9 @@ signals:
 
 private:
     void log(const std::string& line) const;
+    void notice(const std::string& line) const;
+    // The session bus went away: what it brought goes at once.
+    void sessionBusLost();
     void setLoadingError(std::optional<TessaroExtensionDiscoveryError> error);
     void sendStoredActivityState(const TessaroExtensionActivityKey& key, bool isLiquidGlass);
     std::vector<TessaroDiscoveredExtension> approvedRows() const;

@@ -9,8 +9,9 @@
 #include "Platform/Workspace/Workspace.h"
 
 
-TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
-    : m_bus(Platform::DBusMediaPlayerBus::followingSessionBus(scheduler)),
+TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::SessionBus& bus,
+                                         Platform::Scheduler& scheduler)
+    : m_bus(std::make_unique<Platform::DBusMediaPlayerBus>(bus, scheduler)),
       m_launcher(std::make_unique<Platform::GioDesktopLauncher>()),
       m_artwork(std::make_unique<TessaroMusicArtworkFetcher>()),
       m_artworks(std::make_unique<TessaroMusicArtworkStore>()),

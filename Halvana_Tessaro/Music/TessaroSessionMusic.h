@@ -12,6 +12,7 @@ class DefaultsStore;
 class DBusMediaPlayerBus;
 class GioDesktopLauncher;
 class Scheduler;
+class SessionBus;
 } // namespace Platform
 
 // Music as the application has it: the model over the desktop's players on
@@ -20,8 +21,9 @@ class Scheduler;
 class TessaroSessionMusic {
 public:
     // `defaults` holds the source preference and the built-in player; the
-    // model's timers run on `scheduler`. Both outlive this.
-    TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler);
+    // players are those of `bus`; the model's timers run on `scheduler`. All
+    // three outlive this.
+    TessaroSessionMusic(Platform::DefaultsStore& defaults, Platform::SessionBus& bus, Platform::Scheduler& scheduler);
     ~TessaroSessionMusic();
     TessaroSessionMusic(const TessaroSessionMusic&) = delete;
     TessaroSessionMusic& operator=(const TessaroSessionMusic&) = delete;

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/PanelWindow/DialogPlacement.h"
+#include "Platform/SessionBus/SessionBus.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QEventLoop>
@@ -182,7 +183,7 @@ void HalvanaJSONPluginInstallConfirmationWindow::beep() { Platform::Workspace::b
 
 void HalvanaJSONPluginInstallConfirmationWindow::revealFolder(const std::filesystem::path& folder)
 {
-    Platform::Workspace::revealFolder(folder);
+    Platform::Workspace::revealFolder(m_bus ? m_bus->connection() : QDBusConnection(QString()), folder);
 }
 
 void HalvanaJSONPluginInstallConfirmationWindow::presentAlert(const std::string& message,

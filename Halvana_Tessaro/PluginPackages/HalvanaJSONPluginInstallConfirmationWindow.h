@@ -17,6 +17,9 @@
 #include <QQuickWindow>
 
 class QQmlEngine;
+namespace Platform {
+class SessionBus;
+}
 
 // The content of one confirmation, as the window's QML binds it.
 class HalvanaJSONPluginInstallConfirmationView : public QObject {
@@ -83,7 +86,12 @@ class HalvanaJSONPluginInstallConfirmationWindow : public QObject, public Halvan
     Q_OBJECT
 
 public:
-    explicit HalvanaJSONPluginInstallConfirmationWindow(QObject* parent = nullptr) : QObject(parent) {}
+    // Folders are shown through a file manager on `bus` (none: opened
+    // directly), which outlives it.
+    explicit HalvanaJSONPluginInstallConfirmationWindow(const Platform::SessionBus* bus = nullptr, QObject* parent = nullptr)
+        : QObject(parent), m_bus(bus)
+    {
+    }
     // The engine that loads the panel and the alerts; without one a private engine is made.
     void setEngine(QQmlEngine* engine);
 
@@ -114,6 +122,7 @@ private:
     QPointer<QQuickWindow> m_window;
     QPointer<HalvanaJSONPluginInstallConfirmationView> m_view;
     std::function<void()> m_cancelAction;
+    const Platform::SessionBus* m_bus = nullptr;
     bool m_didResolve = false;
 };
 

@@ -1,85 +1,44 @@
 #include "Platform/BusPeers/BusPeers.h"
-#include "Platform/Sockets/PeerIdentity.h"
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
-
-#include <charconv>
-#include <fstream>
-#include <sstream>
-#include <string_view>
 
 namespace Platform {
 
-std::optional<pid_t> SessionBusPeers::processOf(const std::string& uniqueName)
+BusPeers::Peer BusPeers::peer(const std::string& uniqueName)
 {
-    if (uniqueName.empty() || uniqueName.front() != ':')
-        return std::nullopt;
-    // A unique name is never given twice on one bus and the daemon's record
-    // of it never changes: the bus is asked once. The process is looked at
-    // every time: once it has gone, its id is nobody's for this name.
+    if (!m_source)
+        return {};
     if (const auto it = m_known.find(uniqueName); it != m_known.end()) {
-        if (startTimeOf(it->second.pid) != it->second.startTime)
-            return std::nullopt;
-        return it->second.pid;
+        const Identity& known = it->second;
+        if (known.executable.empty())
+            return {Standing::endedBeforeSeen, {}};
+        // The same process: its id, its start time and its program as first seen.
+        const auto started = m_source->startTimeOf(known.pid);
+        const auto executable = started == known.startTime ? m_source->executableOf(known.pid) : std::nullopt;
+        if (executable != known.executable)
+            return {Standing::gone, {}};
+        return {Standing::running, *executable};
     }
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    if (!bus)
-        return std::nullopt;
-    const QDBusReply<uint> reply = bus->servicePid(QString::fromStdString(uniqueName));
-    if (!reply.isValid() || reply.value() == 0)
-        return std::nullopt;
-    const pid_t pid = pid_t(reply.value());
-    const auto started = startTimeOf(pid);
-    if (!started)
-        return std::nullopt;
-    if (m_known.size() >= 512)
+    // First seen: a unique name is never given twice on one bus and the
+    // daemon's record of it never changes, so the bus is asked once.
+    const auto pid = m_source->processOf(uniqueName);
+    if (!pid || *pid <= 0)
+        return {};
+    // Bounded: a name looked up again is judged afresh against its arrival,
+    // which keeps a later holder of its process id out.
+    if (m_known.size() >= kept)
         m_known.clear();
-    m_known[uniqueName] = {pid, *started};
-    return pid;
-}
-
-std::optional<unsigned long long> SessionBusPeers::startTimeOf(pid_t pid)
-{
-    if (pid <= 0)
-        return std::nullopt;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!file || !std::getline(file, line))
-        return std::nullopt;
-    // After the command name, which may hold spaces and parentheses: the
-    // state is field 3 and the start time field 22.
-    const auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return std::nullopt;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    for (int index = 3; index <= 22; ++index) {
-        if (!(fields >> field))
-            return std::nullopt;
-        // A zombie has exited: gone, whether reaped or not.
-        if (index == 3 && (field == "Z" || field == "X"))
-            return std::nullopt;
+    const auto started = m_source->startTimeOf(*pid);
+    const auto connected = m_source->connectedBy(uniqueName);
+    // The id's process began after the connection was there: not the one
+    // that made it. Kept refused, whoever holds the id later.
+    if (!started || !connected || *started > *connected) {
+        m_known[uniqueName] = Identity{*pid, 0, {}};
+        return {Standing::endedBeforeSeen, {}};
     }
-    unsigned long long value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<std::string> SessionBusPeers::executableOf(pid_t pid)
-{
-    // The exe link read, never followed: the kernel's own path of the
-    // mapped file, which the process cannot rewrite.
-    auto path = Platform::Sockets::processPath(pid);
-    constexpr std::string_view deleted = " (deleted)";
-    constexpr std::string_view replaced = "\xEF\xBF\xBD"; // bytes that were no UTF-8: not the path on disk
-    if (!path || path->empty() || path->front() != '/' || path->find(replaced) != std::string::npos ||
-        (path->size() > deleted.size() && path->compare(path->size() - deleted.size(), deleted.size(), deleted) == 0))
-        return std::nullopt;
-    return path;
+    const auto executable = m_source->executableOf(*pid);
+    if (!executable)
+        return {};
+    m_known[uniqueName] = Identity{*pid, *started, *executable};
+    return {Standing::running, *executable};
 }
 
 } // namespace Platform

@@ -7,25 +7,29 @@
 namespace Platform {
 namespace {
 std::mutex hookMutex;
-std::function<void(std::string_view)> installedHook;
-} // namespace
+std::function<void(std::string_view, LogReach)> installedHook;
 
-void logLine(std::string_view line)
+void write(std::string_view line, LogReach reach)
 {
-    std::function<void(std::string_view)> hook;
+    std::function<void(std::string_view, LogReach)> hook;
     {
         std::lock_guard lock(hookMutex);
         hook = installedHook;
     }
     if (hook) {
-        hook(line);
+        hook(line, reach);
         return;
     }
     std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
     std::fflush(stdout);
 }
+} // namespace
 
-void setLogHook(std::function<void(std::string_view line)> hook)
+void logLine(std::string_view line) { write(line, LogReach::console); }
+
+void logNotice(std::string_view line) { write(line, LogReach::consoleAndFile); }
+
+void setLogHook(std::function<void(std::string_view line, LogReach reach)> hook)
 {
     std::lock_guard lock(hookMutex);
     installedHook = std::move(hook);

@@ -9,7 +9,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QFileInfo>
 
 #include "Platform/Log/PlatformLog.h"
 
@@ -26,6 +25,11 @@ const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Propert
 void logLine(const QString& line)
 {
     Platform::logLine("[MusicObserver] " + line.toStdString());
+}
+
+void logNotice(const QString& line)
+{
+    Platform::logNotice("[MusicObserver] " + line.toStdString());
 }
 
 bool isPlayerName(const QString& name) { return name.startsWith(Mpris::namePrefix); }
@@ -104,65 +108,43 @@ double secondsOf(const QVariant& value)
 
 } // namespace
 
-DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent,
-                                       Connector reconnect)
-    : MediaPlayerBus(parent), m_connection(std::move(connection)), m_flush(scheduler), m_trim(scheduler),
-      m_reconnect(std::move(reconnect)), m_retry(scheduler)
+DBusMediaPlayerBus::DBusMediaPlayerBus(SessionBus& bus, Scheduler& scheduler, QObject* parent)
+    : MediaPlayerBus(parent), m_bus(bus), m_flush(scheduler), m_trim(scheduler)
 {
-    if (!m_connection.isConnected()) {
-        logLine(m_reconnect ? QStringLiteral("no session bus: no player is followed until one is found")
-                            : QStringLiteral("no session bus: no player is followed"));
-        if (m_reconnect)
-            m_retry.start(seconds(m_retryDelay), [this] { retry(); });
+    connect(&m_bus, &SessionBus::lost, this, &DBusMediaPlayerBus::disconnected);
+    connect(&m_bus, &SessionBus::joined, this, [this] {
+        logNotice(QStringLiteral("the session bus is back: following its players"));
+        follow();
+    });
+    if (!m_bus.isConnected()) {
+        logLine(QStringLiteral("no session bus: no player is followed until one is found"));
         return;
     }
     follow();
 }
 
-std::unique_ptr<DBusMediaPlayerBus> DBusMediaPlayerBus::followingSessionBus(Scheduler& scheduler)
+DBusMediaPlayerBus::DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent, Connector reconnect)
+    : DBusMediaPlayerBus(*new SessionBus(std::move(connection), scheduler, std::move(reconnect)), scheduler, parent)
 {
-    return std::make_unique<DBusMediaPlayerBus>(connectToSessionBus(), scheduler, nullptr, &connectToSessionBus);
-}
-
-QDBusConnection DBusMediaPlayerBus::connectToSessionBus()
-{
-    // Each connection gets a name of its own: a dead one keeps its name
-    // until it is let go, and a name is joined only once.
-    static int serial = 0;
-    static QString previous;
-    if (!previous.isEmpty())
-        QDBusConnection::disconnectFromBus(previous);
-    previous = QStringLiteral("halvana-session-bus-") + QString::number(++serial);
-    QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
-    if (address.isEmpty()) {
-        // The user's bus of systemd; libdbus' own fallback would start a bus.
-        const QString socket = qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus");
-        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && QFileInfo(socket).exists())
-            address = QStringLiteral("unix:path=") + socket;
-    }
-    if (address.isEmpty())
-        return QDBusConnection(previous); // not connected
-    return QDBusConnection::connectToBus(address, previous);
+    m_ownBus.reset(&m_bus);
 }
 
 void DBusMediaPlayerBus::follow()
 {
-    // The end of the connection: the daemon went away, or was restarted.
-    m_connection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
-                         QStringLiteral("Disconnected"), this, SLOT(disconnected()));
-    m_watcher = new QDBusServiceWatcher(QStringLiteral("org.mpris.MediaPlayer2*"), m_connection,
+    QDBusConnection bus = connection();
+    m_watcher = new QDBusServiceWatcher(QStringLiteral("org.mpris.MediaPlayer2*"), bus,
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusMediaPlayerBus::ownerChanged);
-    m_connection.connect(QString(), Mpris::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                         SLOT(propertiesChanged(QDBusMessage)));
-    m_connection.connect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
-                         SLOT(seeked(QDBusMessage)));
+    bus.connect(QString(), Mpris::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                SLOT(propertiesChanged(QDBusMessage)));
+    bus.connect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
+                SLOT(seeked(QDBusMessage)));
 
     // The players that run already.
     const auto list = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                      QStringLiteral("/org/freedesktop/DBus"),
                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(list, mediaPlayerCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(connection().asyncCall(list, mediaPlayerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QStringList> reply = *w;
@@ -179,7 +161,7 @@ void DBusMediaPlayerBus::follow()
                                                             QStringLiteral("org.freedesktop.DBus"),
                                                             QStringLiteral("GetNameOwner"))
                 << name;
-            auto* owner = new QDBusPendingCallWatcher(m_connection.asyncCall(ask, mediaPlayerCallTimeoutMs), this);
+            auto* owner = new QDBusPendingCallWatcher(connection().asyncCall(ask, mediaPlayerCallTimeoutMs), this);
             connect(owner, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* o) {
                 o->deleteLater();
                 QDBusPendingReply<QString> r = *o;
@@ -197,38 +179,20 @@ void DBusMediaPlayerBus::disconnected()
         m_watcher->deleteLater();
         m_watcher = nullptr;
     }
-    m_connection.disconnect(QString(), Mpris::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                            SLOT(propertiesChanged(QDBusMessage)));
-    m_connection.disconnect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
-                            SLOT(seeked(QDBusMessage)));
+    QDBusConnection bus = connection();
+    bus.disconnect(QString(), Mpris::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                   SLOT(propertiesChanged(QDBusMessage)));
+    bus.disconnect(QString(), Mpris::objectPath, Mpris::playerInterface, QStringLiteral("Seeked"), this,
+                   SLOT(seeked(QDBusMessage)));
     const QStringList gone = playerNames();
     m_owners.clear();
     m_identities.clear();
     m_raisable.clear();
-    logLine(QStringLiteral("the session bus went away: ") + QString::number(gone.size())
-            + QStringLiteral(" player(s) no longer followed")
-            + (m_reconnect ? QStringLiteral("; looking for the bus again") : QString()));
+    logNotice(QStringLiteral("the session bus went away: ") + QString::number(gone.size())
+              + QStringLiteral(" player(s) no longer followed"));
     emit busLost();
     for (const QString& name : gone)
         emit playerPresenceChanged(name);
-    if (m_reconnect) {
-        m_retryDelay = firstRetrySeconds;
-        m_retry.start(seconds(m_retryDelay), [this] { retry(); });
-    }
-}
-
-void DBusMediaPlayerBus::retry()
-{
-    QDBusConnection connection = m_reconnect();
-    if (!connection.isConnected()) {
-        m_retryDelay = std::min(m_retryDelay * 2, longestRetrySeconds);
-        m_retry.start(seconds(m_retryDelay), [this] { retry(); });
-        return;
-    }
-    m_connection = std::move(connection);
-    m_retryDelay = firstRetrySeconds;
-    logLine(QStringLiteral("the session bus is back: following its players"));
-    follow();
 }
 
 DBusMediaPlayerBus::~DBusMediaPlayerBus() = default;
@@ -286,7 +250,7 @@ void DBusMediaPlayerBus::learnIdentity(const QString& name)
 {
     const auto getAll = QDBusMessage::createMethodCall(name, Mpris::objectPath, propertiesInterface, QStringLiteral("GetAll"))
         << Mpris::rootInterface;
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(getAll, mediaPlayerCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(connection().asyncCall(getAll, mediaPlayerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QVariantMap> reply = *w;
@@ -376,14 +340,14 @@ MediaPlayerReading DBusMediaPlayerBus::readingFromProperties(const QString& busN
 
 void DBusMediaPlayerBus::read(const QString& busName, ReadingHandler done)
 {
-    if (!m_connection.isConnected() || !m_owners.contains(busName)) {
+    if (!connection().isConnected() || !m_owners.contains(busName)) {
         done(std::nullopt);
         return;
     }
     const auto getAll = QDBusMessage::createMethodCall(busName, Mpris::objectPath, propertiesInterface,
                                                        QStringLiteral("GetAll"))
         << Mpris::playerInterface;
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(getAll, mediaPlayerCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(connection().asyncCall(getAll, mediaPlayerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [busName, done = std::move(done)](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
@@ -403,11 +367,11 @@ void DBusMediaPlayerBus::read(const QString& busName, ReadingHandler done)
 void DBusMediaPlayerBus::callPlayer(const QString& busName, const QString& interface, const QString& method,
                                     const QVariantList& arguments)
 {
-    if (!m_connection.isConnected())
+    if (!connection().isConnected())
         return;
     auto call = QDBusMessage::createMethodCall(busName, Mpris::objectPath, interface, method);
     call.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call, mediaPlayerCallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(connection().asyncCall(call, mediaPlayerCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [busName, method](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         if (w->isError())

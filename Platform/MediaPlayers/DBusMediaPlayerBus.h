@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/OwnedTask.h"
 #include "Platform/MediaPlayers/MediaPlayerBus.h"
+#include "Platform/SessionBus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -16,38 +17,29 @@ class QDBusServiceWatcher;
 
 namespace Platform {
 
-// The MPRIS players of a D-Bus connection (the session bus in the
-// application). Owners are kept from NameOwnerChanged, so a signal's sender
-// maps back to the well-known name it speaks for. What a player sends is
-// held within MediaPlayerLimits.
+// The MPRIS players of a session bus (the application's one connection).
+// Owners are kept from NameOwnerChanged, so a signal's sender maps back to
+// the well-known name it speaks for. What a player sends is held within
+// MediaPlayerLimits.
 //
 // When the bus goes away (its daemon ended or was restarted), every player
-// leaves at once, with one log line, and, given a way to connect, the bus is
-// looked for again after 0.5 s, then after twice as long each time up to
-// 30 s; the players of the bus found are followed as at start.
+// leaves at once, with one log line; the players of the bus found again are
+// followed as at start.
 class DBusMediaPlayerBus final : public MediaPlayerBus {
     Q_OBJECT
 public:
-    // A new connection to the bus, or a disconnected one when there is none now.
-    using Connector = std::function<QDBusConnection()>;
-    static constexpr double firstRetrySeconds = 0.5;
-    static constexpr double longestRetrySeconds = 30;
+    using Connector = SessionBus::Connector;
 
-    // Its coalesced lines are written out and its retries run on `scheduler`
-    // (the main thread's), which outlives it. Without `reconnect`, a lost
-    // connection stays lost.
+    // Follows the players of `bus`, which outlives it; its coalesced lines are
+    // written out on `scheduler` (the main thread's), which outlives it too.
+    DBusMediaPlayerBus(SessionBus& bus, Scheduler& scheduler, QObject* parent = nullptr);
+    // On a bus connection of its own, looked for again with `reconnect` when
+    // it goes away (without one, a lost connection stays lost).
     DBusMediaPlayerBus(QDBusConnection connection, Scheduler& scheduler, QObject* parent = nullptr,
                        Connector reconnect = {});
-    // Follows the user's session bus, joining it again when it comes back.
-    static std::unique_ptr<DBusMediaPlayerBus> followingSessionBus(Scheduler& scheduler);
-    // The session bus found again: a connection of its own to the address
-    // the program was started with (DBUS_SESSION_BUS_ADDRESS, read again at
-    // each call), else to the user's bus socket ($XDG_RUNTIME_DIR/bus) when
-    // there is one. Never starts a bus.
-    static QDBusConnection connectToSessionBus();
     ~DBusMediaPlayerBus() override;
 
-    bool isConnected() const { return m_connection.isConnected(); }
+    bool isConnected() const { return m_bus.isConnected(); }
 
     QStringList playerNames() const override;
     QString identity(const QString& busName) const override;
@@ -70,7 +62,7 @@ private slots:
 private:
     // Watches the connection's players and finds the ones running already.
     void follow();
-    void retry();
+    const QDBusConnection& connection() const { return m_bus.connection(); }
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void learnIdentity(const QString& name);
     // Fire and forget: errors are logged once per call, never waited for.
@@ -80,7 +72,8 @@ private:
     void logCoalesced(const QString& subject, const QString& line);
     void flushLines();
 
-    QDBusConnection m_connection;
+    std::unique_ptr<SessionBus> m_ownBus; // none: the application's
+    SessionBus& m_bus;
     QDBusServiceWatcher* m_watcher = nullptr;
     QHash<QString, QString> m_owners;     // well-known name -> unique name
     QHash<QString, QString> m_identities; // well-known name -> Identity
@@ -88,9 +81,6 @@ private:
     CoalescedLines m_lines;
     OwnedTask m_flush;
     OwnedTask m_trim;
-    Connector m_reconnect;
-    OwnedTask m_retry;
-    double m_retryDelay = firstRetrySeconds;
 };
 
 } // namespace Platform

@@ -28,10 +28,9 @@ bool openURL(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
-void revealFolder(const std::filesystem::path& folder)
+void revealFolder(const QDBusConnection& bus, const std::filesystem::path& folder)
 {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                            "org.freedesktop.FileManager1", "ShowItems");

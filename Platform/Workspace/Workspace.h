@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+class QDBusConnection;
+
 #include <filesystem>
 #include <functional>
 
@@ -11,10 +13,10 @@ namespace Platform::Workspace {
 bool openURL(const QUrl& url);
 
 // Shows the folder selected in a file manager window: through the
-// org.freedesktop.FileManager1 interface on the session bus, else by opening
-// the folder itself (the folder holding it when it is no real folder, e.g. a
-// link). Main thread.
-void revealFolder(const std::filesystem::path& folder);
+// org.freedesktop.FileManager1 interface on the session `bus` (the
+// application's connection), else by opening the folder itself (the folder
+// holding it when it is no real folder, e.g. a link). Main thread.
+void revealFolder(const QDBusConnection& bus, const std::filesystem::path& folder);
 
 // The system alert sound (the X bell; nothing without a display).
 void beep();

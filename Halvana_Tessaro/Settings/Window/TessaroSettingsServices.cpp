@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/SessionBus/SessionBus.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QClipboard>
@@ -19,7 +20,10 @@ void TessaroPlatformSettingsDesktop::copyText(const QString& text)
 
 bool TessaroPlatformSettingsDesktop::openURL(const QUrl& url) { return Platform::Workspace::openURL(url); }
 
-void TessaroPlatformSettingsDesktop::reveal(const std::filesystem::path& path) { Platform::Workspace::revealFolder(path); }
+void TessaroPlatformSettingsDesktop::reveal(const std::filesystem::path& path)
+{
+    Platform::Workspace::revealFolder(m_bus.connection(), path);
+}
 
 void TessaroPlatformSettingsDesktop::beep() { Platform::Workspace::beep(); }
 

@@ -23,6 +23,7 @@ class TessaroExtensionApprovalStore;
 class QWindow;
 namespace Platform {
 class DefaultsStore;
+class SessionBus;
 }
 
 // The desktop the pages act on: the clipboard (plain text), links, the file
@@ -40,11 +41,16 @@ public:
 // The real desktop of this session.
 class TessaroPlatformSettingsDesktop final : public TessaroSettingsDesktop {
 public:
+    // Folders are shown through a file manager on `bus`, which outlives it.
+    explicit TessaroPlatformSettingsDesktop(const Platform::SessionBus& bus) : m_bus(bus) {}
     void copyText(const QString& text) override;
     bool openURL(const QUrl& url) override;
     void reveal(const std::filesystem::path& path) override;
     void beep() override;
     void quit() override;
+
+private:
+    const Platform::SessionBus& m_bus;
 };
 
 // The update check the About page starts: the application's one check,

@@ -1,7 +1,9 @@
-// Who may act for an extension's activities: on the session bus only a
-// process running an executable of that bundle (or of the application that
-// contains it), over a host channel only the scene process launched for that
-// bundle; never for a bundle that is not installed and enabled.
+// Who may act for an extension's activities: on the session bus only the
+// process that made the sender's connection, while it runs an executable of
+// that bundle (or of the application that contains it); once it has gone,
+// its connection closes only what it showed itself; over a host channel only
+// the scene process launched for that bundle; never for a bundle that is not
+// installed and enabled.
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSceneHost.h"
 #include "HalvanaKit/Extensions/HalvanaExtensionHostProtocol.h"
 #include "Platform/BusPeers/BusPeers.h"
@@ -55,7 +57,7 @@ struct Senders : ::testing::Test {
     fs::path app = root / "Timer.app";
     fs::path timer = app / "Contents/PlugIns/Timer.appex";
     fs::path gone = root / "Gone.appex";
-    std::shared_ptr<Platform::FakeBusPeers> peers = std::make_shared<Platform::FakeBusPeers>();
+    std::shared_ptr<Platform::FakeBusPeerSource> peers = std::make_shared<Platform::FakeBusPeerSource>();
     HalvanaTest::ScratchDefaults scratch;
     std::vector<std::string> lines;
 
@@ -63,18 +65,46 @@ struct Senders : ::testing::Test {
     {
         for (const auto& folder : {clock / "Contents/bin", timer / "Contents/bin", app / "Contents/MacOS", gone})
             fs::create_directories(folder);
-        peers->processes = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13},
-                            {":1.14", 14}, {":1.15", 15}, {":1.16", 16}};
-        peers->executables = {
-            {10, "/usr/bin/dbus-send"},
-            {11, (clock / "Contents/bin/clock").string()},
-            {12, (app / "Contents/MacOS/timer-app").string()},
-            {13, (root / "Clock.appex-evil/Contents/bin/clock").string()}, // a name that only starts like the bundle
-            {14, (timer / "Contents/bin/timer").string()},
+        peers->names = {{":1.10", 10}, {":1.11", 11}, {":1.12", 12}, {":1.13", 13}, {":1.14", 14}, {":1.15", 15},
+                        {":1.16", 16}, {":1.17", 17}, {":1.18", 18}, {":1.19", 19}, {":1.20", 20}, {":1.21", 21}};
+        const std::string clockExecutable = (clock / "Contents/bin/clock").string();
+        peers->processes = {
+            {10, {"/usr/bin/dbus-send"}},
+            {11, {clockExecutable}},
+            {12, {(app / "Contents/MacOS/timer-app").string()}},
+            {13, {(root / "Clock.appex-evil/Contents/bin/clock").string()}}, // a name that only starts like the bundle
+            {14, {(timer / "Contents/bin/timer").string()}},
             // 15: the process is gone
             // 16: connected as another program, then ran the bundle's executable
-            {16, (clock / "Contents/bin/clock").string()},
+            {16, {clockExecutable}},
+            {17, {clockExecutable, 40}},
+            {18, {clockExecutable, 40}},
+            // 19: its process ended before its first message; the id is the bundle's process now
+            {19, {clockExecutable, 70}},
+            {20, {clockExecutable, 60}},
+            {21, {clockExecutable, 60}},
         };
+        // When each connection was seen arriving: after its process began, or before.
+        peers->arrivals = {{":1.17", 50}, {":1.18", 50}, {":1.19", 50}, {":1.20", 60}, {":1.21", 59}};
+    }
+    // What happens to a sender's process after its first message.
+    enum class Then {
+        runs,
+        exits,
+        idGivenToAnotherProgram,  // its id is reused by a process of another program
+        idGivenToTheBundleAgain,  // its id is reused by a new process of the bundle's executable
+    };
+    void after(Then then, const std::string& sender)
+    {
+        if (then == Then::runs)
+            return;
+        const pid_t pid = peers->names.at(sender);
+        switch (then) {
+        case Then::runs: return;
+        case Then::exits: peers->processes.erase(pid); return;
+        case Then::idGivenToAnotherProgram: peers->processes[pid] = {"/usr/bin/python3", 90}; return;
+        case Then::idGivenToTheBundleAgain: peers->processes[pid].startTime = 90; return;
+        }
     }
     std::unique_ptr<TessaroExtensionsManager> manager()
     {
@@ -97,8 +127,8 @@ TEST_F(Senders, TheChannelTable)
         std::string busSender;   // a bus message from this unique name ...
         std::string hostedBundle; // ... or over the host channel of this bundle's scene process
         bool taken;
-        // After the first message the process exits; a child that shares its connection sends the rest.
-        bool exitsAfterFirst = false;
+        // After the first message; a child that shares its connection sends the rest.
+        Then then = Then::runs;
     };
     const std::vector<Row> rows = {
         {"a bus client outside the bundle", "com.example.clock", ":1.10", "", false},
@@ -107,7 +137,12 @@ TEST_F(Senders, TheChannelTable)
         {"the application that contains the bundle", "com.example.timer", ":1.12", "", true},
         {"a process of another bundle", "com.example.clock", ":1.14", "", false},
         {"a sender whose process is gone", "com.example.clock", ":1.15", "", false},
-        {"exec after connect, then the executable exits", "com.example.clock", ":1.16", "", true, true},
+        {"exec after connect, then the executable exits", "com.example.clock", ":1.16", "", true, Then::exits},
+        {"its id given to another program", "com.example.clock", ":1.17", "", true, Then::idGivenToAnotherProgram},
+        {"its id given to a new process of the bundle", "com.example.clock", ":1.18", "", true, Then::idGivenToTheBundleAgain},
+        {"its process ended before its first message, the id now the bundle's", "com.example.clock", ":1.19", "", false},
+        {"a process of the bundle that connected in the tick it began", "com.example.clock", ":1.20", "", true},
+        {"a process of the bundle that began after the connection", "com.example.clock", ":1.21", "", false},
         {"a sender the bus cannot name", "com.example.clock", ":1.99", "", false},
         {"the launched scene process", "com.example.clock", "", "com.example.clock", true},
         {"another bundle's scene process", "com.example.clock", "", "com.example.timer", false},
@@ -129,18 +164,20 @@ TEST_F(Senders, TheChannelTable)
         };
         send(setActive(row.bundle, "new"));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "new"}), row.taken ? 1u : 0u);
-        if (row.exitsAfterFirst)
-            peers->executables.erase(peers->processes.at(row.busSender));
-        const bool takenLater = row.taken && !row.exitsAfterFirst;
+        after(row.then, row.busSender);
+        const bool takenLater = row.taken && row.then == Then::runs;
         send(setActive(row.bundle, "forged"));
         EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "forged"}), takenLater ? 1u : 0u);
         send(updateState(row.bundle, "existing", {9, 9}));
         const auto& existing = m->activeActivityRecords().at({row.bundle, "existing"});
         EXPECT_EQ(existing.encodedState, takenLater ? HalvanaActivityBytes({9, 9}) : HalvanaActivityBytes({1}));
         // A close only takes away: the connection that was the bundle's may
-        // still send the one it posts on its way out.
+        // still send the one it posts on its way out, of what it showed
+        // itself, never of what another sender shows.
         send(closeActivity(row.bundle, "existing"));
-        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "existing"}), row.taken ? 0u : 1u);
+        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "existing"}), takenLater ? 0u : 1u);
+        send(closeActivity(row.bundle, "new"));
+        EXPECT_EQ(m->activeActivityRecords().count({row.bundle, "new"}), 0u);
         SetUp();
     }
 }
@@ -155,7 +192,7 @@ TEST_F(Senders, ASenderWhoseProcessHasGoneIsRefused)
     m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "alarm"));
     m->handleActivityMessage(*HalvanaActivityCenter::payloadFromText(setActive("com.example.timer", "egg")));
     ASSERT_EQ(m->activeActivityRecords().size(), 3u);
-    peers->executables.erase(11);
+    peers->processes.erase(11);
     m->handleBusActivityPayload(":1.11", setActive("com.example.clock", "forged"));
     m->handleBusActivityPayload(":1.11", updateState("com.example.clock", "time", {6}));
     m->handleBusActivityPayload(":1.11", closeActivity("com.example.timer", "egg"));

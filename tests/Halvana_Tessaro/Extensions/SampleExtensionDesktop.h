@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -92,6 +94,51 @@ protected:
             },
             timeoutMs);
         return stopped ? settled : 0;
+    }
+    static QImage notchArea()
+    {
+        const int width = QGuiApplication::primaryScreen()->geometry().width();
+        return DesktopTest::grab(QRect(width / 2 - 200, 0, 400, 60));
+    }
+    // Bright pixels in the right half of the notch's dark run, where the
+    // sample draws its time (its dot sits at the left).
+    static int sceneInk()
+    {
+        const QImage area = notchArea();
+        const int middle = area.width() / 2;
+        // The run is measured above the scene's text.
+        int left = middle, right = middle;
+        while (left > 0 && qRed(area.pixel(left - 1, 5)) < 60)
+            --left;
+        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
+            ++right;
+        int ink = 0;
+        // Clear of the rounded ends, where the desktop shows.
+        for (int y = 7; y < 23; ++y) {
+            for (int x = (left + right) / 2; x <= right - 12; ++x) {
+                const QRgb p = area.pixel(x, y);
+                if (std::max(qRed(p), qGreen(p)) > 120)
+                    ++ink;
+            }
+        }
+        return ink;
+    }
+    // The orange of the sample's dot right of the notch: the extra capsule's scene.
+    static int capsuleDot()
+    {
+        const QImage area = notchArea();
+        int right = area.width() / 2;
+        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
+            ++right;
+        int dot = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = right + 4; x < area.width(); ++x) {
+                const QRgb p = area.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 200 && qBlue(p) < 100)
+                    ++dot;
+            }
+        }
+        return dot;
     }
     bool printed(const QString& line)
     {

@@ -3,12 +3,16 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 #include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
+#include "Platform/BusPeers/SessionBusPeerSource.h"
 #include "Platform/Dispatch/ManualScheduler.h"
+#include "Platform/MediaPlayers/PrivateSessionBus.h"
+#include "Platform/SessionBus/SessionBus.h"
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/wait.h>
@@ -176,7 +180,8 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
-    auto peers = std::make_shared<Platform::SessionBusPeers>();
+    Platform::SessionBus bus(QDBusConnection::sessionBus(), HalvanaTest::installedMainScheduler());
+    auto peers = std::make_shared<Platform::SessionBusPeerSource>(bus);
     // The real lookup: the bus names this process and the kernel its program.
     const auto self = peers->processOf(QDBusConnection::sessionBus().baseService().toStdString());
     ASSERT_TRUE(self);
@@ -186,7 +191,7 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
 
     TessaroExtensionsManager::Services s;
     s.log = [](const std::string&) {};
-    s.observeSessionBus = true;
+    s.sessionBus = &bus;
     s.busPeers = peers;
     HalvanaTest::ScratchDefaults scratch;
     TessaroExtensionsManager manager(scratch.store, HalvanaTest::installedMainScheduler(), std::move(s));
@@ -244,23 +249,121 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
     EXPECT_EQ(reader.state().toList().size(), 1); // the last good state stays
 }
 
+// The session bus (a daemon of the test's own) dies under two activities,
+// one from a bus client, one from the application's own intake: the bus's
+// goes at once, before any timer runs, with one line for the log file; the
+// other stays. The daemon started again at the same address is joined, and
+// there a process of the bundle is heard and judged on the new connection.
+TEST(TessaroExtensionActivityChannel, ABusThatDiesTakesWhatItBroughtAndTheNewBusIsListenedTo)
+{
+    char folder[] = "/tmp/hv-bus-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    Platform::PrivateSessionBus daemon(QString::fromLatin1(folder) + QStringLiteral("/bus"));
+    ASSERT_TRUE(daemon.isRunning());
+    const QString address = daemon.address();
+    Platform::ManualScheduler clock;
+    int connections = 0;
+    Platform::SessionBus bus(QDBusConnection::connectToBus(address, QStringLiteral("channel-0")), clock, [&] {
+        return QDBusConnection::connectToBus(address, QStringLiteral("channel-%1").arg(++connections));
+    });
+    ASSERT_TRUE(bus.isConnected());
+    std::vector<std::string> notices;
+    TessaroExtensionsManager::Services s;
+    s.log = [](const std::string&) {};
+    s.notice = [&](const std::string& line) { notices.push_back(line); };
+    s.sessionBus = &bus;
+    s.busPeers = std::make_shared<Platform::SessionBusPeerSource>(bus);
+    HalvanaTest::ScratchDefaults scratch;
+    TessaroExtensionsManager manager(scratch.store, clock, std::move(s));
+    TessaroInstalledExtension self;
+    self.bundleIdentifier = "com.example.clock";
+    self.bundlePath = QCoreApplication::applicationDirPath().toStdString();
+    manager.setExtensions({self});
+    manager.startDiscovery();
+
+    // This program on a second connection is a process of the bundle.
+    const auto post = [&](const QString& connectionName, const std::string& activity) {
+        QDBusConnection sender = QDBusConnection::connectToBus(address, connectionName);
+        ASSERT_TRUE(sender.isConnected());
+        ASSERT_TRUE(HalvanaActivityPoster::postPayloadText(
+            HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::setActivityActivePayload(
+                true, "com.example.clock", activity, std::nullopt, P::normal, true, LiveActivitySize::normal,
+                HalvanaActivityBytes{'{', '}'}, 1700000000)),
+            sender));
+    };
+    post(QStringLiteral("sender-1"), "time");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager.activeActivityRecords().size() == 1; }, 3000)) << "nothing heard";
+    manager.handleActivityPayloadText(QString::fromStdString(HalvanaActivityCenter::payloadJSONText(
+        HalvanaActivityCenter::setActivityActivePayload(true, "com.example.clock", std::string("own"), std::nullopt,
+                                                        P::normal, true, LiveActivitySize::normal, std::nullopt, 0))));
+    ASSERT_EQ(manager.activeActivityRecords().size(), 2u);
+
+    QSignalSpy lost(&bus, &Platform::SessionBus::lost);
+    daemon.kill();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost.count() == 1; }, 3000)) << "the bus's end went unseen";
+    EXPECT_EQ(manager.activeActivityRecords().size(), 1u);
+    EXPECT_EQ(manager.activeActivityRecords().count({"com.example.clock", "own"}), 1u);
+    EXPECT_EQ(notices, std::vector<std::string>{"the session bus went away: 1 activity record(s) from it taken away"});
+    QDBusConnection::disconnectFromBus(QStringLiteral("sender-1"));
+
+    ASSERT_TRUE(daemon.restart());
+    clock.advanceSeconds(0.5);
+    ASSERT_TRUE(bus.isConnected()) << "the new bus was not joined";
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], "the session bus is back: listening to the activity channel");
+    // A unique name of the old bus is given again on the new one: judged afresh.
+    post(QStringLiteral("sender-2"), "again");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.activeActivityRecords().count({"com.example.clock", "again"}) == 1; }, 3000))
+        << "an activity posted on the new bus is not taken";
+    QDBusConnection::disconnectFromBus(QStringLiteral("sender-2"));
+    QDir(QString::fromLatin1(folder)).removeRecursively();
+}
+
+// A connection is dated by when its arrival was seen (one that was there
+// before the watch, by the watch's start), and let go when it leaves: the
+// bound on when its process may have begun.
+TEST(TessaroExtensionActivityChannel, AConnectionIsDatedByItsArrivalUntilItLeaves)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    Platform::SessionBus bus(QDBusConnection::sessionBus(), HalvanaTest::installedMainScheduler());
+    Platform::SessionBusPeerSource peers(bus);
+    const auto watched = peers.connectedBy(":1.999999");
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(peers.connectedBy(QDBusConnection::sessionBus().baseService().toStdString()), watched);
+    // Ticks are 10 ms: let one pass.
+    const auto later = Platform::SessionBusPeerSource::ticksSinceBoot() + 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Platform::SessionBusPeerSource::ticksSinceBoot() >= later; }, 1000));
+    QDBusConnection arriving = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("arriving"));
+    ASSERT_TRUE(arriving.isConnected());
+    const std::string name = arriving.baseService().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.connectedBy(name) > watched; }, 2000)) << "its arrival went unseen";
+    EXPECT_GE(*peers.connectedBy(name), later);
+    EXPECT_LE(*peers.connectedBy(name), Platform::SessionBusPeerSource::ticksSinceBoot());
+    arriving = QDBusConnection(QString()); // the last hold on it: it closes
+    QDBusConnection::disconnectFromBus(QStringLiteral("arriving"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peers.connectedBy(name) == watched; }, 2000)) << "a connection gone is kept";
+}
+
 // A sender's process is named by its id and start time: once it has exited,
 // reaped or not, the id names nobody for the bus.
 TEST(TessaroExtensionActivityChannel, AProcessThatHasExitedHasNoStartTime)
 {
-    const auto self = Platform::SessionBusPeers::startTimeOf(::getpid());
+    const auto self = Platform::SessionBusPeerSource::processStartTime(::getpid());
     ASSERT_TRUE(self);
-    EXPECT_EQ(Platform::SessionBusPeers::startTimeOf(::getpid()), self);
+    EXPECT_EQ(Platform::SessionBusPeerSource::processStartTime(::getpid()), self);
+    // Dated by the clock the connections' arrivals are.
+    EXPECT_LE(*self, Platform::SessionBusPeerSource::ticksSinceBoot());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(0);
     // Exited, not yet reaped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Platform::SessionBusPeers::startTimeOf(child); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Platform::SessionBusPeerSource::processStartTime(child); }, 2000));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_FALSE(Platform::SessionBusPeers::startTimeOf(child));
-    EXPECT_FALSE(Platform::SessionBusPeers::startTimeOf(0));
+    EXPECT_FALSE(Platform::SessionBusPeerSource::processStartTime(child));
+    EXPECT_FALSE(Platform::SessionBusPeerSource::processStartTime(0));
 }
 
 } // namespace

@@ -84,11 +84,6 @@ protected:
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
     }
-    QImage notchArea()
-    {
-        const int width = QGuiApplication::primaryScreen()->geometry().width();
-        return grab(QRect(width / 2 - 200, 0, 400, 60));
-    }
     // Right-click the notch, then its "Settings" line (under the disabled
     // title line and a separator): the settings window's geometry.
     QRect openSettingsFromTheNotch()
@@ -103,29 +98,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !(settings = window(QStringLiteral("Halvana Tessaro Settings"))).isEmpty(); }, 5000));
         QTest::qWait(500);
         return settings;
-    }
-    // Bright pixels in the right half of the notch's dark run, where the
-    // sample draws its time (its dot sits at the left).
-    int sceneInk()
-    {
-        const QImage area = notchArea();
-        const int middle = area.width() / 2;
-        // The run is measured above the scene's text.
-        int left = middle, right = middle;
-        while (left > 0 && qRed(area.pixel(left - 1, 5)) < 60)
-            --left;
-        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
-            ++right;
-        int ink = 0;
-        // Clear of the rounded ends, where the desktop shows.
-        for (int y = 7; y < 23; ++y) {
-            for (int x = (left + right) / 2; x <= right - 12; ++x) {
-                const QRgb p = area.pixel(x, y);
-                if (std::max(qRed(p), qGreen(p)) > 120)
-                    ++ink;
-            }
-        }
-        return ink;
     }
     qsizetype count(const QString& line)
     {
@@ -153,23 +125,6 @@ protected:
         const auto at = corner.match(window);
         EXPECT_TRUE(at.hasMatch()) << window.toStdString();
         return QPoint(at.captured(1).toInt(), at.captured(2).toInt());
-    }
-    // The orange of the sample's dot right of the notch: the extra capsule's scene.
-    int capsuleDot()
-    {
-        const QImage area = notchArea();
-        int right = area.width() / 2;
-        while (right < area.width() - 1 && qRed(area.pixel(right + 1, 5)) < 60)
-            ++right;
-        int dot = 0;
-        for (int y = 0; y < area.height(); ++y) {
-            for (int x = right + 4; x < area.width(); ++x) {
-                const QRgb p = area.pixel(x, y);
-                if (qRed(p) > 200 && qGreen(p) > 80 && qGreen(p) < 200 && qBlue(p) < 100)
-                    ++dot;
-            }
-        }
-        return dot;
     }
 };
 

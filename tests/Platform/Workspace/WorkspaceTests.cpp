@@ -64,7 +64,7 @@ TEST(Workspace, RevealUsesTheFileManagerInterfaceElseOpensTheFolder)
     };
     for (const auto& [name, expected] : rows) {
         recorder.opened.clear();
-        Platform::Workspace::revealFolder(root / name);
+        Platform::Workspace::revealFolder(bus, root / name);
         ASSERT_EQ(recorder.opened.size(), 1) << name;
         EXPECT_EQ(recorder.opened[0].toLocalFile().toStdString(), expected.string()) << name;
     }
@@ -75,7 +75,7 @@ TEST(Workspace, RevealUsesTheFileManagerInterfaceElseOpensTheFolder)
     FakeFileManager fake;
     ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &fake, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
-    Platform::Workspace::revealFolder("/tmp/some folder/pkg.halvanaplugin");
+    Platform::Workspace::revealFolder(bus, "/tmp/some folder/pkg.halvanaplugin");
     EXPECT_EQ(fake.shown, QStringList{"file:///tmp/some folder/pkg.halvanaplugin"});
     EXPECT_TRUE(recorder.opened.isEmpty());
     bus.unregisterService("org.freedesktop.FileManager1");
