@@ -402,7 +402,9 @@ TEST(TrustedExtensionRegistryNetwork, FetchesOverHttpWithDeadlineAndCaps)
         services.configuration.signatureURL = server.endpoint() + "/trusted-extensions.json.sig";
         services.configuration.maximumManifestBytes = 1024;
         services.configuration.maximumSignatureBytes = 256;
-        services.configuration.requestDeadline = 0.6;
+        // Short only where the deadline is what the row is about: a chain of
+        // hops on a loaded machine takes longer than one answer.
+        services.configuration.requestDeadline = c.failure == "timedOut" ? 0.6 : 3.0;
         services.fetcher = std::make_shared<QtTrustedExtensionRegistryFetcher>();
         TrustedExtensionRegistry registry(std::move(services), *f.defaults, f.clock);
         QElapsedTimer elapsed;
