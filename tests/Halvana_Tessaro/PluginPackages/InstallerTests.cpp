@@ -3,6 +3,7 @@
 // the main thread staying free, the text the confirmation shows, and the
 // settings file written through its folder descriptor.
 #include "PackageTestSupport.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
@@ -22,6 +23,7 @@
 #include <thread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -632,4 +634,30 @@ TEST(Uninstall, AnUninstallThatCannotBeRecordedSaysSoAndRemovesNothing)
         Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
     }
     Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+}
+
+// A marker that is not a regular file is never opened by the start's
+// recovery: a FIFO does not hang it, a link is not followed (here to a marker
+// that would have the folder removed), and the marker's name goes.
+TEST(InstallCrash, AMarkerThatIsNotARegularFileIsNeverOpened)
+{
+    const char* rows[] = {"a FIFO", "a link to a marker"};
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        IsolatedEnvironment env;
+        TempDir work;
+        HalvanaJSONPluginFolders::ensurePlugins();
+        const fs::path folder = makePackage(env.plugins(), "com.example.clock.halvanaplugin");
+        const fs::path marker = env.plugins() / ".0F6E2C1A-1111-4222-8333-944455556666.pending";
+        if (row == rows[0]) {
+            ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        } else {
+            writeFile(work.path / "marker", R"({"identifier":"com.example.clock","previous":""})");
+            fs::create_symlink(work.path / "marker", marker);
+        }
+        RecordingManager started;
+        EXPECT_TRUE(fs::exists(folder / "plugin.json"));
+        EXPECT_FALSE(HalvanaJSONPluginFolders::existsNoFollow(marker));
+        EXPECT_TRUE(fs::exists(work.path / "marker") || row == rows[0]);
+    }
 }
