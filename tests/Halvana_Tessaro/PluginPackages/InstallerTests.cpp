@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
+#include "tests/support/LogRecording.h"
 
 #include <QTimer>
 
@@ -402,6 +403,19 @@ std::vector<std::string> leftovers(const fs::path& plugins, const std::string& i
     return found;
 }
 
+// The recovery says what it found and did, in one line, or nothing when there was nothing to do.
+void expectTold(const LogRecording& log, const std::string& told)
+{
+    std::vector<std::string> recovery;
+    for (const auto& line : log.lines())
+        if (line.find("interrupted") != std::string::npos)
+            recovery.push_back(line);
+    if (told.empty())
+        EXPECT_EQ(recovery, std::vector<std::string>{});
+    else
+        EXPECT_EQ(recovery, std::vector<std::string>{"[HalvanaJSONPlugin] " + told});
+}
+
 } // namespace
 
 // An install killed (SIGKILL, in a child process of the test) at each point
@@ -417,21 +431,28 @@ TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
         bool update;
         Step step;
         const char* version; // what the next start runs; empty: nothing installed
+        const char* told;    // the recovery's log line (after "[HalvanaJSONPlugin] "); empty: none
     } rows[] = {
-        {"update, staged", true, Step::staged, "1.0"},
-        {"update, working copy made", true, Step::workingCopyMade, "1.0"},
-        {"update, marker written", true, Step::markerWritten, "1.0"},
-        {"update, old version set aside", true, Step::previousSetAside, "1.0"},
-        {"update, new version moved in", true, Step::movedIn, "1.0"},
-        {"update, record saved", true, Step::recordSaved, "2.0"},
-        {"update, old version removed", true, Step::previousRemoved, "2.0"},
-        {"update, done", true, Step::done, "2.0"},
-        {"first install, staged", false, Step::staged, ""},
-        {"first install, working copy made", false, Step::workingCopyMade, ""},
-        {"first install, marker written", false, Step::markerWritten, ""},
-        {"first install, moved in", false, Step::movedIn, ""},
-        {"first install, record saved", false, Step::recordSaved, "2.0"},
-        {"first install, done", false, Step::done, "2.0"},
+        {"update, staged", true, Step::staged, "1.0", ""},
+        {"update, working copy made", true, Step::workingCopyMade, "1.0", ""},
+        {"update, marker written", true, Step::markerWritten, "1.0", "an install of plugin=com.example.clock was interrupted; the recorded version 1.0 is whole and stays installed"},
+        {"update, old version set aside", true, Step::previousSetAside, "1.0", "an update of plugin=com.example.clock was interrupted before its record was saved; put back the installed "
+         "version 1.0"},
+        {"update, new version moved in", true, Step::movedIn, "1.0", "an update of plugin=com.example.clock was interrupted before its record was saved; put back the installed "
+         "version 1.0"},
+        {"update, record saved", true, Step::recordSaved, "2.0",
+         "finished the interrupted install of plugin=com.example.clock: version 2.0 was already recorded; removed the folder of the "
+         "version it replaced"},
+        {"update, old version removed", true, Step::previousRemoved, "2.0", "an install of plugin=com.example.clock was interrupted; the recorded version 2.0 is whole and stays installed"},
+        {"update, done", true, Step::done, "2.0", ""},
+        {"first install, staged", false, Step::staged, "", ""},
+        {"first install, working copy made", false, Step::workingCopyMade, "", ""},
+        {"first install, marker written", false, Step::markerWritten, "",
+         "a first install of plugin=com.example.clock was interrupted before it moved anything in; there was nothing to undo"},
+        {"first install, moved in", false, Step::movedIn, "",
+         "a first install of plugin=com.example.clock was interrupted before its record was saved; removed its copied files"},
+        {"first install, record saved", false, Step::recordSaved, "2.0", "an install of plugin=com.example.clock was interrupted; the recorded version 2.0 is whole and stays installed"},
+        {"first install, done", false, Step::done, "2.0", ""},
     };
     const std::string id = "com.example.clock";
     for (const auto& row : rows) {
@@ -476,7 +497,9 @@ TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
         Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
         Platform::DefaultsStore::setStandardForTesting(&restarted);
         {
+            LogRecording log;
             RecordingManager started;
+            expectTold(log, row.told);
             const fs::path package = env.plugins() / (id + ".halvanaplugin");
             if (std::string(row.version).empty()) {
                 EXPECT_TRUE(started->installedPlugins().empty());
@@ -508,13 +531,16 @@ TEST(InstallCrash, AnUninstallKilledAtAnyStepLeavesThePluginWholeOrGone)
     struct Row {
         const char* name;
         Step step;
-        bool installed; // what the next start finds
+        bool installed;   // what the next start finds
+        const char* told; // the recovery's log line; empty: none
     } rows[] = {
-        {"marker written", Step::markerWritten, true},
-        {"record's removal saved", Step::recordSaved, false},
-        {"folders set aside", Step::setAside, false},
-        {"files removed", Step::filesRemoved, false},
-        {"done", Step::done, false},
+        {"marker written", Step::markerWritten, true,
+         "an uninstall of plugin=com.example.clock was interrupted before its record was removed; nothing was removed and "
+         "version 1.0 stays installed"},
+        {"record's removal saved", Step::recordSaved, false, "finished the interrupted uninstall of plugin=com.example.clock: " "removed the files it had left"},
+        {"folders set aside", Step::setAside, false, "finished the interrupted uninstall of plugin=com.example.clock: " "removed the files it had left"},
+        {"files removed", Step::filesRemoved, false, "finished the interrupted uninstall of plugin=com.example.clock: " "its files were already gone"},
+        {"done", Step::done, false, ""},
     };
     const std::string id = "com.example.clock";
     for (const auto& row : rows) {
@@ -554,7 +580,9 @@ TEST(InstallCrash, AnUninstallKilledAtAnyStepLeavesThePluginWholeOrGone)
         Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
         Platform::DefaultsStore::setStandardForTesting(&restarted);
         {
+            LogRecording log;
             RecordingManager started;
+            expectTold(log, row.told);
             const fs::path package = env.plugins() / (id + ".halvanaplugin");
             if (row.installed) {
                 ASSERT_EQ(started->installedPlugins().size(), 1u);
@@ -659,5 +687,43 @@ TEST(InstallCrash, AMarkerThatIsNotARegularFileIsNeverOpened)
         EXPECT_TRUE(fs::exists(folder / "plugin.json"));
         EXPECT_FALSE(HalvanaJSONPluginFolders::existsNoFollow(marker));
         EXPECT_TRUE(fs::exists(work.path / "marker") || row == rows[0]);
+    }
+}
+
+// What an install that fails tells names the package the user chose, never
+// the copies the install makes of it (the staged copy, the working copy).
+TEST_F(Installer, AnInstallsAlertNamesTheUsersPackageNotItsCopies)
+{
+    struct Row {
+        const char* name;
+        bool atConfirmation; // the disk fills after the question, while the confirmed copy is made
+    } rows[] = {
+        {"the disk full while the package is staged", false},
+        {"the disk full while the confirmed package is copied in", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path package = makePackage(work.path, std::string("Clock ") + (row.atConfirmation ? "B" : "A") + ".halvanaplugin");
+        writeFile(package / "bin" / "data.bin", std::string(4096, 'x'));
+        RecordingManager manager;
+        {
+            std::optional<FullDisk> full;
+            if (!row.atConfirmation)
+                full.emplace();
+            manager->installSelectedPackage(package);
+            manager.settle();
+        }
+        if (row.atConfirmation) {
+            ASSERT_EQ(manager.confirmations.size(), 1u);
+            FullDisk full;
+            manager.confirmations[0].confirmAction();
+            manager.settle();
+        }
+        ASSERT_EQ(manager.alerts.size(), 1u);
+        const std::string& alert = manager.alerts[0];
+        EXPECT_EQ(alert.find(".installing"), std::string::npos) << alert;
+        EXPECT_EQ(alert.find("HalvanaPluginInstallConfirmations"), std::string::npos) << alert;
+        EXPECT_EQ(alert.rfind("A file is too large for the disk.\n" + package.string(), 0), 0u) << alert;
+        EXPECT_TRUE(manager->installedPlugins().empty());
     }
 }
