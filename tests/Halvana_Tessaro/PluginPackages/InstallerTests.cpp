@@ -727,3 +727,27 @@ TEST_F(Installer, AnInstallsAlertNamesTheUsersPackageNotItsCopies)
         EXPECT_TRUE(manager->installedPlugins().empty());
     }
 }
+
+// An uninstall's removal of the files runs off the main thread: the call
+// returns with the plug-in gone from the list, the files follow.
+TEST(Uninstall, TheFilesAreRemovedOffTheMainThread)
+{
+    IsolatedEnvironment env;
+    TempDir work;
+    RecordingManager manager;
+    manager->installPackage(makePackage(work.path));
+    manager->stopAllPlugins();
+    std::thread::id removedOn;
+    HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting([&](HalvanaJSONPluginPackageManager::UninstallStep step) {
+        if (step == HalvanaJSONPluginPackageManager::UninstallStep::filesRemoved)
+            removedOn = std::this_thread::get_id();
+    });
+    manager->uninstallPlugin("com.example.clock");
+    EXPECT_TRUE(manager->installedPlugins().empty());
+    manager.settle();
+    HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting({});
+    EXPECT_NE(removedOn, std::thread::id());
+    EXPECT_NE(removedOn, std::this_thread::get_id());
+    EXPECT_FALSE(fs::exists(env.plugins() / "com.example.clock.halvanaplugin"));
+    EXPECT_EQ(leftovers(env.plugins(), "com.example.clock"), std::vector<std::string>{});
+}
