@@ -618,10 +618,10 @@ TEST(Uninstall, AnUninstallThatCannotBeRecordedSaysSoAndRemovesNothing)
         std::string alert; // {folder} stands for the plug-in's folder
     } rows[] = {
         {"a full disk", 16,
-         "\u201cClock\u201d could not be uninstalled. The folder it keeps plugins in could not be changed: A file is too large for "
+         "\"Clock\" could not be uninstalled. The folder Halvana Tessaro keeps plugins in could not be changed. A file is too large for "
          "the disk. Nothing was removed.\n{folder}"},
         {"room for a marker, none for the settings", 70,
-         "\u201cClock\u201d could not be uninstalled. Its removal could not be saved in the settings: the disk may be full or the "
+         "\"Clock\" could not be uninstalled. Its removal could not be saved in the settings: the disk may be full or the "
          "settings folder read-only. Nothing was removed."},
     };
     const std::string id = "com.example.clock";
