@@ -289,6 +289,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
         try {
             working = prepareWorkingCopy(staged, approvedSHA256);
             working->approvesUnsandboxedStart = toldUnsandboxed;
+            working->removesPreviousOffMainThread = true;
         } catch (...) {
             error = std::current_exception();
         }
@@ -386,14 +387,20 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     if (working.approvesUnsandboxedStart)
         m_services.approvals.approve(record);
     // From here on the new version is installed and recorded; the previous
-    // folder is no longer needed.
-    if (replaces)
-        Folders::removeInside(backup, plugins);
-    reached(Step::previousRemoved);
-    {
+    // folder is no longer needed. A confirmed update removes it off the main
+    // thread (a large package takes a while), the marker after it.
+    const auto removePrevious = [replaces, backup, plugins, marker] {
+        if (replaces)
+            Folders::removeInside(backup, plugins);
+        reached(Step::previousRemoved);
         std::error_code ec;
         fs::remove(marker, ec);
-    }
+    };
+    const bool offMainThread = replaces && working.removesPreviousOffMainThread;
+    if (offMainThread)
+        runFileWork(removePrevious, [] { reached(Step::done); });
+    else
+        removePrevious();
 
     try {
         m_services.settings.writeSettingsFile(record);
@@ -407,5 +414,6 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
         m_services.launcher.launch(record);
     else
         m_services.statuses.set(record.identifier, HalvanaJSONPluginRuntimeStatus::stopped());
-    reached(Step::done);
+    if (!offMainThread)
+        reached(Step::done);
 }

@@ -78,6 +78,8 @@ private:
         std::filesystem::path folder;
         HalvanaJSONPluginPackageValidation validation;
         bool approvesUnsandboxedStart = false;
+        // The confirmed install: the replaced version's folder goes off the main thread.
+        bool removesPreviousOffMainThread = false;
     };
     // Copies the source into a fresh working copy and validates it; removes it on failure.
     WorkingCopy prepareWorkingCopy(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256) const;

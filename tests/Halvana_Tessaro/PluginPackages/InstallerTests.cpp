@@ -751,3 +751,29 @@ TEST(Uninstall, TheFilesAreRemovedOffTheMainThread)
     EXPECT_FALSE(fs::exists(env.plugins() / "com.example.clock.halvanaplugin"));
     EXPECT_EQ(leftovers(env.plugins(), "com.example.clock"), std::vector<std::string>{});
 }
+
+// A confirmed update removes the replaced version's folder off the main
+// thread: the new version is recorded and in place first.
+TEST_F(Installer, AnUpdateRemovesTheReplacedVersionOffTheMainThread)
+{
+    RecordingManager manager;
+    manager->installPackage(makePackage(work.path));
+    manager->stopAllPlugins();
+    std::thread::id removedOn;
+    HalvanaJSONPluginInstaller::setStepHookForTesting([&](HalvanaJSONPluginInstaller::Step step) {
+        if (step == HalvanaJSONPluginInstaller::Step::previousRemoved)
+            removedOn = std::this_thread::get_id();
+    });
+    manager->installSelectedPackage(makePackage(work.path, "Clock2.halvanaplugin", manifestJSON("com.example.clock", R"(,"version":"2.0")")));
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    manager.confirmations[0].confirmAction();
+    manager.settle();
+    HalvanaJSONPluginInstaller::setStepHookForTesting({});
+    ASSERT_TRUE(manager.alerts.empty()) << manager.alerts.front();
+    EXPECT_EQ(manager->installedPlugins().front().version, "2.0");
+    EXPECT_NE(removedOn, std::thread::id());
+    EXPECT_NE(removedOn, std::this_thread::get_id());
+    EXPECT_EQ(workingCopies(), 0u);
+    EXPECT_EQ(leftovers(env.plugins(), "com.example.clock"), std::vector<std::string>{});
+}
