@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
 
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Paths/Paths.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -85,6 +87,20 @@ void collectWatchFolders(const fs::path& folder, int depth, std::vector<std::str
 
 } // namespace
 
+namespace {
+
+// The approvals file: only a regular file, never through a link, never
+// waiting on a FIFO, at most 4 MiB.
+std::optional<QByteArray> readRecordFile(const std::string& path)
+{
+    const auto text = Platform::Files::readRegularFile(path, 4 * 1024 * 1024);
+    if (!text)
+        return std::nullopt;
+    return QByteArray::fromStdString(text.value());
+}
+
+} // namespace
+
 TessaroExtensionApprovalStore::TessaroExtensionApprovalStore(std::string filePath) : m_path(std::move(filePath)) {}
 
 std::string TessaroExtensionApprovalStore::defaultPath()
@@ -101,10 +117,10 @@ std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::load() cons
 std::vector<TessaroExtensionApproval> TessaroExtensionApprovalStore::readApprovals() const
 {
     std::vector<TessaroExtensionApproval> approvals;
-    QFile file(QString::fromStdString(m_path));
-    if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    const auto text = readRecordFile(m_path);
+    if (!text)
         return approvals;
-    const auto document = QJsonDocument::fromJson(file.readAll());
+    const auto document = QJsonDocument::fromJson(*text);
     for (const auto& value : document.object().value(QStringLiteral("approved")).toArray()) {
         const QJsonObject o = value.toObject();
         TessaroExtensionApproval approval{o.value(QStringLiteral("bundleIdentifier")).toString().toStdString(),
@@ -176,10 +192,10 @@ std::set<std::string> TessaroExtensionApprovalStore::withdrawnPaths() const
 std::set<std::string> TessaroExtensionApprovalStore::readWithdrawn() const
 {
     std::set<std::string> paths;
-    QFile file(QString::fromStdString(m_path));
-    if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    const auto text = readRecordFile(m_path);
+    if (!text)
         return paths;
-    for (const auto& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("withdrawn")).toArray()) {
+    for (const auto& value : QJsonDocument::fromJson(*text).object().value(QStringLiteral("withdrawn")).toArray()) {
         if (const QString path = value.toString(); !path.isEmpty())
             paths.insert(path.toStdString());
     }

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLog.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Paths/Paths.h"
 #include "Platform/Privacy/PrivacyBackend.h"
 
@@ -120,10 +121,10 @@ const HalvanaJSONPluginPermissionDecisions& HalvanaJSONPluginPermissionManager::
 {
     if (m_decisions)
         return *m_decisions;
-    QFile file(QString::fromStdString(m_decisionsFile.string()));
+    // Only a regular file, never through a link, never waiting on a FIFO, bounded.
     std::optional<HalvanaJSONPluginPermissionDecisions> decoded;
-    if (file.open(QIODevice::ReadOnly))
-        decoded = decodeDecisions(file.readAll().toStdString());
+    if (const auto text = Platform::Files::readRegularFile(m_decisionsFile.string(), 1024 * 1024))
+        decoded = decodeDecisions(text.value());
     m_decisions = decoded ? std::move(*decoded) : HalvanaJSONPluginPermissionDecisions{};
     return *m_decisions;
 }

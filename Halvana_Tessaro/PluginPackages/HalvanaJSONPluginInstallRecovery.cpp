@@ -132,20 +132,22 @@ void settle(const fs::path& plugins, const std::string& identifier, const std::o
         // A first install that stopped before its record: as if it never began.
         Folders::removeInside(installed, plugins);
         log("a first install of plugin=" + identifier + " was interrupted before its record was saved; removed its copied files");
+    } else if (marked && !record) {
+        log("a first install of plugin=" + identifier + " was interrupted before it moved anything in; there was nothing to undo");
     }
 }
 
 // An uninstall saves the record's removal before it touches a file: with the
 // record still there nothing was removed; without it, what is left goes.
 void settleUninstall(const fs::path& plugins, const std::string& identifier, const std::vector<HalvanaInstalledJSONPlugin>& stored,
-                     Outcome& outcome)
+                     bool setAsideRemoved, Outcome& outcome)
 {
     if (const auto* record = recordOf(stored, identifier)) {
         log("an uninstall of plugin=" + identifier + " was interrupted before its record was removed; nothing was removed and version "
             + record->version + " stays installed");
         return;
     }
-    bool removed = false;
+    bool removed = setAsideRemoved;
     for (const fs::path& folder : {plugins / (identifier + ".halvanaplugin"), plugins / ".data" / identifier}) {
         if (Folders::existsNoFollow(folder)) {
             Folders::removeInside(folder, plugins);
@@ -251,9 +253,11 @@ Outcome recover(const std::optional<std::vector<HalvanaInstalledJSONPlugin>>& st
     if (ec || !fs::is_directory(plugins, ec))
         return outcome;
     // Working copies and folders set aside for removal are never an installed version.
-    for (const char* suffix : {workingSuffix, removingSuffix})
-        for (const fs::path& leftover : entriesEndingWith(plugins, suffix))
-            Folders::removeInside(leftover, plugins);
+    for (const fs::path& leftover : entriesEndingWith(plugins, workingSuffix))
+        Folders::removeInside(leftover, plugins);
+    bool setAsideRemoved = false;
+    for (const fs::path& leftover : entriesEndingWith(plugins, removingSuffix))
+        setAsideRemoved = Folders::removeInside(leftover, plugins) || setAsideRemoved;
     if (!stored) {
         // Which version is installed cannot be told: left for a start that can.
         if (!entriesEndingWith(plugins, markerSuffix).empty() || !entriesEndingWith(plugins, previousSuffix).empty())
@@ -263,7 +267,7 @@ Outcome recover(const std::optional<std::vector<HalvanaInstalledJSONPlugin>>& st
     for (const fs::path& path : entriesEndingWith(plugins, markerSuffix)) {
         if (const auto marker = readMarker(path)) {
             if (marker->uninstall) {
-                settleUninstall(plugins, marker->identifier, *stored, outcome);
+                settleUninstall(plugins, marker->identifier, *stored, setAsideRemoved, outcome);
             } else {
                 std::optional<fs::path> previous;
                 if (!marker->previousName.empty())

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <regex>
 
 namespace fs = std::filesystem;
 using Error = HalvanaJSONPluginPackageError;
@@ -64,6 +65,43 @@ HalvanaJSONPluginPackageValidation movedValidation(HalvanaJSONPluginPackageValid
         validation.iconURL = rebase(*validation.iconURL);
     validation.packageURL = to;
     return validation;
+}
+
+std::string escapedForPattern(const std::string& text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// An install's alert names the user's package, never the working copy or
+// the staged copy the install made of it (".UUID.installing", the
+// confirmations' folder): those are the package to the user.
+void presentInstallError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error, const fs::path& userPackage)
+{
+    if (userPackage.empty()) {
+        presentPackageError(presenter, error);
+        return;
+    }
+    std::vector<std::regex> internal;
+    std::error_code ec;
+    for (const fs::path& plugins : {Folders::plugins(), fs::weakly_canonical(Folders::plugins(), ec)})
+        internal.emplace_back(escapedForPattern(plugins.string()) + R"(/\.[0-9A-Fa-f-]{36}\.installing)");
+    try {
+        internal.emplace_back(escapedForPattern(Folders::staging().string()) + R"(/[0-9A-Fa-f-]{36}\.halvanaplugin)");
+    } catch (const std::exception&) {
+    }
+    std::string replacement = userPackage.string();
+    for (std::size_t at = 0; (at = replacement.find('$', at)) != std::string::npos; at += 2)
+        replacement.insert(at, "$");
+    const auto named = [&](std::string text) {
+        for (const auto& pattern : internal)
+            text = std::regex_replace(text, pattern, replacement);
+        return text;
+    };
+    auto detail = packageErrorRecoverySuggestion(error);
+    if (detail)
+        detail = named(*detail);
+    presentPackageError(presenter, HalvanaJSONPluginOperationError(named(packageErrorDescription(error)), detail));
 }
 
 } // namespace
@@ -162,7 +200,7 @@ void HalvanaJSONPluginInstaller::discardStagedPackage(const fs::path& staged)
 }
 
 HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirmationRequest(
-    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
+    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged, const fs::path& userPackage)
 {
     const auto& m = validation.manifest;
     const bool installed = m_services.list.find(m.identifier) != nullptr;
@@ -187,9 +225,9 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
     std::weak_ptr<bool> alive = m_alive;
     HalvanaJSONPluginInstaller* self = this;
     const bool toldUnsandboxed = request.sandboxNotice.has_value();
-    request.confirmAction = [alive, self, staged, approved, toldUnsandboxed] {
+    request.confirmAction = [alive, self, staged, approved, toldUnsandboxed, userPackage] {
         if (auto a = alive.lock(); a && *a)
-            self->installConfirmedPackage(staged, approved, toldUnsandboxed);
+            self->installConfirmedPackage(staged, approved, toldUnsandboxed, userPackage);
         else
             discardStagedPackage(staged);
     };
@@ -215,20 +253,20 @@ void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location
             auto stagedValidation = validatePluginPackage(staged, true);
             checkLimit(installed, stagedValidation.manifest.identifier);
             rollback.commit();
-            onMain = [this, staged, stagedValidation] {
+            onMain = [this, staged, stagedValidation, location] {
                 if (auto limit = m_services.list.exceededLimit(stagedValidation.manifest.identifier)) {
                     discardStagedPackage(staged);
                     presentPackageError(m_services.presenter, Error::pluginLimitReached(*limit));
                     return;
                 }
-                m_services.presenter.presentConfirmation(confirmationRequest(stagedValidation, staged));
+                m_services.presenter.presentConfirmation(confirmationRequest(stagedValidation, staged, location));
             };
         } catch (...) {
-            onMain = [this, error = std::current_exception()] {
+            onMain = [this, error = std::current_exception(), location] {
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception& e) {
-                    presentPackageError(m_services.presenter, e);
+                    presentInstallError(m_services.presenter, e, location);
                 }
             };
         }
@@ -242,10 +280,10 @@ void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location
 }
 
 void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged, const std::string& approvedSHA256,
-                                                         bool toldUnsandboxed)
+                                                         bool toldUnsandboxed, const fs::path& userPackage)
 {
     std::weak_ptr<bool> alive = m_alive;
-    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed] {
+    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed, userPackage] {
         std::optional<WorkingCopy> working;
         std::exception_ptr error;
         try {
@@ -254,11 +292,12 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
             if (toldUnsandboxed)
                 working->unsandboxedConsentSHA256 =
                     HalvanaJSONPluginLauncher::prepareUnsandboxedStart(working->validation).consentSHA256;
+            working->removesPreviousOffMainThread = true;
         } catch (...) {
             error = std::current_exception();
         }
         discardStagedPackage(staged);
-        m_services.scheduler.post([this, alive, working, error] {
+        m_services.scheduler.post([this, alive, working, error, userPackage] {
             auto a = alive.lock();
             if (!a || !*a) {
                 if (working)
@@ -270,7 +309,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
                     std::rethrow_exception(error);
                 finishInstall(*working);
             } catch (const std::exception& e) {
-                presentPackageError(m_services.presenter, e);
+                presentInstallError(m_services.presenter, e, userPackage);
             }
             --m_busy;
         });
@@ -351,14 +390,20 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
     if (working.unsandboxedConsentSHA256)
         m_services.approvals.approve(record.identifier, *working.unsandboxedConsentSHA256);
     // From here on the new version is installed and recorded; the previous
-    // folder is no longer needed.
-    if (replaces)
-        Folders::removeInside(backup, plugins);
-    reached(Step::previousRemoved);
-    {
+    // folder is no longer needed. A confirmed update removes it off the main
+    // thread (a large package takes a while), the marker after it.
+    const auto removePrevious = [replaces, backup, plugins, marker] {
+        if (replaces)
+            Folders::removeInside(backup, plugins);
+        reached(Step::previousRemoved);
         std::error_code ec;
         fs::remove(marker, ec);
-    }
+    };
+    const bool offMainThread = replaces && working.removesPreviousOffMainThread;
+    if (offMainThread)
+        runFileWork(removePrevious, [] { reached(Step::done); });
+    else
+        removePrevious();
 
     try {
         m_services.settings.writeSettingsFile(record);
@@ -372,5 +417,6 @@ void HalvanaJSONPluginInstaller::finishInstall(WorkingCopy working)
         m_services.launcher.launch(record);
     else
         m_services.statuses.set(record.identifier, HalvanaJSONPluginRuntimeStatus::stopped());
-    reached(Step::done);
+    if (!offMainThread)
+        reached(Step::done);
 }

@@ -46,9 +46,10 @@ public:
     void installSelectedPackage(const std::filesystem::path& location);
     // The confirm action: copies and checks off the main thread, then installs.
     // `toldUnsandboxed`: the confirmation said the plug-in will run without
-    // the sandbox, so confirming it allows that start.
+    // the sandbox, so confirming it allows that start. `userPackage`: the
+    // package the user chose, which an alert names (never the staged copy).
     void installConfirmedPackage(const std::filesystem::path& staged, const std::string& approvedSHA256,
-                                 bool toldUnsandboxed = false);
+                                 bool toldUnsandboxed = false, const std::filesystem::path& userPackage = {});
     // The whole install at once, on the calling (main) thread; throws.
     void installPackage(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256 = std::nullopt);
     // True while work of an install, an uninstall or the start's recovery is queued or running.
@@ -69,7 +70,8 @@ public:
     static void discardStagedPackage(const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
     HalvanaJSONPluginInstallConfirmationRequest confirmationRequest(const HalvanaJSONPluginPackageValidation& validation,
-                                                                    const std::filesystem::path& staged);
+                                                                    const std::filesystem::path& staged,
+                                                                    const std::filesystem::path& userPackage = {});
 
 private:
     struct WorkingCopy {
@@ -78,6 +80,8 @@ private:
         // The user confirmed the install being told it runs without the
         // sandbox: the digest of the contents that consent covers.
         std::optional<std::string> unsandboxedConsentSHA256;
+        // The confirmed install: the replaced version's folder goes off the main thread.
+        bool removesPreviousOffMainThread = false;
     };
     // Copies the source into a fresh working copy and validates it; removes it on failure.
     WorkingCopy prepareWorkingCopy(const std::filesystem::path& source, const std::optional<std::string>& approvedSHA256) const;

@@ -262,8 +262,8 @@ std::string folderRefusal(const std::error_code& code)
     if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
         return "Halvana Tessaro is not allowed to change the folder it keeps plugins in.";
     if (code == std::errc::read_only_file_system)
-        return "The folder it keeps plugins in is on a read-only disk.";
-    return "The folder it keeps plugins in could not be changed: " + fileSystemFailureSentence(code);
+        return "The folder Halvana Tessaro keeps plugins in is on a read-only disk.";
+    return "The folder Halvana Tessaro keeps plugins in could not be changed. " + fileSystemFailureSentence(code);
 }
 
 void reached(HalvanaJSONPluginPackageManager::UninstallStep step)
@@ -285,7 +285,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     if (!installed)
         return;
     const HalvanaInstalledJSONPlugin record = *installed;
-    const std::string name = "\u201c" + record.name + "\u201d";
+    const std::string name = "\"" + record.name + "\"";
     const auto refuse = [&](const std::string& why, const std::optional<std::string>& detail) {
         HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not uninstall plugin=" + identifier + ": " + why + "; nothing was removed");
         presentPackageError(m_presenter, HalvanaJSONPluginOperationError(name + " could not be uninstalled. " + why + " Nothing was removed.",
@@ -324,6 +324,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     // Renames are quick and free the names at once (a new install of the
     // same identifier may follow); the removals run off the main thread.
     std::vector<fs::path> aside;
+    bool allAside = true;
     for (const fs::path& folder : {fs::path(record.packagePath), dataDirectoryURL(identifier)}) {
         if (!existsNoFollow(folder) || !HalvanaJSONPluginFolders::isInsideFolder(fs::weakly_canonical(folder, ec), plugins))
             continue;
@@ -331,6 +332,7 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
             aside.push_back(HalvanaJSONPluginInstallRecovery::setAsideForRemoval(plugins, folder));
         } catch (const fs::filesystem_error& error) {
             // Left where it is, with the marker: the next start removes it.
+            allAside = false;
             HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] could not set aside " + folder.string() + " of uninstalled plugin=" +
                                       identifier + ": " + fileSystemFailureSentence(error.code()));
         }
@@ -340,15 +342,14 @@ void HalvanaJSONPluginPackageManager::uninstallPlugin(const std::string& identif
     m_runtime.pluginDidUninstall(identifier);
     m_runtime.forgetClient(record.stableClientID());
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] uninstalled plugin=" + identifier + " version=" + record.version);
-    const fs::path package = record.packagePath;
     m_installer.runFileWork(
-        [aside, marker, plugins, package, identifier] {
-            bool removed = true;
+        [aside, allAside, marker, plugins, identifier] {
+            bool removed = allAside;
             for (const fs::path& folder : aside)
                 removed = HalvanaJSONPluginFolders::removeInside(folder, plugins) && removed;
             reached(UninstallStep::filesRemoved);
             std::error_code ec;
-            if (removed && !existsNoFollow(package))
+            if (removed)
                 fs::remove(marker, ec);
             else
                 HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] some files of uninstalled plugin=" + identifier +

@@ -115,7 +115,8 @@ public:
 
     // Installing.
     void installSelectedPackage(const std::filesystem::path& location) { m_installer.installSelectedPackage(location); }
-    // True while validation or copying of an install runs off the main thread.
+    // True while validation or copying of an install, the removal of an
+    // uninstalled plug-in's files or the start's recovery runs off the main thread.
     bool isInstalling() const { return m_installer.isBusy(); }
     // The whole install on the calling (main) thread, after the start's recovery; throws.
     void installPackage(const std::filesystem::path& source);

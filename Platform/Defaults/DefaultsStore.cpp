@@ -1,6 +1,11 @@
 #include "Platform/Defaults/DefaultsStore.h"
 
+#include "Platform/Files/BoundedFileRead.h"
+
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QEvent>
 #include <QFile>
 #include <QMap>
@@ -14,7 +19,12 @@
 #include <atomic>
 #include <chrono>
 
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 namespace {
@@ -104,129 +114,241 @@ std::string keyOfLine(const QByteArray& start)
     return key;
 }
 
-// An oversized file: the original is set aside whole ("<file>.oversized") and
-// the file is written again from it without its largest lines (values no
-// write of ours makes: a write past the limit is refused), largest first until
-// the rest fits, so that one junk value costs only itself. Lines of up to
-// `alwaysKept` bytes are never dropped, which bounds what the scan holds.
-void keepWhatFits(const QString& path, qint64 size)
+// How much of an oversized file is read at all; what lies past it is not kept.
+constexpr std::uint64_t maximumReadBytes = std::uint64_t(1) << 30;
+
+std::string describe(const Files::FileReadFailure& failure)
 {
-    constexpr qint64 alwaysKept = 64 * 1024;
+    return failure.error == Files::FileReadError::notRegularFile ? "not a regular file (a FIFO, a device, a folder or a socket)"
+                                                                  : failure.message();
+}
+
+// A settings path that holds anything but a regular file (a link, a FIFO, a
+// device) is never opened, by us or by QSettings: it is renamed
+// "<file>.unreadable" (nothing is lost) and the domain starts empty.
+void setAsideIfNotRegular(const QString& path)
+{
+    auto file = Files::openRegularFile(path.toStdString(), {Files::noSizeLimit, false});
+    if (file || file.error().error == Files::FileReadError::missing
+        || (file.error().error == Files::FileReadError::unreadable && file.error().systemError != ELOOP))
+        return;
+    const QString aside = path + QStringLiteral(".unreadable");
+    const std::string head = "[Defaults] " + path.toStdString() + " is " + describe(file.error());
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        report(head + "; it could not be set aside: " + std::strerror(errno));
+        return;
+    }
+    report(head + "; set aside as " + aside.toStdString() + " and not read; the settings start empty");
+}
+
+// The temporary copies a write leaves when the program is killed at its
+// rename ("<file>.XXXXXX"): nothing else removes them.
+void sweepWriteLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString tail = name.mid(prefix.size());
+        if (tail.size() != 6 || !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+            continue;
+        struct stat st {};
+        const QByteArray full = QFile::encodeName(folder.filePath(name));
+        if (::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.constData()) == 0)
+            report("[Defaults] removed " + full.toStdString() + ", the copy of an interrupted settings write");
+    }
+}
+
+// An oversized file: the original is set aside whole ("<file>.oversized") and
+// the file is written again from it without what does not fit: first the
+// earlier values of a key that is repeated (the last one is the one QSettings
+// keeps), then the largest values, whatever their size, largest first, until
+// the rest fits, so that junk costs only itself and the small records (the
+// installed plug-ins among them) stay. One pass over the file, at most
+// maximumReadBytes of it; what is held is a few numbers a line.
+void keepWhatFits(const QString& path, Files::RegularFile& file)
+{
+    const qint64 size = qint64(file.size());
     const QString aside = path + QStringLiteral(".oversized");
     const std::string head = "[Defaults] " + path.toStdString() + " is " + std::to_string(size) + " bytes, over the limit of "
         + std::to_string(DefaultsStore::maximumFileBytes);
     struct Line {
         qint64 offset = 0;
-        qint64 length = 0; // with its line break
-        QByteArray start;  // its first bytes, for the key
+        qint64 length = 0;        // with its line break
+        std::uint64_t key = 0;    // group and key, hashed
+        bool droppable = false;   // a value (not a header, comment or blank line)
+        bool uniqueKey = false;   // no key could be told: never a repeat
+        bool dropped = false;
     };
-    std::vector<Line> large;
+    std::vector<Line> lines;
     qint64 total = 0;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            report(head + "; it could not be read");
-            return;
-        }
-        // One pass in chunks: where each large line starts and how long it is.
-        QByteArray chunk;
-        qint64 offset = 0, lineStart = 0;
-        QByteArray start;
-        auto endLine = [&](qint64 end) {
-            const qint64 length = end - lineStart;
-            total += length;
-            if (length > alwaysKept)
-                large.push_back({lineStart, length, start});
-            lineStart = end;
-            start.clear();
-        };
-        while (!(chunk = file.read(1 << 16)).isEmpty()) {
-            qsizetype from = 0;
-            for (qsizetype at; (at = chunk.indexOf('\n', from)) >= 0; from = at + 1) {
-                if (start.size() < 160)
-                    start += chunk.mid(from, std::min<qsizetype>(at - from, 160 - start.size()));
-                endLine(offset + at + 1);
+    std::string lineHead; // the first bytes of the line, for its key
+    constexpr std::size_t headBytes = 4096;
+    std::uint64_t group = std::hash<std::string>{}("[General]");
+    qint64 offset = 0, lineStart = 0;
+    auto endLine = [&](qint64 end) {
+        Line line{lineStart, end - lineStart};
+        std::string_view text(lineHead);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+            text.remove_suffix(1);
+        if (text.starts_with('[')) {
+            group = std::hash<std::string_view>{}(text);
+        } else if (!text.empty() && !text.starts_with(';') && !text.starts_with('#')) {
+            line.droppable = true;
+            const auto equals = text.find('=');
+            if (equals == std::string_view::npos) {
+                line.uniqueKey = true;
+            } else {
+                std::string_view key = text.substr(0, equals);
+                while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+                    key.remove_suffix(1);
+                line.key = group * 1099511628211ULL ^ std::hash<std::string_view>{}(key);
             }
-            if (start.size() < 160)
-                start += chunk.mid(from, std::min<qsizetype>(chunk.size() - from, 160 - start.size()));
-            offset += chunk.size();
         }
-        if (offset > lineStart)
-            endLine(offset);
+        total += line.length;
+        lines.push_back(line);
+        lineStart = end;
+        lineHead.clear();
+    };
+    const auto scanned = file.readChunks(maximumReadBytes, [&](std::string_view chunk) {
+        std::size_t from = 0;
+        for (std::size_t at; (at = chunk.find('\n', from)) != std::string_view::npos; from = at + 1) {
+            if (lineHead.size() < headBytes)
+                lineHead.append(chunk.substr(from, std::min(at - from, headBytes - lineHead.size())));
+            endLine(offset + qint64(at) + 1);
+        }
+        if (lineHead.size() < headBytes)
+            lineHead.append(chunk.substr(from, std::min(chunk.size() - from, headBytes - lineHead.size())));
+        offset += qint64(chunk.size());
+    });
+    const bool cutShort = !scanned && scanned.error().error == Files::FileReadError::tooLarge;
+    if (!scanned && !cutShort) {
+        report(head + "; it could not be read: " + scanned.error().message());
+        return;
     }
-    std::sort(large.begin(), large.end(), [](const Line& a, const Line& b) { return a.length > b.length; });
-    std::vector<Line> dropped;
-    for (const Line& line : large) {
+    if (offset > lineStart && !cutShort)
+        endLine(offset);
+
+    // The last value of a repeated key is the one that counts.
+    std::size_t repeats = 0;
+    {
+        std::unordered_map<std::uint64_t, std::size_t> last;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            Line& line = lines[i];
+            if (!line.droppable || line.uniqueKey)
+                continue;
+            auto [it, fresh] = last.try_emplace(line.key, i);
+            if (!fresh) {
+                Line& earlier = lines[it->second];
+                earlier.dropped = true;
+                total -= earlier.length;
+                ++repeats;
+                it->second = i;
+            }
+        }
+    }
+    // Then the largest values (of equal ones, the later first) until the rest fits.
+    std::vector<std::size_t> bySize;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].droppable && !lines[i].dropped)
+            bySize.push_back(i);
+    std::sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+        return lines[a].length != lines[b].length ? lines[a].length > lines[b].length : a > b;
+    });
+    std::vector<std::size_t> largest;
+    for (std::size_t i : bySize) {
         if (total <= qint64(DefaultsStore::maximumFileBytes))
             break;
-        total -= line.length;
-        dropped.push_back(line);
+        lines[i].dropped = true;
+        total -= lines[i].length;
+        largest.push_back(i);
     }
-    if (total > qint64(DefaultsStore::maximumFileBytes))
-        dropped.clear(); // small lines alone are too many: the domain starts empty
-    std::sort(dropped.begin(), dropped.end(), [](const Line& a, const Line& b) { return a.offset < b.offset; });
+    const bool fits = total <= qint64(DefaultsStore::maximumFileBytes);
 
     QFile::remove(aside);
     if (!QFile::rename(path, aside)) {
         report(head + "; it could not be set aside");
         return;
     }
-    if (dropped.empty()) {
+    if (!fits) {
         report(head + "; set aside as " + aside.toStdString());
         return;
     }
-    QFile original(aside);
+    // The descriptor still reads the original, now under its new name.
     QSaveFile kept(path);
-    bool written = original.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly);
-    qint64 at = 0;
-    auto copyUpTo = [&](qint64 end) {
-        while (written && at < end) {
-            const QByteArray bytes = original.read(std::min<qint64>(end - at, 1 << 16));
-            written = !bytes.isEmpty() && kept.write(bytes) == bytes.size();
-            at += bytes.size();
+    bool written = kept.open(QIODevice::WriteOnly);
+    std::vector<char> buffer(1 << 16);
+    auto copy = [&](qint64 from, qint64 length) {
+        while (written && length > 0) {
+            const ssize_t n = ::pread(file.descriptor(), buffer.data(), std::size_t(std::min<qint64>(length, qint64(buffer.size()))), from);
+            written = n > 0 && kept.write(buffer.data(), n) == n;
+            from += n;
+            length -= n;
         }
     };
-    std::string names;
-    for (const Line& line : dropped) {
-        copyUpTo(line.offset);
-        written = written && original.seek(line.offset + line.length);
-        at = line.offset + line.length;
-        names += (names.empty() ? "" : ", ") + keyOfLine(line.start) + " (" + std::to_string(line.length) + " bytes)";
+    qint64 runStart = -1, runEnd = -1;
+    for (const Line& line : lines) {
+        if (line.dropped)
+            continue;
+        if (line.offset != runEnd) {
+            if (runStart >= 0)
+                copy(runStart, runEnd - runStart);
+            runStart = line.offset;
+        }
+        runEnd = line.offset + line.length;
     }
-    copyUpTo(size);
+    if (runStart >= 0)
+        copy(runStart, runEnd - runStart);
     written = written && kept.commit();
     if (!written) {
         report(head + "; set aside as " + aside.toStdString() + "; the rest could not be written back");
         return;
     }
-    report(head + "; the original is kept as " + aside.toStdString() + "; read without " + std::to_string(dropped.size())
-           + " oversized value(s): " + names);
+    std::string names;
+    std::sort(largest.begin(), largest.end());
+    for (std::size_t n = 0; n < largest.size() && n < 8; ++n) {
+        const Line& line = lines[largest[n]];
+        char start[160];
+        const ssize_t got = ::pread(file.descriptor(), start, sizeof start, line.offset);
+        names += (names.empty() ? "" : ", ") + keyOfLine(QByteArray(start, int(std::max<ssize_t>(got, 0))).split('\n').first())
+            + " (" + std::to_string(line.length) + " bytes)";
+    }
+    if (largest.size() > 8)
+        names += " and " + std::to_string(largest.size() - 8) + " more";
+    std::string what = "; the original is kept as " + aside.toStdString() + "; read without";
+    if (repeats > 0)
+        what += " " + std::to_string(repeats) + " earlier value(s) of repeated keys" + (largest.empty() ? "" : " and");
+    if (!largest.empty())
+        what += " " + std::to_string(largest.size()) + " oversized value(s): " + names;
+    if (cutShort)
+        what += "; what lies past its first " + std::to_string(maximumReadBytes) + " bytes was not read";
+    report(head + what);
 }
 
 // Before QSettings reads a file: an oversized one keeps what fits (above), and
 // a malformed line (which would swallow the lines after it) is moved to
-// "<file>.malformed" so that it costs only itself.
+// "<file>.malformed" so that it costs only itself. Only a regular file is
+// opened, never through a link, never waiting on a FIFO.
 void repairBeforeReading(const QString& path)
 {
     {
-        QFile file(path);
-        if (!file.exists())
+        auto file = Files::openRegularFile(path.toStdString(), {Files::noSizeLimit, false});
+        if (!file)
             return;
         // The size before anything moves the file.
-        const qint64 size = file.size();
-        if (static_cast<std::size_t>(size) > DefaultsStore::maximumFileBytes) {
-            keepWhatFits(path, size);
-            if (static_cast<std::size_t>(QFile(path).size()) > DefaultsStore::maximumFileBytes)
+        if (file->size() > DefaultsStore::maximumFileBytes) {
+            keepWhatFits(path, file.value());
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && std::size_t(st.st_size) > DefaultsStore::maximumFileBytes)
                 return; // it could not be set aside: QSettings' own read is all there is
         }
     }
-    QFile file(path);
-    if (!file.exists())
+    const auto bytes = Files::readRegularFile(path.toStdString(), DefaultsStore::maximumFileBytes);
+    if (!bytes)
         return;
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    file.close();
+    const QList<QByteArray> lines = QByteArray::fromStdString(bytes.value()).split('\n');
     QByteArray kept, dropped;
     int lineNumber = 0;
     for (const QByteArray& line : lines) {
@@ -255,14 +377,15 @@ void repairBeforeReading(const QString& path)
 // the last one ended (QSettings ends every line it writes), or no file.
 bool isWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return true; // QSettings cannot read it either
-    if (static_cast<std::size_t>(file.size()) > DefaultsStore::maximumFileBytes)
+    auto file = Files::openRegularFile(path.toStdString(), {Files::noSizeLimit, false});
+    if (!file)
+        return true; // none, or nothing QSettings is let read
+    if (file->size() > DefaultsStore::maximumFileBytes)
         return true; // no writer of ours makes it: the repair takes it as it is
-    const QByteArray bytes = file.read(qint64(DefaultsStore::maximumFileBytes) + 1);
+    const auto read = file->readAll(DefaultsStore::maximumFileBytes);
+    if (!read)
+        return true;
+    const QByteArray bytes = QByteArray::fromStdString(read.value());
     if (bytes.isEmpty())
         return true; // an emptied domain; a truncation the merge check catches
     if (!bytes.endsWith('\n'))
@@ -309,7 +432,7 @@ struct FileMark {
 FileMark markOf(const QString& path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {true, st.st_size, std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_ino};
 }
@@ -318,7 +441,9 @@ FileMark markOf(const QString& path)
 // read was whole and unchanged while it read.
 std::unique_ptr<QSettings> readWhole(const QString& path, const std::function<std::unique_ptr<QSettings>()>& make)
 {
+    sweepWriteLeftovers(path);
     for (int attempt = 0;; ++attempt) {
+        setAsideIfNotRegular(path);
         waitUntilWhole(path);
         repairBeforeReading(path);
         const FileMark mark = markOf(path);
@@ -330,15 +455,12 @@ std::unique_ptr<QSettings> readWhole(const QString& path, const std::function<st
 
 std::unique_ptr<QSettings> openSettings(const QString& filePath)
 {
-    if (!filePath.isEmpty())
-        return readWhole(filePath, [&] { return std::make_unique<QSettings>(filePath, QSettings::IniFormat); });
-    const QString path = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvana"),
-                                   QStringLiteral("Halvana Tessaro"))
-                             .fileName();
-    return readWhole(path, [] {
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvana"),
-                                           QStringLiteral("Halvana Tessaro"));
-    });
+    // The user's file, named as QSettings names it, without letting QSettings
+    // read it before it is checked.
+    const QString path = !filePath.isEmpty()
+        ? filePath
+        : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Halvana/Halvana Tessaro.ini");
+    return readWhole(path, [&] { return std::make_unique<QSettings>(path, QSettings::IniFormat); });
 }
 
 std::size_t storedSize(const QString& key, const QVariant& value)

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -83,6 +85,31 @@ TEST(TessaroExtensionRegistry, AWithdrawnBundleCountsAsDisabled)
     EXPECT_TRUE(state->identities.empty());
     EXPECT_EQ(state->unapprovedCount, 1);
     EXPECT_EQ(state->disabledCount, 1);
+}
+
+// An approvals file that is not a regular file is never opened: a link to
+// /dev/zero does not exhaust the memory, a FIFO does not hang, a link to a
+// file of approvals is not followed; each reads as nothing approved.
+TEST(TessaroExtensionRegistry, OnlyARegularApprovalsFileIsRead)
+{
+    const char* rows[] = {"a link to /dev/zero", "a FIFO", "a link to a file of approvals"};
+    for (const char* row : rows) {
+        QTemporaryDir dir;
+        const fs::path root = dir.path().toStdString();
+        const fs::path file = root / "approvals.json";
+        if (row == rows[0]) {
+            fs::create_symlink("/dev/zero", file);
+        } else if (row == rows[1]) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::ofstream(root / "elsewhere.json")
+                << R"({"approved":[{"bundleIdentifier":"com.example.clock","path":"/x/Clock.appex","registrationIdentifier":"R1","approvedAt":1}],"withdrawn":["/x/T.appex"]})";
+            fs::create_symlink(root / "elsewhere.json", file);
+        }
+        TessaroExtensionApprovalStore store(file.string());
+        EXPECT_TRUE(store.load().empty()) << row;
+        EXPECT_TRUE(store.withdrawnPaths().empty()) << row;
+    }
 }
 
 TEST(TessaroExtensionRegistry, MetadataIsReadWithTheIdentitiesNotWhenAsked)

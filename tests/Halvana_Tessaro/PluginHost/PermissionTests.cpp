@@ -7,6 +7,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace RuntimeTest;
 using Platform::Privacy::Access;
 
@@ -93,6 +95,29 @@ TEST(PermissionFile, UnreadableFilesCountAsEmpty)
         std::filesystem::create_directories(path);
         std::ofstream(path / "decisions.json") << content;
         EXPECT_TRUE(runtime.permissionManager->loadDecisions().empty()) << content;
+    }
+}
+
+// A decisions file that is not a regular file is never opened: a link to
+// /dev/zero does not exhaust the memory, a FIFO does not hang, a link to a
+// file of decisions is not followed; each reads as no decisions.
+TEST(PermissionFile, OnlyARegularFileIsRead)
+{
+    const char* rows[] = {"a link to /dev/zero", "a FIFO", "a link to a file of decisions"};
+    for (const char* row : rows) {
+        Runtime runtime;
+        const auto path = std::filesystem::path(runtime.directory.path().toStdString()) / ".permissions";
+        std::filesystem::create_directories(path);
+        const auto file = path / "decisions.json";
+        if (row == rows[0]) {
+            std::filesystem::create_symlink("/dev/zero", file);
+        } else if (row == rows[1]) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::ofstream(path / "elsewhere.json") << R"({"com.example.clock":{"camera":true}})";
+            std::filesystem::create_symlink(path / "elsewhere.json", file);
+        }
+        EXPECT_TRUE(runtime.permissionManager->loadDecisions().empty()) << row;
     }
 }
 

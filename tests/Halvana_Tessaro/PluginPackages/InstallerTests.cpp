@@ -3,6 +3,7 @@
 // the main thread staying free, the text the confirmation shows, and the
 // settings file written through its folder descriptor.
 #include "PackageTestSupport.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginFolders.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstaller.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginLauncher.h"
@@ -11,6 +12,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginRuntimeFiles.h"
 #include "Platform/Dispatch/ManualScheduler.h"
 #include "Platform/Sandbox/BubblewrapProfile.h"
+#include "tests/support/LogRecording.h"
 
 #include <QTimer>
 
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -400,6 +403,19 @@ std::vector<std::string> leftovers(const fs::path& plugins, const std::string& i
     return found;
 }
 
+// The recovery says what it found and did, in one line, or nothing when there was nothing to do.
+void expectTold(const LogRecording& log, const std::string& told)
+{
+    std::vector<std::string> recovery;
+    for (const auto& line : log.lines())
+        if (line.find("interrupted") != std::string::npos)
+            recovery.push_back(line);
+    if (told.empty())
+        EXPECT_EQ(recovery, std::vector<std::string>{});
+    else
+        EXPECT_EQ(recovery, std::vector<std::string>{"[HalvanaJSONPlugin] " + told});
+}
+
 } // namespace
 
 // An install killed (SIGKILL, in a child process of the test) at each point
@@ -415,21 +431,28 @@ TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
         bool update;
         Step step;
         const char* version; // what the next start runs; empty: nothing installed
+        const char* told;    // the recovery's log line (after "[HalvanaJSONPlugin] "); empty: none
     } rows[] = {
-        {"update, staged", true, Step::staged, "1.0"},
-        {"update, working copy made", true, Step::workingCopyMade, "1.0"},
-        {"update, marker written", true, Step::markerWritten, "1.0"},
-        {"update, old version set aside", true, Step::previousSetAside, "1.0"},
-        {"update, new version moved in", true, Step::movedIn, "1.0"},
-        {"update, record saved", true, Step::recordSaved, "2.0"},
-        {"update, old version removed", true, Step::previousRemoved, "2.0"},
-        {"update, done", true, Step::done, "2.0"},
-        {"first install, staged", false, Step::staged, ""},
-        {"first install, working copy made", false, Step::workingCopyMade, ""},
-        {"first install, marker written", false, Step::markerWritten, ""},
-        {"first install, moved in", false, Step::movedIn, ""},
-        {"first install, record saved", false, Step::recordSaved, "2.0"},
-        {"first install, done", false, Step::done, "2.0"},
+        {"update, staged", true, Step::staged, "1.0", ""},
+        {"update, working copy made", true, Step::workingCopyMade, "1.0", ""},
+        {"update, marker written", true, Step::markerWritten, "1.0", "an install of plugin=com.example.clock was interrupted; the recorded version 1.0 is whole and stays installed"},
+        {"update, old version set aside", true, Step::previousSetAside, "1.0", "an update of plugin=com.example.clock was interrupted before its record was saved; put back the installed "
+         "version 1.0"},
+        {"update, new version moved in", true, Step::movedIn, "1.0", "an update of plugin=com.example.clock was interrupted before its record was saved; put back the installed "
+         "version 1.0"},
+        {"update, record saved", true, Step::recordSaved, "2.0",
+         "finished the interrupted install of plugin=com.example.clock: version 2.0 was already recorded; removed the folder of the "
+         "version it replaced"},
+        {"update, old version removed", true, Step::previousRemoved, "2.0", "an install of plugin=com.example.clock was interrupted; the recorded version 2.0 is whole and stays installed"},
+        {"update, done", true, Step::done, "2.0", ""},
+        {"first install, staged", false, Step::staged, "", ""},
+        {"first install, working copy made", false, Step::workingCopyMade, "", ""},
+        {"first install, marker written", false, Step::markerWritten, "",
+         "a first install of plugin=com.example.clock was interrupted before it moved anything in; there was nothing to undo"},
+        {"first install, moved in", false, Step::movedIn, "",
+         "a first install of plugin=com.example.clock was interrupted before its record was saved; removed its copied files"},
+        {"first install, record saved", false, Step::recordSaved, "2.0", "an install of plugin=com.example.clock was interrupted; the recorded version 2.0 is whole and stays installed"},
+        {"first install, done", false, Step::done, "2.0", ""},
     };
     const std::string id = "com.example.clock";
     for (const auto& row : rows) {
@@ -474,7 +497,9 @@ TEST(InstallCrash, AnInstallKilledAtAnyStepLeavesAPluginThatRunsAndNothingElse)
         Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
         Platform::DefaultsStore::setStandardForTesting(&restarted);
         {
+            LogRecording log;
             RecordingManager started;
+            expectTold(log, row.told);
             const fs::path package = env.plugins() / (id + ".halvanaplugin");
             if (std::string(row.version).empty()) {
                 EXPECT_TRUE(started->installedPlugins().empty());
@@ -506,13 +531,16 @@ TEST(InstallCrash, AnUninstallKilledAtAnyStepLeavesThePluginWholeOrGone)
     struct Row {
         const char* name;
         Step step;
-        bool installed; // what the next start finds
+        bool installed;   // what the next start finds
+        const char* told; // the recovery's log line; empty: none
     } rows[] = {
-        {"marker written", Step::markerWritten, true},
-        {"record's removal saved", Step::recordSaved, false},
-        {"folders set aside", Step::setAside, false},
-        {"files removed", Step::filesRemoved, false},
-        {"done", Step::done, false},
+        {"marker written", Step::markerWritten, true,
+         "an uninstall of plugin=com.example.clock was interrupted before its record was removed; nothing was removed and "
+         "version 1.0 stays installed"},
+        {"record's removal saved", Step::recordSaved, false, "finished the interrupted uninstall of plugin=com.example.clock: " "removed the files it had left"},
+        {"folders set aside", Step::setAside, false, "finished the interrupted uninstall of plugin=com.example.clock: " "removed the files it had left"},
+        {"files removed", Step::filesRemoved, false, "finished the interrupted uninstall of plugin=com.example.clock: " "its files were already gone"},
+        {"done", Step::done, false, ""},
     };
     const std::string id = "com.example.clock";
     for (const auto& row : rows) {
@@ -552,7 +580,9 @@ TEST(InstallCrash, AnUninstallKilledAtAnyStepLeavesThePluginWholeOrGone)
         Platform::DefaultsStore restarted(QString::fromStdString((env.root.path / "defaults.conf").string()));
         Platform::DefaultsStore::setStandardForTesting(&restarted);
         {
+            LogRecording log;
             RecordingManager started;
+            expectTold(log, row.told);
             const fs::path package = env.plugins() / (id + ".halvanaplugin");
             if (row.installed) {
                 ASSERT_EQ(started->installedPlugins().size(), 1u);
@@ -588,10 +618,10 @@ TEST(Uninstall, AnUninstallThatCannotBeRecordedSaysSoAndRemovesNothing)
         std::string alert; // {folder} stands for the plug-in's folder
     } rows[] = {
         {"a full disk", 16,
-         "\u201cClock\u201d could not be uninstalled. The folder it keeps plugins in could not be changed: A file is too large for "
+         "\"Clock\" could not be uninstalled. The folder Halvana Tessaro keeps plugins in could not be changed. A file is too large for "
          "the disk. Nothing was removed.\n{folder}"},
         {"room for a marker, none for the settings", 70,
-         "\u201cClock\u201d could not be uninstalled. Its removal could not be saved in the settings: the disk may be full or the "
+         "\"Clock\" could not be uninstalled. Its removal could not be saved in the settings: the disk may be full or the "
          "settings folder read-only. Nothing was removed."},
     };
     const std::string id = "com.example.clock";
@@ -632,4 +662,118 @@ TEST(Uninstall, AnUninstallThatCannotBeRecordedSaysSoAndRemovesNothing)
         Platform::DefaultsStore::setStandardForTesting(env.defaults.get());
     }
     Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+}
+
+// A marker that is not a regular file is never opened by the start's
+// recovery: a FIFO does not hang it, a link is not followed (here to a marker
+// that would have the folder removed), and the marker's name goes.
+TEST(InstallCrash, AMarkerThatIsNotARegularFileIsNeverOpened)
+{
+    const char* rows[] = {"a FIFO", "a link to a marker"};
+    for (const char* row : rows) {
+        SCOPED_TRACE(row);
+        IsolatedEnvironment env;
+        TempDir work;
+        HalvanaJSONPluginFolders::ensurePlugins();
+        const fs::path folder = makePackage(env.plugins(), "com.example.clock.halvanaplugin");
+        const fs::path marker = env.plugins() / ".0F6E2C1A-1111-4222-8333-944455556666.pending";
+        if (row == rows[0]) {
+            ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+        } else {
+            writeFile(work.path / "marker", R"({"identifier":"com.example.clock","previous":""})");
+            fs::create_symlink(work.path / "marker", marker);
+        }
+        RecordingManager started;
+        EXPECT_TRUE(fs::exists(folder / "plugin.json"));
+        EXPECT_FALSE(HalvanaJSONPluginFolders::existsNoFollow(marker));
+        EXPECT_TRUE(fs::exists(work.path / "marker") || row == rows[0]);
+    }
+}
+
+// What an install that fails tells names the package the user chose, never
+// the copies the install makes of it (the staged copy, the working copy).
+TEST_F(Installer, AnInstallsAlertNamesTheUsersPackageNotItsCopies)
+{
+    struct Row {
+        const char* name;
+        bool atConfirmation; // the disk fills after the question, while the confirmed copy is made
+    } rows[] = {
+        {"the disk full while the package is staged", false},
+        {"the disk full while the confirmed package is copied in", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path package = makePackage(work.path, std::string("Clock ") + (row.atConfirmation ? "B" : "A") + ".halvanaplugin");
+        writeFile(package / "bin" / "data.bin", std::string(4096, 'x'));
+        RecordingManager manager;
+        {
+            std::optional<FullDisk> full;
+            if (!row.atConfirmation)
+                full.emplace();
+            manager->installSelectedPackage(package);
+            manager.settle();
+        }
+        if (row.atConfirmation) {
+            ASSERT_EQ(manager.confirmations.size(), 1u);
+            FullDisk full;
+            manager.confirmations[0].confirmAction();
+            manager.settle();
+        }
+        ASSERT_EQ(manager.alerts.size(), 1u);
+        const std::string& alert = manager.alerts[0];
+        EXPECT_EQ(alert.find(".installing"), std::string::npos) << alert;
+        EXPECT_EQ(alert.find("HalvanaPluginInstallConfirmations"), std::string::npos) << alert;
+        EXPECT_EQ(alert.rfind("A file is too large for the disk.\n" + package.string(), 0), 0u) << alert;
+        EXPECT_TRUE(manager->installedPlugins().empty());
+    }
+}
+
+// An uninstall's removal of the files runs off the main thread: the call
+// returns with the plug-in gone from the list, the files follow.
+TEST(Uninstall, TheFilesAreRemovedOffTheMainThread)
+{
+    IsolatedEnvironment env;
+    TempDir work;
+    RecordingManager manager;
+    manager->installPackage(makePackage(work.path));
+    manager->stopAllPlugins();
+    std::thread::id removedOn;
+    HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting([&](HalvanaJSONPluginPackageManager::UninstallStep step) {
+        if (step == HalvanaJSONPluginPackageManager::UninstallStep::filesRemoved)
+            removedOn = std::this_thread::get_id();
+    });
+    manager->uninstallPlugin("com.example.clock");
+    EXPECT_TRUE(manager->installedPlugins().empty());
+    manager.settle();
+    HalvanaJSONPluginPackageManager::setUninstallStepHookForTesting({});
+    EXPECT_NE(removedOn, std::thread::id());
+    EXPECT_NE(removedOn, std::this_thread::get_id());
+    EXPECT_FALSE(fs::exists(env.plugins() / "com.example.clock.halvanaplugin"));
+    EXPECT_EQ(leftovers(env.plugins(), "com.example.clock"), std::vector<std::string>{});
+}
+
+// A confirmed update removes the replaced version's folder off the main
+// thread: the new version is recorded and in place first.
+TEST_F(Installer, AnUpdateRemovesTheReplacedVersionOffTheMainThread)
+{
+    RecordingManager manager;
+    manager->installPackage(makePackage(work.path));
+    manager->stopAllPlugins();
+    std::thread::id removedOn;
+    HalvanaJSONPluginInstaller::setStepHookForTesting([&](HalvanaJSONPluginInstaller::Step step) {
+        if (step == HalvanaJSONPluginInstaller::Step::previousRemoved)
+            removedOn = std::this_thread::get_id();
+    });
+    manager->installSelectedPackage(makePackage(work.path, "Clock2.halvanaplugin", manifestJSON("com.example.clock", R"(,"version":"2.0")")));
+    manager.settle();
+    ASSERT_EQ(manager.confirmations.size(), 1u);
+    manager.confirmations[0].confirmAction();
+    manager.settle();
+    HalvanaJSONPluginInstaller::setStepHookForTesting({});
+    ASSERT_TRUE(manager.alerts.empty()) << manager.alerts.front();
+    EXPECT_EQ(manager->installedPlugins().front().version, "2.0");
+    EXPECT_NE(removedOn, std::thread::id());
+    EXPECT_NE(removedOn, std::this_thread::get_id());
+    EXPECT_EQ(workingCopies(), 0u);
+    EXPECT_EQ(leftovers(env.plugins(), "com.example.clock"), std::vector<std::string>{});
 }

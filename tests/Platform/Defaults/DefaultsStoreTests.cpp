@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -346,31 +347,151 @@ TEST_F(DefaultsStoreTest, AnOversizedFileKeepsWhatFitsAndWritesPastTheLimitAreRe
         EXPECT_LE(std::size_t(QFileInfo(path).size()), limit) << c.name;
     }
 
-    // Small lines alone past the limit: nothing to drop, so the domain starts empty.
+    // Small lines alone past the limit: the largest (of equal ones the later)
+    // go until the rest fits; the first ones stay.
     const QString path = dir.filePath(QStringLiteral("many.conf"));
+    std::size_t count = 0;
     {
         std::ofstream out(path.toStdString());
         out << "[General]\n";
-        for (std::size_t i = 0; i * 1000 < limit + 1000; ++i)
-            out << "k" << i << "=@ByteArray(s" << std::string(980, 'x') << ")\n";
+        for (; count * 1000 < limit + 1000; ++count)
+            out << "k" << count << "=@ByteArray(s" << std::string(980, 'x') << ")\n";
     }
     std::vector<std::string> reports;
     DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
     {
         DefaultsStore store(path);
-        EXPECT_FALSE(store.contains("k0"));
+        EXPECT_TRUE(store.contains("k0"));
+        EXPECT_FALSE(store.contains("k" + std::to_string(count - 1)));
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(reports[0].find("over the limit"), std::string::npos);
         EXPECT_TRUE(QFile::exists(path + QStringLiteral(".oversized")));
+    }
+    EXPECT_LE(std::size_t(QFileInfo(path).size()), limit);
+    reports.clear();
 
+    // Writes that would take the domain past the limit are refused; smaller ones go through.
+    const QString fresh = dir.filePath(QStringLiteral("fresh.conf"));
+    {
+        DefaultsStore store(fresh);
         store.setString("fine", "yes");
         store.setData("flood", std::string(limit, 'y'));
         EXPECT_FALSE(store.contains("flood"));
-        EXPECT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports.size(), 1u);
         EXPECT_EQ(store.stringValue("fine"), "yes");
-        store.setData("fits", std::string(1000, 'z')); // smaller writes still go through
+        store.setData("fits", std::string(1000, 'z'));
         EXPECT_TRUE(store.contains("fits"));
     }
     DefaultsStore::setReporter({});
-    EXPECT_LT(QFileInfo(path).size(), 64 * 1024);
+    EXPECT_LT(QFileInfo(fresh).size(), 64 * 1024);
+}
+
+// A settings file of any shape: the installed plug-ins' record survives
+// (only what does not fit goes, and the original waits beside it), a
+// repeated key keeps its last value, and what is not a regular file (a link,
+// a FIFO) is never opened: it is set aside whole and the domain starts empty
+// and writable. None of them aborts or hangs the start.
+TEST_F(DefaultsStoreTest, ASettingsFileOfAnyShapeKeepsTheInstalledPluginsRecord)
+{
+    const std::size_t limit = DefaultsStore::maximumFileBytes;
+    const std::string record = R"(halvanaInstalledJSONPlugins=@ByteArray(d[{"identifier":"com.example.timer"}]))";
+    const auto values = [&](std::size_t count, std::size_t bytes) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += "v" + std::to_string(i) + "=@ByteArray(s" + std::string(bytes, 'x') + ")\n";
+            if (i == count / 2)
+                text += record + "\n";
+        }
+        return text;
+    };
+    std::string repeated = record + "\n";
+    for (int i = 0; i < 1'500'000; ++i)
+        repeated += "k=@ByteArray(s" + std::to_string(i % 10) + ")\n";
+    repeated += "k=@ByteArray(slast)\n";
+    struct Row {
+        const char* name;
+        enum { file, linkToZero, fifo, linkToFile } shape;
+        std::string lines; // after [General], for a file
+        bool keepsRecord;
+        const char* asideSuffix;
+    } rows[] = {
+        {"one key repeated 1.5 million times", Row::file, repeated, true, ".oversized"},
+        {"140 values of 63 KiB", Row::file, values(140, 63 * 1024), true, ".oversized"},
+        {"200 values of 60 KB", Row::file, values(200, 60'000), true, ".oversized"},
+        {"a link to /dev/zero", Row::linkToZero, "", false, ".unreadable"},
+        {"a FIFO", Row::fifo, "", false, ".unreadable"},
+        {"a link to a file of settings", Row::linkToFile, "", false, ".unreadable"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("shape.conf"));
+        for (const char* suffix : {"", ".oversized", ".unreadable"})
+            QFile::remove(path + QLatin1String(suffix));
+        const std::string target = dir.filePath(QStringLiteral("elsewhere.conf")).toStdString();
+        switch (row.shape) {
+        case Row::file: std::ofstream(path.toStdString()) << "[General]\n" << row.lines; break;
+        case Row::linkToZero: ASSERT_EQ(::symlink("/dev/zero", path.toUtf8().constData()), 0); break;
+        case Row::fifo: ASSERT_EQ(::mkfifo(path.toUtf8().constData(), 0600), 0); break;
+        case Row::linkToFile:
+            std::ofstream(target) << "[General]\n" << record << "\n";
+            ASSERT_EQ(::symlink(target.c_str(), path.toUtf8().constData()), 0);
+            break;
+        }
+        struct stat before {};
+        ::lstat(path.toUtf8().constData(), &before);
+        std::vector<std::string> reports;
+        DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
+        {
+            DefaultsStore store(path);
+            EXPECT_EQ(store.dataValue("halvanaInstalledJSONPlugins").has_value(), row.keepsRecord);
+            if (row.shape == Row::file && row.lines == repeated)
+                EXPECT_EQ(store.stringValue("k"), "last");
+            if (row.shape == Row::file)
+                EXPECT_TRUE(store.contains("v0") || store.contains("k"));
+            ASSERT_EQ(reports.size(), 1u);
+            // The original waits beside it, as it was.
+            struct stat aside {};
+            ASSERT_EQ(::lstat((path + QLatin1String(row.asideSuffix)).toUtf8().constData(), &aside), 0) << reports[0];
+            EXPECT_EQ(aside.st_ino, before.st_ino);
+            store.setString("after", "written");
+            EXPECT_TRUE(store.synchronize());
+        }
+        DefaultsStore::setReporter({});
+        struct stat now {};
+        ASSERT_EQ(::lstat(path.toUtf8().constData(), &now), 0);
+        EXPECT_TRUE(S_ISREG(now.st_mode));
+        EXPECT_LE(std::size_t(now.st_size), limit);
+        EXPECT_EQ(DefaultsStore(path).stringValue("after"), "written");
+        if (row.shape == Row::linkToFile)
+            EXPECT_NE(std::ifstream(target).peek(), EOF); // the file the link named is untouched
+    }
+}
+
+// The temporary copy a write leaves when the program is killed at its rename
+// ("<file>.XXXXXX") is removed when the store is opened next; other files of
+// similar names stay.
+TEST_F(DefaultsStoreTest, TheCopiesOfWritesCutShortAreRemovedAtTheStart)
+{
+    const QString path = file();
+    {
+        DefaultsStore store(path);
+        store.setString("kept", "yes");
+    }
+    const QStringList leftovers{path + QStringLiteral(".Ab12Cd"), path + QStringLiteral(".zZ9yY8")};
+    const QStringList others{path + QStringLiteral(".oversized"), path + QStringLiteral(".malformed"),
+                             path + QStringLiteral(".Ab12C"), dir.filePath(QStringLiteral("other.conf.Ab12Cd"))};
+    for (const QString& name : leftovers + others)
+        QFile::copy(path, name);
+    std::vector<std::string> reports;
+    DefaultsStore::setReporter([&](const std::string& line) { reports.push_back(line); });
+    {
+        DefaultsStore store(path);
+        EXPECT_EQ(store.stringValue("kept"), "yes");
+    }
+    DefaultsStore::setReporter({});
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(name)) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
+    EXPECT_EQ(reports.size(), 2u);
 }
