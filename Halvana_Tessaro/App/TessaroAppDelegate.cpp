@@ -25,6 +25,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheFill.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -119,8 +120,11 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     m_extensionHost->setUnsandboxedStarts(
         [&confirmation = m_services.confirmation](TessaroExtensionSceneHost::UnsandboxedStartQuestion question) {
             const auto& extension = question.extension;
+            // The icon file the bundle names, not its folder.
+            const auto icon = extension.iconSourcePath ? TessaroExtensionIconLookup::readIconFile(*extension.iconSourcePath)
+                                                       : std::nullopt;
             auto request = unsandboxedStartRequest("extension", extension.name(), extension.metadata.developerName, "",
-                                                   extension.iconSourcePath, question.notice);
+                                                   icon, question.notice);
             request.confirmAction = std::move(question.allow);
             request.cancelAction = std::move(question.cancel);
             confirmation.askUnsandboxedStart(std::move(request));

@@ -1,12 +1,13 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Platform/Imaging/ImageDecoding.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/PanelWindow/DialogPlacement.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -45,12 +46,11 @@ HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationVi
       m_confirmAction(std::move(confirmAction)),
       m_cancelAction(std::move(cancelAction))
 {
-    // An unreadable icon file shows the placeholder tile instead.
-    if (request.iconSourcePath) {
-        QImageReader reader(q(*request.iconSourcePath));
-        if (reader.canRead())
-            m_iconImageSource = QUrl::fromLocalFile(q(*request.iconSourcePath));
-    }
+    // The package is not trusted yet: its icon is read only as its name
+    // declares and only from a regular file; anything else shows the
+    // placeholder tile.
+    if (request.iconSourcePath && Platform::Imaging::readIconFile(*request.iconSourcePath, int(iconSize() * 2)))
+        m_iconImageSource = QUrl(Platform::PackageIconProvider::url(*request.iconSourcePath));
 }
 
 std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std::string& pluginName,
@@ -93,6 +93,7 @@ QQmlEngine* HalvanaJSONPluginInstallConfirmationWindow::engine()
 {
     if (!m_engine)
         m_engine = new QQmlEngine(this);
+    Platform::PackageIconProvider::install(*m_engine);
     return m_engine;
 }
 

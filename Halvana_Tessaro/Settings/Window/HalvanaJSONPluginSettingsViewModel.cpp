@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QGuiApplication>
@@ -127,7 +128,7 @@ QUrl HalvanaJSONPluginSettingsViewModel::iconSource() const
 {
     if (const auto* plugin = installedPlugin()) {
         const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(*plugin);
-        return icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl();
+        return icon ? QUrl(Platform::PackageIconProvider::url(icon->string())) : QUrl();
     }
     if (m_item && m_item->knownClient.executablePath)
         return QUrl(Platform::SymbolImageProvider::appIconUrl(q(*m_item->knownClient.executablePath)));

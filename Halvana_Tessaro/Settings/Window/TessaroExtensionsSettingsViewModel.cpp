@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -121,7 +122,7 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
             {QStringLiteral("supportsSettings"), item.supportsSettings},
             {QStringLiteral("hasWebsite"), present(item.websiteURL)},
             {QStringLiteral("hasSupport"), present(item.supportURL)},
-            {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(*icon)) : QUrl()},
+            {QStringLiteral("iconSource"), icon ? QUrl(Platform::PackageIconProvider::url(*icon)) : QUrl()},
             {QStringLiteral("isLast"), i + 1 == all.size()},
             // Why it does not run (it waits for the user's consent); empty: nothing stops it.
             {QStringLiteral("startBlockedReason"), q(manager.startBlockedReason(item.id))},

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONP
         {QStringLiteral("name"), tessaroPluginText(plugin.name)},
         {QStringLiteral("version"), tessaroPluginText(plugin.version)},
         {QStringLiteral("isEnabled"), plugin.isEnabled},
-        {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl()},
+        {QStringLiteral("iconSource"), icon ? QUrl(Platform::PackageIconProvider::url(icon->string())) : QUrl()},
         {QStringLiteral("statusTitle"), presentation.title},
         {QStringLiteral("statusSymbol"), symbol(presentation.symbol, presentation.color)},
         {QStringLiteral("statusColor"), presentation.color},

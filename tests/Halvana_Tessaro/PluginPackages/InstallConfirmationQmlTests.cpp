@@ -1,8 +1,10 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "../../support/QmlTestSupport.h"
+#include "tests/support/HostileIcons.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QPalette>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -284,6 +286,52 @@ TEST(InstallConfirmation, IconFileElsePlaceholderAndScreenshot)
     EXPECT_TRUE(shot.save(QString(HALVANA_SHOTS_DIR) + "/install-confirmation.png"));
     confirmation().cancel();
     settle();
+}
+
+// The package is not trusted yet: its icon is read as the format its name
+// declares, from a regular file of the package only. Nothing a hostile icon
+// names is opened, the window comes up and draws the placeholder; honest
+// PNG and SVG icons are drawn.
+TEST(InstallConfirmation, AnIconIsReadOnlyAsItsNameDeclaresAndOpensNothingItNames)
+{
+    struct Row {
+        HalvanaTest::HostileIconFolder::Icon icon;
+        bool drawn;
+    };
+    std::vector<Row> rows;
+    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
+        rows.push_back({icon, false});
+    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
+        rows.push_back({icon, true});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.icon.name);
+        QTemporaryDir dir;
+        HalvanaTest::HostileIconFolder icons(dir.filePath("Probe.halvanaplugin").toStdString(),
+                                             dir.filePath("host").toStdString());
+        Answers answers;
+        confirmation().show(request(answers, icons.path(row.icon.fileName)));
+        QQuickWindow* window = shownWindow();
+        ASSERT_TRUE(window);
+        QQuickItem* image = item(window, "iconImage");
+        ASSERT_TRUE(image);
+        // Loading: 2 (Image.Loading); nothing is left to load once it settles.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() != 2; }, 5000));
+        EXPECT_EQ(item(window, "placeholderIcon")->isVisible(), !row.drawn);
+        EXPECT_EQ(image->isVisible(), row.drawn);
+        EXPECT_EQ(image->property("status").toInt() == 1, row.drawn) << "Image.Ready";
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        EXPECT_TRUE(window->isVisible());
+        if (row.drawn) {
+            // The icon itself, not the tile: green PNG, amber SVG.
+            const QImage shot = window->grabWindow();
+            const QPointF centre = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
+            const QColor colour = shot.pixelColor((centre * window->devicePixelRatio()).toPoint());
+            EXPECT_GT(colour.green(), colour.blue() + 60) << colour.name().toStdString();
+        }
+        confirmation().cancel();
+        settle();
+        EXPECT_EQ(answers.cancelled, 1);
+    }
 }
 
 // A name that ends the question and speaks for the application, and a

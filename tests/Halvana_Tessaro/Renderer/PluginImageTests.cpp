@@ -2,6 +2,8 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Platform/Symbols/SymbolCatalog.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
+#include "tests/support/HostileIcons.h"
 #include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
@@ -147,6 +149,43 @@ TEST_F(PackageFiles, InlineBytesAndPackageFilesAreDecodedOnlyAsDeclared)
     // No declared type, no image.
     const QByteArray png = HalvanaTest::solidPng({4, 4}, Qt::red);
     EXPECT_FALSE(images.inlineDataUrl(HalvanaJSONPluginBytes(png.begin(), png.end()), std::nullopt).has_value());
+}
+
+// The lake's header shows the plug-in's icon as the install window does: as
+// its name declares, from a regular file only, so nothing a hostile icon
+// names is opened and the lake falls back to its symbol.
+TEST(LakeIcon, ThePluginsIconIsReadOnlyAsItsNameDeclares)
+{
+    struct Row {
+        HalvanaTest::HostileIconFolder::Icon icon;
+        bool drawn;
+    };
+    std::vector<Row> rows;
+    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
+        rows.push_back({icon, false});
+    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
+        rows.push_back({icon, true});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.icon.name);
+        QTemporaryDir dir;
+        const std::string package = dir.filePath(QStringLiteral("Probe.halvanaplugin")).toStdString();
+        HalvanaTest::HostileIconFolder icons(package, dir.filePath(QStringLiteral("host")).toStdString());
+        HalvanaJSONPluginInstalledPluginInfo plugin;
+        plugin.identifier = "com.example.probe";
+        plugin.packagePath = package;
+        plugin.executableRelativePath = "bin/run";
+        plugin.iconRelativePath = row.icon.fileName;
+        HalvanaJSONPluginRendererServices services;
+        const auto url = lakePluginIconUrl(services, plugin);
+        EXPECT_EQ(url.has_value(), row.drawn);
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        if (url && row.drawn) {
+            const auto image = services.images().image(url->mid(QStringLiteral("image://pluginimage/").size()));
+            ASSERT_TRUE(image.has_value());
+            // A vector icon is drawn large, not at its own 16 points.
+            EXPECT_EQ(std::max(image->width(), image->height()), row.icon.fileName == "honest.svg" ? 128 : 16);
+        }
+    }
 }
 
 TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)
