@@ -188,6 +188,44 @@ TEST(LakeIcon, ThePluginsIconIsReadOnlyAsItsNameDeclares)
     }
 }
 
+// A package file or inline image whose name or type declares no format the
+// plug-in may send (another extension, none at all) is never decoded, even
+// when its bytes are a readable image: nothing is guessed from the content.
+TEST_F(PackageFiles, AnImageWithoutADeclaredFormatIsNeverDecoded)
+{
+    const QByteArray png = solidPng({4, 4}, Qt::red);
+    QByteArray gif, bmp;
+    for (const auto& sample : HalvanaTest::imageFormatSamples()) {
+        if (std::string(sample.name) == "GIF")
+            gif = sample.bytes;
+        if (std::string(sample.name) == "BMP")
+            bmp = sample.bytes;
+    }
+    const struct {
+        const char* name;
+        const char* fileName;
+        const char* mimeType;
+        QByteArray bytes;
+    } rows[] = {
+        {"GIF as .gif", "sample.gif", "image/gif", gif},
+        {"BMP as .bmp", "sample.bmp", "image/bmp", bmp},
+        {"PNG as .webp", "sample.webp", "image/webp", png},
+        {"SVG as .svg", "sample.svg", "image/svg+xml", HalvanaTest::imageFormatSamples().back().bytes},
+        {"PNG with no extension", "sample", "", png},
+        {"PNG ending in a dot", "sample.", "image/", png},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(QImage::fromData(row.bytes).isNull()) << "readable when guessed";
+        write(package.filePath(QString::fromLatin1(row.fileName)), row.bytes);
+        EXPECT_FALSE(pluginPackageFileImage(packagePath(), packageImage(std::string(row.fileName))).has_value());
+        EXPECT_FALSE(images.packageFileUrl(packagePath(), packageImage(std::string(row.fileName))).has_value());
+        const HalvanaJSONPluginBytes bytes(row.bytes.begin(), row.bytes.end());
+        EXPECT_FALSE(images.inlineDataUrl(bytes, std::string(row.mimeType)).has_value());
+        EXPECT_FALSE(decodePluginImage(row.bytes, row.mimeType).has_value());
+    }
+}
+
 TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)
 {
     const auto image = decodePluginImage(solidPng({4000, 1000}, Qt::red), "image/png");
