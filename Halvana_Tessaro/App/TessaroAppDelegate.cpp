@@ -94,6 +94,16 @@ private:
 
 } // namespace
 
+HalvanaJSONPluginInstallConfirmationRequest extensionUnsandboxedStartRequest(const TessaroInstalledExtension& extension,
+                                                                             const std::string& notice)
+{
+    // The icon file the bundle names, not its folder.
+    const auto icon = extension.iconSourcePath ? TessaroExtensionIconLookup::readIconFile(*extension.iconSourcePath)
+                                               : std::nullopt;
+    return unsandboxedStartRequest("extension", extension.name(), extension.bundleIdentifier, extension.bundlePath,
+                                   extension.metadata.developerName, "", icon, notice);
+}
+
 struct TessaroAppDelegate::SettingsParts {
     TessaroPlatformSettingsDesktop desktop;
     TessaroBundleExtensionHosting extensionHosting;
@@ -119,12 +129,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         m_services.extensions, TessaroExtensionSceneHost::processLauncher(std::move(launch)), m_services.scheduler);
     m_extensionHost->setUnsandboxedStarts(
         [&confirmation = m_services.confirmation](TessaroExtensionSceneHost::UnsandboxedStartQuestion question) {
-            const auto& extension = question.extension;
-            // The icon file the bundle names, not its folder.
-            const auto icon = extension.iconSourcePath ? TessaroExtensionIconLookup::readIconFile(*extension.iconSourcePath)
-                                                       : std::nullopt;
-            auto request = unsandboxedStartRequest("extension", extension.name(), extension.metadata.developerName, "",
-                                                   icon, question.notice);
+            auto request = extensionUnsandboxedStartRequest(question.extension, question.notice);
             request.confirmAction = std::move(question.allow);
             request.cancelAction = std::move(question.cancel);
             confirmation.askUnsandboxedStart(std::move(request));

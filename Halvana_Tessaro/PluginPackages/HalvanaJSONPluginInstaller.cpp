@@ -137,7 +137,7 @@ void HalvanaJSONPluginInstaller::discardStagedPackage(const fs::path& staged)
 }
 
 HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirmationRequest(
-    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged)
+    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged, const fs::path& source)
 {
     const auto& m = validation.manifest;
     const bool installed = m_services.list.find(m.identifier) != nullptr;
@@ -147,6 +147,8 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
 
     HalvanaJSONPluginInstallConfirmationRequest request;
     request.pluginName = name;
+    request.identifier = m.identifier;
+    request.folder = source.string();
     request.developerName = m.developerName;
     request.version = m.version;
     if (validation.iconURL)
@@ -190,13 +192,13 @@ void HalvanaJSONPluginInstaller::installSelectedPackage(const fs::path& location
             auto stagedValidation = validatePluginPackage(staged, true);
             checkLimit(installed, stagedValidation.manifest.identifier);
             rollback.commit();
-            onMain = [this, staged, stagedValidation] {
+            onMain = [this, staged, stagedValidation, location] {
                 if (auto limit = m_services.list.exceededLimit(stagedValidation.manifest.identifier)) {
                     discardStagedPackage(staged);
                     presentPackageError(m_services.presenter, Error::pluginLimitReached(*limit));
                     return;
                 }
-                m_services.presenter.presentConfirmation(confirmationRequest(stagedValidation, staged));
+                m_services.presenter.presentConfirmation(confirmationRequest(stagedValidation, staged, location));
             };
         } catch (...) {
             onMain = [this, error = std::current_exception()] {

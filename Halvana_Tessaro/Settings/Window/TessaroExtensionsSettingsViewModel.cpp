@@ -3,6 +3,7 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Platform/Imaging/PackageIconProvider.h"
 
 #include <QPointer>
@@ -111,7 +112,7 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
         const auto icon = item.iconSourcePath ? m_icons->iconFile(*item.iconSourcePath) : std::nullopt;
         rows.push_back(QVariantMap{
             {QStringLiteral("id"), q(item.id)},
-            {QStringLiteral("name"), q(item.name)},
+            {QStringLiteral("name"), q(Platform::DisplayNames::shownName(item.name, item.id))},
             {QStringLiteral("subtitle"), q(item.subtitle())},
             {QStringLiteral("description"), q(item.description)},
             {QStringLiteral("hasTrustStatus"), item.trustStatus.has_value()},

@@ -4,6 +4,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
@@ -46,7 +47,7 @@ QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONP
     const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(plugin);
     return {
         {QStringLiteral("identifier"), q(plugin.identifier)},
-        {QStringLiteral("name"), tessaroPluginText(plugin.name)},
+        {QStringLiteral("name"), tessaroPluginText(Platform::DisplayNames::shownName(plugin.name, plugin.identifier))},
         {QStringLiteral("version"), tessaroPluginText(plugin.version)},
         {QStringLiteral("isEnabled"), plugin.isEnabled},
         {QStringLiteral("iconSource"), icon ? QUrl(Platform::PackageIconProvider::url(icon->string())) : QUrl()},
