@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
@@ -118,7 +119,7 @@ void HalvanaJSONPluginSettingsViewModel::reloadPage()
 QString HalvanaJSONPluginSettingsViewModel::displayName() const
 {
     if (const auto* plugin = installedPlugin())
-        return tessaroPluginText(plugin->name);
+        return tessaroPluginText(Platform::DisplayNames::shownName(plugin->name, plugin->identifier));
     if (m_item)
         return tessaroPluginText(m_item->knownClient.displayName);
     return QStringLiteral("JSON Plugin");

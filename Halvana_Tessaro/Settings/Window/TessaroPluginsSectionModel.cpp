@@ -164,7 +164,7 @@ void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWi
         return;
     TessaroConfirmation confirmation;
     confirmation.message = QStringLiteral("Uninstall Plugin?");
-    confirmation.informativeText = QLatin1Char('"') + tessaroPluginText(plugin->name) + QLatin1Char('"') +
+    confirmation.informativeText = QLatin1Char('"') + tessaroPluginText(Platform::DisplayNames::shownName(plugin->name, plugin->identifier)) + QLatin1Char('"') +
                                    QStringLiteral(" will be stopped and removed from Halvana Tessaro.");
     confirmation.destructiveTitle = QStringLiteral("Uninstall");
     QPointer<HalvanaJSONPluginPackageManager> packages(&m_services.packages);
