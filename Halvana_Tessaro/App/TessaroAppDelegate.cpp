@@ -25,6 +25,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/Updates/TessaroUpdateManager.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
+#include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Halvana_Tessaro/ShaderCache/TessaroShaderCacheFill.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -93,6 +94,16 @@ private:
 
 } // namespace
 
+HalvanaJSONPluginInstallConfirmationRequest extensionUnsandboxedStartRequest(const TessaroInstalledExtension& extension,
+                                                                             const std::string& notice)
+{
+    // The icon file the bundle names, not its folder.
+    const auto icon = extension.iconSourcePath ? TessaroExtensionIconLookup::readIconFile(*extension.iconSourcePath)
+                                               : std::nullopt;
+    return unsandboxedStartRequest("extension", extension.name(), extension.bundleIdentifier, extension.bundlePath,
+                                   extension.metadata.developerName, "", icon, notice);
+}
+
 struct TessaroAppDelegate::SettingsParts {
     TessaroPlatformSettingsDesktop desktop;
     TessaroBundleExtensionHosting extensionHosting;
@@ -118,9 +129,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         m_services.extensions, TessaroExtensionSceneHost::processLauncher(std::move(launch)), m_services.scheduler);
     m_extensionHost->setUnsandboxedStarts(
         [&confirmation = m_services.confirmation](TessaroExtensionSceneHost::UnsandboxedStartQuestion question) {
-            const auto& extension = question.extension;
-            auto request = unsandboxedStartRequest("extension", extension.name(), extension.metadata.developerName, "",
-                                                   extension.iconSourcePath, question.notice);
+            auto request = extensionUnsandboxedStartRequest(question.extension, question.notice);
             request.confirmAction = std::move(question.allow);
             request.cancelAction = std::move(question.cancel);
             confirmation.askUnsandboxedStart(std::move(request));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Halvana_Tessaro/Extensions/TessaroInstalledExtension.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -23,6 +26,12 @@ class TessaroSettingsWindow;
 class TessaroExtensionTrust;
 class TessaroShaderCacheFill;
 class TessaroShaderCacheProcessLauncher;
+
+// The question before an extension's start without the sandbox, as the
+// plug-ins' question asks it: its name once, its developer, its bundle
+// identifier and folder, and the icon file its bundle names.
+HalvanaJSONPluginInstallConfirmationRequest extensionUnsandboxedStartRequest(const TessaroInstalledExtension& extension,
+                                                                             const std::string& notice);
 
 // Runs the start-up order once launching has finished and receives the
 // files opened with the application. Main thread only.

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
 
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 
 #include <QEvent>
 #include <QQuickItem>
@@ -27,7 +28,7 @@ TessaroExtensionSettingsWindow::~TessaroExtensionSettingsWindow()
 
 std::string TessaroExtensionSettingsWindow::title(const TessaroInstalledExtension& extension)
 {
-    return extension.name() + " Settings";
+    return Platform::DisplayNames::shownName(extension.name(), extension.bundleIdentifier) + " Settings";
 }
 
 QQuickWindow* TessaroExtensionSettingsWindow::window(const std::string& bundleIdentifier) const

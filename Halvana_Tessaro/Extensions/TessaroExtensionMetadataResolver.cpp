@@ -2,6 +2,7 @@
 
 #include "HalvanaKit/Core/HalvanaIdentifier.h"
 #include "HalvanaKit/JSONPlugin/JSONPluginText.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -222,10 +223,17 @@ HalvanaExtensionMetadata metadataDetails(const PropertyListValue* info)
         }
         return std::nullopt;
     };
+    // Names follow the plug-ins' rule; one that breaks it is not shown at all.
+    auto name = [&](std::string_view key) -> std::optional<std::string> {
+        auto text = field(key);
+        if (text && !Platform::DisplayNames::isAcceptableName(*text))
+            return std::nullopt;
+        return text;
+    };
     HalvanaExtensionMetadata metadata;
-    metadata.displayName = field(HalvanaExtensionInfoKey::displayName);
+    metadata.displayName = name(HalvanaExtensionInfoKey::displayName);
     metadata.description = field(HalvanaExtensionInfoKey::description);
-    metadata.developerName = field(HalvanaExtensionInfoKey::developerName);
+    metadata.developerName = name(HalvanaExtensionInfoKey::developerName);
     metadata.websiteURL = field(HalvanaExtensionInfoKey::websiteURL);
     metadata.supportURL = field(HalvanaExtensionInfoKey::supportURL);
     metadata.minimumHalvanaKitVersion = field(HalvanaExtensionInfoKey::minimumHalvanaKitVersion);
@@ -292,13 +300,16 @@ std::optional<TessaroExtensionBundleCandidate> bundleCandidate(const std::string
         candidate.localizedName = *candidate.metadata.displayName;
     } else {
         for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
-            if (const std::string* text = textAt(info, key); text && !text->empty()) {
+            if (const std::string* text = textAt(info, key); text && Platform::DisplayNames::isAcceptableName(*text)) {
                 candidate.localizedName = *text;
                 break;
             }
         }
-        if (candidate.localizedName.empty())
+        if (candidate.localizedName.empty() && Platform::DisplayNames::isAcceptableName(fs::path(bundlePath).stem().string()))
             candidate.localizedName = fs::path(bundlePath).stem().string();
+        // No name that may be shown: the identifier stands for it.
+        if (candidate.localizedName.empty())
+            candidate.localizedName = *identifier;
     }
     return candidate;
 }

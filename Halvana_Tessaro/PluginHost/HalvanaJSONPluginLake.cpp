@@ -255,15 +255,9 @@ std::optional<QImage> HalvanaJSONPluginLakeManager::iconImage(const HalvanaJSONP
     if (!plugin.iconRelativePath)
         return std::nullopt;
     const std::filesystem::path path = std::filesystem::path(plugin.packagePath) / *plugin.iconRelativePath;
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Icons are small files; the same decoder and size cap as assets, and the
-    // format their name gives (PNG or JPEG), never one guessed from the bytes.
-    const QByteArray bytes = file.read(8 * 1024 * 1024);
-    const std::string extension = path.extension().string();
-    return HalvanaJSONPluginAssetStore::decodeImage(
-        bytes.toStdString(), Platform::Imaging::declaredImageFormat(extension.empty() ? extension : extension.substr(1)));
+    // The format its name gives, from a regular file only; a vector icon is
+    // drawn at this size so that the slot never shows it blurred.
+    return Platform::Imaging::readIconFile(path.string(), iconSide);
 }
 
 void HalvanaJSONPluginLakeManager::installedPluginsDidChange()

@@ -78,6 +78,7 @@ public:
                         std::optional<double> value);
     // The plug-in's icon file, else none (the view then draws a file icon).
     static std::optional<QImage> iconImage(const HalvanaJSONPluginInstalledPluginInfo& plugin);
+    static constexpr int iconSide = 128;
 
     // Installed, enabled lake plug-ins not disabled in their configuration, by name.
     std::vector<HalvanaJSONPluginInstalledPluginInfo> lakePlugins() const;

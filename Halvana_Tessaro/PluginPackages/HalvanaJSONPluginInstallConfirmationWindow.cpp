@@ -1,13 +1,15 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Platform/DisplayNames/DisplayNames.h"
+#include "Platform/Imaging/ImageDecoding.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/PanelWindow/DialogPlacement.h"
 #include "Platform/SessionBus/SessionBus.h"
 #include "Platform/Workspace/Workspace.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -35,10 +37,14 @@ HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationVi
     const HalvanaJSONPluginInstallConfirmationRequest& request, std::function<void()> confirmAction,
     std::function<void()> cancelAction, QObject* parent)
     : QObject(parent),
-      // What the package says about itself shows as plain text of one line.
-      m_pluginName(q(HalvanaJSONPluginPackageRules::displayText(request.pluginName))),
+      // What the package says about itself shows as plain text of one line,
+      // with its identifier when the name could pass for another's.
+      m_pluginName(q(Platform::DisplayNames::shownName(HalvanaJSONPluginPackageRules::displayText(request.pluginName),
+                                                       request.identifier))),
       m_developerLine(q(HalvanaJSONPluginPackageRules::displayText(
-          developerLineFor(request.pluginName, request.developerName, request.version)))),
+          developerLineFor(request.developerName, request.version, request.identifier)))),
+      m_identifier(q(HalvanaJSONPluginPackageRules::displayText(request.identifier))),
+      m_folder(q(HalvanaJSONPluginPackageRules::displayText(request.folder))),
       m_prompt(q(HalvanaJSONPluginPackageRules::displayText(request.prompt))),
       m_detail(q(request.sandboxNotice ? request.detail + "\n\n" + *request.sandboxNotice : request.detail)),
       m_actionTitle(q(HalvanaJSONPluginPackageRules::displayText(request.actionTitle))),
@@ -46,29 +52,27 @@ HalvanaJSONPluginInstallConfirmationView::HalvanaJSONPluginInstallConfirmationVi
       m_confirmAction(std::move(confirmAction)),
       m_cancelAction(std::move(cancelAction))
 {
-    // An unreadable icon file shows the placeholder tile instead.
-    if (request.iconSourcePath) {
-        QImageReader reader(q(*request.iconSourcePath));
-        if (reader.canRead())
-            m_iconImageSource = QUrl::fromLocalFile(q(*request.iconSourcePath));
-    }
+    // The package is not trusted yet: its icon is read only as its name
+    // declares and only from a regular file; anything else shows the
+    // placeholder tile.
+    if (request.iconSourcePath && Platform::Imaging::readIconFile(*request.iconSourcePath, int(iconSize() * 2)))
+        m_iconImageSource = QUrl(Platform::PackageIconProvider::url(*request.iconSourcePath));
 }
 
-std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std::string& pluginName,
-                                                                       const std::optional<std::string>& developer,
-                                                                       const std::string& version)
+std::string HalvanaJSONPluginInstallConfirmationView::developerLineFor(const std::optional<std::string>& developer,
+                                                                       const std::string& version,
+                                                                       const std::string& identifier)
 {
     const std::string v = HalvanaJSONPluginPackageRules::trimmed(version);
     // Capped and with its blanks collapsed, so that padding cannot push the
     // version (or a real author's name before it) out of sight.
-    const std::optional<std::string> d =
-        developer ? std::optional(HalvanaJSONPluginPackageRules::cappedDisplayText(*developer, maxDeveloperNameCharacters))
-                  : std::nullopt;
-    if (d && !d->empty() && !v.empty())
-        return *d + " - " + v;
-    if (!v.empty())
-        return v;
-    return pluginName;
+    std::string d = developer ? HalvanaJSONPluginPackageRules::cappedDisplayText(*developer, maxDeveloperNameCharacters)
+                              : std::string();
+    if (!d.empty())
+        d = Platform::DisplayNames::shownName(d, identifier);
+    if (!d.empty() && !v.empty())
+        return d + " - " + v;
+    return d.empty() ? v : d;
 }
 
 void HalvanaJSONPluginInstallConfirmationView::confirm()
@@ -94,6 +98,7 @@ QQmlEngine* HalvanaJSONPluginInstallConfirmationWindow::engine()
 {
     if (!m_engine)
         m_engine = new QQmlEngine(this);
+    Platform::PackageIconProvider::install(*m_engine);
     return m_engine;
 }
 

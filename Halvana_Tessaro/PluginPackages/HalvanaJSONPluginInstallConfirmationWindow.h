@@ -29,6 +29,8 @@ class HalvanaJSONPluginInstallConfirmationView : public QObject {
     Q_PROPERTY(QString pluginName READ pluginName CONSTANT)
     Q_PROPERTY(QString titleText READ titleText CONSTANT)
     Q_PROPERTY(QString developerLine READ developerLine CONSTANT)
+    Q_PROPERTY(QString identifier READ identifier CONSTANT)
+    Q_PROPERTY(QString folder READ folder CONSTANT)
     Q_PROPERTY(QString prompt READ prompt CONSTANT)
     Q_PROPERTY(QString detail READ detail CONSTANT)
     Q_PROPERTY(QString actionTitle READ actionTitle CONSTANT)
@@ -48,6 +50,8 @@ public:
     QString pluginName() const { return m_pluginName; }
     QString titleText() const { return m_actionTitle + " " + m_pluginName; }
     QString developerLine() const { return m_developerLine; }
+    QString identifier() const { return m_identifier; }
+    QString folder() const { return m_folder; }
     QString prompt() const { return m_prompt; }
     QString detail() const { return m_detail; }
     QString actionTitle() const { return m_actionTitle; }
@@ -59,11 +63,13 @@ public:
     double iconScale() const { return m_didTapInstall ? 0.95 : 1.0; }
     bool didTapInstall() const { return m_didTapInstall; }
 
-    // Developer and version trimmed: "D - V", else "V", else the plug-in name;
-    // the developer name shown as at most this many characters.
+    // Developer and version trimmed: "D - V", else "D", else "V", else
+    // nothing (the name has a line of its own); the developer name shown as
+    // at most this many characters, and with the identifier after it when it
+    // could pass for another's.
     static constexpr std::size_t maxDeveloperNameCharacters = 80;
-    static std::string developerLineFor(const std::string& pluginName, const std::optional<std::string>& developer,
-                                        const std::string& version);
+    static std::string developerLineFor(const std::optional<std::string>& developer, const std::string& version,
+                                        const std::string& identifier = {});
 
     Q_INVOKABLE void confirm();
     Q_INVOKABLE void cancel();
@@ -72,7 +78,7 @@ signals:
     void didTapInstallChanged();
 
 private:
-    QString m_pluginName, m_developerLine, m_prompt, m_detail, m_actionTitle;
+    QString m_pluginName, m_developerLine, m_identifier, m_folder, m_prompt, m_detail, m_actionTitle;
     QUrl m_iconImageSource;
     bool m_didTapInstall = false;
     bool m_cancelIsDefault = false;

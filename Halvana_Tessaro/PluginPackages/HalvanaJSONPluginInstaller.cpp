@@ -200,7 +200,7 @@ void HalvanaJSONPluginInstaller::discardStagedPackage(const fs::path& staged)
 }
 
 HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirmationRequest(
-    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged, const fs::path& userPackage)
+    const HalvanaJSONPluginPackageValidation& validation, const fs::path& staged, const fs::path& source)
 {
     const auto& m = validation.manifest;
     const bool installed = m_services.list.find(m.identifier) != nullptr;
@@ -210,6 +210,8 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
 
     HalvanaJSONPluginInstallConfirmationRequest request;
     request.pluginName = name;
+    request.identifier = m.identifier;
+    request.folder = source.string();
     request.developerName = m.developerName;
     request.version = m.version;
     if (validation.iconURL)
@@ -225,9 +227,9 @@ HalvanaJSONPluginInstallConfirmationRequest HalvanaJSONPluginInstaller::confirma
     std::weak_ptr<bool> alive = m_alive;
     HalvanaJSONPluginInstaller* self = this;
     const bool toldUnsandboxed = request.sandboxNotice.has_value();
-    request.confirmAction = [alive, self, staged, approved, toldUnsandboxed, userPackage] {
+    request.confirmAction = [alive, self, staged, approved, toldUnsandboxed, source] {
         if (auto a = alive.lock(); a && *a)
-            self->installConfirmedPackage(staged, approved, toldUnsandboxed, userPackage);
+            self->installConfirmedPackage(staged, approved, toldUnsandboxed, source);
         else
             discardStagedPackage(staged);
     };
@@ -283,7 +285,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
                                                          bool toldUnsandboxed, const fs::path& userPackage)
 {
     std::weak_ptr<bool> alive = m_alive;
-    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed, userPackage] {
+    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed, source] {
         std::optional<WorkingCopy> working;
         std::exception_ptr error;
         try {

@@ -69,9 +69,10 @@ public:
     std::filesystem::path stagePackageForConfirmation(const std::filesystem::path& source) const;
     static void discardStagedPackage(const std::filesystem::path& staged);
     static std::string installDetailText(const HalvanaJSONPluginManifest& manifest);
+    // The question for the staged copy of the package the user chose at `source`.
     HalvanaJSONPluginInstallConfirmationRequest confirmationRequest(const HalvanaJSONPluginPackageValidation& validation,
                                                                     const std::filesystem::path& staged,
-                                                                    const std::filesystem::path& userPackage = {});
+                                                                    const std::filesystem::path& source);
 
 private:
     struct WorkingCopy {

@@ -63,7 +63,8 @@ void HalvanaJSONPluginLauncher::askUnsandboxedStart(const HalvanaInstalledJSONPl
 {
     const auto icon = installedPluginIconURL(record);
     HalvanaJSONPluginInstallConfirmationRequest request = unsandboxedStartRequest(
-        "plugin", HalvanaJSONPluginPackageRules::trimmed(record.name), record.developerName, record.version,
+        "plugin", HalvanaJSONPluginPackageRules::trimmed(record.name), record.identifier, record.packagePath,
+        record.developerName, record.version,
         icon ? std::optional(icon->string()) : std::nullopt, notice);
     std::weak_ptr<HalvanaJSONPluginLauncher*> weak = m_self;
     const std::string identifier = record.identifier;

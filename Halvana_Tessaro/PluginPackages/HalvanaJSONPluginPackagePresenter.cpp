@@ -11,6 +11,7 @@ void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std
 }
 
 HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::string& kind, const std::string& name,
+                                                                    const std::string& identifier, const std::string& folder,
                                                                     const std::optional<std::string>& developerName,
                                                                     const std::string& version,
                                                                     const std::optional<std::string>& iconSourcePath,
@@ -18,6 +19,8 @@ HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::s
 {
     HalvanaJSONPluginInstallConfirmationRequest request;
     request.pluginName = name;
+    request.identifier = identifier;
+    request.folder = folder;
     request.developerName = developerName;
     request.version = version;
     request.iconSourcePath = iconSourcePath;

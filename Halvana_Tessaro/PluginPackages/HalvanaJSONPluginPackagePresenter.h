@@ -9,6 +9,10 @@
 // What the install confirmation shows, and its two answers.
 struct HalvanaJSONPluginInstallConfirmationRequest {
     std::string pluginName;
+    // The package's or bundle's identifier and its folder, shown apart from
+    // every name in a style no name can take.
+    std::string identifier;
+    std::string folder;
     std::optional<std::string> developerName;
     std::string version;
     std::optional<std::string> iconSourcePath;
@@ -42,9 +46,11 @@ public:
 };
 
 // The question before a start without the sandbox, for a plug-in or an
-// extension (`kind`, as the prompt names it): "Start", the notice and what
-// it means, Cancel the default answer. The answers are the caller's to set.
+// extension (`kind`, as the prompt names it): its name, developer and
+// version, identifier and folder, "Start", the notice and what it means,
+// Cancel the default answer. The answers are the caller's to set.
 HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::string& kind, const std::string& name,
+                                                                    const std::string& identifier, const std::string& folder,
                                                                     const std::optional<std::string>& developerName,
                                                                     const std::string& version,
                                                                     const std::optional<std::string>& iconSourcePath,

@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageError.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginSymbols.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Platform/Crypto/Crypto.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Sockets/UniqueFd.h"
@@ -253,24 +254,21 @@ void checkRelativePath(const std::string& path)
 
 namespace {
 
-// The name and version rules of the manifest, for both it and stored records.
-bool isValidPluginName(const std::string& name)
-{
-    const std::string shown = HalvanaJSONPluginPackageRules::trimmed(name);
-    const std::size_t length = HalvanaJSONPluginPackageRules::characterCount(shown);
-    return length >= 1 && length <= 80 && !HalvanaJSONPluginPackageRules::hasControlCharacters(shown);
-}
+// The name and version rules of the manifest, for both it and stored records:
+// the names by the one rule every package and bundle name follows.
+bool isValidPluginName(const std::string& name) { return Platform::DisplayNames::isAcceptableName(name); }
 
 bool isValidPluginVersion(const std::string& version)
 {
     const std::string shown = HalvanaJSONPluginPackageRules::trimmed(version);
     const std::size_t length = HalvanaJSONPluginPackageRules::characterCount(shown);
-    return length >= 1 && length <= 40 && !HalvanaJSONPluginPackageRules::hasControlCharacters(shown);
+    return length >= 1 && length <= 40 && !Platform::DisplayNames::hasForbiddenCharacters(shown);
 }
 
 bool isValidDeveloperName(const std::optional<std::string>& developer)
 {
-    return !developer || !HalvanaJSONPluginPackageRules::hasControlCharacters(HalvanaJSONPluginPackageRules::trimmed(*developer));
+    return !developer || HalvanaJSONPluginPackageRules::trimmed(*developer).empty() ||
+           Platform::DisplayNames::isAcceptableName(*developer);
 }
 
 } // namespace
@@ -290,7 +288,7 @@ std::optional<HalvanaInstalledJSONPlugin> revalidatedStoredPlugin(HalvanaInstall
     if (!isValidPluginVersion(record.version))
         return refuse(Error(Error::Kind::invalidVersion).errorDescription());
     if (!isValidDeveloperName(record.developerName))
-        return refuse("its developer name holds a control character");
+        return refuse("its developer name holds a control, format or separator character, or is too long");
     try {
         checkRelativePath(record.executableRelativePath);
         if (record.iconRelativePath && !record.iconRelativePath->empty())

@@ -154,6 +154,49 @@ Window {
                     font.pixelSize: 12
                     color: palette.placeholderText
                 }
+                // The identifier and the folder, framed and in a fixed-width
+                // face: a style no name can take, so that no name can pass
+                // for them.
+                Rectangle {
+                    objectName: "identityBox"
+                    visible: panel.view.identifier.length > 0
+                    width: parent.width
+                    height: identity.implicitHeight + 10
+                    radius: 4
+                    color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
+                    border.width: 1
+                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+                    Column {
+                        id: identity
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.margins: 6
+                        spacing: 2
+                        Text {
+                            objectName: "identifierLine"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideMiddle
+                            textFormat: Text.PlainText
+                            text: panel.view.identifier
+                            font.family: "monospace"
+                            font.pixelSize: 11
+                            color: palette.windowText
+                        }
+                        Text {
+                            objectName: "folderLine"
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideMiddle
+                            textFormat: Text.PlainText
+                            text: panel.view.folder
+                            font.family: "monospace"
+                            font.pixelSize: 11
+                            color: palette.placeholderText
+                        }
+                    }
+                }
                 Text {
                     objectName: "detail"
                     width: parent.width

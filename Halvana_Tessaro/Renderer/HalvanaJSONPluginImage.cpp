@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Files/BoundedFileRead.h"
 #include "Platform/Imaging/ImageDecoding.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
@@ -211,6 +212,7 @@ int pluginRasterSide(double points, double devicePixelRatio)
 
 void installHalvanaJSONPluginImageProviders(QQmlEngine& engine)
 {
+    Platform::PackageIconProvider::install(engine);
     if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
         engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     if (!engine.imageProvider(QLatin1String(HalvanaJSONPluginImageCache::providerName)))

@@ -47,7 +47,16 @@ Halvana::Result<RegularFile, FileReadFailure> openRegularFile(const std::string&
 
 Halvana::Result<RegularFile, FileReadFailure> openRegularFileAt(int folder, const std::string& name, FileOpenOptions options)
 {
-    // Non-blocking: opening a FIFO must not wait for a writer.
+    // Looked at before it is opened: a FIFO or a device is never opened, so
+    // its other end sees no reader. The descriptor is checked again below.
+    struct stat seen {};
+    if (::fstatat(folder, name.c_str(), &seen, options.followFinalLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return Halvana::Result<RegularFile, FileReadFailure>::failure(openFailure(errno));
+    if (S_ISLNK(seen.st_mode))
+        return Halvana::Result<RegularFile, FileReadFailure>::failure(failure(FileReadError::link, ELOOP));
+    if (!S_ISREG(seen.st_mode))
+        return Halvana::Result<RegularFile, FileReadFailure>::failure(failure(FileReadError::notRegularFile));
+    // Non-blocking: a FIFO swapped in since must not wait for a writer.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (options.followFinalLink ? 0 : O_NOFOLLOW);
     UniqueFd fd(::openat(folder, name.c_str(), flags));
     if (!fd)

@@ -7,38 +7,14 @@
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QDir>
-#include <QImageReader>
 
 namespace {
 std::string stableIDOf(const HalvanaJSONPluginInstalledPluginInfo& plugin) { return "plugin." + plugin.identifier; }
 } // namespace
 
-namespace {
-// A vector icon drawn at its small intrinsic size would be blurred in a
-// 44-point slot: it is rendered at 128 pixels instead.
-std::optional<QImage> sharpVectorIcon(const HalvanaJSONPluginInstalledPluginInfo& plugin)
-{
-    if (!plugin.iconRelativePath)
-        return std::nullopt;
-    QImageReader reader(QDir::cleanPath(QString::fromStdString(plugin.packagePath) + QLatin1Char('/')
-                                        + QString::fromStdString(*plugin.iconRelativePath)));
-    if (!reader.format().startsWith("svg"))
-        return std::nullopt;
-    const QSize size = reader.size();
-    if (size.isValid() && !size.isEmpty())
-        reader.setScaledSize(size.scaled(128, 128, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
-} // namespace
-
 std::optional<QString> lakePluginIconUrl(HalvanaJSONPluginRendererServices& services,
                                         const HalvanaJSONPluginInstalledPluginInfo& plugin)
 {
-    if (auto icon = sharpVectorIcon(plugin))
-        return services.images().imageUrl(*icon);
     if (auto icon = HalvanaJSONPluginLakeManager::iconImage(plugin))
         return services.images().imageUrl(*icon);
     const QString executable = QDir::cleanPath(QString::fromStdString(plugin.packagePath) + QLatin1Char('/')

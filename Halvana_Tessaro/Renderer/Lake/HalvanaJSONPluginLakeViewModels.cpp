@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
 
+#include "Platform/DisplayNames/DisplayNames.h"
+
 #include <tuple>
 
 using Type = HalvanaJSONPluginComponentType;
@@ -222,7 +224,7 @@ HalvanaJSONPluginLakeHeading HalvanaJSONPluginLakeModel::heading() const
             h.subtitleColor = pluginTintColor(m_surface->subtitle->tint);
     }
     if (m_presented)
-        h.pluginName = QString::fromStdString(m_presented->plugin.name);
+        h.pluginName = QString::fromStdString(Platform::DisplayNames::shownName(m_presented->plugin.name, m_presented->plugin.identifier));
     h.pluginIconUrl = m_iconUrl;
     return h;
 }

@@ -1,9 +1,11 @@
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginPermissionManager.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QGuiApplication>
@@ -117,7 +119,7 @@ void HalvanaJSONPluginSettingsViewModel::reloadPage()
 QString HalvanaJSONPluginSettingsViewModel::displayName() const
 {
     if (const auto* plugin = installedPlugin())
-        return tessaroPluginText(plugin->name);
+        return tessaroPluginText(Platform::DisplayNames::shownName(plugin->name, plugin->identifier));
     if (m_item)
         return tessaroPluginText(m_item->knownClient.displayName);
     return QStringLiteral("JSON Plugin");
@@ -127,7 +129,7 @@ QUrl HalvanaJSONPluginSettingsViewModel::iconSource() const
 {
     if (const auto* plugin = installedPlugin()) {
         const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(*plugin);
-        return icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl();
+        return icon ? QUrl(Platform::PackageIconProvider::url(icon->string())) : QUrl();
     }
     if (m_item && m_item->knownClient.executablePath)
         return QUrl(Platform::SymbolImageProvider::appIconUrl(q(*m_item->knownClient.executablePath)));

@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionBrowserModel.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionRegistry.h"
+#include "Platform/DisplayNames/DisplayNames.h"
 #include "Platform/Dispatch/Scheduler.h"
 
 #include <QPointer>
@@ -99,7 +100,7 @@ QVariantList TessaroExtensionBrowserModel::rows() const
     for (const auto& entry : m_entries) {
         const auto& c = entry.candidate;
         rows.push_back(QVariantMap{
-            {QStringLiteral("name"), q(c.localizedName)},
+            {QStringLiteral("name"), q(Platform::DisplayNames::shownName(c.localizedName, c.bundleIdentifier))},
             {QStringLiteral("bundleIdentifier"), q(c.bundleIdentifier)},
             {QStringLiteral("developerName"), c.metadata.developerName ? q(*c.metadata.developerName) : QString()},
             {QStringLiteral("path"), q(c.path)},

@@ -3,6 +3,8 @@
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionIconLookup.h"
 #include "Platform/Dispatch/Scheduler.h"
+#include "Platform/DisplayNames/DisplayNames.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -110,7 +112,7 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
         const auto icon = item.iconSourcePath ? m_icons->iconFile(*item.iconSourcePath) : std::nullopt;
         rows.push_back(QVariantMap{
             {QStringLiteral("id"), q(item.id)},
-            {QStringLiteral("name"), q(item.name)},
+            {QStringLiteral("name"), q(Platform::DisplayNames::shownName(item.name, item.id))},
             {QStringLiteral("subtitle"), q(item.subtitle())},
             {QStringLiteral("description"), q(item.description)},
             {QStringLiteral("hasTrustStatus"), item.trustStatus.has_value()},
@@ -121,7 +123,7 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
             {QStringLiteral("supportsSettings"), item.supportsSettings},
             {QStringLiteral("hasWebsite"), present(item.websiteURL)},
             {QStringLiteral("hasSupport"), present(item.supportURL)},
-            {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(*icon)) : QUrl()},
+            {QStringLiteral("iconSource"), icon ? QUrl(Platform::PackageIconProvider::url(*icon)) : QUrl()},
             {QStringLiteral("isLast"), i + 1 == all.size()},
             // Why it does not run (it waits for the user's consent); empty: nothing stops it.
             {QStringLiteral("startBlockedReason"), q(manager.startBlockedReason(item.id))},

@@ -4,6 +4,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
+#include "Platform/DisplayNames/DisplayNames.h"
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Platform/Symbols/SymbolImageProvider.h"
 
 #include <QDir>
@@ -45,10 +47,10 @@ QVariantMap TessaroPluginsSectionModel::installedRow(const HalvanaInstalledJSONP
     const auto icon = HalvanaJSONPluginPackageManager::installedIconURL(plugin);
     return {
         {QStringLiteral("identifier"), q(plugin.identifier)},
-        {QStringLiteral("name"), tessaroPluginText(plugin.name)},
+        {QStringLiteral("name"), tessaroPluginText(Platform::DisplayNames::shownName(plugin.name, plugin.identifier))},
         {QStringLiteral("version"), tessaroPluginText(plugin.version)},
         {QStringLiteral("isEnabled"), plugin.isEnabled},
-        {QStringLiteral("iconSource"), icon ? QUrl::fromLocalFile(q(icon->string())) : QUrl()},
+        {QStringLiteral("iconSource"), icon ? QUrl(Platform::PackageIconProvider::url(icon->string())) : QUrl()},
         {QStringLiteral("statusTitle"), presentation.title},
         {QStringLiteral("statusSymbol"), symbol(presentation.symbol, presentation.color)},
         {QStringLiteral("statusColor"), presentation.color},
@@ -162,7 +164,7 @@ void TessaroPluginsSectionModel::requestUninstall(const QString& identifier, QWi
         return;
     TessaroConfirmation confirmation;
     confirmation.message = QStringLiteral("Uninstall Plugin?");
-    confirmation.informativeText = QLatin1Char('"') + tessaroPluginText(plugin->name) + QLatin1Char('"') +
+    confirmation.informativeText = QLatin1Char('"') + tessaroPluginText(Platform::DisplayNames::shownName(plugin->name, plugin->identifier)) + QLatin1Char('"') +
                                    QStringLiteral(" will be stopped and removed from Halvana Tessaro.");
     confirmation.destructiveTitle = QStringLiteral("Uninstall");
     QPointer<HalvanaJSONPluginPackageManager> packages(&m_services.packages);

@@ -1,3 +1,4 @@
+#include "Platform/Imaging/PackageIconProvider.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
@@ -25,6 +26,8 @@ namespace {
 // Creates a window from a document of this module; null (with a warning) on errors.
 QQuickWindow* makeWindow(QQmlEngine& engine, const char* file, const QVariantMap& properties)
 {
+    // The rows' package and bundle icons come through it.
+    Platform::PackageIconProvider::install(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/SettingsWindow/qml/") + QLatin1String(file)));
     if (!component.isReady()) {
         qWarning("settings window: %s", qPrintable(component.errorString()));

@@ -1,12 +1,17 @@
+#include "Halvana_Tessaro/App/TessaroAppDelegate.h"
 #include "Halvana_Tessaro/App/TessaroApplication.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchPanel.h"
+#include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -32,6 +37,38 @@ TEST(TessaroApplication, OnlyTheFirstPluginPackageIsOpenedAndWithoutOneTheFirstF
                           Case{{}, std::nullopt}}) {
         EXPECT_EQ(pluginPackageToOpen(c.paths), c.expected) << c.paths.join(QLatin1Char(',')).toStdString();
     }
+}
+
+// An extension's start without the sandbox asks what a plug-in's does: the
+// name once (the title and its own line), the developer below it, the
+// bundle identifier and folder, and the icon file the bundle names.
+TEST(ExtensionUnsandboxedStart, TheQuestionShowsWhatThePluginsQuestionShows)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path bundle = dir.filePath(QStringLiteral("Weather.appex")).toStdString();
+    std::filesystem::create_directories(bundle / "Contents" / "Resources");
+    std::ofstream(bundle / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIconFile</key><string>weather</string></dict></plist>";
+    std::ofstream(bundle / "Contents" / "Resources" / "weather.png") << "png";
+    TessaroInstalledExtension extension;
+    extension.bundleIdentifier = "com.example.weather";
+    extension.localizedName = "Weather";
+    extension.metadata.developerName = "Example Developer";
+    extension.bundlePath = bundle.string();
+    extension.iconSourcePath = bundle.string();
+    const auto question = extensionUnsandboxedStartRequest(extension, "Runs without the sandbox.");
+    EXPECT_EQ(question.pluginName, "Weather");
+    EXPECT_EQ(question.developerName, std::optional<std::string>("Example Developer"));
+    EXPECT_EQ(question.identifier, "com.example.weather");
+    EXPECT_EQ(question.folder, bundle.string());
+    EXPECT_EQ(question.iconSourcePath,
+              std::optional(std::filesystem::canonical(bundle / "Contents" / "Resources" / "weather.png").string()));
+    EXPECT_EQ(question.prompt, "Start this extension without the sandbox?");
+    EXPECT_TRUE(question.cancelIsDefault);
+    // What the window's developer line reads: the developer, not the name again.
+    EXPECT_EQ(HalvanaJSONPluginInstallConfirmationView::developerLineFor(question.developerName, question.version,
+                                                                         question.identifier),
+              "Example Developer");
 }
 
 TEST(TessaroNotchPanel, ContextMenuTitleCarriesTheVersionWhenThereIsOne)

@@ -6,6 +6,7 @@
 // Each test runs its own Xvfb, so the window manager and the compositor it
 // starts stay out of the display the other tests use.
 #include "tests/support/DesktopTestSupport.h"
+#include "tests/support/HostileIcons.h"
 
 #include <QDir>
 #include <QFile>
@@ -397,6 +398,59 @@ TEST_F(OwnDesktop, EveryAlertOpensInFrontOfTheWindowItBelongsTo)
     ASSERT_NE(install, 0u) << "no install window";
     EXPECT_EQ(transientFor(install), settings);
     EXPECT_GT(stackIndex(install), stackIndex(settings)) << "the install window is under the settings";
+}
+
+// A package offered for install whose icon.png is an SVG naming a host
+// file and a FIFO nobody writes to: the install window comes up, with and
+// without a compositor, draws the placeholder tile, and neither is opened.
+TEST_F(OwnDesktop, AHostilePackagesInstallWindowDrawsThePlaceholderAndOpensNothing)
+{
+    startWindowManager();
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "with a compositor" : "without a compositor");
+        if (composited)
+            startCompositor();
+        start();
+        const QString package = home.filePath(composited ? QStringLiteral("ProbeB.halvanaplugin") : QStringLiteral("ProbeA.halvanaplugin"));
+        const std::string host = home.filePath(composited ? QStringLiteral("hostB") : QStringLiteral("hostA")).toStdString();
+        HalvanaTest::HostileIconFolder icons(host + "/icons", host);
+        HalvanaTest::FifoWatch fifo(host + "/second-fifo");
+        ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/bin")));
+        QFile manifest(package + QStringLiteral("/plugin.json"));
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(R"({"schemaVersion":1,"identifier":"com.example.probe","name":"Probe","version":"1.0",)"
+                       R"("developerName":"Example Developer","executable":"bin/run","icon":"icon.png"})");
+        manifest.close();
+        QFile run(package + QStringLiteral("/bin/run"));
+        ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+        run.write("#!/bin/sh\nexit 0\n");
+        run.close();
+        run.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile icon(package + QStringLiteral("/icon.png"));
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        QByteArray svg = HalvanaTest::svgLinking(icons.marker());
+        svg.replace("</svg>", "<image xlink:href=\"" + QByteArray::fromStdString(fifo.path()) + "\" width=\"16\" height=\"16\"/></svg>");
+        icon.write(svg);
+        icon.close();
+
+        openWithTheApplication(package);
+        const xcb_window_t install = waitFor(QStringLiteral("Install Plugin"));
+        ASSERT_NE(install, 0u) << "no install window";
+        QTest::qWait(800); // its first frames
+        const QRect window = geometry(install);
+        // The tile's cyan, top centre of the window; no red of the SVG.
+        const QRect iconArea(window.x() + window.width() / 2 - 60, window.y(), 120, 140);
+        EXPECT_TRUE(colourIn(iconArea, QColor(0x25, 0xb8, 0xd9), 200)) << "no placeholder tile";
+        EXPECT_FALSE(colourIn(iconArea, QColor(255, 0, 0), 20)) << "the SVG was drawn";
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        EXPECT_FALSE(fifo.opened()) << "the FIFO was opened";
+        if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+            grab(window).save(shots + (composited ? QStringLiteral("/hostile-install-composited.png") : QStringLiteral("/hostile-install.png")));
+        clickAt(window.center());
+        xdo({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("Install Plugin")) == 0; }, 3000));
+        DesktopTest::stop(app);
+    }
 }
 
 // Settings opened later, then clicked: the window manager stacks it over

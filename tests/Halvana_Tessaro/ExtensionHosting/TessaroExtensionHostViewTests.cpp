@@ -208,6 +208,10 @@ TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfte
     unnamed.metadata.displayName.reset();
     EXPECT_EQ(TessaroExtensionSettingsWindow::title(named), "Clock Settings");
     EXPECT_EQ(TessaroExtensionSettingsWindow::title(unnamed), "A Registry Name Settings");
+    // A name that reads as the application's shows the bundle identifier.
+    TessaroInstalledExtension lookalike = named;
+    lookalike.metadata.displayName = "\u0397alvana Tessaro";
+    EXPECT_EQ(TessaroExtensionSettingsWindow::title(lookalike), "\u0397alvana Tessaro (" + named.bundleIdentifier + ") Settings");
 
     windows.show(named);
     QQuickWindow* first = windows.window("com.a");

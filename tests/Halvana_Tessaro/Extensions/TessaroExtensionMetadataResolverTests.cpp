@@ -135,4 +135,44 @@ TEST_F(BundleTree, ScanFindsBundlesOfOurPointTwoLevelsDeep)
     EXPECT_TRUE(scanBundleCandidates({root.string()}, [] { return true; }).empty());
 }
 
+// An extension's names follow the plug-ins' rule: a display, bundle or
+// developer name holding a line or paragraph separator, a control or format
+// character, or over 80 characters is not shown; the next name is (the
+// bundle name, then the folder's).
+TEST_F(BundleTree, NamesThatBreakTheNameRuleAreNotShown)
+{
+    const std::string longName(81, 'n');
+    const struct {
+        const char* name;
+        std::string displayName;
+        std::string bundleName;
+        std::string developer;
+        std::string shownName;
+        std::optional<std::string> shownDeveloper;
+    } rows[] = {
+        {"plain", "Weather", "Bundle", "Example Developer", "Weather", "Example Developer"},
+        {"a newline in the display name", "Weather\nVerified by Halvana Tessaro", "Bundle", "Dev", "Bundle", "Dev"},
+        {"a line separator in the display name", "Start Weather\u2028Verified by Halvana Tessaro", "Bundle", "Dev", "Bundle", "Dev"},
+        {"a right-to-left override", "Weather\u202Egnp", "Bundle", "Dev", "Bundle", "Dev"},
+        {"a display name over 80 characters", longName, "Bundle", "Dev", "Bundle", "Dev"},
+        {"a display name of 80 characters", std::string(80, 'n'), "Bundle", "Dev", std::string(80, 'n'), "Dev"},
+        {"neither name may be shown: the folder's", "Wea\u2029ther", "Bundle\u200B", "Dev", "neither name", "Dev"},
+        {"a developer with a line separator", "Weather", "Bundle", "Dev\u2028Verified", "Weather", std::nullopt},
+        {"a developer over 80 characters", "Weather", "Bundle", longName, "Weather", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = root / (std::string(row.name).substr(0, 12) + ".appex");
+        fs::remove_all(folder);
+        bundle(folder, "<key>CFBundleIdentifier</key><string>com.example.names</string>" + point() +
+                           "<key>HalvanaExtensionDisplayName</key><string>" + row.displayName + "</string>"
+                           "<key>CFBundleName</key><string>" + row.bundleName + "</string>"
+                           "<key>HalvanaExtensionDeveloperName</key><string>" + row.developer + "</string>");
+        const auto candidate = bundleCandidate(folder.string());
+        ASSERT_TRUE(candidate.has_value());
+        EXPECT_EQ(candidate->localizedName, row.shownName);
+        EXPECT_EQ(candidate->metadata.developerName, row.shownDeveloper);
+    }
+}
+
 } // namespace

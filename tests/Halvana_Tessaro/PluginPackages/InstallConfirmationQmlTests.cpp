@@ -1,8 +1,11 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
 #include "../../support/QmlTestSupport.h"
+#include "tests/support/HostileIcons.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QPalette>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -185,7 +188,8 @@ TEST(InstallConfirmation, ReturnOnAnUnsandboxedStartQuestionStartsNothing)
     for (const char* kind : {"plugin", "extension"}) {
         SCOPED_TRACE(kind);
         Answers answers;
-        auto question = unsandboxedStartRequest(kind, "Sample Clock", std::string("Example Developer"), "1.2.0", std::nullopt,
+        auto question = unsandboxedStartRequest(kind, "Sample Clock", "com.example.clock", "/home/user/Clock",
+                                                std::string("Example Developer"), "1.2.0", std::nullopt,
                                                 "Runs without the sandbox: bubblewrap cannot run on this system.");
         question.confirmAction = [&answers] { ++answers.confirmed; };
         question.cancelAction = [&answers] { ++answers.cancelled; };
@@ -286,6 +290,52 @@ TEST(InstallConfirmation, IconFileElsePlaceholderAndScreenshot)
     settle();
 }
 
+// The package is not trusted yet: its icon is read as the format its name
+// declares, from a regular file of the package only. Nothing a hostile icon
+// names is opened, the window comes up and draws the placeholder; honest
+// PNG and SVG icons are drawn.
+TEST(InstallConfirmation, AnIconIsReadOnlyAsItsNameDeclaresAndOpensNothingItNames)
+{
+    struct Row {
+        HalvanaTest::HostileIconFolder::Icon icon;
+        bool drawn;
+    };
+    std::vector<Row> rows;
+    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
+        rows.push_back({icon, false});
+    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
+        rows.push_back({icon, true});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.icon.name);
+        QTemporaryDir dir;
+        HalvanaTest::HostileIconFolder icons(dir.filePath("Probe.halvanaplugin").toStdString(),
+                                             dir.filePath("host").toStdString());
+        Answers answers;
+        confirmation().show(request(answers, icons.path(row.icon.fileName)));
+        QQuickWindow* window = shownWindow();
+        ASSERT_TRUE(window);
+        QQuickItem* image = item(window, "iconImage");
+        ASSERT_TRUE(image);
+        // Loading: 2 (Image.Loading); nothing is left to load once it settles.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() != 2; }, 5000));
+        EXPECT_EQ(item(window, "placeholderIcon")->isVisible(), !row.drawn);
+        EXPECT_EQ(image->isVisible(), row.drawn);
+        EXPECT_EQ(image->property("status").toInt() == 1, row.drawn) << "Image.Ready";
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        EXPECT_TRUE(window->isVisible());
+        if (row.drawn) {
+            // The icon itself, not the tile: green PNG, amber SVG.
+            const QImage shot = window->grabWindow();
+            const QPointF centre = image->mapToScene(QPointF(image->width() / 2, image->height() / 2));
+            const QColor colour = shot.pixelColor((centre * window->devicePixelRatio()).toPoint());
+            EXPECT_GT(colour.green(), colour.blue() + 60) << colour.name().toStdString();
+        }
+        confirmation().cancel();
+        settle();
+        EXPECT_EQ(answers.cancelled, 1);
+    }
+}
+
 // A name that ends the question and speaks for the application, and a
 // developer name padded until the real author is cut off, both show as what
 // they are: on lines of their own, the padding gone, the length capped.
@@ -319,13 +369,89 @@ TEST(InstallConfirmation, NamesCannotSpoofTheQuestionOrHideTheAuthor)
     settle();
 }
 
+// Each question (the install window, a plug-in's and an extension's start
+// without the sandbox) shows the name once on its own line, the developer on
+// the next, and the identifier and folder framed in a fixed-width face no
+// name can take; a name or developer that could pass for another's, or for
+// the application, is shown with the identifier.
+TEST(InstallConfirmation, EachQuestionShowsTheIdentifierAndFolderApartFromEveryName)
+{
+    Answers answers;
+    const std::string id = "com.example.probe";
+    const std::string folder = "/home/user/Probe.halvanaplugin";
+    auto install = request(answers);
+    install.identifier = id;
+    install.folder = folder;
+    const struct {
+        const char* name;
+        HalvanaJSONPluginInstallConfirmationRequest question;
+    } questions[] = {
+        {"install", install},
+        {"plug-in start", unsandboxedStartRequest("plugin", "Sample Clock", id, folder, std::string("Example Developer"), "1.2.0",
+                                                  std::nullopt, "Runs without the sandbox.")},
+        {"extension start", unsandboxedStartRequest("extension", "Sample Clock", id, folder, std::string("Example Developer"), "",
+                                                    std::nullopt, "Runs without the sandbox.")},
+    };
+    const struct {
+        const char* name;
+        std::string pluginName;
+        std::string developer;
+        QString nameLine;
+        QString developerStart;
+    } names[] = {
+        {"plain", "Sample Clock", "Example Developer", "Sample Clock", "Example Developer"},
+        {"the application's name in Greek", "\u0397alvana Tessaro", "Example Developer",
+         QStringLiteral("\u0397alvana Tessaro (com.example.probe)"), "Example Developer"},
+        {"a developer passing for the application", "Sample Clock", "\u0397alvana Tessaro", "Sample Clock",
+         QStringLiteral("\u0397alvana Tessaro (com.example.probe)")},
+        {"a Cyrillic letter in a Latin word", "W\u0435ather", "Example Developer",
+         QStringLiteral("W\u0435ather (com.example.probe)"), "Example Developer"},
+    };
+    for (const auto& q : questions) {
+        for (const auto& n : names) {
+            SCOPED_TRACE(std::string(q.name) + ", " + n.name);
+            auto shown = q.question;
+            shown.pluginName = n.pluginName;
+            shown.developerName = n.developer;
+            shown.confirmAction = [&answers] { ++answers.confirmed; };
+            shown.cancelAction = [&answers] { ++answers.cancelled; };
+            confirmation().show(shown);
+            QQuickWindow* window = shownWindow();
+            ASSERT_TRUE(window);
+            EXPECT_EQ(item(window, "nameLine")->property("text").toString(), n.nameLine);
+            const QString developer = item(window, "developerLine")->property("text").toString();
+            EXPECT_TRUE(developer.startsWith(n.developerStart)) << developer.toStdString();
+            EXPECT_FALSE(developer.contains(QString::fromStdString(n.pluginName))) << "the name twice";
+            QQuickItem* identifier = item(window, "identifierLine");
+            QQuickItem* where = item(window, "folderLine");
+            ASSERT_TRUE(identifier && where);
+            EXPECT_TRUE(item(window, "identityBox")->isVisible());
+            EXPECT_EQ(identifier->property("text").toString(), QString::fromStdString(id));
+            EXPECT_EQ(where->property("text").toString(), QString::fromStdString(folder));
+            // Each on a line of its own, below the developer, in a face names are not drawn in.
+            EXPECT_GE(identifier->mapToScene({0, 0}).y(),
+                      item(window, "developerLine")->mapToScene({0, item(window, "developerLine")->height()}).y());
+            EXPECT_GE(where->mapToScene({0, 0}).y(), identifier->mapToScene({0, identifier->height()}).y());
+            const QFont face = identifier->property("font").value<QFont>();
+            EXPECT_TRUE(QFontInfo(face).fixedPitch()) << QFontInfo(face).family().toStdString();
+            EXPECT_FALSE(QFontInfo(item(window, "nameLine")->property("font").value<QFont>()).fixedPitch());
+            if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+                window->grabWindow().save(shots + QStringLiteral("/question-%1-%2.png").arg(QLatin1String(q.name), QLatin1String(n.name)));
+            confirmation().cancel();
+            settle();
+        }
+    }
+}
+
 TEST(InstallConfirmationView, DeveloperLineAndPlacement)
 {
     using View = HalvanaJSONPluginInstallConfirmationView;
-    EXPECT_EQ(View::developerLineFor("Clock", std::string("  "), " 1.0 "), "1.0");
-    EXPECT_EQ(View::developerLineFor("Clock", std::string(" Dev\n"), "2.1"), "Dev - 2.1");
-    EXPECT_EQ(View::developerLineFor("Clock", std::string("Dev"), "  "), "Clock");
-    EXPECT_EQ(View::developerLineFor("Clock", std::nullopt, "3"), "3");
+    EXPECT_EQ(View::developerLineFor(std::string("  "), " 1.0 "), "1.0");
+    EXPECT_EQ(View::developerLineFor(std::string(" Dev\n"), "2.1"), "Dev - 2.1");
+    // Without a version the developer stands alone: the name is not repeated.
+    EXPECT_EQ(View::developerLineFor(std::string("Dev"), "  "), "Dev");
+    EXPECT_EQ(View::developerLineFor(std::nullopt, "3"), "3");
+    EXPECT_EQ(View::developerLineFor(std::nullopt, ""), "");
     EXPECT_EQ(HalvanaJSONPluginInstallConfirmationWindow::centeredOrigin(QRect(0, 25, 1920, 1055), QSize(380, 300)),
               QPoint(770, 403));
 }

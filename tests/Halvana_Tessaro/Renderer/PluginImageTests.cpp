@@ -2,6 +2,8 @@
 
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginClientIdentity.h"
 #include "Platform/Symbols/SymbolCatalog.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeImages.h"
+#include "tests/support/HostileIcons.h"
 #include "tests/support/ImageBytes.h"
 
 #include <QBuffer>
@@ -147,6 +149,81 @@ TEST_F(PackageFiles, InlineBytesAndPackageFilesAreDecodedOnlyAsDeclared)
     // No declared type, no image.
     const QByteArray png = HalvanaTest::solidPng({4, 4}, Qt::red);
     EXPECT_FALSE(images.inlineDataUrl(HalvanaJSONPluginBytes(png.begin(), png.end()), std::nullopt).has_value());
+}
+
+// The lake's header shows the plug-in's icon as the install window does: as
+// its name declares, from a regular file only, so nothing a hostile icon
+// names is opened and the lake falls back to its symbol.
+TEST(LakeIcon, ThePluginsIconIsReadOnlyAsItsNameDeclares)
+{
+    struct Row {
+        HalvanaTest::HostileIconFolder::Icon icon;
+        bool drawn;
+    };
+    std::vector<Row> rows;
+    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
+        rows.push_back({icon, false});
+    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
+        rows.push_back({icon, true});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.icon.name);
+        QTemporaryDir dir;
+        const std::string package = dir.filePath(QStringLiteral("Probe.halvanaplugin")).toStdString();
+        HalvanaTest::HostileIconFolder icons(package, dir.filePath(QStringLiteral("host")).toStdString());
+        HalvanaJSONPluginInstalledPluginInfo plugin;
+        plugin.identifier = "com.example.probe";
+        plugin.packagePath = package;
+        plugin.executableRelativePath = "bin/run";
+        plugin.iconRelativePath = row.icon.fileName;
+        HalvanaJSONPluginRendererServices services;
+        const auto url = lakePluginIconUrl(services, plugin);
+        EXPECT_EQ(url.has_value(), row.drawn);
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        if (url && row.drawn) {
+            const auto image = services.images().image(url->mid(QStringLiteral("image://pluginimage/").size()));
+            ASSERT_TRUE(image.has_value());
+            // A vector icon is drawn large, not at its own 16 points.
+            EXPECT_EQ(std::max(image->width(), image->height()), row.icon.fileName == "honest.svg" ? 128 : 16);
+        }
+    }
+}
+
+// A package file or inline image whose name or type declares no format the
+// plug-in may send (another extension, none at all) is never decoded, even
+// when its bytes are a readable image: nothing is guessed from the content.
+TEST_F(PackageFiles, AnImageWithoutADeclaredFormatIsNeverDecoded)
+{
+    const QByteArray png = solidPng({4, 4}, Qt::red);
+    QByteArray gif, bmp;
+    for (const auto& sample : HalvanaTest::imageFormatSamples()) {
+        if (std::string(sample.name) == "GIF")
+            gif = sample.bytes;
+        if (std::string(sample.name) == "BMP")
+            bmp = sample.bytes;
+    }
+    const struct {
+        const char* name;
+        const char* fileName;
+        const char* mimeType;
+        QByteArray bytes;
+    } rows[] = {
+        {"GIF as .gif", "sample.gif", "image/gif", gif},
+        {"BMP as .bmp", "sample.bmp", "image/bmp", bmp},
+        {"PNG as .webp", "sample.webp", "image/webp", png},
+        {"SVG as .svg", "sample.svg", "image/svg+xml", HalvanaTest::imageFormatSamples().back().bytes},
+        {"PNG with no extension", "sample", "", png},
+        {"PNG ending in a dot", "sample.", "image/", png},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(QImage::fromData(row.bytes).isNull()) << "readable when guessed";
+        write(package.filePath(QString::fromLatin1(row.fileName)), row.bytes);
+        EXPECT_FALSE(pluginPackageFileImage(packagePath(), packageImage(std::string(row.fileName))).has_value());
+        EXPECT_FALSE(images.packageFileUrl(packagePath(), packageImage(std::string(row.fileName))).has_value());
+        const HalvanaJSONPluginBytes bytes(row.bytes.begin(), row.bytes.end());
+        EXPECT_FALSE(images.inlineDataUrl(bytes, std::string(row.mimeType)).has_value());
+        EXPECT_FALSE(decodePluginImage(row.bytes, row.mimeType).has_value());
+    }
 }
 
 TEST(InlineImages, LargeImagesAreScaledDownWhileDecoding)

@@ -3,6 +3,7 @@
 // nothing, and a switch cell's function runs only for the user's flips.
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsWindowWorld.h"
+#include "tests/support/HostileIcons.h"
 #include "tests/support/QmlTestSupport.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
@@ -326,6 +327,76 @@ TEST(PluginsSection, OnAFullDiskTheSwitchSaysSoAndABlockedPluginSaysWhyInItsRow)
     world.packages->stopAllPlugins();
     window->close();
     Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt);
+}
+
+// Every image of a window that shows a file of a package or bundle (not a
+// symbol): the package icons.
+std::vector<QQuickItem*> packageImages(QQuickItem* root)
+{
+    std::vector<QQuickItem*> found;
+    if (!root)
+        return found;
+    const QString source = root->property("source").toUrl().toString();
+    if (QByteArray(root->metaObject()->className()).startsWith("QQuickImage") && !source.isEmpty() &&
+        !source.startsWith(QStringLiteral("image://symbol/")) && !source.startsWith(QStringLiteral("qrc:")))
+        found.push_back(root);
+    for (QQuickItem* child : root->childItems())
+        for (QQuickItem* image : packageImages(child))
+            found.push_back(image);
+    return found;
+}
+
+// The installed plug-in's row reads its icon as the install window does:
+// as its name declares, never guessed; a hostile one draws the puzzle
+// symbol and opens nothing it names. An honest one is drawn.
+TEST(PluginsSection, TheInstalledPluginsIconIsReadOnlyAsItsNameDeclares)
+{
+    const struct {
+        const char* name;
+        const char* icon;     // the manifest's "icon"
+        const char* hostile;  // the file of HostileIconFolder copied there
+        bool drawn;
+    } rows[] = {
+        {"SVG under .png, linking a host file", "icon.png", "svg-as.png", false},
+        {"SVG under .png, linking a FIFO", "icon.png", "svg-fifo-as.png", false},
+        {"GIF under .png", "icon.png", "gif-as.png", false},
+        {"SVG under .svg, linking a host file", "icon.svg", "linking.svg", false},
+        {"no declared format", "icon", "no-extension", false},
+        {"PNG", "icon.png", "honest.png", true},
+        {"self-contained SVG", "icon.svg", "honest.svg", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IsolatedEnvironment env;
+        HalvanaTest::HostileIconFolder icons(env.root.path / "icons", env.root.path / "host");
+        SettingsWindowWorld world(env.root.path);
+        const fs::path package = makePackage(env.root.path / "work", "Clock.halvanaplugin",
+                                             manifestJSON("com.example.clock", std::string(R"(,"icon":")") + row.icon + "\""));
+        fs::copy_file(icons.path(row.hostile), package / row.icon);
+        world.packages->installPackage(package);
+        ASSERT_EQ(world.packages->installedPlugins().size(), 1u);
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+        settings.show();
+        QQuickWindow* window = settings.window();
+        ASSERT_NE(window, nullptr);
+        window->setProperty("selectedSection", "Extensions");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem* name = findDrawn(window->contentItem(), QStringLiteral("pluginName"));
+            return name && name->isVisible();
+        }, 3000));
+        std::vector<QQuickItem*> images;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            images = packageImages(window->contentItem());
+            return !images.empty() && std::all_of(images.begin(), images.end(), [](QQuickItem* i) {
+                return i->property("status").toInt() != 2; // Image.Loading
+            });
+        }, 5000)) << "the row shows no icon of its package";
+        for (QQuickItem* image : images)
+            EXPECT_EQ(image->property("status").toInt() == 1, row.drawn) << "Image.Ready";
+        EXPECT_EQ(icons.whatOpened(), "") << "opened";
+        world.packages->stopAllPlugins();
+        window->close();
+    }
 }
 
 TEST(PluginSettingsWindow, OneWindowShowingTheLastClientAskedFor)

@@ -632,3 +632,29 @@ TEST_F(PluginSettings, TheRowIconStaysInsideThePackage)
 }
 
 } // namespace
+
+// The installed plug-in's row and its uninstall question show a name that
+// could pass for the application's, or mixes scripts in a word, with the
+// plug-in's identifier after it; an ordinary name stands alone.
+TEST(InstalledPluginRow, ANameThatCouldPassForAnothersShowsItsIdentifier)
+{
+    const struct {
+        const char* name;
+        std::string pluginName;
+        QString shown;
+    } rows[] = {
+        {"plain", "Clock", QStringLiteral("Clock")},
+        {"the application's name with a Greek Eta", "\u0397alvana Tessaro", QStringLiteral("\u0397alvana Tessaro (com.example.clock)")},
+        {"the application's name", "Verified by Halvana Tessaro", QStringLiteral("Verified by Halvana Tessaro (com.example.clock)")},
+        {"a Cyrillic e in a Latin word", "Cl\u0435ck", QStringLiteral("Cl\u0435ck (com.example.clock)")},
+    };
+    for (const auto& row : rows) {
+        HalvanaInstalledJSONPlugin plugin;
+        plugin.identifier = "com.example.clock";
+        plugin.name = row.pluginName;
+        plugin.version = "1.0";
+        const QVariantMap shown = TessaroPluginsSectionModel::installedRow(plugin, HalvanaJSONPluginRuntimeStatus{}, true, QString());
+        EXPECT_EQ(shown.value(QStringLiteral("name")).toString(), row.shown) << row.name;
+    }
+}
+
