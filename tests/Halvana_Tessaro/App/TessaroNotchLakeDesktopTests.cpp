@@ -1,5 +1,6 @@
 // The notch's lake on a desktop of its own, under openbox, with picom and
-// without: two notches of a mouse wheel open it and two close it.
+// without: two notches of a mouse wheel open it and two close it, and a
+// plug-in's lake closes when the plug-in ends (a crash or an exit).
 #include "OwnDesktop.h"
 
 namespace {
@@ -52,5 +53,52 @@ TEST_P(LakeDesktop, TwoWheelNotchesOpenTheLakeAndTwoCloseIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, LakeDesktop, ::testing::Values(false, true), compositorName);
+
+struct Ending {
+    const char* name;
+    const char* package;
+    const char* identifier;
+};
+
+class PluginEndDesktop : public OwnDesktop, public ::testing::WithParamInterface<std::tuple<Ending, bool>> {};
+
+// The plug-in opens its lake (a click on the notch while its activity is
+// shown), then ends: the lake closes, and the desktop shows again.
+TEST_P(PluginEndDesktop, ALakeClosesWhenItsPluginEnds)
+{
+    const auto& [ending, withCompositor] = GetParam();
+    startWindowManager();
+    if (withCompositor)
+        startCompositor();
+    start({QString::fromUtf8(ending.package)});
+    confirmInstall();
+    pointerTo(QPoint(100, 1000));
+    // Its compact activity beside the notch: the plug-in runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output().contains(QStringLiteral("started plugin=") + ending.identifier); }, 15000))
+        << output().toStdString();
+    QTest::qWait(1500);
+    const auto lakeOpen = [&] { return qRed(pixel(insideLake)) < 40; };
+    const auto desktopShows = [&] { return near(pixel(insideLake), Qt::white, 10); };
+    ASSERT_TRUE(desktopShows());
+    clickAt(notchTop);
+    ASSERT_TRUE(QTest::qWaitFor(lakeOpen, 3000)) << "the plug-in's lake did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output().contains(QStringLiteral("stopped plugin=") + ending.identifier); }, 10000))
+        << "the plug-in did not end: " << output().toStdString();
+    pointerTo(QPoint(100, 1000)); // nobody holds it open
+    EXPECT_TRUE(QTest::qWaitFor(desktopShows, 3000)) << "the empty lake stayed open";
+    QTest::qWait(1000);
+    EXPECT_TRUE(desktopShows()) << "the lake came back";
+}
+
+const Ending endings[] = {
+    {"Crash", HALVANA_LAKE_CRASH_PACKAGE, "com.example.lake-crash"},
+    {"ExitStatus3", HALVANA_LAKE_EXIT_PACKAGE, "com.example.lake-exit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, PluginEndDesktop, ::testing::Combine(::testing::ValuesIn(endings), ::testing::Values(false, true)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "WithPicom" : "WithoutCompositor");
+                         });
 
 } // namespace
