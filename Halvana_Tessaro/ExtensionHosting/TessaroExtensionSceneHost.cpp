@@ -13,10 +13,12 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -518,9 +520,29 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(L
         // Read as long as the session keeps its stop.
         std::shared_ptr<TessaroExtensionOutput> output =
             std::make_shared<TessaroExtensionOutput>(extension.bundleIdentifier, std::move(outputPipe->first), sink);
+        // An end nobody asked for is said with how it came: a crash by its signal.
+        auto asked = std::make_shared<std::atomic<bool>>(false);
+        // Its session asks it to stop whenever the channel ends, a crash's
+        // too, which may come first: only the end a stop brings is not said.
+        process->setTerminationHandler([asked, log, bundle = extension.bundleIdentifier](Platform::Sandbox::Process& ended) {
+            const int status = ended.terminationStatus();
+            const bool bySignal = ended.endedBySignal();
+            const bool stopEnd = bySignal ? status == SIGTERM || status == SIGKILL : status == 0;
+            if (*asked && stopEnd)
+                return;
+            const std::string line =
+                "[TessaroExtensions] extension " + bundle + " " + Platform::Sandbox::processEndText(status, bySignal);
+            Platform::MainQueue::async([log, line] {
+                if (log)
+                    log(line);
+                else
+                    tessaroLog(TessaroLogTarget::consoleAndFile, line);
+            });
+        });
         Launched launched;
         launched.channel = std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first));
-        launched.stop = [process, output] {
+        launched.stop = [process, output, asked] {
+            *asked = true;
             if (!process->isRunning())
                 return;
             process->terminate();

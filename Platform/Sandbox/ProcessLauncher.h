@@ -80,4 +80,9 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
                                                            const std::function<void(pid_t)>& registerPid,
                                                            const std::function<void(pid_t)>& unregisterPid);
 
+// How a process ended, as the log and the settings say it: "exited with
+// status 3", "stopped by signal SIGSEGV (segmentation fault)". The same words
+// in every locale.
+std::string processEndText(int status, bool bySignal);
+
 } // namespace Platform::Sandbox

@@ -58,6 +58,7 @@ struct Ending {
     const char* name;
     const char* package;
     const char* identifier;
+    const char* logged; // how the log line says it ended
 };
 
 class PluginEndDesktop : public OwnDesktop, public ::testing::WithParamInterface<std::tuple<Ending, bool>> {};
@@ -84,6 +85,7 @@ TEST_P(PluginEndDesktop, ALakeClosesWhenItsPluginEnds)
     ASSERT_TRUE(QTest::qWaitFor(lakeOpen, 3000)) << "the plug-in's lake did not open";
     ASSERT_TRUE(QTest::qWaitFor([&] { return output().contains(QStringLiteral("stopped plugin=") + ending.identifier); }, 10000))
         << "the plug-in did not end: " << output().toStdString();
+    EXPECT_TRUE(output().contains(QString::fromUtf8(ending.logged))) << output().toStdString();
     pointerTo(QPoint(100, 1000)); // nobody holds it open
     EXPECT_TRUE(QTest::qWaitFor(desktopShows, 3000)) << "the empty lake stayed open";
     QTest::qWait(1000);
@@ -91,8 +93,8 @@ TEST_P(PluginEndDesktop, ALakeClosesWhenItsPluginEnds)
 }
 
 const Ending endings[] = {
-    {"Crash", HALVANA_LAKE_CRASH_PACKAGE, "com.example.lake-crash"},
-    {"ExitStatus3", HALVANA_LAKE_EXIT_PACKAGE, "com.example.lake-exit"},
+    {"Crash", HALVANA_LAKE_CRASH_PACKAGE, "com.example.lake-crash", "SIGSEGV"},
+    {"ExitStatus3", HALVANA_LAKE_EXIT_PACKAGE, "com.example.lake-exit", "exited with status 3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, PluginEndDesktop, ::testing::Combine(::testing::ValuesIn(endings), ::testing::Values(false, true)),
