@@ -100,10 +100,9 @@ int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner)
     // makes it read the escaped text as rich, not show "&quot;" as it stands.
     if (!alert.informativeText.isEmpty())
         box.setInformativeText(QStringLiteral("<p>") + html(alert.informativeText) + QStringLiteral("</p>"));
-    // A window manager keeps an alert that does not float under a settings
-    // window that does.
-    if (alert.abovePanel || Platform::DialogPlacement::floatsWith(owner))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Floats as every window of the application does (DialogPlacement::open):
+    // a window manager keeps an alert that does not under one that does.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i)
         buttons << box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

@@ -1,4 +1,6 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+
+#include "Platform/PanelWindow/DialogPlacement.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
@@ -107,8 +109,7 @@ HalvanaJSONPluginSettingsViewModel* HalvanaJSONPluginSettingsWindow::page() cons
 void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
 {
     if (m_window && m_stableID == stableID) {
-        m_window->raise();
-        m_window->requestActivate();
+        Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
         return;
     }
     close();
@@ -131,9 +132,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
         if (!visible && m_window == window)
             windowWillClose();
     });
-    window->show();
-    window->raise();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());
 }
 
 void HalvanaJSONPluginSettingsWindow::close()
@@ -202,9 +201,7 @@ void TessaroExtensionBrowserWindow::show(QWindow* over)
     }
     if (over)
         m_window->setTransientParent(over);
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    Platform::DialogPlacement::open(*m_window, over ? over : Platform::DialogPlacement::currentOwner());
 }
 
 void TessaroExtensionBrowserWindow::windowWillClose()
@@ -250,9 +247,7 @@ void TessaroSettingsWindow::show()
     buildWindowIfNeeded();
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
     // Showing the settings brings the notch (and the plug-in runtime) up again.
     m_services.notchController.start();
 }

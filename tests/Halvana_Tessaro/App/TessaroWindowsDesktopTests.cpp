@@ -7,6 +7,8 @@
 // starts stay out of the display the other tests use.
 #include "OwnDesktop.h"
 
+#include <functional>
+
 namespace {
 
 using namespace OwnDesktopTest;
@@ -90,6 +92,53 @@ TEST_F(OwnDesktop, EveryAlertOpensInFrontOfTheWindowItBelongsTo)
     ASSERT_NE(install, 0u) << "no install window";
     EXPECT_EQ(transientFor(install), settings);
     EXPECT_GT(stackIndex(install), stackIndex(settings)) << "the install window is under the settings";
+}
+
+// Each window the program opens while the settings window is in front opens
+// in front of it: the sizes window from the notch's menu (and again after a
+// click put the settings back on top), the install window of a package
+// opened with the application.
+TEST_F(OwnDesktop, EveryWindowOpensInFrontOfTheSettingsWindow)
+{
+    startWindowManager();
+    start();
+    const xcb_window_t settings = openSettings();
+    ASSERT_NE(settings, 0u) << "no settings window";
+    QTest::qWait(800);
+    const QRect s = geometry(settings);
+    const auto fromTheMenu = [&](int percent) {
+        clickAt(notchTop, 3);
+        const xcb_window_t menu = waitFor(QStringLiteral("Halvana Tessaro Menu"), 3000);
+        ASSERT_NE(menu, 0u) << "no menu";
+        const QRect r = geometry(menu);
+        clickAt(r.topLeft() + QPoint(40, r.height() * percent / 100));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QString title;
+    };
+    const Case cases[] = {
+        {"Documentation", [&] { fromTheMenu(62); }, QStringLiteral("Live Activity Sizes")},
+        {"Documentation again, the settings clicked", [&] {
+             clickAt(QPoint(s.center().x(), s.top() - 8)); // its title bar raises it
+             fromTheMenu(62);
+         },
+         QStringLiteral("Live Activity Sizes")},
+        {"a package opened with the application", [&] {
+             clickAt(QPoint(s.center().x(), s.top() - 8));
+             openWithTheApplication(QStringLiteral(HALVANA_SAMPLE_PACKAGE));
+         },
+         QStringLiteral("Install Plugin")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        const xcb_window_t window = waitFor(c.title);
+        ASSERT_NE(window, 0u) << "no window";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stackIndex(window) > stackIndex(settings); }, 2000))
+            << "opened under the settings window: " << stackIndex(window) << " < " << stackIndex(settings);
+    }
 }
 
 // Settings opened later, then clicked: the window manager stacks it over
