@@ -97,7 +97,7 @@ TEST_F(OwnDesktop, EveryAlertOpensInFrontOfTheWindowItBelongsTo)
 // Each window the program opens while the settings window is in front opens
 // in front of it: the sizes window from the notch's menu (and again after a
 // click put the settings back on top), the install window of a package
-// opened with the application.
+// opened with the application, and that plug-in's settings from its row.
 TEST_F(OwnDesktop, EveryWindowOpensInFrontOfTheSettingsWindow)
 {
     startWindowManager();
@@ -130,6 +130,17 @@ TEST_F(OwnDesktop, EveryWindowOpensInFrontOfTheSettingsWindow)
              openWithTheApplication(QStringLiteral(HALVANA_SAMPLE_PACKAGE));
          },
          QStringLiteral("Install Plugin")},
+        {"a plug-in's settings from its row's menu", [&] {
+             // The install confirmed; the plug-in's row on the Extensions page.
+             xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(find(QStringLiteral("Install Plugin")))});
+             xdo({QStringLiteral("key"), QStringLiteral("Return")});
+             QTest::qWait(1500);
+             clickAt(s.topLeft() + QPoint(60, 153));
+             QTest::qWait(800);
+             clickAt(s.topLeft() + QPoint(291, 337), 3);
+             clickAt(s.topLeft() + QPoint(291 + 40, 337 + 14));
+         },
+         QStringLiteral("Sample Clock Settings")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
