@@ -117,21 +117,44 @@ void tessaroQuitOnTerminationSignals(QCoreApplication& app, std::chrono::millise
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+namespace {
+const char* const usageText = "Usage: halvana-tessaro [PACKAGE.halvanaplugin ...]\n"
+                              "Shows the notch panel at the top centre of the screen. A plug-in package folder\n"
+                              "given opens its install confirmation, in the running instance when there is one.\n"
+                              "\n"
+                              "Options:\n"
+                              "  --open-extension-settings BUNDLE-ID  open an extension's settings window in the\n"
+                              "                                       running instance\n"
+                              "  -h, --help                           show this help and exit\n"
+                              "  --version                            show the version and exit\n";
+} // namespace
+
 std::optional<std::string> tessaroInformationRequest(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            return "Usage: halvana-tessaro [PACKAGE.halvanaplugin ...]\n"
-                   "Shows the notch panel at the top centre of the screen. A plug-in package folder\n"
-                   "given opens its install confirmation, in the running instance when there is one.\n"
-                   "\n"
-                   "Options:\n"
-                   "  --open-extension-settings BUNDLE-ID  open an extension's settings window in the\n"
-                   "                                       running instance\n"
-                   "  -h, --help                           show this help and exit\n"
-                   "  --version                            show the version and exit\n";
+            return usageText;
         if (argument == QLatin1String("--version"))
             return std::string("Halvana Tessaro ") + HALVANA_APP_VERSION + "\n";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> tessaroUsageError(const QStringList& arguments)
+{
+    const auto refused = [](const QString& why) { return "halvana-tessaro: " + why.toStdString() + "\n" + usageText; };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--open-extension-settings")) {
+            if (i != 0 || arguments.size() != 2)
+                return refused(QStringLiteral("--open-extension-settings takes one bundle identifier and nothing else"));
+            return std::nullopt;
+        }
+        if (argument == QLatin1String("--list-extensions") && arguments.size() == 1)
+            return std::nullopt;
+        if (argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("--help") && argument != QLatin1String("-h") &&
+            argument != QLatin1String("--version"))
+            return refused(QStringLiteral("unknown option '%1'").arg(argument));
     }
     return std::nullopt;
 }
@@ -146,6 +169,10 @@ int runTessaroApplication(int argc, char** argv)
         if (const auto text = tessaroInformationRequest(arguments)) {
             std::fputs(text->c_str(), stdout);
             return 0;
+        }
+        if (const auto text = tessaroUsageError(arguments)) {
+            std::fputs(text->c_str(), stderr);
+            return 2;
         }
     }
     if (argc == 2 && QByteArray(argv[1]) == "--list-extensions")
@@ -181,8 +208,15 @@ int runTessaroApplication(int argc, char** argv)
             opened << QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath();
 
     Platform::SingleInstance instance;
-    if (instance.start(opened) == Platform::SingleInstance::Role::secondary)
-        return 0; // the running instance takes the files
+    if (instance.start(opened) == Platform::SingleInstance::Role::secondary) {
+        // The running instance takes the files; started for nothing, the
+        // user learns why no second notch came.
+        if (opened.isEmpty()) {
+            std::fputs(tessaroAlreadyRunningText, stdout);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
 
     Platform::installQtScreenProvider();
     Platform::installQtTextMeasurer();

@@ -17,6 +17,16 @@ int runTessaroApplication(int argc, char** argv);
 // program exits; none when neither is there.
 std::optional<std::string> tessaroInformationRequest(const QStringList& arguments);
 
+// What the program prints on standard error before it exits with status 2
+// when an argument starting with "-" is no option it knows (or an option is
+// used wrongly): the reason and the usage. None when the arguments are fine.
+std::optional<std::string> tessaroUsageError(const QStringList& arguments);
+
+// What a start without arguments prints while another instance runs.
+inline constexpr const char* tessaroAlreadyRunningText =
+    "Halvana Tessaro is already running: its notch is at the top centre of the screen.\n"
+    "To quit it, right-click the notch and choose Quit.\n";
+
 // Of the files opened with the application, the first whose extension is
 // "halvanaplugin" (any case); the rest are ignored. Without one, the first
 // file: its install is refused with the reason, so the user learns why.

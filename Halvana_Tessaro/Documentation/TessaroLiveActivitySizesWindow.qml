@@ -21,7 +21,7 @@ Window {
     maximumWidth: 760
     minimumHeight: 420
     maximumHeight: 420
-    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint
+    flags: Qt.Window | Qt.WindowTitleHint | Qt.WindowCloseButtonHint | Qt.WindowMinimizeButtonHint | Qt.WindowStaysOnTopHint
     color: Qt.rgba(0.94, 0.95, 0.96, 1)
 
     Column {

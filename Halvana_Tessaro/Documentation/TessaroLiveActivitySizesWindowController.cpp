@@ -1,6 +1,7 @@
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizesWindowController.h"
 
 #include "Halvana_Tessaro/Log/Logi.h"
+#include "Platform/PanelWindow/DialogPlacement.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,9 +31,7 @@ TessaroLiveActivitySizesWindowController::~TessaroLiveActivitySizesWindowControl
 void TessaroLiveActivitySizesWindowController::show()
 {
     if (m_window) {
-        m_window->show();
-        m_window->raise();
-        m_window->requestActivate();
+        Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
         return;
     }
     auto* view = new TessaroLiveActivitySizesView(currentRows());
@@ -60,9 +59,7 @@ void TessaroLiveActivitySizesWindowController::show()
             window->deleteLater();
         }
     });
-    window->show();
-    window->raise();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());
 }
 
 std::vector<TessaroLiveActivitySizeRow> TessaroLiveActivitySizesWindowController::currentRows() const

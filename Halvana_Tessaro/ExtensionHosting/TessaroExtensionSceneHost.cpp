@@ -9,14 +9,17 @@
 #include "Platform/Sandbox/UnsandboxedStart.h"
 #include "Halvana_Tessaro/Log/TessaroLogSink.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +74,14 @@ double TessaroExtensionSceneHost::restartWait(int failures)
     return std::min(restartDelayLimit, restartDelay * std::pow(2.0, failures - 2));
 }
 
+std::string TessaroExtensionSceneHost::restartNoticeText(int failures, Platform::WallClock::time_point at)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    const QString time = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+    return "Keeps stopping: " + std::to_string(failures) + " times in a row. Tried again from " + time.toStdString() +
+           " on, at its next activity or when its settings open.";
+}
+
 TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& bundleIdentifier)
 {
     if (auto it = m_sessions.find(bundleIdentifier); it != m_sessions.end())
@@ -121,6 +132,7 @@ TessaroExtensionSession* TessaroExtensionSceneHost::session(const std::string& b
     const bool wasDown = health.down;
     health.down = false;
     health.retry.cancel();
+    m_extensions.setRestartNotice(bundleIdentifier, std::nullopt);
     log("[TessaroExtensions] started extension " + bundleIdentifier);
     // Its readers start empty: send what the records hold now.
     for (const auto& record : m_extensions.visibleActivityRecords()) {
@@ -209,6 +221,10 @@ void TessaroExtensionSceneHost::failed(const std::string& bundleIdentifier, bool
     if (wait > 0)
         line += ", not before " + std::to_string(int(wait)) + " s";
     log(line);
+    // Once a wait comes in, the row says so: its capsule just goes.
+    m_extensions.setRestartNotice(bundleIdentifier, wait > 0 ? std::optional(restartNoticeText(
+                                                                   health.failures, m_scheduler.wallNow() + Platform::seconds(wait)))
+                                                             : std::nullopt);
     m_extensions.setExtensionDown(bundleIdentifier, true);
 }
 
@@ -344,6 +360,7 @@ void TessaroExtensionSceneHost::followExtensions()
     }
     for (const auto& bundle : forgotten) {
         m_health.erase(bundle);
+        m_extensions.setRestartNotice(bundle, std::nullopt);
         m_extensions.setExtensionDown(bundle, false);
     }
     // A question about it is no longer wanted; asked again when it comes back.
@@ -523,9 +540,29 @@ TessaroExtensionSceneHost::Launcher TessaroExtensionSceneHost::processLauncher(L
         // Read as long as the session keeps its stop.
         std::shared_ptr<TessaroExtensionOutput> output =
             std::make_shared<TessaroExtensionOutput>(extension.bundleIdentifier, std::move(outputPipe->first), sink);
+        // An end nobody asked for is said with how it came: a crash by its signal.
+        auto asked = std::make_shared<std::atomic<bool>>(false);
+        // Its session asks it to stop whenever the channel ends, a crash's
+        // too, which may come first: only the end a stop brings is not said.
+        process->setTerminationHandler([asked, log, bundle = extension.bundleIdentifier](Platform::Sandbox::Process& ended) {
+            const int status = ended.terminationStatus();
+            const bool bySignal = ended.endedBySignal();
+            const bool stopEnd = bySignal ? status == SIGTERM || status == SIGKILL : status == 0;
+            if (*asked && stopEnd)
+                return;
+            const std::string line =
+                "[TessaroExtensions] extension " + bundle + " " + Platform::Sandbox::processEndText(status, bySignal);
+            Platform::MainQueue::async([log, line] {
+                if (log)
+                    log(line);
+                else
+                    tessaroLog(TessaroLogTarget::consoleAndFile, line);
+            });
+        });
         Launched launched;
         launched.channel = std::make_unique<Platform::SceneChannel::SocketEndpoint>(std::move(pair->first));
-        launched.stop = [process, output] {
+        launched.stop = [process, output, asked] {
+            *asked = true;
             if (!process->isRunning())
                 return;
             process->terminate();

@@ -97,6 +97,9 @@ public:
     void requestStart(const std::string& bundleIdentifier);
     // The wait after `failures` failures in a row before the next start.
     static double restartWait(int failures);
+    // What the row of an extension that failed `failures` times in a row
+    // says, tried again from `at` on (local time).
+    static std::string restartNoticeText(int failures, Platform::WallClock::time_point at);
     // A host view tells when its scene opens and closes, to keep the process.
     void sceneOpened(const std::string& bundleIdentifier);
     void sceneClosed(const std::string& bundleIdentifier);

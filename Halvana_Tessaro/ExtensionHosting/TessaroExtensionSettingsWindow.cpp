@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
 
+#include "Platform/PanelWindow/DialogPlacement.h"
+
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionHostView.h"
 #include "Platform/DisplayNames/DisplayNames.h"
 
@@ -46,9 +48,7 @@ void TessaroExtensionSettingsWindow::show(const TessaroInstalledExtension& exten
         // Blank since its extension went down: opening it starts that again.
         if (m_host.isDown(extension.bundleIdentifier))
             m_host.session(extension.bundleIdentifier);
-        open->show();
-        open->raise();
-        open->requestActivate();
+        Platform::DialogPlacement::open(*open, Platform::DialogPlacement::currentOwner());
         return;
     }
     auto* window = new QQuickWindow;
@@ -74,9 +74,7 @@ void TessaroExtensionSettingsWindow::show(const TessaroInstalledExtension& exten
     window->installEventFilter(this);
     m_windows[extension.bundleIdentifier] = window;
     m_windowBundleIdentifiers[window] = extension.bundleIdentifier;
-    window->show();
-    window->raise();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());
 }
 
 bool TessaroExtensionSettingsWindow::eventFilter(QObject* watched, QEvent* event)

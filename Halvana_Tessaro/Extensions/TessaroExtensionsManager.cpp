@@ -348,6 +348,24 @@ std::optional<std::string> TessaroExtensionsManager::startBlockedReason(const st
     return it == m_startBlockedReasons.end() ? std::nullopt : std::optional(it->second);
 }
 
+void TessaroExtensionsManager::setRestartNotice(const std::string& bundleIdentifier, std::optional<std::string> notice)
+{
+    const auto it = m_restartNotices.find(bundleIdentifier);
+    if (notice ? (it != m_restartNotices.end() && it->second == *notice) : it == m_restartNotices.end())
+        return;
+    if (notice)
+        m_restartNotices[bundleIdentifier] = std::move(*notice);
+    else
+        m_restartNotices.erase(it);
+    emit restartNoticesChanged();
+}
+
+std::optional<std::string> TessaroExtensionsManager::restartNotice(const std::string& bundleIdentifier) const
+{
+    const auto it = m_restartNotices.find(bundleIdentifier);
+    return it == m_restartNotices.end() ? std::nullopt : std::optional(it->second);
+}
+
 std::vector<TessaroExtensionActivityRecord> TessaroExtensionsManager::visibleActivityRecords() const
 {
     std::vector<TessaroExtensionActivityRecord> visible;

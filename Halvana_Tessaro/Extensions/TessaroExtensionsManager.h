@@ -126,6 +126,10 @@ public:
     // the user's consent), as its settings row shows it; none: nothing stops it.
     void setStartBlockedReason(const std::string& bundleIdentifier, std::optional<std::string> reason);
     std::optional<std::string> startBlockedReason(const std::string& bundleIdentifier) const;
+    // What its settings row says of an extension that keeps stopping (and
+    // when it is tried again); none: it does not, or runs again.
+    void setRestartNotice(const std::string& bundleIdentifier, std::optional<std::string> notice);
+    std::optional<std::string> restartNotice(const std::string& bundleIdentifier) const;
     // The user asks for a blocked extension from its row: the hosting asks again.
     void requestStart(const std::string& bundleIdentifier) { emit startRequested(QString::fromStdString(bundleIdentifier)); }
     // The first installed extension with that bundle identifier.
@@ -170,6 +174,7 @@ signals:
     // A replay went out; hosted extensions, which have no session bus, get it from the host.
     void storedActivityStateSent(const QString& bundleIdentifier, const QString& payloadText);
     void startBlockedReasonsChanged();
+    void restartNoticesChanged();
     void startRequested(const QString& bundleIdentifier);
 
 private:
@@ -197,6 +202,7 @@ private:
     TessaroExtensionActivityReceiver m_receiver;
     std::set<std::string> m_downExtensions;
     std::map<std::string, std::string> m_startBlockedReasons;
+    std::map<std::string, std::string> m_restartNotices;
     std::function<void(const TessaroInstalledExtension&)> m_settingsWindowPresenter;
 };
 

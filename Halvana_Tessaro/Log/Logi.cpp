@@ -88,7 +88,9 @@ char32_t invisibleControl(std::string_view s, std::size_t i, std::size_t n)
 
 std::filesystem::path Logi::standardFolder() { return Platform::Paths::applicationSupportDirectory() / "HalvanaOne"; }
 
-Logi::Logi(const std::filesystem::path& folder) : m_folder(folder), m_logFileURL(folder / "hvta.txt")
+std::filesystem::path Logi::standardFileURL() { return standardFolder() / fileName; }
+
+Logi::Logi(const std::filesystem::path& folder) : m_folder(folder), m_logFileURL(folder / fileName)
 {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(m_folder, ec))) {

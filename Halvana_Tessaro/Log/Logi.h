@@ -26,6 +26,9 @@ class Logi {
 public:
     // Application Support/HalvanaOne: where the application's log lives.
     static std::filesystem::path standardFolder();
+    // The log file in it, as the application writes it.
+    static std::filesystem::path standardFileURL();
+    static constexpr const char* fileName = "hvta.txt";
 
     // A log in `folder` (created when missing).
     explicit Logi(const std::filesystem::path& folder);

@@ -90,7 +90,10 @@ bool TessaroNotchScrollHandler::handleScrollEvent(const TessaroScrollEvent& even
         return false;
 
     if (isWheel) {
-        routeScrollDelta(event.deltaY * mouseWheelSensitivity, event.deltaX * mouseWheelSensitivity, model);
+        // Pixel deltas (a touchpad without phases) are kept as they come;
+        // a wheel's notches are a trackpad's points apart.
+        const double factor = mouseWheelSensitivity * (event.hasPreciseScrollingDeltas ? 1.0 : mouseWheelNotchLines);
+        routeScrollDelta(event.deltaY * factor, event.deltaX * factor, model);
         QPointer<TessaroNotchScrollHandler> self(this);
         m_mouseWheelResetTimer.start(Platform::seconds(mouseWheelResetDelay), [self]() {
             if (!self)

@@ -81,6 +81,10 @@ public:
     static constexpr double axisLockDominanceRatio = 1.25;
     static constexpr double mouseWheelThreshold = 0.5;
     static constexpr double mouseWheelSensitivity = 2.0;
+    // A wheel notch (120 eighths of a degree, no pixel delta) moves as far as
+    // this many lines of a swipe: two notches reach `squeezeThreshold` (one
+    // notch squeezes 5 x 2 x 1.5 = 15, two 30), as one short swipe does.
+    static constexpr double mouseWheelNotchLines = 5.0;
     static constexpr double scrollSensitivity = 1.5;
     static constexpr double squeezeThreshold = 20;
     static constexpr double maxSqueezeAmount = 120;

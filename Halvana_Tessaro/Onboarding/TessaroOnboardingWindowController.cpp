@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingWindowController.h"
 
+#include "Platform/PanelWindow/DialogPlacement.h"
+
 #include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingView.h"
 #include "Platform/Defaults/DefaultsStore.h"
@@ -28,8 +30,7 @@ bool TessaroOnboardingWindowController::shouldShow() const
 void TessaroOnboardingWindowController::show()
 {
     if (m_window) {
-        m_window->show();
-        m_window->raise();
+        Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
         return;
     }
     const bool translucent = m_hasCompositor && m_hasCompositor();
@@ -57,8 +58,7 @@ void TessaroOnboardingWindowController::show()
         if (!visible)
             windowWillClose(window);
     });
-    window->show();
-    window->raise();
+    Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());
 }
 
 void TessaroOnboardingWindowController::completeOnboarding()

@@ -133,6 +133,11 @@ void HalvanaJSONPluginLakeManager::removeLakeContent(const std::string& stableID
         if (prefixed(plugin.identifier) == stableID) {
             if (m_contents.erase(plugin.identifier))
                 emit contentsChanged();
+            // Nothing is left to show or to hear its taps: the plug-in ended
+            // (or let go of the socket), so its lake closes as when it is
+            // switched off.
+            if (isShowingLake(plugin.identifier))
+                m_notch.close(false);
             return;
         }
     }

@@ -61,7 +61,8 @@ public:
                                                const HalvanaJSONPluginClientContext& client);
     void handleCloseLake(const HalvanaJSONPluginClientContext& client);
 
-    // The last connection of `stableID` closed.
+    // The last connection of `stableID` closed: its content goes, and its
+    // lake closes when it is shown.
     void removeLakeContent(const std::string& stableID);
     // The plug-in was uninstalled: its content goes too.
     void removeLakeContentForPlugin(const std::string& pluginIdentifier);

@@ -1,5 +1,8 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 
+#include "Halvana_Tessaro/Log/Logi.h"
+#include "Platform/Sandbox/ProcessLauncher.h"
+
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginStore.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageValidation.h"
@@ -243,8 +246,8 @@ std::string HalvanaJSONPluginRuntimeStatus::detailText() const
     case Kind::running:
         return "Running with pid " + std::to_string(pid);
     case Kind::crashed:
-        return "Plugin exited with code " + std::to_string(exitCode) +
-               ". Run the plugin executable from Terminal to see its output.";
+        return "Plugin " + Platform::Sandbox::processEndText(exitCode, bySignal) + ". Its start and end are in the log, " +
+               Logi::standardFileURL().string() + "; what it prints goes to the terminal Halvana Tessaro was started from.";
     case Kind::blocked:
         return reason;
     case Kind::stopped:

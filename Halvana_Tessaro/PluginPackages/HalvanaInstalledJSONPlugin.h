@@ -74,15 +74,21 @@ struct HalvanaJSONPluginRuntimeStatus {
     enum class Kind { running, crashed, blocked, stopped };
     Kind kind = Kind::stopped;
     std::int32_t pid = 0;      // running
-    std::int32_t exitCode = 0; // crashed
+    std::int32_t exitCode = 0; // crashed: its exit status, or the signal that ended it
     std::string reason;        // blocked
+    bool bySignal = false;     // crashed: `exitCode` is a signal's number
 
     static HalvanaJSONPluginRuntimeStatus running(std::int32_t pid) { return {Kind::running, pid, 0, {}}; }
-    static HalvanaJSONPluginRuntimeStatus crashed(std::int32_t code) { return {Kind::crashed, 0, code, {}}; }
+    static HalvanaJSONPluginRuntimeStatus crashed(std::int32_t code, bool bySignal = false)
+    {
+        return {Kind::crashed, 0, code, {}, bySignal};
+    }
     static HalvanaJSONPluginRuntimeStatus blocked(std::string reason) { return {Kind::blocked, 0, 0, std::move(reason)}; }
     static HalvanaJSONPluginRuntimeStatus stopped() { return {}; }
 
     bool isRunning() const { return kind == Kind::running; }
+    // The row's tool tip; a crash says how it ended and where to look (the
+    // plug-in has no socket when run by hand).
     std::string detailText() const;
     bool operator==(const HalvanaJSONPluginRuntimeStatus&) const = default;
 };

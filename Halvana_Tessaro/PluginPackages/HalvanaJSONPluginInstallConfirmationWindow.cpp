@@ -152,9 +152,7 @@ void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallCo
         screen = QGuiApplication::screens().first();
     if (screen)
         window->setPosition(centeredOrigin(screen->availableGeometry(), panelSize));
-    window->show();
-    window->raise();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, owner);
 }
 
 void HalvanaJSONPluginInstallConfirmationWindow::cancel()
@@ -209,14 +207,13 @@ void presentPackageAlert(QQmlEngine& engine, const std::string& message, const s
     }
     // In front of the window it is about (the install panel, the settings),
     // else in the middle of the screen.
-    Platform::DialogPlacement::place(*window, Platform::DialogPlacement::currentOwner());
+    QWindow* over = Platform::DialogPlacement::currentOwner();
     QEventLoop loop;
     QObject::connect(window, &QWindow::visibleChanged, &loop, [&loop](bool visible) {
         if (!visible)
             loop.quit();
     });
-    window->show();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, over, Platform::DialogPlacement::Role::dialog);
     loop.exec();
     window->deleteLater();
 }

@@ -181,14 +181,6 @@ void HalvanaJSONPluginLauncher::launch(const HalvanaInstalledJSONPlugin& record)
     }
 }
 
-std::string pluginProcessEndText(int status, bool bySignal)
-{
-    if (!bySignal)
-        return "exited with status " + std::to_string(status);
-    const char* name = ::strsignal(status);
-    return "ended by signal " + std::to_string(status) + (name ? std::string(" (") + name + ")" : std::string());
-}
-
 void HalvanaJSONPluginLauncher::handleTermination(const std::shared_ptr<Platform::Sandbox::Process>& process, int status,
                                                   bool bySignal, const std::string& identifier)
 {
@@ -197,12 +189,12 @@ void HalvanaJSONPluginLauncher::handleTermination(const std::shared_ptr<Platform
         return;
     HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] stopped plugin=" + identifier +
                               (process ? " pid=" + std::to_string(process->pid()) : std::string()) + ": " +
-                              pluginProcessEndText(status, bySignal));
+                              Platform::Sandbox::processEndText(status, bySignal));
     // A child left behind by the plug-in may still hold its socket: once the
     // plug-in has ended, nothing under its stable ID is trusted any more.
     m_services.runtime.closeConnections(identifier);
-    m_services.statuses.set(identifier, status == 0 ? HalvanaJSONPluginRuntimeStatus::stopped()
-                                                    : HalvanaJSONPluginRuntimeStatus::crashed(status));
+    m_services.statuses.set(identifier, status == 0 && !bySignal ? HalvanaJSONPluginRuntimeStatus::stopped()
+                                                                 : HalvanaJSONPluginRuntimeStatus::crashed(status, bySignal));
 }
 
 void HalvanaJSONPluginLauncher::stop(const std::string& identifier)

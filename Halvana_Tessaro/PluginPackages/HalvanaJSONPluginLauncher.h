@@ -77,9 +77,6 @@ private:
     std::shared_ptr<HalvanaJSONPluginLauncher*> m_self;
 };
 
-// How a plug-in process ended, for its log line: "exited with status 3",
-// "ended by signal 11 (Segmentation fault)".
-std::string pluginProcessEndText(int status, bool bySignal);
 
 // Blocked with the error's description, then a line feed and its recovery
 // suggestion when it has one.

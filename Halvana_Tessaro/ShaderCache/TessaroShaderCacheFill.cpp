@@ -116,10 +116,10 @@ void TessaroShaderCacheFill::decide()
     m_state = State::running;
     std::weak_ptr<bool> alive = m_alive;
     Platform::Scheduler& scheduler = m_scheduler;
-    const auto failure = m_launcher.start(m_program, m_surface, [this, alive, &scheduler](int status) {
-        scheduler.post([this, alive, status] {
+    const auto failure = m_launcher.start(m_program, m_surface, [this, alive, &scheduler](int status, bool bySignal) {
+        scheduler.post([this, alive, status, bySignal] {
             if (!alive.expired())
-                ended(status);
+                ended(status, bySignal);
         });
     });
     if (failure) {
@@ -128,12 +128,12 @@ void TessaroShaderCacheFill::decide()
     }
 }
 
-void TessaroShaderCacheFill::ended(int status)
+void TessaroShaderCacheFill::ended(int status, bool bySignal)
 {
     if (m_state != State::running)
         return;
-    if (status != 0) {
-        logLine("shader cache fill ended with status " + std::to_string(status));
+    if (status != 0 || bySignal) {
+        logLine("shader cache fill " + Platform::Sandbox::processEndText(status, bySignal));
         end(State::failed);
         return;
     }
@@ -154,7 +154,7 @@ void TessaroShaderCacheFill::end(State state)
 
 std::optional<std::string> TessaroShaderCacheProcessLauncher::start(const std::string& program,
                                                                      const std::vector<std::string>& arguments,
-                                                                     std::function<void(int status)> ended)
+                                                                     std::function<void(int status, bool bySignal)> ended)
 {
     Platform::Sandbox::LaunchRequest request;
     request.program = program;
@@ -182,7 +182,7 @@ std::optional<std::string> TessaroShaderCacheProcessLauncher::start(const std::s
     // until it ends.
     auto held = std::make_shared<std::shared_ptr<Platform::Sandbox::Process>>(process);
     process->setTerminationHandler([held, ended = std::move(ended)](Platform::Sandbox::Process& p) {
-        ended(p.terminationStatus());
+        ended(p.terminationStatus(), p.endedBySignal());
         held->reset();
     });
     return std::nullopt;

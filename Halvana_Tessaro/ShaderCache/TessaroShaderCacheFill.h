@@ -26,13 +26,13 @@ class TessaroShaderCacheFill : public QObject {
     Q_OBJECT
 public:
     // Starts the drawing process without waiting for it; `ended` gets its
-    // exit status (or the signal that ended it), on any thread.
+    // exit status, or the signal that ended it (`bySignal`), on any thread.
     class Launcher {
     public:
         virtual ~Launcher() = default;
         // A description of the failure when it could not start.
         virtual std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
-                                                 std::function<void(int status)> ended) = 0;
+                                                 std::function<void(int status, bool bySignal)> ended) = 0;
     };
     struct Services {
         Launcher& launcher;
@@ -68,7 +68,7 @@ signals:
 
 private:
     void decide();
-    void ended(int status);
+    void ended(int status, bool bySignal);
     void end(State state);
 
     Launcher& m_launcher;
@@ -88,7 +88,7 @@ private:
 class TessaroShaderCacheProcessLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
     std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
-                                     std::function<void(int status)> ended) override;
+                                     std::function<void(int status, bool bySignal)> ended) override;
 };
 
 // The drawing program beside the running one, else the build's.

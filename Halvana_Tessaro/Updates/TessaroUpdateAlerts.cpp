@@ -161,10 +161,9 @@ int runTessaroMessageBoxOver(const TessaroAlert& alert, QWindow* owner)
         if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setFixedWidth(alertTextWidth);
     }
-    // A window manager keeps an alert that does not float under a settings
-    // window that does.
-    if (alert.abovePanel || Platform::DialogPlacement::floatsWith(owner))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Floats as every window of the application does (DialogPlacement::open):
+    // a window manager keeps an alert that does not under one that does.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     QList<QAbstractButton*> buttons;
     for (int i = 0; i < alert.buttons.size(); ++i)
         buttons << box.addButton(alert.buttons[i], i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

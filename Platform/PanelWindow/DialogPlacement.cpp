@@ -58,4 +58,15 @@ void place(QWindow& dialog, QWindow* owner, QSize size)
     dialog.setPosition(centredOrigin(owner, size));
 }
 
+void open(QWindow& window, QWindow* over, Role role, QSize size)
+{
+    if (role == Role::dialog && !window.isVisible())
+        place(window, over, size);
+    if (!(window.flags() & Qt::WindowStaysOnTopHint))
+        window.setFlag(Qt::WindowStaysOnTopHint, true);
+    window.show();
+    window.raise();
+    window.requestActivate();
+}
+
 } // namespace Platform::DialogPlacement

@@ -27,5 +27,15 @@ QPoint centredOrigin(const QWindow* owner, QSize size);
 // not know it yet.
 void place(QWindow& dialog, QWindow* owner, QSize size = {});
 
+// The one way every window of the application opens, and opens again: in
+// front of `over`, the window it was opened over (null: over none). Each
+// floats, as the settings window does, since a window manager keeps a window
+// that does not under one that does; it is then raised and given the
+// keyboard. A dialog not yet shown is placed for `over` first (place()); a
+// window of its own keeps the place it was given and is no transient of
+// `over`, so that it outlives it.
+enum class Role { window, dialog };
+void open(QWindow& window, QWindow* over, Role role = Role::window, QSize size = {});
+
 } // namespace DialogPlacement
 } // namespace Platform

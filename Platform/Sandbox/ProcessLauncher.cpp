@@ -1,6 +1,7 @@
 #include "Platform/Sandbox/ProcessLauncher.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -385,6 +386,24 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
         }
     }).detach();
     return process;
+}
+
+std::string processEndText(int status, bool bySignal)
+{
+    if (!bySignal)
+        return "exited with status " + std::to_string(status);
+    // Not strsignal: its words follow the locale, and it names no signal.
+    const char* abbreviation = ::sigabbrev_np(status);
+    const char* description = ::sigdescr_np(status);
+    if (!abbreviation)
+        return "stopped by signal " + std::to_string(status);
+    std::string text = "stopped by signal SIG" + std::string(abbreviation);
+    if (description && *description) {
+        std::string words = description;
+        words[0] = char(std::tolower(static_cast<unsigned char>(words[0])));
+        text += " (" + words + ")";
+    }
+    return text;
 }
 
 } // namespace Platform::Sandbox

@@ -90,4 +90,9 @@ std::variant<std::shared_ptr<Process>, std::string> launch(const LaunchRequest& 
 // changes the files there, after the caller hashed them (none: nothing runs).
 void setLaunchHookForTesting(std::function<void(const LaunchRequest&)> hook);
 
+// How a process ended, as the log and the settings say it: "exited with
+// status 3", "stopped by signal SIGSEGV (segmentation fault)". The same words
+// in every locale.
+std::string processEndText(int status, bool bySignal);
+
 } // namespace Platform::Sandbox

@@ -44,7 +44,8 @@ TessaroExtensionsSettingsViewModel::TessaroExtensionsSettingsViewModel(Services 
     // The rows show nothing of the activity records: their writes do not rebuild them.
     for (auto signal : {&TessaroExtensionsManager::extensionsChanged, &TessaroExtensionsManager::discoveredExtensionsChanged,
                         &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
-                        &TessaroExtensionsManager::startBlockedReasonsChanged})
+                        &TessaroExtensionsManager::startBlockedReasonsChanged,
+                        &TessaroExtensionsManager::restartNoticesChanged})
         connect(&m_services.extensions, signal, this, &TessaroExtensionsSettingsViewModel::extensionsChanged);
     // A status worked out (or changed on disk) redraws the rows' trust column.
     m_trustObservation = m_services.trust.observeStatuses([this] { emit extensionsChanged(); });
@@ -127,6 +128,8 @@ QVariantList TessaroExtensionsSettingsViewModel::extensionRows()
             {QStringLiteral("isLast"), i + 1 == all.size()},
             // Why it does not run (it waits for the user's consent); empty: nothing stops it.
             {QStringLiteral("startBlockedReason"), q(manager.startBlockedReason(item.id))},
+            // It keeps stopping, and when it is tried again; empty: it does not.
+            {QStringLiteral("restartNotice"), q(manager.restartNotice(item.id))},
         });
     }
     return rows;

@@ -31,7 +31,7 @@ void TessaroSettingsAlerts::confirm(const TessaroConfirmation& confirmation, QWi
     view->setParent(window);
     m_alert = window;
     m_onConfirm = std::move(onConfirm);
-    Platform::DialogPlacement::place(*window, transientParent ? transientParent : Platform::DialogPlacement::currentOwner());
+    QWindow* over = transientParent ? transientParent : Platform::DialogPlacement::currentOwner();
     connect(view, &TessaroConfirmationView::answered, this, [this, window](bool confirmed) {
         if (m_alert != window)
             return;
@@ -45,8 +45,7 @@ void TessaroSettingsAlerts::confirm(const TessaroConfirmation& confirmation, QWi
         if (!visible && m_alert == window)
             dismiss();
     });
-    window->show();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, over, Platform::DialogPlacement::Role::dialog);
 }
 
 void TessaroSettingsAlerts::dismiss()

@@ -1,5 +1,7 @@
 #include "Platform/Imaging/PackageIconProvider.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
+
+#include "Platform/PanelWindow/DialogPlacement.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageManager.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
@@ -110,8 +112,7 @@ HalvanaJSONPluginSettingsViewModel* HalvanaJSONPluginSettingsWindow::page() cons
 void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
 {
     if (m_window && m_stableID == stableID) {
-        m_window->raise();
-        m_window->requestActivate();
+        Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
         return;
     }
     close();
@@ -134,9 +135,7 @@ void HalvanaJSONPluginSettingsWindow::show(const std::string& stableID)
         if (!visible && m_window == window)
             windowWillClose();
     });
-    window->show();
-    window->raise();
-    window->requestActivate();
+    Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());
 }
 
 void HalvanaJSONPluginSettingsWindow::close()
@@ -205,9 +204,7 @@ void TessaroExtensionBrowserWindow::show(QWindow* over)
     }
     if (over)
         m_window->setTransientParent(over);
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    Platform::DialogPlacement::open(*m_window, over ? over : Platform::DialogPlacement::currentOwner());
 }
 
 void TessaroExtensionBrowserWindow::windowWillClose()
@@ -253,9 +250,7 @@ void TessaroSettingsWindow::show()
     buildWindowIfNeeded();
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    Platform::DialogPlacement::open(*m_window, Platform::DialogPlacement::currentOwner());
     // Showing the settings brings the notch (and the plug-in runtime) up again.
     m_services.notchController.start();
 }

@@ -169,3 +169,63 @@ TEST_F(Startup, TheAboutPagesUpdatesRowChecksAndTellsTheOutcome)
     EXPECT_TRUE(QTest::qWaitFor([&] { return windowGeometry(alert).isEmpty(); }, 3000));
     QTest::qWait(300);
 }
+
+// The program started from a terminal with these arguments, with no instance
+// running or beside one: what it prints where, and its exit status. A wrong
+// option is refused before anything starts; a second start says so.
+TEST_F(Startup, TheCommandLineAnswersOnTheTerminal)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool whileRunning;
+        int status;
+        const char* out; // expected at the start of standard output ("" for nothing)
+        const char* err; // expected at the start of standard error
+    };
+    const char* usage = "Usage: halvana-tessaro";
+    const Case cases[] = {
+        {"unknown long option", {QStringLiteral("--bogus")}, false, 2, "", "halvana-tessaro: unknown option '--bogus'\nUsage:"},
+        {"unknown short option", {QStringLiteral("-x")}, false, 2, "", "halvana-tessaro: unknown option '-x'\nUsage:"},
+        {"an option after a package", {QStringLiteral("A.halvanaplugin"), QStringLiteral("--bogus")}, false, 2, "",
+         "halvana-tessaro: unknown option '--bogus'"},
+        {"extension settings without its identifier", {QStringLiteral("--open-extension-settings")}, false, 2, "",
+         "halvana-tessaro: --open-extension-settings takes one bundle identifier"},
+        {"help", {QStringLiteral("--help")}, false, 0, usage, ""},
+        {"version", {QStringLiteral("--version")}, false, 0, "Halvana Tessaro ", ""},
+        {"a second start", {}, true, 0, "Halvana Tessaro is already running", ""},
+        {"unknown option beside a running one", {QStringLiteral("--bogus")}, true, 2, "", "halvana-tessaro: unknown option"},
+        {"help beside a running one", {QStringLiteral("-h")}, true, 0, usage, ""},
+    };
+    markOnboardingDone();
+    for (const bool running : {false, true}) {
+        if (running)
+            start();
+        for (const Case& c : cases) {
+            if (c.whileRunning != running)
+                continue;
+            SCOPED_TRACE(c.name);
+            QProcess p;
+            p.setProcessEnvironment(applicationEnvironment(home.path()));
+            p.start(QStringLiteral(HALVANA_APP_PATH), c.arguments);
+            ASSERT_TRUE(p.waitForFinished(10000)) << "still running";
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+            if (*c.out)
+                EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.out))) << out.toStdString();
+            else
+                EXPECT_EQ(out, QString());
+            if (*c.err)
+                EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.err))) << err.toStdString();
+            if (c.status == 2)
+                EXPECT_TRUE(err.contains(QString::fromUtf8(usage))) << "no usage: " << err.toStdString();
+            if (QString::fromUtf8(c.name) == QLatin1String("a second start"))
+                EXPECT_TRUE(out.contains(QStringLiteral("right-click the notch and choose Quit"))) << out.toStdString();
+        }
+    }
+    // Nothing reached the running one: no alert about a package.
+    QTest::qWait(800);
+    EXPECT_TRUE(windowGeometry(QStringLiteral("Halvana Tessaro")).isEmpty()) << windowTree().toStdString();
+}

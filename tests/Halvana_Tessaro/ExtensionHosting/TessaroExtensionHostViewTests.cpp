@@ -7,6 +7,7 @@
 #include "Platform/SceneChannel/MemorySceneChannel.h"
 #include "tests/support/MainSchedulerStandIn.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -371,3 +372,60 @@ TEST_F(HostViewTest, ACrashedExtensionStartsAgainOnItsNextActivityChangeAfterAGr
 
 } // namespace
 
+
+namespace {
+
+// An extension in a crash loop says so in its settings row: that it keeps
+// stopping and from when it is tried again, on the back-off clock; mended,
+// the row says nothing again.
+TEST_F(HostViewTest, AnExtensionThatKeepsStoppingSaysSoInItsRowAndWhenItIsTriedAgain)
+{
+    auto view = makeView("x");
+    pump();
+    ASSERT_EQ(launches, 1);
+    auto crash = [&] {
+        extensionEnd->close();
+        hostEnd->deliver();
+        time.runReady();
+    };
+    char state = '0';
+    auto activityChange = [&] {
+        TessaroExtensionActivityRecord record = manager->activeActivityRecords().begin()->second;
+        record.encodedState = HalvanaActivityBytes{'"', ++state, '"'};
+        manager->setActiveActivityRecords({{record.key, record}});
+        time.runReady();
+    };
+    const auto clockText = [&](double after) {
+        const auto at = time.wallNow() + std::chrono::duration_cast<Platform::WallClock::duration>(std::chrono::duration<double>(after));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+        return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss")).toStdString();
+    };
+    const auto row = [&] { return manager->restartNotice("com.a"); };
+
+    crash();
+    EXPECT_EQ(row(), std::nullopt) << "one failure is tried again at once: nothing to say";
+    activityChange();
+    ASSERT_EQ(launches, 2);
+
+    struct Step {
+        int failures;
+        double wait;
+    };
+    for (const Step& step : {Step{2, 2}, Step{3, 4}, Step{4, 8}, Step{5, 16}, Step{6, 32}, Step{7, 60}, Step{8, 60}}) {
+        SCOPED_TRACE(step.failures);
+        const std::string expected = "Keeps stopping: " + std::to_string(step.failures) + " times in a row. Tried again from " +
+                                     clockText(step.wait) + " on, at its next activity or when its settings open.";
+        crash();
+        EXPECT_EQ(row(), expected);
+        activityChange();
+        time.advanceSeconds(step.wait - 0.1);
+        EXPECT_EQ(row(), expected) << "gone before it was tried again";
+        time.advanceSeconds(0.2);
+        pump();
+    }
+    // Mended: it runs again, and its row says nothing.
+    EXPECT_FALSE(host->isDown("com.a"));
+    EXPECT_EQ(row(), std::nullopt);
+}
+
+} // namespace

@@ -657,3 +657,65 @@ TEST(TessaroExtensionOutput, AStartedExtensionsOutputGoesToTheLog)
     std::get<TessaroExtensionSceneHost::Launched>(launched).stop();
 }
 
+
+// An extension's process that ends by itself leaves a line that says how:
+// a crash by its signal's name, an exit by its status; one the application
+// stops leaves none.
+TEST(TessaroExtensionProcessLauncher, AnEndNobodyAskedForIsLoggedWithHowItCame)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* script;
+        bool stopped;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {"crash", "exec python3 -c 'import ctypes; ctypes.string_at(0)'", false,
+         "[TessaroExtensions] extension com.example.clock stopped by signal SIGSEGV (segmentation fault)"},
+        {"exit 3", "exit 3", false, "[TessaroExtensions] extension com.example.clock exited with status 3"},
+        {"stopped by the application", "exec sleep 30", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const fs::path bundle = fs::path(dir.path().toStdString()) / "Clock.appex";
+        fs::create_directories(bundle / "Contents/bin");
+        std::ofstream(bundle / "Contents/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleIdentifier</key><string>com.example.clock</string>"
+               "<key>CFBundleExecutable</key><string>bin/clock</string></dict></plist>\n";
+        const fs::path program = bundle / "Contents/bin/clock";
+        std::ofstream(program) << "#!/bin/sh\nsleep 0.2\n" << c.script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        TessaroInstalledExtension extension;
+        extension.bundleIdentifier = "com.example.clock";
+        extension.bundlePath = bundle.string();
+
+        std::vector<std::string> lines;
+        TessaroExtensionSceneHost::LaunchOptions options;
+        options.log = [&](const std::string& line) { lines.push_back(line); };
+        options.output = [](const std::string&) {};
+        auto launched = TessaroExtensionSceneHost::processLauncher(options)(extension);
+        ASSERT_TRUE(std::holds_alternative<TessaroExtensionSceneHost::Launched>(launched));
+        auto& parts = std::get<TessaroExtensionSceneHost::Launched>(launched);
+        if (c.stopped)
+            parts.stop();
+        const auto ends = [&] {
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("exited with") != std::string::npos || l.find("stopped by signal") != std::string::npos;
+            });
+        };
+        if (c.line) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ends() > 0; }, 5000)) << "no line";
+            EXPECT_NE(std::find(lines.begin(), lines.end(), *c.line), lines.end()) << lines.back();
+        } else {
+            QTest::qWait(2500); // past the kill that follows an unanswered terminate
+            EXPECT_EQ(ends(), 0) << lines.back();
+        }
+        // The session's own stop after the end changes nothing.
+        parts.stop();
+        QTest::qWait(100);
+        EXPECT_LE(ends(), 1);
+    }
+}

@@ -34,11 +34,14 @@ E trackpad(unsigned phase, double dy, double dx = 0)
     return e;
 }
 
+// A phase-less event with pixel deltas (a touchpad as X11 reports it): its
+// line deltas are doubled, as they come.
 E wheel(double dy, double dx = 0)
 {
     E e;
     e.deltaY = dy;
     e.deltaX = dx;
+    e.hasPreciseScrollingDeltas = true;
     return e;
 }
 
@@ -256,6 +259,52 @@ TEST_F(ScrollHandler, WheelActionsReArmAfterTheGestureEnds)
     scheduler.advanceSeconds(0.15);
     send(wheel(7));
     EXPECT_EQ(notch.opens, 2);
+}
+
+// Wheel notches as Qt delivers them (120 eighths of a degree, no pixel
+// delta; negative angles turn the wheel down): two open the idle notch or
+// close an open lake, one does neither; a touchpad's pixel-delta events and
+// notches spread over two gestures stay short of it.
+TEST_F(ScrollHandler, TwoWheelNotchesOpenOrCloseAndOneDoesNeither)
+{
+    struct Step {
+        int angle;
+        int pixels;
+        double pauseAfter;
+    };
+    struct Case {
+        const char* name;
+        TessaroNotchContentState state;
+        std::vector<Step> steps;
+        int opens;
+        int closes;
+    };
+    using S = TessaroNotchContentState;
+    const Case cases[] = {
+        {"one notch down", S::idle, {{-120, 0, 0}}, 0, 0},
+        {"two notches down", S::idle, {{-120, 0, 0.05}, {-120, 0, 0}}, 1, 0},
+        {"five notches down open once", S::idle, {{-120, 0, 0.05}, {-120, 0, 0.05}, {-120, 0, 0.05}, {-120, 0, 0.05}, {-120, 0, 0}}, 1, 0},
+        {"one notch up over a lake", S::lake, {{120, 0, 0}}, 0, 0},
+        {"two notches up over a lake", S::lake, {{120, 0, 0.05}, {120, 0, 0}}, 0, 1},
+        {"two notches up over a plug-in lake", S::pluginLake, {{120, 0, 0.05}, {120, 0, 0}}, 0, 1},
+        {"two notches down over a lake only stretch it", S::lake, {{-120, 0, 0.05}, {-120, 0, 0}}, 0, 0},
+        {"two notches a gesture apart", S::idle, {{-120, 0, 0.2}, {-120, 0, 0}}, 0, 0},
+        {"touchpad pixels as they come", S::idle, {{-120, -12, 0.05}, {-120, -12, 0}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.resetGesture();
+        notch = FakeNotch{};
+        notch.state = c.state;
+        for (const Step& step : c.steps) {
+            QWheelEvent qt(QPointF(5, 5), QPointF(5, 5), QPoint(0, step.pixels), QPoint(0, step.angle), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+            EXPECT_TRUE(send(E::fromWheelEvent(qt)));
+            scheduler.advanceSeconds(step.pauseAfter);
+        }
+        EXPECT_EQ(notch.opens, c.opens);
+        EXPECT_EQ(notch.closes, c.closes);
+    }
 }
 
 TEST_F(ScrollHandler, TrackpadEventsBelowTheirThresholdAreIgnoredUnlessTheyEnd)

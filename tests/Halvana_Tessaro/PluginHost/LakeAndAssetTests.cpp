@@ -175,6 +175,47 @@ TEST_F(LakeTest, CloseLakeAndAvailabilityCloseTheNotch)
     EXPECT_EQ(runtime.notch.closeCount, 2);
 }
 
+// The plug-in ends (or drops the socket) while its lake is open: the lake
+// closes with its last connection, as when it is switched off, and only then.
+TEST_F(LakeTest, TheShownLakeClosesWithItsPluginsLastConnection)
+{
+    struct Case {
+        const char* name;
+        bool shown;
+        bool sendsContent;
+        int closesAfterFirst;
+        int closesAfterLast;
+    };
+    const Case cases[] = {
+        {"shown with content", true, true, 0, 1},
+        {"shown before any content came", true, false, 0, 1},
+        {"not shown", false, true, 0, 0},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime.notch.closeCount = 0;
+        auto first = runtime.connect();
+        auto second = runtime.connect();
+        const auto record = createRecord(*first, "act" + std::to_string(round++));
+        if (c.sendsContent)
+            ASSERT_EQ(ask(*first, lakeCommand("x"))["ok"], true);
+        runtime.notch.showingPluginLake = false;
+        ASSERT_TRUE(runtime.lakeManager->openLakeForActivity(record));
+        runtime.notch.showingPluginLake = c.shown;
+        first->close();
+        ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 1; }));
+        runtime.pump.settle();
+        EXPECT_EQ(runtime.notch.closeCount, c.closesAfterFirst) << "closed while a connection was open";
+        second->close();
+        ASSERT_TRUE(runtime.pump.until([&] { return runtime.connectedCount(runtime.selfStableID()) == 0; }));
+        runtime.pump.settle();
+        EXPECT_EQ(runtime.notch.closeCount, c.closesAfterLast);
+        EXPECT_FALSE(runtime.lakeManager->content("com.example.self"));
+        runtime.lakeManager->lakeOpenedIdentifier.reset();
+    }
+}
+
 TEST_F(LakeTest, LakeActionsCarryTheLakeActivityAndRespectTheConfiguration)
 {
     auto client = runtime.connect();

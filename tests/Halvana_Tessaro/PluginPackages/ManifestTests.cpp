@@ -1,3 +1,4 @@
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaInstalledJSONPlugin.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginManifest.h"
 
@@ -194,8 +195,12 @@ TEST(InstalledRecord, CatalogueOrderIsByScalarsNotLocale)
 TEST(RuntimeStatus, DetailTexts)
 {
     EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::running(42).detailText(), "Running with pid 42");
-    EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::crashed(-3).detailText(),
-              "Plugin exited with code -3. Run the plugin executable from Terminal to see its output.");
+    const std::string where = ". Its start and end are in the log, " + Logi::standardFileURL().string() +
+                              "; what it prints goes to the terminal Halvana Tessaro was started from.";
+    EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::crashed(3).detailText(), "Plugin exited with status 3" + where);
+    EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::crashed(11, true).detailText(),
+              "Plugin stopped by signal SIGSEGV (segmentation fault)" + where);
+    EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::crashed(6, true).detailText(), "Plugin stopped by signal SIGABRT (aborted)" + where);
     EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::blocked("a\nb").detailText(), "a\nb");
     EXPECT_EQ(HalvanaJSONPluginRuntimeStatus::stopped().detailText(), "Plugin is not running");
 }

@@ -4,6 +4,7 @@
 
 #include "PackageTestSupport.h"
 
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "tests/support/ListeningPluginRuntime.h"
 #include "tests/support/LogRecording.h"
 
@@ -21,13 +22,16 @@ constexpr const char* identifier = "com.example.clock";
 // What the plug-in does is its "failure" setting.
 const std::string manifest = R"({"schemaVersion":1,"identifier":"com.example.clock","name":"Clock","version":"1.0",
   "executable":"bin/run","autoStart":false,
-  "settings":[{"id":"failure","type":"select","title":"Failure","options":["wait","oversized","flood","exit"],"default":"wait"}]})";
+  "settings":[{"id":"failure","type":"select","title":"Failure","options":["wait","oversized","flood","exit","crash"],"default":"wait"}]})";
 
 const std::string script = R"(#!/usr/bin/env python3
 import os, socket, struct, sys, time
 failure = os.environ.get("HALVANA_SETTING_FAILURE", "wait")
 if failure == "exit":
     sys.exit(3)
+if failure == "crash":
+    import ctypes
+    ctypes.string_at(0)
 sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 sock.connect(os.environ["HALVANA_JSON_SOCKET"])
 if failure == "oversized":
@@ -79,6 +83,8 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
         std::function<pid_t()> fail;
         std::string line;
         bool repeats = false; // a flood: the same line up to three times a window
+        // What its row says afterwards, when the plug-in ended by itself.
+        std::optional<HalvanaJSONPluginRuntimeStatus> status = std::nullopt;
     };
     const fs::path bare = env.root.path / "src" / "Clock";
     const fs::path noExecutable = env.root.path / "src" / "Broken.halvanaplugin";
@@ -95,13 +101,18 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
         {"over the rate limit", [&] { return restartDoing("flood"); },
          "[HalvanaJSONPlugin] refused message from client=Clock: Update rate limit exceeded.", true},
         {"exits by itself", [&] { return restartDoing("exit"); },
-         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: exited with status 3"},
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: exited with status 3", false,
+         HalvanaJSONPluginRuntimeStatus::crashed(3)},
+        {"crashes", [&] { return restartDoing("crash"); },
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: stopped by signal SIGSEGV (segmentation fault)", false,
+         HalvanaJSONPluginRuntimeStatus::crashed(SIGSEGV, true)},
         {"killed", [&] {
              const pid_t pid = restartDoing("wait");
              ::kill(pid, SIGKILL);
              return pid;
          },
-         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: ended by signal 9 (Killed)"},
+         "[HalvanaJSONPlugin] stopped plugin=com.example.clock PID: stopped by signal SIGKILL (killed)", false,
+         HalvanaJSONPluginRuntimeStatus::crashed(SIGKILL, true)},
         {"uninstalled", [&] {
              packages->uninstallPlugin(identifier);
              return pid_t(0);
@@ -139,8 +150,17 @@ TEST(PluginFailureLog, EachFailureLeavesALineWithThePluginAndTheReason)
         if (const auto at = line.find(" PID"); at != std::string::npos)
             line.replace(at, 4, pidText(pid));
         EXPECT_TRUE(spinUntil([&] { return linesWith(logs, line) > 0; })) << c.name << ": no line " << line;
-        if (!c.repeats)
+        if (!c.repeats) {
             EXPECT_EQ(linesWith(logs, line), 1u) << c.name;
+        }
+        if (c.status) {
+            EXPECT_EQ(packages->runtimeStatus(identifier), *c.status) << c.name;
+            // Its tool tip says the same and names the log.
+            const std::string detail = packages->runtimeStatus(identifier).detailText();
+            EXPECT_NE(detail.find(line.substr(line.find(": ") + 2)), std::string::npos) << c.name << ": " << detail;
+            EXPECT_NE(detail.find(Logi::standardFileURL().string()), std::string::npos) << detail;
+            EXPECT_EQ(detail.find("from Terminal"), std::string::npos) << detail;
+        }
     }
     EXPECT_EQ(packages.alerts, (std::vector<std::string>{
                                    "Choose a .halvanaplugin package.",

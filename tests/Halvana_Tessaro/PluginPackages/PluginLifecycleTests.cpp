@@ -5,6 +5,7 @@
 
 #include "PackageTestSupport.h"
 
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginAssetStore.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginBroker.h"
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginLake.h"
@@ -144,7 +145,8 @@ TEST(PluginLifecycle, SamplePluginFromPackageToUninstall)
     spinUntil([&] { return !packages->runtimeStatus(identifier).isRunning(); });
     EXPECT_EQ(packages->runtimeStatus(identifier), HalvanaJSONPluginRuntimeStatus::crashed(3));
     EXPECT_EQ(packages->runtimeStatus(identifier).detailText(),
-              "Plugin exited with code 3. Run the plugin executable from Terminal to see its output.");
+              "Plugin exited with status 3. Its start and end are in the log, " + Logi::standardFileURL().string() +
+                  "; what it prints goes to the terminal Halvana Tessaro was started from.");
     EXPECT_FALSE(runtime.registry.identity(again.pid));
     // The child still holds the socket, but nothing of the ended plug-in is
     // connected or shown any more.

@@ -600,6 +600,51 @@ TEST(ExtensionRow, ABlockedExtensionSaysWhyAndAsksAgain)
     }
 }
 
+// An extension that keeps stopping says so in its row, whole, with when it
+// is tried again, and asks nothing; a row that runs says nothing.
+TEST(ExtensionRow, AnExtensionThatKeepsStoppingSaysSoAndWhenItIsTriedAgain)
+{
+    engine();
+    const QString notice =
+        QStringLiteral("Keeps stopping: 4 times in a row. Tried again from 14:32:05 on, at its next activity or when its settings open.");
+    for (const QString& said : {notice, QString()}) {
+        QVariantMap row{{"id", "com.halvana.samples.clock"}, {"name", "Clock"}, {"subtitle", "Halvana Samples"},
+                        {"description", "Shows the time beside the notch."}, {"hasTrustStatus", false}, {"isVerified", false},
+                        {"trustDetail", ""}, {"isApproved", true}, {"isEnabled", true}, {"supportsSettings", true},
+                        {"hasWebsite", false}, {"hasSupport", false}, {"iconSource", QUrl()}, {"isLast", true},
+                        {"startBlockedReason", QString()}, {"restartNotice", said}};
+        auto view = HalvanaTest::show(R"(
+            import QtQuick
+            import QtQuick.Layouts
+            import Tessaro.SettingsWindow
+            ColumnLayout {
+                id: page
+                required property var row
+                width: 560
+                TessaroExtensionSettingsElement {
+                    row: page.row
+                    Layout.fillWidth: true
+                }
+            }
+        )", QSize(580, 160), {{"row", row}});
+        ASSERT_TRUE(view);
+        QQuickItem* text = view->find("restartNotice");
+        QQuickItem* button = view->find("startBlockedButton");
+        ASSERT_TRUE(text && button);
+        EXPECT_EQ(text->isVisible(), !said.isEmpty());
+        EXPECT_FALSE(button->isVisible());
+        if (said.isEmpty())
+            continue;
+        EXPECT_EQ(text->property("text").toString(), notice);
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_GT(text->height(), 0);
+        EXPECT_LE(text->mapToScene(QPointF(text->width(), text->height())).x(), 560);
+        EXPECT_LE(text->mapToScene(QPointF(text->width(), text->height())).y(), 160);
+        if (const QString shots = qEnvironmentVariable("HALVANA_SHOT_DIR"); !shots.isEmpty())
+            view->grab().save(shots + QStringLiteral("/extension-row-keeps-stopping.png"));
+    }
+}
+
 TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
 {
     engine();

@@ -1,6 +1,7 @@
 // The settings window's tables and texts: navigation, display titles, the
 // slider's value text, the plug-in rows' run states and client lines, the
 // manifest settings' descriptions and tints, and the permission texts.
+#include "Halvana_Tessaro/Log/Logi.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsValues.h"
 #include "Platform/Symbols/SymbolCatalog.h"
 #include "tests/support/SymbolNamesInSources.h"
@@ -124,8 +125,9 @@ TEST(JSONPluginRuntimeStatusView, EachStateHasItsTitleSymbolColourAndTooltip)
     };
     const Case cases[] = {
         {S::running(4242), "Running", "bolt.horizontal.circle.fill", TessaroSettingsColor::green(), "Running with pid 4242"},
-        {S::crashed(3), "Crashed", "exclamationmark.triangle.fill", TessaroSettingsColor::orange(),
-         "Plugin exited with code 3. Run the plugin executable from Terminal to see its output."},
+        {S::crashed(11, true), "Crashed", "exclamationmark.triangle.fill", TessaroSettingsColor::orange(),
+         "Plugin stopped by signal SIGSEGV (segmentation fault). Its start and end are in the log, " +
+             Logi::standardFileURL().string() + "; what it prints goes to the terminal Halvana Tessaro was started from."},
         {S::blocked("<img src=http://127.0.0.1:1/x> escapes"), "Blocked", "lock.slash.fill", TessaroSettingsColor::red(),
          "<img src=http://127.0.0.1:1/x> escapes"},
         {S::stopped(), "Stopped", "circle", QColor(), "Plugin is not running"},

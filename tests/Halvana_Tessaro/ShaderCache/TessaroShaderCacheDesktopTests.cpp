@@ -72,7 +72,7 @@ TEST_F(ShaderCacheDesktop, TheDrawingProcessShowsNothingFillsTheCachesAndExits)
 
     TessaroShaderCacheProcessLauncher launcher;
     std::atomic<int> status{-1};
-    ASSERT_FALSE(launcher.start(tessaroShaderCacheProgram(), {}, [&](int s) { status = s; }));
+    ASSERT_FALSE(launcher.start(tessaroShaderCacheProgram(), {}, [&](int s, bool) { status = s; }));
     qputenv("XDG_CACHE_HOME", before);
     int polls = 0;
     std::set<xcb_window_t> appeared;
@@ -95,7 +95,7 @@ TEST_F(ShaderCacheDesktop, TheDrawingProcessShowsNothingFillsTheCachesAndExits)
 class RecordingLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
     std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
-                                     std::function<void(int)>) override
+                                     std::function<void(int, bool)>) override
     {
         programs.push_back(program);
         this->arguments = arguments;

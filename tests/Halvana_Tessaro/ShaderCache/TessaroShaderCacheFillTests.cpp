@@ -27,7 +27,7 @@ const std::string driver = "llvmpipe (LLVM 15.0.6, 256 bits); 4.5 (Compatibility
 class FakeLauncher final : public TessaroShaderCacheFill::Launcher {
 public:
     std::optional<std::string> start(const std::string& program, const std::vector<std::string>& arguments,
-                                     std::function<void(int)> ended) override
+                                     std::function<void(int, bool)> ended) override
     {
         programs.push_back(program);
         this->arguments = arguments;
@@ -36,7 +36,7 @@ public:
     }
     std::vector<std::string> programs;
     std::vector<std::string> arguments;
-    std::function<void(int)> ended;
+    std::function<void(int, bool)> ended;
     std::optional<std::string> failure;
 };
 
@@ -127,7 +127,7 @@ TEST(ShaderCacheFill, AFillEndingWellStampsTheCachesAndTheNextStartSkipsIt)
         f.scheduler.advance(TessaroShaderCacheFill::delay);
         ASSERT_EQ(f.launcher.programs.size(), 1u);
         EXPECT_FALSE(fs::exists(f.stamp()));
-        std::thread([ended = f.launcher.ended] { ended(0); }).join(); // from the process's waiting thread
+        std::thread([ended = f.launcher.ended] { ended(0, false); }).join(); // from the process's waiting thread
         EXPECT_EQ(fill->state(), State::running);
         f.scheduler.runReady();
         EXPECT_EQ(fill->state(), State::filled);
@@ -152,10 +152,13 @@ TEST(ShaderCacheFill, AFailedFillIsLoggedOnceAndLeavesNoStamp)
     struct Case {
         std::optional<std::string> startFailure;
         int status;
+        bool bySignal;
         const char* logged;
     };
-    for (const Case& c : {Case{std::nullopt, 11, "ended with status 11"}, Case{std::nullopt, 4, "ended with status 4"},
-                          Case{std::string("could not start /opt/halvana/draw: No such file"), 0, "did not start"}}) {
+    for (const Case& c : {Case{std::nullopt, 11, true, "shader cache fill stopped by signal SIGSEGV (segmentation fault)"},
+                          Case{std::nullopt, 11, false, "shader cache fill exited with status 11"},
+                          Case{std::nullopt, 4, false, "shader cache fill exited with status 4"},
+                          Case{std::string("could not start /opt/halvana/draw: No such file"), 0, false, "did not start"}}) {
         SCOPED_TRACE(c.logged);
         LogRecording log;
         Fixture f;
@@ -165,7 +168,7 @@ TEST(ShaderCacheFill, AFailedFillIsLoggedOnceAndLeavesNoStamp)
         fill->driverKnown(driver);
         f.scheduler.advance(TessaroShaderCacheFill::delay);
         if (!c.startFailure) {
-            f.launcher.ended(c.status);
+            f.launcher.ended(c.status, c.bySignal);
             f.scheduler.runReady();
         }
         f.scheduler.advance(Platform::seconds(60));
@@ -186,7 +189,7 @@ TEST(ShaderCacheFill, AnEndAfterTheFillIsGoneIsDropped)
     fill->driverKnown(driver);
     f.scheduler.advance(TessaroShaderCacheFill::delay);
     fill.reset();
-    f.launcher.ended(0);
+    f.launcher.ended(0, false);
     f.scheduler.runReady();
     EXPECT_FALSE(fs::exists(f.stamp()));
 }
@@ -208,7 +211,7 @@ TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEn
     TessaroShaderCacheProcessLauncher launcher;
     std::atomic<int> status{-1};
     // Returns while the program still waits at its gate.
-    ASSERT_FALSE(launcher.start(script.string(), {}, [&](int s) { status = s; }));
+    ASSERT_FALSE(launcher.start(script.string(), {}, [&](int s, bool) { status = s; }));
     EXPECT_EQ(status.load(), -1);
     std::ofstream(folder / "gate") << "go\n";
     for (int i = 0; i < 1000 && status.load() < 0; ++i)
@@ -219,7 +222,7 @@ TEST(ShaderCacheProcessLauncher, StartsTheProgramNicedWithoutABusAndReportsItsEn
     EXPECT_EQ(readFile(folder / "notch"), "unset\n");
     ::unsetenv("HALVANA_TESSARO_NOTCH");
 
-    EXPECT_TRUE(launcher.start((folder / "absent").string(), {}, [](int) {}));
+    EXPECT_TRUE(launcher.start((folder / "absent").string(), {}, [](int, bool) {}));
 }
 
 } // namespace

@@ -985,3 +985,23 @@ TEST(BubblewrapSandbox, AnAgentInsideACoveredFolderLeavesTheSandboxStartable)
     watcher.attach(*process);
     EXPECT_EQ(watcher.wait(), 0);
 }
+
+TEST(ProcessEnd, SaysTheStatusOrTheSignalByName)
+{
+    struct Case {
+        const char* name;
+        int status;
+        bool bySignal;
+        const char* text;
+    } cases[] = {
+        {"exit 3", 3, false, "exited with status 3"},
+        {"exit 11 is no signal", 11, false, "exited with status 11"},
+        {"segmentation fault", SIGSEGV, true, "stopped by signal SIGSEGV (segmentation fault)"},
+        {"abort", SIGABRT, true, "stopped by signal SIGABRT (aborted)"},
+        {"kill", SIGKILL, true, "stopped by signal SIGKILL (killed)"},
+        {"terminate", SIGTERM, true, "stopped by signal SIGTERM (terminated)"},
+        {"no such signal", 200, true, "stopped by signal 200"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::Sandbox::processEndText(c.status, c.bySignal), c.text) << c.name;
+}

@@ -114,6 +114,17 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
+                // In a crash loop: said in its row, with when it is tried again.
+                Text {
+                    objectName: "restartNotice"
+                    visible: text !== ""
+                    text: element.row.restartNotice ?? ""
+                    textFormat: Text.PlainText
+                    font.pixelSize: 10
+                    color: "#ff9f0a"
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
                 Button {
                     objectName: "startBlockedButton"
                     visible: element.row.startBlockedReason !== "" && element.isOn
