@@ -285,7 +285,7 @@ void HalvanaJSONPluginInstaller::installConfirmedPackage(const fs::path& staged,
                                                          bool toldUnsandboxed, const fs::path& userPackage)
 {
     std::weak_ptr<bool> alive = m_alive;
-    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed, source] {
+    runInBackground([this, alive, staged, approvedSHA256, toldUnsandboxed, userPackage] {
         std::optional<WorkingCopy> working;
         std::exception_ptr error;
         try {
