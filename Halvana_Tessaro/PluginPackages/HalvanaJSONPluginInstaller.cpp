@@ -101,7 +101,7 @@ void presentInstallError(HalvanaJSONPluginPackagePresenter& presenter, const std
     auto detail = packageErrorRecoverySuggestion(error);
     if (detail)
         detail = named(*detail);
-    presentPackageError(presenter, HalvanaJSONPluginOperationError(named(packageErrorDescription(error)), detail));
+    presentPackageError(presenter, named(packageErrorDescription(error)), detail, named(packageErrorLogText(error)));
 }
 
 } // namespace

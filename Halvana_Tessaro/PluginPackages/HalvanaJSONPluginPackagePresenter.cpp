@@ -5,9 +5,14 @@
 
 void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error)
 {
-    const std::string description = packageErrorDescription(error);
-    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presenting error: " + packageErrorLogText(error));
-    presenter.presentAlert(description, packageErrorRecoverySuggestion(error));
+    presentPackageError(presenter, packageErrorDescription(error), packageErrorRecoverySuggestion(error), packageErrorLogText(error));
+}
+
+void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::string& description,
+                         const std::optional<std::string>& detail, const std::string& logText)
+{
+    HalvanaJSONPluginLog::log("[HalvanaJSONPlugin] presenting error: " + logText);
+    presenter.presentAlert(description, detail);
 }
 
 HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::string& kind, const std::string& name,

@@ -58,3 +58,6 @@ HalvanaJSONPluginInstallConfirmationRequest unsandboxedStartRequest(const std::s
 
 // The error's description and recovery suggestion as an alert, logged first.
 void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::exception& error);
+// The same with the texts given: `logText` is the line's reason (with the paths involved).
+void presentPackageError(HalvanaJSONPluginPackagePresenter& presenter, const std::string& description,
+                         const std::optional<std::string>& detail, const std::string& logText);
