@@ -683,3 +683,56 @@ TEST(SettingsCells, ASwitchCellsFunctionRunsOnlyForUserFlips)
 }
 
 } // namespace
+
+// About's cards open under the pointer and close when it leaves them, by
+// moving away or off the window, also after a click on one of their
+// buttons: only focus the keyboard brought keeps a card open.
+TEST(SettingsCells, AHoverCardClosesWhenThePointerLeavesAfterAClick)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Tessaro.SettingsWindow
+        ColumnLayout {
+            width: 400
+            TessaroSettingsSection {
+                id: card
+                objectName: "card"
+                title: "Updates"
+                enableHoverToExpand: true
+                TessaroSettingsButton { objectName: "always"; text: "Check for Updates" }
+                TessaroSettingsButton { objectName: "inner"; visible: card.isExpanded; text: "Release Notes" }
+            }
+            Item { Layout.fillHeight: true }
+        }
+    )", QSize(420, 400));
+    ASSERT_TRUE(view);
+    QQuickItem* card = view->find("card");
+    QQuickItem* button = view->find("always");
+    ASSERT_TRUE(card && button);
+    view->window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window.get()));
+    struct Case {
+        const char* name;
+        bool clicks;
+        bool leavesTheWindow;
+    } cases[] = {{"pointer only", false, false}, {"a button clicked", true, false}, {"off the window", false, true},
+                 {"a button clicked, then off the window", true, true}};
+    for (const auto& c : cases) {
+        const QPoint on = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(view->window.get(), QPoint(200, 380)); // back into the window, off the card
+        QTest::mouseMove(view->window.get(), on);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->property("isExpanded").toBool(); }, 2000)) << c.name;
+        if (c.clicks)
+            QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, on);
+        if (c.leavesTheWindow) {
+            // As the window system tells it when the pointer goes to the desktop.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view->window.get(), &leave);
+        } else {
+            QTest::mouseMove(view->window.get(), QPoint(200, 390));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !card->property("isExpanded").toBool(); }, 2000)) << c.name << ": still open";
+    }
+}
