@@ -552,12 +552,22 @@ TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
 }
 
 // An extension's row as wide as the settings window gives it (380 points):
-// its name shown whole beside its four cells, which keep their width; a long
-// description wraps and squeezes neither ("Load M…").
+// a name of 20 characters shown whole beside its four cells, which keep their
+// width; a longer name is cut, and its tool tip holds it whole; a long
+// description wraps and squeezes neither ("Moon Phase M…").
 TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
 {
     engine();
-    for (const char* name : {"Load Monitor", "HalvanaClock", "Network Meter"}) {
+    struct Case {
+        const char* name;
+        bool whole;
+    } cases[] = {
+        {"Load Monitor", true}, {"HalvanaClock", true}, {"Moon Phase Companion", true},
+        {"Network Meter Deluxe", true}, {"Weather Now And Then", true},
+        {"Moon Phase Companion for Travellers", false},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name;
         auto view = HalvanaTest::show(QByteArray(R"(
             import QtQuick
             import QtQuick.Layouts
@@ -565,7 +575,7 @@ TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
             ColumnLayout {
                 width: 380
                 spacing: 0
-                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 52, 52, 52, 52] }
+                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 48, 48, 48, 40]; columnSpacing: 4 }
                 TessaroExtensionSettingsElement {
                     row: ({name: ")") + name + R"(", subtitle: "Example Developer",
                            description: "Shows the load average and the memory in use in the notch, refreshed every two seconds while shown.",
@@ -579,14 +589,22 @@ TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
         ASSERT_NE(text, nullptr);
         if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
             view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extension-row-%1.png").arg(QString::fromUtf8(name).remove(' ')));
-        EXPECT_FALSE(text->property("truncated").toBool()) << name << " is cut to " << text->width() << " points";
-        EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        EXPECT_EQ(text->property("truncated").toBool(), !c.whole) << name << " in " << text->width() << " points";
+        if (c.whole)
+            EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        QObject* tip = view->find("identityToolTip");
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->property("text").toString().startsWith(QString::fromUtf8(name) + QLatin1Char('\n'))) << name;
+        EXPECT_EQ(tip->property("shown").toBool(), false) << name;
         QQuickItem* trust = view->find("trustCell");
         ASSERT_NE(trust, nullptr);
-        EXPECT_DOUBLE_EQ(trust->width(), 52) << name;
+        EXPECT_DOUBLE_EQ(trust->width(), 48) << name;
         // The name's cell takes what the four cells leave.
-        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - 4 * 52 - 3 * 10 - 24 - 8, 1)
+        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - (3 * 48 + 40) - 3 * 4 - 24 - 8, 1)
             << name;
+        // The header's titles fit their narrower columns.
+        for (QQuickItem* title : view->root->childItems().first()->childItems())
+            EXPECT_LE(title->implicitWidth(), title->width() + 0.5) << title->property("text").toString().toStdString();
     }
 }
 
@@ -734,5 +752,118 @@ TEST(SettingsCells, AHoverCardClosesWhenThePointerLeavesAfterAClick)
             QTest::mouseMove(view->window.get(), QPoint(200, 390));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !card->property("isExpanded").toBool(); }, 2000)) << c.name << ": still open";
+    }
+}
+
+namespace {
+
+const QByteArray startErrorPath =
+    "The plugin executable was not found at /home/someone/Projects/plug-ins/Moon Phase Companion.halvanaplugin/bin/moon-phase "
+    "(executable \\\"bin/moon-phase\\\" in plugin.json)."; // quoted as QML reads it
+
+QByteArray pluginRow(const QByteArray& reason)
+{
+    return R"(TessaroSettingsTableHeader { columns: ["Plugin", "Status", ""]; widths: [0, 92, 62] }
+        InstalledJSONPluginSettingsElement {
+            row: ({name: "Moon Phase Companion", version: "1.0", iconSource: "", isEnabled: true, blockedReason: ")" + reason + R"(",
+                   sandboxNotice: "", statusTitle: "Blocked", statusSymbol: "", statusColor: "red",
+                   statusTooltip: "Could not start.\nSee the log file at ~/.local/share/HalvanaOne/hvta.txt", isLast: true})
+        })";
+}
+
+QByteArray extensionRow(const QByteArray& reason)
+{
+    return R"(TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 48, 48, 48, 40]; columnSpacing: 4 }
+        TessaroExtensionSettingsElement {
+            row: ({name: "Clock", subtitle: "Example Developer", description: "Shows the time.", iconSource: "", isEnabled: true,
+                   hasTrustStatus: true, isVerified: false, trustDetail: "Not sealed by a key the registry lists.",
+                   supportsSettings: true, hasSupport: true, hasWebsite: false, isApproved: true, isLast: true,
+                   startBlockedReason: ")" + reason + R"("})
+        })";
+}
+
+std::unique_ptr<HalvanaTest::TestWindow> showRow(const QByteArray& row)
+{
+    return HalvanaTest::show("import QtQuick\nimport QtQuick.Layouts\nimport Tessaro.SettingsWindow\n"
+                             "ColumnLayout { width: 380; spacing: 0\n" + row + "\n}\n", QSize(400, 200));
+}
+
+} // namespace
+
+// A start error names a path: it takes the row's width beside the icon, not
+// the name's narrow column, and so a few lines, not five.
+TEST(SettingsCells, AStartErrorTakesTheWidthOfItsRow)
+{
+    engine();
+    struct Case {
+        const char* name;
+        QByteArray row;
+        const char* reason;
+    } cases[] = {
+        {"a plug-in's blocked reason", pluginRow(startErrorPath), "blockedReason"},
+        {"an extension's start notice", extensionRow(startErrorPath), "startBlockedReason"},
+    };
+    for (const auto& c : cases) {
+        auto view = showRow(c.row);
+        ASSERT_TRUE(view) << c.name;
+        view->renderFrame();
+        QQuickItem* reason = view->find(c.reason);
+        ASSERT_NE(reason, nullptr) << c.name;
+        ASSERT_TRUE(reason->isVisible()) << c.name;
+        if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+            view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/start-error-%1.png").arg(QString::fromUtf8(c.reason)));
+        EXPECT_GE(reason->width(), 380 - 32 - 1) << c.name;
+        EXPECT_LE(reason->property("lineCount").toInt(), 3) << c.name;
+    }
+}
+
+// A tool tip over a row's cell shows below the whole row, so it covers none
+// of the row's own texts.
+TEST(SettingsCells, AToolTipOverARowCoversNoneOfItsTexts)
+{
+    engine();
+    struct Case {
+        const char* name;
+        QByteArray row;
+        const char* cell;
+        const char* rowName;
+    } cases[] = {
+        {"a plug-in's run state", pluginRow(""), "runState", "installedRow"},
+        {"a plug-in's switch", pluginRow(""), "pluginSwitch", "installedRow"},
+        {"an extension's verified cell", extensionRow(""), "trustCell", "extensionRow"},
+        {"an extension's settings button", extensionRow(""), "extensionSettingsButton", "extensionRow"},
+    };
+    for (const auto& c : cases) {
+        auto view = showRow(c.row);
+        ASSERT_TRUE(view) << c.name;
+        view->window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window.get()));
+        QQuickItem* cell = view->find(c.cell);
+        QQuickItem* row = view->find(c.rowName);
+        ASSERT_TRUE(cell && row) << c.name;
+        // Its tool tip: the help label in the cell or beside it (the button's cell).
+        QObject* tip = nullptr;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+            for (QQuickItem* child : i->childItems()) {
+                if (!tip && child->metaObject()->indexOfProperty("clearOf") >= 0)
+                    tip = child;
+                look(child);
+            }
+        };
+        look(cell);
+        if (!tip && cell->parentItem())
+            look(cell->parentItem());
+        ASSERT_NE(tip, nullptr) << c.name;
+        QTest::mouseMove(view->window.get(), QPoint(5, 190));
+        QTest::mouseMove(view->window.get(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("showing").toBool(); }, 3000)) << c.name;
+        auto* window = tip->property("tipWindow").value<QWindow*>();
+        ASSERT_NE(window, nullptr);
+        const QRect tipRect = window->geometry();
+        const QPointF rowTop = row->mapToGlobal(QPointF(0, 0));
+        const QRectF rowRect(rowTop, QSizeF(row->width(), row->height()));
+        EXPECT_FALSE(rowRect.intersects(QRectF(tipRect))) << c.name << ": the tip at y " << tipRect.y() << " covers the row "
+                                                          << rowRect.top() << "-" << rowRect.bottom();
+        QTest::mouseMove(view->window.get(), QPoint(5, 190));
     }
 }

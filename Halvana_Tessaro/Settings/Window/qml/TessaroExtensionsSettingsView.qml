@@ -212,7 +212,9 @@ TessaroSettingsPage {
             Layout.fillWidth: true
             TessaroSettingsTableHeader {
                 columns: ["Extension", "Verified", "Settings", "Support", ""]
-                widths: [0, 52, 52, 52, 52]
+                // As TessaroExtensionSettingsElement's cell widths and columnSpacing.
+                widths: [0, 48, 48, 48, 40]
+                columnSpacing: 4
             }
             Repeater {
                 model: page.model.extensionRows
