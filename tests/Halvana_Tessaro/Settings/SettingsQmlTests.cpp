@@ -761,11 +761,11 @@ const QByteArray startErrorPath =
     "The plugin executable was not found at /home/someone/Projects/plug-ins/Moon Phase Companion.halvanaplugin/bin/moon-phase "
     "(executable \\\"bin/moon-phase\\\" in plugin.json)."; // quoted as QML reads it
 
-QByteArray pluginRow(const QByteArray& reason)
+QByteArray pluginRow(const QByteArray& reason, const QByteArray& name = "Moon Phase Companion")
 {
-    return R"(TessaroSettingsTableHeader { columns: ["Plugin", "Status", ""]; widths: [0, 92, 62] }
+    return R"(TessaroSettingsTableHeader { columns: ["Plugin", "Status", ""]; widths: [0, 92, 48] }
         InstalledJSONPluginSettingsElement {
-            row: ({name: "Moon Phase Companion", version: "1.0", iconSource: "", isEnabled: true, blockedReason: ")" + reason + R"(",
+            row: ({name: ")" + name + R"(", version: "1.0", iconSource: "", isEnabled: true, blockedReason: ")" + reason + R"(",
                    sandboxNotice: "", statusTitle: "Blocked", statusSymbol: "", statusColor: "red",
                    statusTooltip: "Could not start.\nSee the log file at ~/.local/share/HalvanaOne/hvta.txt", isLast: true})
         })";
@@ -865,5 +865,25 @@ TEST(SettingsCells, AToolTipOverARowCoversNoneOfItsTexts)
         EXPECT_FALSE(rowRect.intersects(QRectF(tipRect))) << c.name << ": the tip at y " << tipRect.y() << " covers the row "
                                                           << rowRect.top() << "-" << rowRect.bottom();
         QTest::mouseMove(view->window.get(), QPoint(5, 190));
+    }
+}
+
+// The plug-in list shows the same kind of name: 20 characters whole, a longer
+// name cut, whole in its tool tip.
+TEST(SettingsCells, APluginsNameOf20CharactersIsShownWhole)
+{
+    engine();
+    struct Case {
+        const char* name;
+        bool whole;
+    } cases[] = {{"Moon Phase Companion", true}, {"Network Meter Deluxe", true}, {"Moon Phase Companion for Travellers", false}};
+    for (const auto& c : cases) {
+        auto view = showRow(pluginRow("", c.name));
+        ASSERT_TRUE(view) << c.name;
+        QQuickItem* text = view->find("pluginName");
+        QObject* tip = view->find("pluginNameToolTip");
+        ASSERT_TRUE(text && tip) << c.name;
+        EXPECT_EQ(text->property("truncated").toBool(), !c.whole) << c.name << " in " << text->width() << " points";
+        EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.name));
     }
 }

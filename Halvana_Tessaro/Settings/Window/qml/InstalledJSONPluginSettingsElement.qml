@@ -53,7 +53,17 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
+                // A name longer than its column shows whole on hover.
+                HoverHandler { id: nameHover }
+                TessaroToolTip {
+                    objectName: "pluginNameToolTip"
+                    delay: 500
+                    clearOf: installedRow
+                    shown: nameHover.hovered && pluginName.truncated
+                    text: element.row.name
+                }
                 Text {
+                    id: pluginName
                     objectName: "pluginName"
                     text: element.row.name
                     textFormat: Text.PlainText
@@ -83,8 +93,10 @@ ColumnLayout {
             tooltipClearOf: installedRow
             Layout.preferredWidth: 92
         }
+        // As wide as the switch: the name's column keeps what it leaves (a
+        // name of 20 characters).
         Item {
-            implicitWidth: 62
+            implicitWidth: 48
             implicitHeight: 22
             TessaroSwitch {
                 id: toggle

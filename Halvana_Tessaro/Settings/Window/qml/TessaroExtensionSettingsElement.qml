@@ -228,7 +228,7 @@ ColumnLayout {
     Text {
         objectName: "startBlockedReason"
         visible: text !== ""
-        text: element.row.startBlockedReason
+        text: element.row.startBlockedReason ?? ""
         textFormat: Text.PlainText
         font.pixelSize: 10
         color: "#ff9f0a"
@@ -238,7 +238,7 @@ ColumnLayout {
     }
     Button {
         objectName: "startBlockedButton"
-        visible: element.row.startBlockedReason !== "" && element.isOn
+        visible: (element.row.startBlockedReason ?? "") !== "" && element.isOn
         text: "Start\u2026"
         flat: true
         padding: 2

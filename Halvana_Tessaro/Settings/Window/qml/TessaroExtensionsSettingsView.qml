@@ -89,7 +89,7 @@ TessaroSettingsPage {
                 Layout.fillWidth: true
                 TessaroSettingsTableHeader {
                     columns: ["Plugin", "Status", ""]
-                    widths: [0, 92, 62]
+                    widths: [0, 92, 48]
                 }
                 Repeater {
                     model: page.plugins.installedRows
