@@ -887,3 +887,48 @@ TEST(SettingsCells, APluginsNameOf20CharactersIsShownWhole)
         EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.name));
     }
 }
+
+// In the settings window itself, the Music page's source menu shows each of
+// its titles whole in its open list, the chosen one included.
+TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
+{
+    IsolatedEnvironment env;
+    SettingsWindowWorld world(env.root.path);
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    settings.show();
+    QQuickWindow* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setProperty("selectedSection", "Music");
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cell = findDrawn(window->contentItem(), QStringLiteral("musicSource"))) && cell->isVisible(); }, 3000));
+    QQuickItem* menu = findDrawn(cell, QStringLiteral("menu"));
+    ASSERT_NE(menu, nullptr);
+    auto* popup = QQmlProperty::read(menu, "popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    QTest::qWait(300);
+    auto* list = QQmlProperty::read(popup, "contentItem").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    int rows = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        for (QQuickItem* child : i->childItems()) {
+            if (child->inherits("QQuickAbstractButton") && !child->property("text").toString().isEmpty()) {
+                ++rows;
+                auto* text = QQmlProperty::read(child, "contentItem").value<QQuickItem*>();
+                ASSERT_NE(text, nullptr);
+                const double room = child->width() - QQmlProperty::read(child, "leftPadding").toDouble()
+                                    - QQmlProperty::read(child, "rightPadding").toDouble();
+                EXPECT_LE(text->implicitWidth(), room + 0.5) << child->property("text").toString().toStdString() << " is cut";
+                EXPECT_FALSE(text->property("truncated").toBool()) << child->property("text").toString().toStdString();
+            }
+            walk(child);
+        }
+    };
+    walk(list);
+    EXPECT_GE(rows, 3);
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-source-open.png"));
+    QMetaObject::invokeMethod(popup, "close");
+    window->close();
+}
