@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
@@ -34,7 +35,7 @@ TessaroSettingsControlCell {
             id: option
             required property var modelData
             required property int index
-            width: ListView.view ? ListView.view.width : implicitWidth
+            width: ListView.view ? ListView.view.width : option.implicitWidth
             text: option.modelData.title
             font: menu.font
             highlighted: menu.highlightedIndex === option.index
