@@ -4,6 +4,7 @@
 #include "tests/Halvana_Tessaro/PluginPackages/PackageTestSupport.h"
 #include "tests/Halvana_Tessaro/Settings/SettingsWindowWorld.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/ScopedVariable.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
@@ -930,5 +932,64 @@ TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
     if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
         window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-source-open.png"));
     QMetaObject::invokeMethod(popup, "close");
+    window->close();
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Install Local's folder chooser: the current folder's row is readable, its
+// text at least 4.5:1 against its background, as the colours the row draws
+// with give it.
+TEST(PluginsSection, TheFolderChoosersCurrentRowIsReadable)
+{
+    IsolatedEnvironment env;
+    // The chooser starts in the home folder: one of the test's own.
+    HalvanaTest::ScopedVariable home("HOME", (env.root.path / "home").string());
+    SettingsWindowWorld world(env.root.path);
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    settings.show();
+    QQuickWindow* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setProperty("selectedSection", "Extensions");
+    // Folders to choose among where the chooser starts.
+    for (const char* folder : {"Alpha.halvanaplugin", "Beta.halvanaplugin"})
+        fs::create_directories(env.root.path / "home" / folder);
+    QQuickItem* install = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (install = findDrawn(window->contentItem(), QStringLiteral("installLocal"))); }, 3000));
+    QMetaObject::invokeMethod(install, "clicked");
+    QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = findDrawn(root, QStringLiteral("folderDialogListView"))) && list->isVisible(); }, 3000));
+    // The user moves onto a folder (the Down key), as onto the one to install.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() > 0; }, 3000)) << "no folders to choose";
+    list->setProperty("currentIndex", 0);
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        current = list->property("currentItem").value<QQuickItem*>();
+        return current && current->property("highlighted").toBool();
+    }, 3000)) << "no current row";
+    QTest::qWait(100); // the page adjusts the rows once the dialog shows
+    const QColor text = QQmlProperty::read(current, "icon.color").value<QColor>();
+    auto* background = QQmlProperty::read(current, "background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    const QColor fill = background->property("color").value<QColor>();
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/folder-chooser.png"));
+    EXPECT_GE(contrastRatio(text, fill), 4.5) << text.name().toStdString() << " on " << fill.name().toStdString();
     window->close();
 }
