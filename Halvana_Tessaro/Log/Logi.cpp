@@ -231,6 +231,7 @@ void TessaroStandardLogSink::write(TessaroLogTarget target, std::string_view lin
 {
     if (target != TessaroLogTarget::file)
         consoleLine(line);
-    if (target != TessaroLogTarget::console)
-        m_file.log(line);
+    // A console line goes to the file too: a user reading the file later
+    // (the bus lost, an extension down) needs what scrolled past.
+    m_file.log(line);
 }

@@ -66,8 +66,8 @@ private:
 // escaped as the log file's lines are.
 void consoleLine(std::string_view line);
 
-// The sink the application installs: console lines on standard output, file
-// lines in its log.
+// The sink the application installs: console lines on standard output and in
+// its log, file lines in its log only.
 class TessaroStandardLogSink final : public TessaroLogSink {
 public:
     explicit TessaroStandardLogSink(const std::filesystem::path& folder) : m_file(folder) {}

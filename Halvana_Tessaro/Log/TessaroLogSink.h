@@ -6,8 +6,9 @@
 // Where the application's log lines go. Classes log through the free
 // functions below; the start-up installs the one sink that writes the console
 // and the log file (`TessaroStandardLogSink` in Logi.h), tests install one
-// that records. With none installed, console lines go to standard output and
-// file lines nowhere, so a test never writes the user's log.
+// that records. The standard sink writes every line to the log file, console
+// lines also to standard output. With none installed, console lines go to
+// standard output and file lines nowhere, so a test never writes the user's log.
 enum class TessaroLogTarget { console, file, consoleAndFile };
 
 class TessaroLogSink {

@@ -1,7 +1,7 @@
 #include "Halvana_Tessaro/Notch/TessaroLiveActivitySourceSelector.h"
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
-#include "Halvana_Tessaro/Notch/TessaroNotchConsole.h"
+#include "Halvana_Tessaro/Log/TessaroRepeatedLines.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchPluginRuntime.h"
 
 #include <QPointer>
@@ -13,6 +13,7 @@ TessaroLiveActivitySourceSelector::TessaroLiveActivitySourceSelector(Inputs inpu
     , m_inputs(std::move(inputs))
     , m_records(m_inputs.plugins, m_inputs.extensions)
     , m_musicGrace(m_inputs.scheduler, [this] { select(); })
+    , m_sourceLines(std::make_unique<TessaroRepeatedLines>(m_inputs.scheduler, TessaroLogTarget::console))
 {
 }
 
@@ -170,7 +171,7 @@ void TessaroLiveActivitySourceSelector::select()
         const std::string text = TessaroLiveActivitySourceSelection::description(best);
         if (!TessaroLiveActivitySourceSelection::isSameActivity(best, m_source) ||
             text != TessaroLiveActivitySourceSelection::description(m_source))
-            tessaroNotchConsole("[Halvana Tessaro][Notch] live activity source=" + text);
+            m_sourceLines->log("[Halvana Tessaro][Notch] live activity source=" + text);
         setSource(std::move(best));
     }
     if (m_inputs.selectionDidRun)

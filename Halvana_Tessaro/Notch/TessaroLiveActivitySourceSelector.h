@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class TessaroExtensionsManager;
 class TessaroNotchPluginRuntime;
+class TessaroRepeatedLines;
 
 // Feeds the source selection the producers' current candidates, when they
 // change, and keeps its winner and the extra capsule's choice. Main thread only.
@@ -86,6 +88,8 @@ private:
     TessaroMusicLiveActivityGrace m_musicGrace;
     std::optional<TessaroLiveActivitySource> m_source;
     std::vector<QMetaObject::Connection> m_cancellables;
+    // Sources that take turns many times a second repeat the same line.
+    std::unique_ptr<TessaroRepeatedLines> m_sourceLines;
 
     mutable TessaroExtraLiveActivity m_extra;
     mutable bool m_extraIsCurrent = false;

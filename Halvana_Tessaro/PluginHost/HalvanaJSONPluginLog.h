@@ -4,14 +4,14 @@
 
 #include <string>
 
-// Log lines of the plug-in runtime. Most go to standard output and to the
-// application log; a few go to one of them only. All go through the
+// Log lines of the plug-in runtime. All go to the application log; most also
+// to standard output. All go through the
 // installed log sink (TessaroLogSink.h), where tests record them.
 namespace HalvanaJSONPluginLog {
 
 // Standard output, then the application log.
 void log(const std::string& line);
-// Standard output only.
+// As log(): the standard sink writes console lines to the log too.
 void console(const std::string& line);
 // The application log only.
 void file(const std::string& line);

@@ -1,13 +1,17 @@
 import QtQuick
+import "ClockState.js" as ClockState
 
 // The compact activity: an orange dot on the left, the time on the right,
-// clear of the notch's middle. The declaration feeds it from the activity's
-// state, the preview from the simulator's.
+// clear of the notch's middle. It takes the state as posted and maps it
+// itself (ClockState.js): the declaration hands it the activity's state,
+// the preview the simulator's.
 Item {
     id: compact
-    // The time the activity carries.
-    property string text
+    // The state the activity carries.
+    property var activityState
+    property bool showsSeconds: true
     property bool isLiquidGlass: false
+    readonly property string text: ClockState.shownTime(activityState, showsSeconds)
 
     Text {
         objectName: "clockText"

@@ -1,5 +1,6 @@
 import QtQuick
 import HalvanaKit.Extensions
+import "ClockState.js" as ClockState
 
 // The sample's scenes: the compact activity shows the time it posts, the
 // extra capsule a dot, the sneak peek the time with a caption, and the
@@ -7,22 +8,36 @@ import HalvanaKit.Extensions
 // off (`clockPreferences`, kept by the process that serves the scenes). The
 // views live in files of their own beside this one (ClockCompact.qml,
 // ClockSneakPeek.qml, ClockExtra.qml), so that ClockPreview.qml shows the very
-// same views in the simulator; here each is fed from the activity's state.
+// same views in the simulator; each takes the state as posted and maps it
+// itself (ClockState.js), so here each is handed the activity's state.
 HalvanaExtension {
     HalvanaLiveActivity {
         Component {
             ClockCompact {
                 id: compact
                 objectName: "clockCompact"
-                // The time the activity carries, as the scenes show it: "HH:mm"
-                // once the settings switched the seconds off. Shown without a
-                // process serving the scenes (a preview), the seconds stay.
-                function shown(time) { return typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? time : time.substring(0, 5) }
                 readonly property HalvanaActivityState activity: HalvanaActivityState {
-                    onChanged: if (activity.state) console.info("[HalvanaClock] shows " + compact.shown(activity.state.time) + " liquidGlass=" + activity.isLiquidGlass)
+                    onChanged: compact.report()
                 }
-                text: activity.state ? shown(activity.state.time) : ""
+                activityState: activity.state
+                // Shown without a process serving the scenes (a preview), the seconds stay.
+                showsSeconds: typeof clockPreferences === "undefined" || clockPreferences.showsSeconds
                 isLiquidGlass: activity.isLiquidGlass
+
+                // One line when the time first shows and when the way it shows
+                // changes (the seconds switched, the glass style), not one a second.
+                property string reported
+                function report() {
+                    if (!activity.state)
+                        return
+                    // Read from the activity: the bindings above may not have followed yet.
+                    const form = showsSeconds + " " + activity.isLiquidGlass
+                    if (form === reported)
+                        return
+                    reported = form
+                    console.info("[HalvanaClock] shows " + ClockState.shownTime(activity.state, showsSeconds)
+                                 + " liquidGlass=" + activity.isLiquidGlass)
+                }
             }
         }
     }
@@ -35,10 +50,8 @@ HalvanaExtension {
         Component {
             ClockSneakPeek {
                 readonly property HalvanaActivityState activity: HalvanaActivityState {}
-                // As the compact shows it.
-                time: !activity.state ? ""
-                      : typeof clockPreferences === "undefined" || clockPreferences.showsSeconds ? activity.state.time
-                      : activity.state.time.substring(0, 5)
+                activityState: activity.state
+                showsSeconds: typeof clockPreferences === "undefined" || clockPreferences.showsSeconds
             }
         }
     }

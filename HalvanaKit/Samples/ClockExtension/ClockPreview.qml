@@ -1,6 +1,7 @@
 // The sample's preview: the views its scenes show (ClockCompact.qml,
-// ClockSneakPeek.qml, ClockExtra.qml beside this file), fed from the
-// simulator's context instead of the activity channel. Open it with
+// ClockSneakPeek.qml, ClockExtra.qml beside this file), handed the
+// simulator's state instead of the activity channel's; they map it
+// themselves, as in the scenes. Open it with
 //     halvana-simulator HalvanaKit/Samples/ClockExtension/ClockPreview.qml
 import QtQuick
 import HalvanaKit.Simulators
@@ -14,14 +15,14 @@ HalvanaSimulatorProvider {
     compact: Component {
         ClockCompact {
             property halvanaSimulatorContext context
-            text: context.state.time ?? ""
+            activityState: context.state
             isLiquidGlass: context.isLiquidGlass
         }
     }
     sneakPeek: Component {
         ClockSneakPeek {
             property halvanaSimulatorContext context
-            time: context.state.time ?? ""
+            activityState: context.state
         }
     }
     extra: Component {

@@ -3,8 +3,8 @@ import QtQuick.Window
 
 // The views' one help label: plain white text on dark, shown after a hover
 // pause in a window of its own, so no view's edge cuts it: below the item it
-// describes (its parent), above it where the screen ends, never over it, and
-// kept on the item's screen. The window is made on the first hover.
+// describes (its parent), or below `clearOf` round it, above where the screen
+// ends, never over either, and kept on the item's screen. The window is made on the first hover.
 Item {
     id: root
     property string text
@@ -12,6 +12,9 @@ Item {
     property int delay: 700
     // Between the label and its item.
     property real gap: 4
+    // What the label keeps clear of, below or above: its item, or a larger
+    // one round it (a row whose own texts it must not cover).
+    property Item clearOf: parent
     readonly property Window tipWindow: label.item as Window
     readonly property bool showing: tipWindow !== null && tipWindow.visible
     // Nothing of it is drawn here, and a layout it sits in leaves it no room.
@@ -46,12 +49,14 @@ Item {
         const area = Screen.width > 0 ? Qt.rect(Screen.virtualX, Screen.virtualY, Screen.width, Screen.height)
                                       : Qt.rect(-1e6, -1e6, 2e6, 2e6)
         const at = item.mapToGlobal(0, 0)
+        const clear = root.clearOf ? root.clearOf : item
+        const band = clear.mapToGlobal(0, 0)
         const margin = 4
         let x = at.x + (item.width - tip.width) / 2
         x = Math.max(area.x + margin, Math.min(x, area.x + area.width - margin - tip.width))
-        let y = at.y + item.height + root.gap
+        let y = band.y + clear.height + root.gap
         if (y + tip.height > area.y + area.height - margin)
-            y = at.y - root.gap - tip.height
+            y = band.y - root.gap - tip.height
         tip.x = Math.round(x)
         tip.y = Math.round(y)
         tip.visible = true

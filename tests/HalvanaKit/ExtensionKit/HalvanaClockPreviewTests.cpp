@@ -152,6 +152,50 @@ TEST_P(HalvanaClockPreview, TheSimulatorDrawsTheScenesPixels)
     }
 }
 
+// The sample posts its time every second: its scene writes a line when the
+// time first shows and when the way it shows changes, not one a second.
+QStringList consoleLines;
+void recordConsole(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (message.contains(QLatin1String("[HalvanaClock]")))
+        consoleLines << message;
+}
+
+TEST(HalvanaClockScene, APostEverySecondWritesNoLineASecond)
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus";
+    qputenv("HALVANA_EXTENSION_BUNDLE_IDENTIFIER", "com.halvana.samples.clock");
+    QQmlEngine& engine = HalvanaTest::engine();
+    QQmlComponent declaration(&engine, QUrl::fromLocalFile(QStringLiteral(HALVANA_SAMPLE_SCENES)));
+    std::unique_ptr<QObject> extension(declaration.create());
+    ASSERT_TRUE(extension) << declaration.errorString().toStdString();
+    HalvanaExtensionScene* scene = qobject_cast<HalvanaExtension*>(extension.get())->scene(QStringLiteral("halvana.liveActivity.compact"));
+    ASSERT_TRUE(scene && scene->content());
+    std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(scene->content()->create()));
+    ASSERT_TRUE(view);
+    auto* activity = view->property("activity").value<HalvanaActivityState*>();
+    ASSERT_TRUE(activity);
+    consoleLines.clear();
+    const QtMessageHandler before = qInstallMessageHandler(recordConsole);
+    auto post = [&](int second, bool liquidGlass) {
+        const std::string json = "{\"time\":\"12:45:" + std::to_string(10 + second) + "\"}";
+        HalvanaActivityPoster::updateActivityState("com.halvana.samples.clock", std::nullopt,
+                                                   HalvanaActivityBytes(json.begin(), json.end()), true, liquidGlass);
+        return QTest::qWaitFor([&] { return view->property("text").toString().endsWith(QString::number(10 + second))
+                                            && activity->isLiquidGlass() == liquidGlass; }, 3000);
+    };
+    for (int second = 0; second < 6; ++second)
+        EXPECT_TRUE(post(second, false)) << second;
+    EXPECT_TRUE(post(6, true));
+    EXPECT_TRUE(post(7, true));
+    qInstallMessageHandler(before);
+    // Eight posts: the first time, then the glass style's change.
+    ASSERT_EQ(consoleLines.size(), 2)        << consoleLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(consoleLines[0], QStringLiteral("[HalvanaClock] shows 12:45:10 liquidGlass=false"));
+    EXPECT_TRUE(consoleLines[1].endsWith(QLatin1String(" liquidGlass=true"))) << consoleLines[1].toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, HalvanaClockPreview, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -195,6 +195,35 @@ TEST(LogiShared, WritesToHalvanaOneInApplicationSupportAndLogsTaggedLinesTwice)
     fs::remove_all(pattern);
 }
 
+// The application's sink: whatever a line's target, the log file has it,
+// so a line a user saw on the terminal (the bus lost, an extension down) can
+// be read there later; only file lines stay off the terminal.
+TEST_F(LogiTest, TheStandardSinkWritesEveryLineToTheFileAndConsoleLinesToStandardOutput)
+{
+    struct Case {
+        const char* name;
+        TessaroLogTarget target;
+        bool onConsole;
+    };
+    const Case cases[] = {
+        {"a console line", TessaroLogTarget::console, true},
+        {"a line for both", TessaroLogTarget::consoleAndFile, true},
+        {"a file line", TessaroLogTarget::file, false},
+    };
+    auto sink = std::make_shared<TessaroStandardLogSink>(folder);
+    TessaroLogSinkInstallation installed(sink);
+    for (const auto& c : cases) {
+        const std::string line = std::string("[TessaroExtensions] ") + c.name;
+        ::testing::internal::CaptureStdout();
+        tessaroLog(c.target, line);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.onConsole ? line + "\n" : "") << c.name;
+        const auto written = lines();
+        ASSERT_FALSE(written.empty()) << c.name;
+        EXPECT_EQ(messageOf(written.back()), line) << c.name;
+    }
+    EXPECT_EQ(lines().size(), 3u);
+}
+
 TEST(TessaroLogSink, WithoutASinkConsoleLinesReachStandardOutputAndFileLinesNoFile)
 {
     ASSERT_EQ(TessaroLogSinkInstallation::current(), nullptr);

@@ -175,7 +175,7 @@ TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
     struct Case {
         const char* name;
         std::chrono::milliseconds apart;
-        std::size_t sourceLines;
+        std::size_t sourceChanges;
     } cases[] = {
         {"all within one instant", std::chrono::milliseconds(0), 1},
         {"a frame apart", std::chrono::milliseconds(17), 12},
@@ -183,7 +183,9 @@ TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& m = make();
-        console.clear();
+        // Counted by the notch's signal: the log throttles a line that repeats.
+        std::size_t changes = 0;
+        QObject::connect(&m.sources(), &TessaroLiveActivitySourceSelector::liveActivitySourceChanged, [&] { ++changes; });
         std::vector<HalvanaJSONPluginActivityRecord> records;
         std::function<void(int)> step = [&](int k) {
             // The next change is queued before this change's task.
@@ -196,8 +198,36 @@ TEST_F(NotchModelTest, AStreamOfChangesShowsOneSourceAFrameAndEndsOnTheNewest)
         scheduler.advance(c.apart * 12);
         ASSERT_TRUE(m.hasLiveActivitySource());
         EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "a11");
-        EXPECT_EQ(console.size(), c.sourceLines);
+        EXPECT_EQ(changes, c.sourceChanges);
     }
+}
+
+// An extension posting 64 times a second, each post a source of its own (a
+// new activity, or a record that goes and comes back): the notch follows
+// every one, but the log has three lines of a text in ten seconds and then
+// the count of those left out.
+TEST_F(NotchModelTest, ASourceThatTakesTurnsManyTimesASecondIsLoggedThrottled)
+{
+    auto& m = make();
+    console.clear();
+    std::size_t changes = 0;
+    QObject::connect(&m.sources(), &TessaroLiveActivitySourceSelector::liveActivitySourceChanged, [&] { ++changes; });
+    const int posts = 64 * 3;
+    for (int k = 0; k < posts; ++k) {
+        if (k % 2 == 0)
+            showPlugins({pluginRecord("a" + std::to_string(k), P::normal, 10 + k)});
+        else
+            showPlugins({});
+        scheduler.advance(std::chrono::milliseconds(1000 / 64));
+    }
+    EXPECT_EQ(changes, std::size_t(posts));
+    const std::string shown = "[Halvana Tessaro][Notch] live activity source=plugin(Timer, priority=0, size=small)";
+    const std::string none = "[Halvana Tessaro][Notch] live activity source=none";
+    EXPECT_EQ(console, (std::vector<std::string>{shown, none, shown, none, shown, none}));
+    scheduler.advanceSeconds(10);
+    EXPECT_EQ(console, (std::vector<std::string>{shown, none, shown, none, shown, none,
+                                                 shown + " (93 more like it were left out)",
+                                                 none + " (93 more like it were left out)"}));
 }
 
 // On screen the newest change also waits for the frame after the last

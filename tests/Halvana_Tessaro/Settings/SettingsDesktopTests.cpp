@@ -309,9 +309,9 @@ TEST_F(SettingsDesktop, TheBrowserApprovesTheSampleExtensionFoundOnDiskAndThePag
     const QByteArray log = readFile(QStringLiteral("app.out"));
     EXPECT_TRUE(log.contains("settings item name=Clock bundle=com.halvana.samples.clock source=extensionkit-identity")) << log.constData();
 
-    // Its settings action, two columns (52 + 10 each) left of the switch, opens the
-    // extension's one settings window at its fixed size.
-    const QRect gearColumn(toggle->x() - 124 - 16, toggle->y() - 12, 32, 24);
+    // Its settings action, left of the switch's cell (40) and the support cell
+    // (48), 4 apart, opens the extension's one settings window at its fixed size.
+    const QRect gearColumn(toggle->x() - (20 + 4 + 48 + 4 + 24) - 16, toggle->y() - 12, 32, 24);
     const auto gear = findColour(gearColumn, QColor(142, 142, 147), 8);
     ASSERT_TRUE(gear) << "no settings action in the row";
     click(*gear);
@@ -394,8 +394,8 @@ TEST_F(SettingsDesktop, TheSealedSampleTrustedByTheRegistryShowsVerifiedAndUnver
     const QColor verifiedGreen(52, 199, 89);
     const QColor unverifiedGrey(142, 142, 147);
     const QRect switches(settings.x() + 520, settings.y() + 300, 95, 400);
-    // The Verified column alone: the Settings column's grey gear starts at about x + 405.
-    const QRect trustColumn(settings.x() + 300, settings.y() + 300, 90, 400);
+    // The Verified column alone: the Settings column's grey gear starts at about x + 429.
+    const QRect trustColumn(settings.x() + 334, settings.y() + 300, 90, 400);
 
     std::optional<QPoint> toggle;
     ASSERT_TRUE(QTest::qWaitFor([&] {

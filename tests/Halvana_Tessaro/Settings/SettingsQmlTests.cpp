@@ -5,6 +5,7 @@
 #include "tests/Halvana_Tessaro/Settings/SettingsWindowWorld.h"
 #include "tests/support/HostileIcons.h"
 #include "tests/support/QmlTestSupport.h"
+#include "tests/support/ScopedVariable.h"
 
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cmath>
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
@@ -668,12 +670,22 @@ TEST(SettingsCells, AMenuCellWhoseStoredIdMatchesNoOptionSelectsNothing)
 }
 
 // An extension's row as wide as the settings window gives it (380 points):
-// its name shown whole beside its four cells, which keep their width; a long
-// description wraps and squeezes neither ("Load M…").
+// a name of 20 characters shown whole beside its four cells, which keep their
+// width; a longer name is cut, and its tool tip holds it whole; a long
+// description wraps and squeezes neither ("Moon Phase M…").
 TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
 {
     engine();
-    for (const char* name : {"Load Monitor", "HalvanaClock", "Network Meter"}) {
+    struct Case {
+        const char* name;
+        bool whole;
+    } cases[] = {
+        {"Load Monitor", true}, {"HalvanaClock", true}, {"Moon Phase Companion", true},
+        {"Network Meter Deluxe", true}, {"Weather Now And Then", true},
+        {"Moon Phase Companion for Travellers", false},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name;
         auto view = HalvanaTest::show(QByteArray(R"(
             import QtQuick
             import QtQuick.Layouts
@@ -681,7 +693,7 @@ TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
             ColumnLayout {
                 width: 380
                 spacing: 0
-                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 52, 52, 52, 52] }
+                TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 48, 48, 48, 40]; columnSpacing: 4 }
                 TessaroExtensionSettingsElement {
                     row: ({name: ")") + name + R"(", subtitle: "Example Developer",
                            description: "Shows the load average and the memory in use in the notch, refreshed every two seconds while shown.",
@@ -695,14 +707,22 @@ TEST(SettingsCells, AnExtensionsNameIsShownWholeBesideItsFourCells)
         ASSERT_NE(text, nullptr);
         if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
             view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/extension-row-%1.png").arg(QString::fromUtf8(name).remove(' ')));
-        EXPECT_FALSE(text->property("truncated").toBool()) << name << " is cut to " << text->width() << " points";
-        EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        EXPECT_EQ(text->property("truncated").toBool(), !c.whole) << name << " in " << text->width() << " points";
+        if (c.whole)
+            EXPECT_GE(text->width(), text->implicitWidth()) << name;
+        QObject* tip = view->find("identityToolTip");
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(tip->property("text").toString().startsWith(QString::fromUtf8(name) + QLatin1Char('\n'))) << name;
+        EXPECT_EQ(tip->property("shown").toBool(), false) << name;
         QQuickItem* trust = view->find("trustCell");
         ASSERT_NE(trust, nullptr);
-        EXPECT_DOUBLE_EQ(trust->width(), 52) << name;
+        EXPECT_DOUBLE_EQ(trust->width(), 48) << name;
         // The name's cell takes what the four cells leave.
-        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - 4 * 52 - 3 * 10 - 24 - 8, 1)
+        EXPECT_NEAR(trust->mapToScene(QPointF(0, 0)).x() - text->mapToScene(QPointF(0, 0)).x(), 380 - (3 * 48 + 40) - 3 * 4 - 24 - 8, 1)
             << name;
+        // The header's titles fit their narrower columns.
+        for (QQuickItem* title : view->root->childItems().first()->childItems())
+            EXPECT_LE(title->implicitWidth(), title->width() + 0.5) << title->property("text").toString().toStdString();
     }
 }
 
@@ -799,3 +819,293 @@ TEST(SettingsCells, ASwitchCellsFunctionRunsOnlyForUserFlips)
 }
 
 } // namespace
+
+// About's cards open under the pointer and close when it leaves them, by
+// moving away or off the window, also after a click on one of their
+// buttons: only focus the keyboard brought keeps a card open.
+TEST(SettingsCells, AHoverCardClosesWhenThePointerLeavesAfterAClick)
+{
+    engine();
+    auto view = HalvanaTest::show(R"(
+        import QtQuick
+        import QtQuick.Layouts
+        import Tessaro.SettingsWindow
+        ColumnLayout {
+            width: 400
+            TessaroSettingsSection {
+                id: card
+                objectName: "card"
+                title: "Updates"
+                enableHoverToExpand: true
+                TessaroSettingsButton { objectName: "always"; text: "Check for Updates" }
+                TessaroSettingsButton { objectName: "inner"; visible: card.isExpanded; text: "Release Notes" }
+            }
+            Item { Layout.fillHeight: true }
+        }
+    )", QSize(420, 400));
+    ASSERT_TRUE(view);
+    QQuickItem* card = view->find("card");
+    QQuickItem* button = view->find("always");
+    ASSERT_TRUE(card && button);
+    view->window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window.get()));
+    struct Case {
+        const char* name;
+        bool clicks;
+        bool leavesTheWindow;
+    } cases[] = {{"pointer only", false, false}, {"a button clicked", true, false}, {"off the window", false, true},
+                 {"a button clicked, then off the window", true, true}};
+    for (const auto& c : cases) {
+        const QPoint on = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(view->window.get(), QPoint(200, 380)); // back into the window, off the card
+        QTest::mouseMove(view->window.get(), on);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->property("isExpanded").toBool(); }, 2000)) << c.name;
+        if (c.clicks)
+            QTest::mouseClick(view->window.get(), Qt::LeftButton, {}, on);
+        if (c.leavesTheWindow) {
+            // As the window system tells it when the pointer goes to the desktop.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view->window.get(), &leave);
+        } else {
+            QTest::mouseMove(view->window.get(), QPoint(200, 390));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !card->property("isExpanded").toBool(); }, 2000)) << c.name << ": still open";
+    }
+}
+
+namespace {
+
+const QByteArray startErrorPath =
+    "The plugin executable was not found at /home/someone/Projects/plug-ins/Moon Phase Companion.halvanaplugin/bin/moon-phase "
+    "(executable \\\"bin/moon-phase\\\" in plugin.json)."; // quoted as QML reads it
+
+QByteArray pluginRow(const QByteArray& reason, const QByteArray& name = "Moon Phase Companion")
+{
+    return R"(TessaroSettingsTableHeader { columns: ["Plugin", "Status", ""]; widths: [0, 92, 48] }
+        InstalledJSONPluginSettingsElement {
+            row: ({name: ")" + name + R"(", version: "1.0", iconSource: "", isEnabled: true, blockedReason: ")" + reason + R"(",
+                   sandboxNotice: "", statusTitle: "Blocked", statusSymbol: "", statusColor: "red",
+                   statusTooltip: "Could not start.\nSee the log file at ~/.local/share/HalvanaOne/hvta.txt", isLast: true})
+        })";
+}
+
+QByteArray extensionRow(const QByteArray& reason)
+{
+    return R"(TessaroSettingsTableHeader { columns: ["Extension", "Verified", "Settings", "Support", ""]; widths: [0, 48, 48, 48, 40]; columnSpacing: 4 }
+        TessaroExtensionSettingsElement {
+            row: ({name: "Clock", subtitle: "Example Developer", description: "Shows the time.", iconSource: "", isEnabled: true,
+                   hasTrustStatus: true, isVerified: false, trustDetail: "Not sealed by a key the registry lists.",
+                   supportsSettings: true, hasSupport: true, hasWebsite: false, isApproved: true, isLast: true,
+                   startBlockedReason: ")" + reason + R"("})
+        })";
+}
+
+std::unique_ptr<HalvanaTest::TestWindow> showRow(const QByteArray& row)
+{
+    return HalvanaTest::show("import QtQuick\nimport QtQuick.Layouts\nimport Tessaro.SettingsWindow\n"
+                             "ColumnLayout { width: 380; spacing: 0\n" + row + "\n}\n", QSize(400, 200));
+}
+
+} // namespace
+
+// A start error names a path: it takes the row's width beside the icon, not
+// the name's narrow column, and so a few lines, not five.
+TEST(SettingsCells, AStartErrorTakesTheWidthOfItsRow)
+{
+    engine();
+    struct Case {
+        const char* name;
+        QByteArray row;
+        const char* reason;
+    } cases[] = {
+        {"a plug-in's blocked reason", pluginRow(startErrorPath), "blockedReason"},
+        {"an extension's start notice", extensionRow(startErrorPath), "startBlockedReason"},
+    };
+    for (const auto& c : cases) {
+        auto view = showRow(c.row);
+        ASSERT_TRUE(view) << c.name;
+        view->renderFrame();
+        QQuickItem* reason = view->find(c.reason);
+        ASSERT_NE(reason, nullptr) << c.name;
+        ASSERT_TRUE(reason->isVisible()) << c.name;
+        if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+            view->grab().save(QString::fromUtf8(folder) + QStringLiteral("/start-error-%1.png").arg(QString::fromUtf8(c.reason)));
+        EXPECT_GE(reason->width(), 380 - 32 - 1) << c.name;
+        EXPECT_LE(reason->property("lineCount").toInt(), 3) << c.name;
+    }
+}
+
+// A tool tip over a row's cell shows below the whole row, so it covers none
+// of the row's own texts.
+TEST(SettingsCells, AToolTipOverARowCoversNoneOfItsTexts)
+{
+    engine();
+    struct Case {
+        const char* name;
+        QByteArray row;
+        const char* cell;
+        const char* rowName;
+    } cases[] = {
+        {"a plug-in's run state", pluginRow(""), "runState", "installedRow"},
+        {"a plug-in's switch", pluginRow(""), "pluginSwitch", "installedRow"},
+        {"an extension's verified cell", extensionRow(""), "trustCell", "extensionRow"},
+        {"an extension's settings button", extensionRow(""), "extensionSettingsButton", "extensionRow"},
+    };
+    for (const auto& c : cases) {
+        auto view = showRow(c.row);
+        ASSERT_TRUE(view) << c.name;
+        view->window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window.get()));
+        QQuickItem* cell = view->find(c.cell);
+        QQuickItem* row = view->find(c.rowName);
+        ASSERT_TRUE(cell && row) << c.name;
+        // Its tool tip: the help label in the cell or beside it (the button's cell).
+        QObject* tip = nullptr;
+        std::function<void(QQuickItem*)> look = [&](QQuickItem* i) {
+            for (QQuickItem* child : i->childItems()) {
+                if (!tip && child->metaObject()->indexOfProperty("clearOf") >= 0)
+                    tip = child;
+                look(child);
+            }
+        };
+        look(cell);
+        if (!tip && cell->parentItem())
+            look(cell->parentItem());
+        ASSERT_NE(tip, nullptr) << c.name;
+        QTest::mouseMove(view->window.get(), QPoint(5, 190));
+        QTest::mouseMove(view->window.get(), cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("showing").toBool(); }, 3000)) << c.name;
+        auto* window = tip->property("tipWindow").value<QWindow*>();
+        ASSERT_NE(window, nullptr);
+        const QRect tipRect = window->geometry();
+        const QPointF rowTop = row->mapToGlobal(QPointF(0, 0));
+        const QRectF rowRect(rowTop, QSizeF(row->width(), row->height()));
+        EXPECT_FALSE(rowRect.intersects(QRectF(tipRect))) << c.name << ": the tip at y " << tipRect.y() << " covers the row "
+                                                          << rowRect.top() << "-" << rowRect.bottom();
+        QTest::mouseMove(view->window.get(), QPoint(5, 190));
+    }
+}
+
+// The plug-in list shows the same kind of name: 20 characters whole, a longer
+// name cut, whole in its tool tip.
+TEST(SettingsCells, APluginsNameOf20CharactersIsShownWhole)
+{
+    engine();
+    struct Case {
+        const char* name;
+        bool whole;
+    } cases[] = {{"Moon Phase Companion", true}, {"Network Meter Deluxe", true}, {"Moon Phase Companion for Travellers", false}};
+    for (const auto& c : cases) {
+        auto view = showRow(pluginRow("", c.name));
+        ASSERT_TRUE(view) << c.name;
+        QQuickItem* text = view->find("pluginName");
+        QObject* tip = view->find("pluginNameToolTip");
+        ASSERT_TRUE(text && tip) << c.name;
+        EXPECT_EQ(text->property("truncated").toBool(), !c.whole) << c.name << " in " << text->width() << " points";
+        EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.name));
+    }
+}
+
+// In the settings window itself, the Music page's source menu shows each of
+// its titles whole in its open list, the chosen one included.
+TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
+{
+    IsolatedEnvironment env;
+    SettingsWindowWorld world(env.root.path);
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    settings.show();
+    QQuickWindow* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setProperty("selectedSection", "Music");
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (cell = findDrawn(window->contentItem(), QStringLiteral("musicSource"))) && cell->isVisible(); }, 3000));
+    QQuickItem* menu = findDrawn(cell, QStringLiteral("menu"));
+    ASSERT_NE(menu, nullptr);
+    auto* popup = QQmlProperty::read(menu, "popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    QTest::qWait(300);
+    auto* list = QQmlProperty::read(popup, "contentItem").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    int rows = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        for (QQuickItem* child : i->childItems()) {
+            if (child->inherits("QQuickAbstractButton") && !child->property("text").toString().isEmpty()) {
+                ++rows;
+                auto* text = QQmlProperty::read(child, "contentItem").value<QQuickItem*>();
+                ASSERT_NE(text, nullptr);
+                const double room = child->width() - QQmlProperty::read(child, "leftPadding").toDouble()
+                                    - QQmlProperty::read(child, "rightPadding").toDouble();
+                EXPECT_LE(text->implicitWidth(), room + 0.5) << child->property("text").toString().toStdString() << " is cut";
+                EXPECT_FALSE(text->property("truncated").toBool()) << child->property("text").toString().toStdString();
+            }
+            walk(child);
+        }
+    };
+    walk(list);
+    EXPECT_GE(rows, 3);
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-source-open.png"));
+    QMetaObject::invokeMethod(popup, "close");
+    window->close();
+}
+
+namespace {
+
+double relativeLuminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Install Local's folder chooser: the current folder's row is readable, its
+// text at least 4.5:1 against its background, as the colours the row draws
+// with give it.
+TEST(PluginsSection, TheFolderChoosersCurrentRowIsReadable)
+{
+    IsolatedEnvironment env;
+    // The chooser starts in the home folder: one of the test's own.
+    HalvanaTest::ScopedVariable home("HOME", (env.root.path / "home").string());
+    SettingsWindowWorld world(env.root.path);
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    settings.show();
+    QQuickWindow* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->setProperty("selectedSection", "Extensions");
+    // Folders to choose among where the chooser starts.
+    for (const char* folder : {"Alpha.halvanaplugin", "Beta.halvanaplugin"})
+        fs::create_directories(env.root.path / "home" / folder);
+    QQuickItem* install = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (install = findDrawn(window->contentItem(), QStringLiteral("installLocal"))); }, 3000));
+    QMetaObject::invokeMethod(install, "clicked");
+    QQuickItem* root = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    QQuickItem* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (list = findDrawn(root, QStringLiteral("folderDialogListView"))) && list->isVisible(); }, 3000));
+    // The user moves onto a folder (the Down key), as onto the one to install.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("count").toInt() > 0; }, 3000)) << "no folders to choose";
+    list->setProperty("currentIndex", 0);
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        current = list->property("currentItem").value<QQuickItem*>();
+        return current && current->property("highlighted").toBool();
+    }, 3000)) << "no current row";
+    QTest::qWait(100); // the page adjusts the rows once the dialog shows
+    const QColor text = QQmlProperty::read(current, "icon.color").value<QColor>();
+    auto* background = QQmlProperty::read(current, "background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    const QColor fill = background->property("color").value<QColor>();
+    if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
+        window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/folder-chooser.png"));
+    EXPECT_GE(contrastRatio(text, fill), 4.5) << text.name().toStdString() << " on " << fill.name().toStdString();
+    window->close();
+}

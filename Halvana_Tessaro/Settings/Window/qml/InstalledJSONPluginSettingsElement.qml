@@ -16,10 +16,13 @@ ColumnLayout {
     signal copyLocationRequested()
     signal copyIdentifierRequested()
     signal uninstallRequested()
+    // Where the texts start: past the icon and its gap.
+    readonly property real textIndent: 24 + 8
     spacing: 0
     Layout.fillWidth: true
 
     RowLayout {
+        id: installedRow
         objectName: "installedRow"
         spacing: 10
         Layout.fillWidth: true
@@ -50,7 +53,17 @@ ColumnLayout {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
+                // A name longer than its column shows whole on hover.
+                HoverHandler { id: nameHover }
+                TessaroToolTip {
+                    objectName: "pluginNameToolTip"
+                    delay: 500
+                    clearOf: installedRow
+                    shown: nameHover.hovered && pluginName.truncated
+                    text: element.row.name
+                }
                 Text {
+                    id: pluginName
                     objectName: "pluginName"
                     text: element.row.name
                     textFormat: Text.PlainText
@@ -68,28 +81,6 @@ ColumnLayout {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
-                // Why it cannot start: the reason of its blocked state.
-                Text {
-                    objectName: "blockedReason"
-                    visible: text !== ""
-                    text: element.row.blockedReason
-                    textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    color: "#d70015"
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                // Where bubblewrap cannot run, the plug-in runs unsandboxed: said in its row.
-                Text {
-                    objectName: "sandboxNotice"
-                    visible: text !== ""
-                    text: element.row.sandboxNotice
-                    textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    color: "#ff9f0a"
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
             }
         }
         JSONPluginRuntimeStatusView {
@@ -98,10 +89,14 @@ ColumnLayout {
             symbolUrl: element.row.statusSymbol
             color: element.row.statusColor
             tooltip: element.row.statusTooltip
+            // Below the whole row: under the badge it would cover the row's texts.
+            tooltipClearOf: installedRow
             Layout.preferredWidth: 92
         }
+        // As wide as the switch: the name's column keeps what it leaves (a
+        // name of 20 characters).
         Item {
-            implicitWidth: 62
+            implicitWidth: 48
             implicitHeight: 22
             TessaroSwitch {
                 id: toggle
@@ -119,6 +114,7 @@ ColumnLayout {
                     delay: 500
                     shown: switchHover.hovered
                     text: toggle.checked ? "Disable plugin" : "Enable plugin"
+                    clearOf: installedRow
                 }
             }
         }
@@ -126,6 +122,32 @@ ColumnLayout {
             acceptedButtons: Qt.RightButton
             onTapped: (point) => menu.popup()
         }
+    }
+    // Why it cannot start: the reason of its blocked state, below the row and
+    // as wide as it beside the icon (a reason often holds a path, which the
+    // name's column beside the run state would squeeze).
+    Text {
+        objectName: "blockedReason"
+        visible: text !== ""
+        text: element.row.blockedReason
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: "#d70015"
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        Layout.fillWidth: true
+        Layout.leftMargin: element.textIndent
+    }
+    // Where bubblewrap cannot run, the plug-in runs unsandboxed: said in its row.
+    Text {
+        objectName: "sandboxNotice"
+        visible: text !== ""
+        text: element.row.sandboxNotice
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: "#ff9f0a"
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        Layout.fillWidth: true
+        Layout.leftMargin: element.textIndent
     }
     TessaroSettingsSeparator {
         visible: !element.row.isLast

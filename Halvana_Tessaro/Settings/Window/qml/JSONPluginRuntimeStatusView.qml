@@ -10,6 +10,8 @@ Item {
     property string symbolUrl
     property color color: "gray"
     property string tooltip
+    // What its tool tip keeps clear of: the row it sits in, by default itself.
+    property Item tooltipClearOf: badge
     implicitWidth: 92
     implicitHeight: 20
 
@@ -38,5 +40,6 @@ Item {
         delay: 500
         shown: hover.hovered
         text: badge.tooltip
+        clearOf: badge.tooltipClearOf
     }
 }

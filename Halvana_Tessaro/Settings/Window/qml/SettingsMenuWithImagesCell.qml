@@ -47,6 +47,8 @@ TessaroSettingsControlCell {
                     anchors.verticalCenter: parent.verticalCenter
                     text: item.modelData.title
                     textFormat: Text.PlainText
+                    // The font the box measured its width in (WidestText).
+                    font: menu.font
                     color: cell.palette.windowText
                 }
             }

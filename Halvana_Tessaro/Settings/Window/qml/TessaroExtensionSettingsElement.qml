@@ -11,10 +11,16 @@ ColumnLayout {
     required property var row
     property color accentColor: Qt.rgba(0.22, 0.72, 1.0, 1.0)
     readonly property bool isOn: element.row.isEnabled
-    // The four cells' width (the table header's too): narrower than 62, so
-    // that beside them a row of the 620-point window (380 points) shows a
-    // name of about a hundred points whole.
-    readonly property real cellWidth: 52
+    // The four cells' width and the gaps between the row's columns (the
+    // table header's too): narrower than the plug-in table's, so that beside
+    // them a row of the 620-point window (380 points) shows a name of 20
+    // characters whole; a longer one is cut, whole in its tool tip.
+    readonly property real cellWidth: 48
+    // The switch's cell, which has no title: as wide as the switch.
+    readonly property real switchCellWidth: 40
+    readonly property real columnSpacing: 4
+    // Where the texts start: past the icon and its gap.
+    readonly property real textIndent: 24 + 8
     signal enabledToggled(bool enabled)
     signal settingsRequested()
     signal startRequested()
@@ -26,8 +32,9 @@ ColumnLayout {
     Layout.fillWidth: true
 
     RowLayout {
+        id: extensionRow
         objectName: "extensionRow"
-        spacing: 10
+        spacing: element.columnSpacing
         Layout.fillWidth: true
         Layout.topMargin: 1
         Layout.bottomMargin: 1
@@ -63,7 +70,9 @@ ColumnLayout {
                 // The cell is narrow beside four columns: what it cuts off shows on hover.
                 HoverHandler { id: identityHover }
                 TessaroToolTip {
+                    objectName: "identityToolTip"
                     delay: 500
+                    clearOf: extensionRow
                     shown: identityHover.hovered && (nameText.truncated || subtitleText.truncated || descriptionText.truncated)
                     text: [element.row.name, element.row.subtitle, element.row.description].filter(t => t.length > 0).join("\n")
                 }
@@ -102,43 +111,6 @@ ColumnLayout {
                     maximumLineCount: 2
                     Layout.fillWidth: true
                 }
-                // Where bubblewrap cannot run it waits for the user's yes: said
-                // in its row, with the way to be asked again.
-                Text {
-                    objectName: "startBlockedReason"
-                    visible: text !== ""
-                    text: element.row.startBlockedReason
-                    textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    color: "#ff9f0a"
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                // In a crash loop: said in its row, with when it is tried again.
-                Text {
-                    objectName: "restartNotice"
-                    visible: text !== ""
-                    text: element.row.restartNotice ?? ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: 10
-                    color: "#ff9f0a"
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                }
-                Button {
-                    objectName: "startBlockedButton"
-                    visible: element.row.startBlockedReason !== "" && element.isOn
-                    text: "Start\u2026"
-                    flat: true
-                    padding: 2
-                    leftPadding: 0
-                    rightPadding: 0
-                    // As wide as its label: it starts where the text above does.
-                    implicitWidth: implicitContentWidth
-                    font.pixelSize: 11
-                    Layout.alignment: Qt.AlignLeft
-                    onClicked: element.startRequested()
-                }
             }
         }
         // Verified: empty until a verifier reports a status.
@@ -161,6 +133,7 @@ ColumnLayout {
                 HoverHandler { id: badgeHover }
                 TessaroToolTip {
                     delay: 500
+                    clearOf: extensionRow
                     shown: badgeHover.hovered && element.row.trustDetail.length > 0
                     text: element.row.trustDetail
                 }
@@ -189,6 +162,7 @@ ColumnLayout {
             HoverHandler { id: gearHover }
             TessaroToolTip {
                 delay: 500
+                clearOf: extensionRow
                 shown: gearHover.hovered
                 text: !element.row.supportsSettings ? "No extension settings"
                       : element.isOn ? "Settings" : "Enable extension to open settings"
@@ -214,14 +188,15 @@ ColumnLayout {
             HoverHandler { id: supportHover }
             TessaroToolTip {
                 delay: 500
+                clearOf: extensionRow
                 shown: supportHover.hovered
                 text: (element.row.hasSupport || element.row.hasWebsite) ? "Support" : "No support link"
             }
         }
         Item {
-            implicitWidth: element.cellWidth
-            Layout.preferredWidth: element.cellWidth
-            Layout.minimumWidth: element.cellWidth
+            implicitWidth: element.switchCellWidth
+            Layout.preferredWidth: element.switchCellWidth
+            Layout.minimumWidth: element.switchCellWidth
             implicitHeight: 22
             TessaroSwitch {
                 id: toggle
@@ -234,6 +209,7 @@ ColumnLayout {
                 HoverHandler { id: switchHover }
                 TessaroToolTip {
                     delay: 500
+                    clearOf: extensionRow
                     shown: switchHover.hovered
                     text: !element.row.isApproved ? "Enable this plugin in Extension Access first"
                           : toggle.checked ? "Disable extension" : "Enable extension"
@@ -244,6 +220,48 @@ ColumnLayout {
             acceptedButtons: Qt.RightButton
             onTapped: (point) => menu.popup()
         }
+    }
+    // Where bubblewrap cannot run it waits for the user's yes: said below its
+    // row, as wide as it beside the icon (the notice names paths, which the
+    // name's column beside the four cells would squeeze), with the way to be
+    // asked again.
+    Text {
+        objectName: "startBlockedReason"
+        visible: text !== ""
+        text: element.row.startBlockedReason ?? ""
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: "#ff9f0a"
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        Layout.fillWidth: true
+        Layout.leftMargin: element.textIndent
+    }
+    // In a crash loop: said below its row too, with when it is tried again.
+    Text {
+        objectName: "restartNotice"
+        visible: text !== ""
+        text: element.row.restartNotice ?? ""
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: "#ff9f0a"
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        Layout.fillWidth: true
+        Layout.leftMargin: element.textIndent
+    }
+    Button {
+        objectName: "startBlockedButton"
+        visible: (element.row.startBlockedReason ?? "") !== "" && element.isOn
+        text: "Start\u2026"
+        flat: true
+        padding: 2
+        leftPadding: 0
+        rightPadding: 0
+        // As wide as its label: it starts where the text above does.
+        implicitWidth: implicitContentWidth
+        font.pixelSize: 11
+        Layout.alignment: Qt.AlignLeft
+        Layout.leftMargin: element.textIndent
+        onClicked: element.startRequested()
     }
     TessaroSettingsSeparator {
         visible: !element.row.isLast

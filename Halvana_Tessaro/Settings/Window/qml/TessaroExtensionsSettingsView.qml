@@ -89,7 +89,7 @@ TessaroSettingsPage {
                 Layout.fillWidth: true
                 TessaroSettingsTableHeader {
                     columns: ["Plugin", "Status", ""]
-                    widths: [0, 92, 62]
+                    widths: [0, 92, 48]
                 }
                 Repeater {
                     model: page.plugins.installedRows
@@ -212,7 +212,9 @@ TessaroSettingsPage {
             Layout.fillWidth: true
             TessaroSettingsTableHeader {
                 columns: ["Extension", "Verified", "Settings", "Support", ""]
-                widths: [0, 52, 52, 52, 52]
+                // As TessaroExtensionSettingsElement's cell widths and columnSpacing.
+                widths: [0, 48, 48, 48, 40]
+                columnSpacing: 4
             }
             Repeater {
                 model: page.model.extensionRows
@@ -239,5 +241,34 @@ TessaroSettingsPage {
         acceptLabel: "Install"
         currentFolder: page.plugins.installStartFolder
         onAccepted: page.plugins.installLocal(selectedFolder)
+        // The style draws the current folder's row in the highlighted text
+        // colour (white) on a pale tint of the highlight, about 1.2:1: the
+        // dialog's rows take the window's text colour there, as its other rows.
+        onVisibleChanged: if (visible) chooserShown.start()
+    }
+    // Once the dialog's rows exist.
+    Timer {
+        id: chooserShown
+        interval: 0
+        onTriggered: page.readableChooserRows()
+    }
+    function readableChooserRows() {
+        const overlay = page.Overlay.overlay
+        if (!overlay)
+            return
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const item = overlay.children[i]
+            if (page.holdsFolderList(item))
+                item.palette.highlightedText = item.palette.text
+        }
+    }
+    function holdsFolderList(item) {
+        if (item.objectName === "folderDialogListView")
+            return true
+        for (let i = 0; i < item.children.length; ++i) {
+            if (page.holdsFolderList(item.children[i]))
+                return true
+        }
+        return false
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
@@ -28,6 +29,17 @@ TessaroSettingsControlCell {
         valueRole: "id"
         currentIndex: cell.indexOfSelected()
         displayText: currentIndex < 0 ? "" : currentText
+        // Every row of the open list in the font the box measured its width
+        // in (WidestText): the style's bold chosen row would be cut.
+        delegate: ItemDelegate {
+            id: option
+            required property var modelData
+            required property int index
+            width: ListView.view ? ListView.view.width : option.implicitWidth
+            text: option.modelData.title
+            font: menu.font
+            highlighted: menu.highlightedIndex === option.index
+        }
         onActivated: index => {
             cell.chosen(cell.options[index].id)
             // The owner decides: show what it holds, not what was clicked.

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 
 // A titled card. With hover-to-expand on, `isExpanded` follows the pointer
-// and the keyboard focus inside the card.
+// and the keyboard focus inside the card; focus a click left on a button
+// keeps nothing open once the pointer has gone.
 ColumnLayout {
     id: section
     property string title
@@ -15,10 +16,14 @@ ColumnLayout {
     Layout.rightMargin: 16
     Layout.bottomMargin: 10
 
-    readonly property bool wantsExpanded: hover.hovered || section.containsFocus(section.Window.activeFocusItem)
+    readonly property bool wantsExpanded: hover.hovered || section.containsKeyboardFocus(section.Window.activeFocusItem)
     onWantsExpandedChanged: if (enableHoverToExpand) isExpanded = wantsExpanded
 
-    function containsFocus(item) {
+    function containsKeyboardFocus(item) {
+        // The card itself takes focus only by Tab; a control inside shows
+        // by `visualFocus` whether the keyboard brought it there.
+        if (!item || (item !== frame && item.visualFocus !== true))
+            return false
         for (let i = item; i; i = i.parent) {
             if (i === frame)
                 return true

@@ -7,7 +7,9 @@ RowLayout {
     id: header
     property var columns: []
     property var widths: []
-    spacing: 10
+    // As the rows below it space their columns.
+    property real columnSpacing: 10
+    spacing: columnSpacing
     Layout.fillWidth: true
     Layout.leftMargin: 2
     Layout.rightMargin: 2
