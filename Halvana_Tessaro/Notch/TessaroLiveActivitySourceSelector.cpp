@@ -89,9 +89,12 @@ void TessaroLiveActivitySourceSelector::subscribe()
     m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
                                      this, visibilityChanged));
     m_cancellables.push_back(m_inputs.plugins.subscribeToActivityRecords(this, pluginsChanged));
+    // Subscribing hands over each producer's current values once, and every
+    // delivery is its own task: music's (the grace, then a selection), then
+    // one selection each for the extension and the plug-in records.
     music();
-    select();
-    select();
+    select(); // the extension records
+    select(); // the plug-in records
 }
 
 TessaroLiveActivitySourceSelector::SourceKind TessaroLiveActivitySourceSelector::liveActivitySourceKind() const

@@ -6,6 +6,7 @@
 // Each test runs its own Xvfb, so the window manager and the compositor it
 // starts stay out of the display the other tests use.
 #include "tests/support/DesktopTestSupport.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,7 +234,7 @@ protected:
         std::free(t);
         return r;
     }
-    // The shown window of this name (the panel is the one 988 wide): the
+    // The shown window of this name (the panel is the one the panel width wide): the
     // window manager's, else one it does not manage (a pop-up menu).
     xcb_window_t find(const QString& title, bool panelWindow = false)
     {
@@ -244,7 +245,7 @@ protected:
                          xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
         std::free(tree);
         for (auto it = order.rbegin(); it != order.rend(); ++it)
-            if (name(*it) == title && viewable(*it) && (geometry(*it).width() == 988) == panelWindow)
+            if (name(*it) == title && viewable(*it) && (geometry(*it).width() == TessaroDesignSizes::panelWidth) == panelWindow)
                 return *it;
         return 0;
     }
