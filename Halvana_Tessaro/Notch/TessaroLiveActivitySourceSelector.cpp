@@ -61,6 +61,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto extensionsChanged = [self, selectChanged] {
         if (!self)
             return;
+        self->m_pendingOtherChange = true;
         self->m_records.extensionRecordsDidChange();
         self->extraInputsDidChange();
         selectChanged();
@@ -68,7 +69,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto pluginsChanged = [self, selectChanged] {
         if (!self)
             return;
-        self->m_records.pluginRecordsDidChange();
+        self->pluginRecordsDidChange(self->m_inputs.plugins.plainUpdate());
         self->extraInputsDidChange();
         selectChanged();
     };
@@ -76,6 +77,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto visibilityChanged = [self] {
         if (!self)
             return;
+        self->m_pendingOtherChange = true;
         self->m_records.extensionRecordsDidChange();
         self->extraInputsDidChange();
         self->publishExtraLiveActivity();
@@ -153,17 +155,51 @@ void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
             if (!self)
                 return;
             self->m_selectionWaitsForFrame = false;
-            self->select();
+            self->selectPending();
         });
         return;
     }
     if (m_selectionWaitsForFrame)
         return;
+    selectPending();
+}
+
+void TessaroLiveActivitySourceSelector::pluginRecordsDidChange(const std::optional<HalvanaJSONPluginActivityKey>& plainUpdate)
+{
+    m_records.pluginRecordsDidChange();
+    const bool ofSource = plainUpdate && m_source && m_source->pluginRecord && m_source->pluginRecord->key == *plainUpdate;
+    (ofSource ? m_pendingSourceUpdate : m_pendingOtherChange) = true;
+}
+
+void TessaroLiveActivitySourceSelector::selectPending()
+{
+    if (m_pendingSourceUpdate && !m_pendingOtherChange && refreshSourceRecord())
+        return;
     select();
+}
+
+// Only the source's record was updated, its rank kept: it beat every other
+// candidate and is now only newer, so it still does. Its new content is
+// handed on; nothing is selected again.
+bool TessaroLiveActivitySourceSelector::refreshSourceRecord()
+{
+    const auto* record = m_inputs.plugins.activityRecord(m_source->pluginRecord->key);
+    if (!record)
+        return false;
+    m_pendingSourceUpdate = false;
+    m_lastSelection = m_inputs.scheduler.now();
+    // The capsule passes over the source and the others are as they were: its
+    // choice stands (worked out again when next read).
+    if (*record != *m_source->pluginRecord) {
+        m_source->pluginRecord = *record;
+        emit liveActivitySourceRecordChanged();
+    }
+    return true;
 }
 
 void TessaroLiveActivitySourceSelector::select()
 {
+    m_pendingSourceUpdate = m_pendingOtherChange = false;
     m_lastSelection = m_inputs.scheduler.now();
     std::optional<TessaroLiveActivitySource> best = candidatesWinner();
     if (best != m_source) {
