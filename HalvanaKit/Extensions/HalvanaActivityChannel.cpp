@@ -6,8 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 5> commandTexts = {"setActive", "updateState", "close", "showSneakPeek",
-                                                          "closeSneakPeek"};
+constexpr auto commandTexts = HalvanaJSONPluginEnumerationCases::names<HalvanaActivityCommand::caseCount>(HalvanaActivityCommand::caseList);
 
 nlohmann::json basePayload(HalvanaActivityCommand command, std::string_view bundle,
                            const std::optional<std::string>& activity)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalvanaKit/HalvanaKitExport.h"
+#include "HalvanaKit/JSONPlugin/HalvanaJSONPluginProtocol.h"
 #include "HalvanaKit/LiveActivity/LiveActivityPriority.h"
 #include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 
@@ -15,8 +16,12 @@
 #include <vector>
 
 // The five commands of the extension-activity channel, carried as text.
+#define HALVANA_ACTIVITY_COMMANDS setActive, updateState, close, showSneakPeek, closeSneakPeek
 struct HALVANAKIT_EXPORT HalvanaActivityCommand {
-    enum Value : int { setActive, updateState, close, showSneakPeek, closeSneakPeek };
+    // Each case's text is its name: both come from the one list above.
+    enum Value : int { HALVANA_ACTIVITY_COMMANDS };
+    static constexpr std::string_view caseList = HALVANA_JSON_PLUGIN_CASE_LIST(HALVANA_ACTIVITY_COMMANDS);
+    static constexpr std::size_t caseCount = HalvanaJSONPluginEnumerationCases::count(caseList);
 
     constexpr HalvanaActivityCommand(Value value) : m_value(value) {}
     constexpr operator Value() const { return m_value; }
@@ -24,9 +29,9 @@ struct HALVANAKIT_EXPORT HalvanaActivityCommand {
     std::string_view rawValue() const;
     // Exactly the five texts, case-sensitive, untrimmed.
     static std::optional<HalvanaActivityCommand> fromRawValue(std::string_view raw);
-    static constexpr std::array<HalvanaActivityCommand, 5> allCases()
+    static constexpr std::array<HalvanaActivityCommand, caseCount> allCases()
     {
-        return {setActive, updateState, close, showSneakPeek, closeSneakPeek};
+        return {HALVANA_ACTIVITY_COMMANDS};
     }
 
 private:

@@ -24,139 +24,96 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Every protocol enumeration registers its raw texts here, in declaration
-// order; the case's underlying value is its index into rawValues.
+// Every protocol enumeration is declared with HALVANA_JSON_PLUGIN_ENUMERATION:
+// one list of cases, from which the enumeration and its raw texts (each case's
+// own name, in declaration order) both come, so that a case cannot be without
+// its text. The case's underlying value is its index into rawValues.
 template <typename E>
 struct HalvanaJSONPluginEnumeration;
 
 template <typename E>
 concept HalvanaJSONPluginEnum = std::is_enum_v<E> && requires { HalvanaJSONPluginEnumeration<E>::rawValues; };
 
-enum class HalvanaJSONPluginFeature { numericText, presentSneakPeek, permissions, lake, lakeLayout, imageAssets };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginFeature> {
-    static constexpr bool hasAllCases = true;
-    static constexpr std::array<std::string_view, 6> rawValues = {"numericText", "presentSneakPeek", "permissions", "lake", "lakeLayout", "imageAssets"};
-};
+namespace HalvanaJSONPluginEnumerationCases {
+// The number of cases in a stringified list of enumerators ("a, b, c").
+constexpr std::size_t count(std::string_view list)
+{
+    std::size_t n = 1;
+    for (char c : list)
+        n += c == ',';
+    return n;
+}
 
-enum class HalvanaJSONPluginLakeSize { small, normal, big, notification };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeSize> {
-    static constexpr bool hasAllCases = true;
-    static constexpr std::array<std::string_view, 4> rawValues = {"small", "normal", "big", "notification"};
-};
+// Plain names only: a case given a value of its own would not be its index.
+constexpr bool plain(std::string_view list)
+{
+    for (char c : list)
+        if (!(c == ',' || c == ' ' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return !list.empty();
+}
 
-enum class HalvanaJSONPluginLakeTrigger { liveActivity, click, glance };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginLakeTrigger> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"liveActivity", "click", "glance"};
-};
+// The names of the list, in order.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> names(std::string_view list)
+{
+    std::array<std::string_view, N> result{};
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        while (list[begin] == ' ')
+            ++begin;
+        std::size_t end = list.find(',', begin);
+        if (end == std::string_view::npos)
+            end = list.size();
+        std::size_t last = end;
+        while (last > begin && list[last - 1] == ' ')
+            --last;
+        result[i] = list.substr(begin, last - begin);
+        begin = end + 1;
+    }
+    return result;
+}
+} // namespace HalvanaJSONPluginEnumerationCases
 
-enum class HalvanaJSONPluginPermission { microphone, camera, calendar, reminders, contacts, bluetooth, location, accessibility };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermission> {
-    static constexpr bool hasAllCases = true;
-    static constexpr std::array<std::string_view, 8> rawValues = {"microphone", "camera", "calendar", "reminders", "contacts", "bluetooth", "location", "accessibility"};
-};
+// The text of a list of cases, after the list's own macro is expanded.
+#define HALVANA_JSON_PLUGIN_CASE_TEXT(...) #__VA_ARGS__
+#define HALVANA_JSON_PLUGIN_CASE_LIST(...) HALVANA_JSON_PLUGIN_CASE_TEXT(__VA_ARGS__)
 
-enum class HalvanaJSONPluginPermissionStatus { granted, denied, notDetermined };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginPermissionStatus> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"granted", "denied", "notDetermined"};
-};
+// Declares `enum class Name { cases... }` and its texts; HasAllCases: whether
+// allCases() is offered for it.
+#define HALVANA_JSON_PLUGIN_ENUMERATION(Name, HasAllCases, ...)                                                       \
+    enum class Name { __VA_ARGS__ };                                                                                  \
+    template <>                                                                                                       \
+    struct HalvanaJSONPluginEnumeration<Name> {                                                                       \
+        static constexpr bool hasAllCases = HasAllCases;                                                              \
+        static constexpr std::string_view caseList = HALVANA_JSON_PLUGIN_CASE_TEXT(__VA_ARGS__);                       \
+        static_assert(HalvanaJSONPluginEnumerationCases::plain(caseList), "cases are plain names");                  \
+        static constexpr auto rawValues =                                                                             \
+            HalvanaJSONPluginEnumerationCases::names<HalvanaJSONPluginEnumerationCases::count(caseList)>(caseList);   \
+    }
 
-enum class HalvanaJSONPluginCommandType { create, update, dismiss, requestPermission, permissionStatus, getLocation, lake, lakePatch, asset, closeLake };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginCommandType> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 10> rawValues = {"create", "update", "dismiss", "requestPermission", "permissionStatus", "getLocation", "lake", "lakePatch", "asset", "closeLake"};
-};
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginFeature, true, numericText, presentSneakPeek, permissions, lake, lakeLayout, imageAssets);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginLakeSize, true, small, normal, big, notification);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginLakeTrigger, false, liveActivity, click, glance);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginPermission, true, microphone, camera, calendar, reminders, contacts, bluetooth, location, accessibility);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginPermissionStatus, false, granted, denied, notDetermined);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginCommandType, false, create, update, dismiss, requestPermission, permissionStatus, getLocation, lake, lakePatch, asset, closeLake);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginOutboundType, false, action, response, error, lakeOpened, lakeClosed);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginActivityPriority, false, low, normal, high);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginActivitySize, false, small, normal, large);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginComponentType, false, text, image, button, progress, timer, status, vstack, hstack, zstack, scroll, spacer);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginScrollAxis, false, vertical, horizontal);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginSoftFade, false, top, bottom, both);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginImageContentMode, false, fit, fill);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginStackAlignment, false, leading, center, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginTextStyle, false, plain, marquee, compact, timer, numeric, large);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginTextWeight, false, regular, medium, semibold, bold);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginTint, false, blue, cyan, teal, indigo, purple, pink, green, orange, yellow, red, gray, white);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginImageSource, false, sfSymbol, appIcon, inlineData, packageFile, asset);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginButtonRole, false, normal, destructive, confirm);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginButtonShape, false, circle, roundedRect, plain);
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginStatus, false, success, failed, inProgress, paused, warning);
 
-enum class HalvanaJSONPluginOutboundType { action, response, error, lakeOpened, lakeClosed };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginOutboundType> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 5> rawValues = {"action", "response", "error", "lakeOpened", "lakeClosed"};
-};
-
-enum class HalvanaJSONPluginActivityPriority { low, normal, high };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivityPriority> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"low", "normal", "high"};
-};
-
-enum class HalvanaJSONPluginActivitySize { small, normal, large };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginActivitySize> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"small", "normal", "large"};
-};
-
-enum class HalvanaJSONPluginComponentType { text, image, button, progress, timer, status, vstack, hstack, zstack, scroll, spacer };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginComponentType> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 11> rawValues = {"text", "image", "button", "progress", "timer", "status", "vstack", "hstack", "zstack", "scroll", "spacer"};
-};
-
-enum class HalvanaJSONPluginScrollAxis { vertical, horizontal };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginScrollAxis> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 2> rawValues = {"vertical", "horizontal"};
-};
-
-enum class HalvanaJSONPluginSoftFade { top, bottom, both };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginSoftFade> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"top", "bottom", "both"};
-};
-
-enum class HalvanaJSONPluginImageContentMode { fit, fill };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageContentMode> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 2> rawValues = {"fit", "fill"};
-};
-
-enum class HalvanaJSONPluginStackAlignment { leading, center, trailing, top, bottom, topLeading, topTrailing, bottomLeading, bottomTrailing };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginStackAlignment> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 9> rawValues = {"leading", "center", "trailing", "top", "bottom", "topLeading", "topTrailing", "bottomLeading", "bottomTrailing"};
-};
-
-enum class HalvanaJSONPluginTextStyle { plain, marquee, compact, timer, numeric, large };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextStyle> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 6> rawValues = {"plain", "marquee", "compact", "timer", "numeric", "large"};
-};
-
-enum class HalvanaJSONPluginTextWeight { regular, medium, semibold, bold };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTextWeight> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 4> rawValues = {"regular", "medium", "semibold", "bold"};
-};
-
-enum class HalvanaJSONPluginTint { blue, cyan, teal, indigo, purple, pink, green, orange, yellow, red, gray, white };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginTint> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 12> rawValues = {"blue", "cyan", "teal", "indigo", "purple", "pink", "green", "orange", "yellow", "red", "gray", "white"};
-};
-
-enum class HalvanaJSONPluginImageSource { sfSymbol, appIcon, inlineData, packageFile, asset };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginImageSource> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 5> rawValues = {"sfSymbol", "appIcon", "inlineData", "packageFile", "asset"};
-};
-
-enum class HalvanaJSONPluginButtonRole { normal, destructive, confirm };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonRole> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"normal", "destructive", "confirm"};
-};
-
-enum class HalvanaJSONPluginButtonShape { circle, roundedRect, plain };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginButtonShape> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"circle", "roundedRect", "plain"};
-};
-
-enum class HalvanaJSONPluginStatus { success, failed, inProgress, paused, warning };
-template <> struct HALVANAKIT_EXPORT HalvanaJSONPluginEnumeration<HalvanaJSONPluginStatus> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 5> rawValues = {"success", "failed", "inProgress", "paused", "warning"};
-};
 // The case's raw text, which is exactly its case name.
 template <HalvanaJSONPluginEnum E>
 constexpr std::string_view rawValue(E value)

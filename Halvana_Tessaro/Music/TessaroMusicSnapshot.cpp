@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/Music/TessaroMusicSnapshot.h"
 
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
+
 #include <algorithm>
 
 std::string_view tessaroText(TessaroMusicSource source)
@@ -33,14 +35,25 @@ std::string_view tessaroText(TessaroMusicSourcePreference preference)
     return "appleMusicAndSpotify";
 }
 
-TessaroMusicSourcePreference tessaroMusicSourcePreferenceFromText(std::optional<std::string_view> text)
+namespace {
+std::optional<TessaroMusicSourcePreference> preferenceNamed(std::string_view text)
 {
     for (auto p : {TessaroMusicSourcePreference::appleMusicAndSpotify, TessaroMusicSourcePreference::appleMusic,
                    TessaroMusicSourcePreference::spotify}) {
-        if (text && tessaroText(p) == *text)
+        if (tessaroText(p) == text)
             return p;
     }
-    return TessaroMusicSourcePreference::appleMusicAndSpotify;
+    return std::nullopt;
+}
+} // namespace
+
+// Nothing stored, or a text of no case: the settings table's default.
+TessaroMusicSourcePreference tessaroMusicSourcePreferenceFromText(std::optional<std::string_view> text)
+{
+    if (auto named = text ? preferenceNamed(*text) : std::nullopt)
+        return *named;
+    return preferenceNamed(TessaroStoredSettings::musicSourcePreference.defaultValue)
+        .value_or(TessaroMusicSourcePreference::appleMusicAndSpotify);
 }
 
 std::vector<TessaroMusicSource> tessaroSources(TessaroMusicSourcePreference preference)

@@ -62,6 +62,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto extensionsChanged = [self, selectChanged] {
         if (!self)
             return;
+        self->m_pendingOtherChange = true;
         self->m_records.extensionRecordsDidChange();
         self->extraInputsDidChange();
         selectChanged();
@@ -69,7 +70,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto pluginsChanged = [self, selectChanged] {
         if (!self)
             return;
-        self->m_records.pluginRecordsDidChange();
+        self->pluginRecordsDidChange(self->m_inputs.plugins.plainUpdate());
         self->extraInputsDidChange();
         selectChanged();
     };
@@ -77,6 +78,7 @@ void TessaroLiveActivitySourceSelector::subscribe()
     auto visibilityChanged = [self] {
         if (!self)
             return;
+        self->m_pendingOtherChange = true;
         self->m_records.extensionRecordsDidChange();
         self->extraInputsDidChange();
         self->publishExtraLiveActivity();
@@ -90,9 +92,12 @@ void TessaroLiveActivitySourceSelector::subscribe()
     m_cancellables.push_back(connect(&extensions, &TessaroExtensionsManager::disabledExtensionBundleIdentifiersChanged,
                                      this, visibilityChanged));
     m_cancellables.push_back(m_inputs.plugins.subscribeToActivityRecords(this, pluginsChanged));
+    // Subscribing hands over each producer's current values once, and every
+    // delivery is its own task: music's (the grace, then a selection), then
+    // one selection each for the extension and the plug-in records.
     music();
-    select();
-    select();
+    select(); // the extension records
+    select(); // the plug-in records
 }
 
 TessaroLiveActivitySourceSelector::SourceKind TessaroLiveActivitySourceSelector::liveActivitySourceKind() const
@@ -151,17 +156,51 @@ void TessaroLiveActivitySourceSelector::selectForChange(std::uint64_t ticket)
             if (!self)
                 return;
             self->m_selectionWaitsForFrame = false;
-            self->select();
+            self->selectPending();
         });
         return;
     }
     if (m_selectionWaitsForFrame)
         return;
+    selectPending();
+}
+
+void TessaroLiveActivitySourceSelector::pluginRecordsDidChange(const std::optional<HalvanaJSONPluginActivityKey>& plainUpdate)
+{
+    m_records.pluginRecordsDidChange();
+    const bool ofSource = plainUpdate && m_source && m_source->pluginRecord && m_source->pluginRecord->key == *plainUpdate;
+    (ofSource ? m_pendingSourceUpdate : m_pendingOtherChange) = true;
+}
+
+void TessaroLiveActivitySourceSelector::selectPending()
+{
+    if (m_pendingSourceUpdate && !m_pendingOtherChange && refreshSourceRecord())
+        return;
     select();
+}
+
+// Only the source's record was updated, its rank kept: it beat every other
+// candidate and is now only newer, so it still does. Its new content is
+// handed on; nothing is selected again.
+bool TessaroLiveActivitySourceSelector::refreshSourceRecord()
+{
+    const auto* record = m_inputs.plugins.activityRecord(m_source->pluginRecord->key);
+    if (!record)
+        return false;
+    m_pendingSourceUpdate = false;
+    m_lastSelection = m_inputs.scheduler.now();
+    // The capsule passes over the source and the others are as they were: its
+    // choice stands (worked out again when next read).
+    if (*record != *m_source->pluginRecord) {
+        m_source->pluginRecord = *record;
+        emit liveActivitySourceRecordChanged();
+    }
+    return true;
 }
 
 void TessaroLiveActivitySourceSelector::select()
 {
+    m_pendingSourceUpdate = m_pendingOtherChange = false;
     m_lastSelection = m_inputs.scheduler.now();
     std::optional<TessaroLiveActivitySource> best = candidatesWinner();
     if (best != m_source) {

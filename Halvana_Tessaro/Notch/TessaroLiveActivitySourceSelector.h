@@ -76,10 +76,19 @@ public:
 
 signals:
     void liveActivitySourceChanged();
+    // The source is the same activity in the same rank; its record's content
+    // changed (liveActivitySource holds the new record).
+    void liveActivitySourceRecordChanged();
     void extraLiveActivityChanged();
 
 private:
     void setSource(std::optional<TessaroLiveActivitySource> source);
+    // What the changes since the last selection were: only plain updates of
+    // the source's record (then the source stays the winner: it only became
+    // newer) or anything else.
+    void pluginRecordsDidChange(const std::optional<HalvanaJSONPluginActivityKey>& plainUpdate);
+    void selectPending();
+    bool refreshSourceRecord();
     void extraInputsDidChange() { m_extraIsCurrent = false; }
     void publishExtraLiveActivity();
 
@@ -100,4 +109,6 @@ private:
     bool m_selectsOncePerFrame = false;
     // A selection is due at the next frame; changes before it need no other.
     bool m_selectionWaitsForFrame = false;
+    bool m_pendingSourceUpdate = false;
+    bool m_pendingOtherChange = false;
 };

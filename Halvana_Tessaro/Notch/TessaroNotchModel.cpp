@@ -55,6 +55,8 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
 {
     connect(&m_sources, &TessaroLiveActivitySourceSelector::liveActivitySourceChanged, this,
             &TessaroNotchModel::liveActivitySourceChanged);
+    connect(&m_sources, &TessaroLiveActivitySourceSelector::liveActivitySourceRecordChanged, this,
+            &TessaroNotchModel::liveActivitySourceRecordChanged);
     connect(&m_sources, &TessaroLiveActivitySourceSelector::extraLiveActivityChanged, this,
             &TessaroNotchModel::extraLiveActivityChanged);
     m_preferences.isPillEnabledOnExternalDisplays.setAfterAssignment([this] {

@@ -111,6 +111,8 @@ public:
 signals:
     // The selector's, passed on.
     void liveActivitySourceChanged();
+    // The same source with its record's new content.
+    void liveActivitySourceRecordChanged();
     void extraLiveActivityChanged();
 
 private:

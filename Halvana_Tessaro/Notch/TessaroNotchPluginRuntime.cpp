@@ -15,6 +15,26 @@ QMetaObject::Connection TessaroNotchPluginServicesRuntime::subscribeToActivityRe
                             std::move(onChange));
 }
 
+const HalvanaJSONPluginActivityRecord* TessaroNotchPluginRuntime::activityRecord(const HalvanaJSONPluginActivityKey& key) const
+{
+    for (const auto* record : activityRecords())
+        if (record->key == key)
+            return record;
+    return nullptr;
+}
+
+const HalvanaJSONPluginActivityRecord* TessaroNotchPluginServicesRuntime::activityRecord(const HalvanaJSONPluginActivityKey& key) const
+{
+    const auto& records = m_runtime.manager().activeActivityRecords();
+    const auto it = records.find(key);
+    return it == records.end() ? nullptr : &it->second;
+}
+
+std::optional<HalvanaJSONPluginActivityKey> TessaroNotchPluginServicesRuntime::plainUpdate() const
+{
+    return m_runtime.manager().lastPlainUpdate();
+}
+
 std::vector<const HalvanaJSONPluginActivityRecord*> TessaroNotchPluginServicesRuntime::activityRecords() const
 {
     const auto& records = m_runtime.manager().activeActivityRecords();

@@ -20,6 +20,11 @@ public:
     virtual QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) = 0;
     // The records in no particular order; valid until the next change.
     virtual std::vector<const HalvanaJSONPluginActivityRecord*> activityRecords() const = 0;
+    // The record of this key (none: gone); valid until the next change.
+    virtual const HalvanaJSONPluginActivityRecord* activityRecord(const HalvanaJSONPluginActivityKey& key) const;
+    // During a change's delivery: the record it only updated, its rank kept
+    // (HalvanaJSONPluginManager::lastPlainUpdate); none for any other change.
+    virtual std::optional<HalvanaJSONPluginActivityKey> plainUpdate() const { return std::nullopt; }
     // Opens the record's plug-in lake; false, changing nothing, when no installed plug-in matches.
     virtual bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) = 0;
     virtual std::optional<std::string> lakeOpenedIdentifier() const = 0;
@@ -37,6 +42,8 @@ public:
 
     QMetaObject::Connection subscribeToActivityRecords(QObject* context, std::function<void()> onChange) override;
     std::vector<const HalvanaJSONPluginActivityRecord*> activityRecords() const override;
+    const HalvanaJSONPluginActivityRecord* activityRecord(const HalvanaJSONPluginActivityKey& key) const override;
+    std::optional<HalvanaJSONPluginActivityKey> plainUpdate() const override;
     bool openLakeForActivity(const HalvanaJSONPluginActivityRecord& record) override;
     std::optional<std::string> lakeOpenedIdentifier() const override;
     void setLakeOpenedIdentifier(std::optional<std::string> identifier) override;

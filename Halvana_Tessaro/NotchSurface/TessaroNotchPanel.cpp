@@ -95,20 +95,19 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     }
 
     // What the start-up built and dropped goes back once the first frame is out.
-    connect(this, &QQuickWindow::frameSwapped, &m_release, &Platform::MemoryRelease::releaseSoon,
+    connect(this, &QQuickWindow::frameSwapped, this, &TessaroNotchPanel::releaseAtRest,
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The first hover finds its shadow's programs built; what the warm-up
-    // made and dropped goes back too.
+    // made and dropped goes back too (on an empty shader cache it may finish
+    // under a lake: then the lake's closing gives it back).
     m_warmUp = std::make_unique<TessaroNotchWarmUp>(TessaroNotchWarmUp::Services{*this, engine, *m_state, services.scheduler});
-    connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, &m_release, &Platform::MemoryRelease::releaseSoon);
+    connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, this, &TessaroNotchPanel::releaseAtRest);
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
-        using Layer = TessaroNotchSurfaceContent::Layer;
-        const Layer was = std::exchange(m_shownLayer, m_state->content()->layer());
-        const auto isLake = [](Layer layer) { return layer == Layer::pluginLake || layer == Layer::musicLake; };
+        const bool lakeWasShown = isLake(std::exchange(m_shownLayer, m_state->content()->layer()));
         // Given back once the notch rests again, not under a lake opened meanwhile.
         if (isLake(m_shownLayer))
             m_release.cancel();
-        else if (isLake(was))
+        else if (lakeWasShown)
             m_release.releaseSoon();
     });
 
@@ -116,6 +115,20 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     if (m_shape)
         m_shape->applyNow();
     orderFront();
+}
+
+bool TessaroNotchPanel::isLake(TessaroNotchSurfaceContent::Layer layer)
+{
+    using Layer = TessaroNotchSurfaceContent::Layer;
+    return layer == Layer::pluginLake || layer == Layer::musicLake;
+}
+
+// Every ask for a release goes through here or through a lake's closing: none
+// runs while a lake shows.
+void TessaroNotchPanel::releaseAtRest()
+{
+    if (!isLake(m_state->content()->layer()))
+        m_release.releaseSoon();
 }
 
 TessaroNotchPanel::~TessaroNotchPanel()

@@ -81,6 +81,8 @@ protected:
 
 private:
     void showContextMenu(const QPoint& globalPos);
+    static bool isLake(TessaroNotchSurfaceContent::Layer layer);
+    void releaseAtRest();
 
     TessaroNotchModel& m_model;
     TessaroNotchScrollHandler& m_scroll;

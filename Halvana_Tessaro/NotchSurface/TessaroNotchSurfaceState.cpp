@@ -143,6 +143,14 @@ void TessaroNotchSurfaceState::connectInputs()
         refreshExtraChoice();
         refreshExtra();
     });
+    // The same source, only its record's content new: its views are handed
+    // the record; what the surface shows around them stays as it is.
+    connect(model, &TessaroNotchModel::liveActivitySourceRecordChanged, this, [this] {
+        const auto& source = m_model->liveActivitySource();
+        if (source && source->pluginRecord)
+            m_content.pluginActivity()->setRecord(*source->pluginRecord);
+        refreshSneakPeek();
+    });
     connect(&model->content(), &TessaroNotchContentPresentation::contentStateChanged, this, [this] {
         refreshSneakPeek();
         refreshExtra(true);

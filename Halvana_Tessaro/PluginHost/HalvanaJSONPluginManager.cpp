@@ -117,11 +117,16 @@ void HalvanaJSONPluginManager::saveKnownClients()
 
 void HalvanaJSONPluginManager::recordsDidChange()
 {
+    m_lastPlainUpdate.reset();
     emit activeActivityRecordsChanged();
 }
 
-void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey&)
+void HalvanaJSONPluginManager::recordDidChange(const HalvanaJSONPluginActivityKey& key, bool plainUpdate)
 {
+    if (plainUpdate)
+        m_lastPlainUpdate = key;
+    else
+        m_lastPlainUpdate.reset();
     emit activeActivityRecordsChanged();
 }
 
@@ -424,6 +429,9 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
     if (it == m_activeActivityRecords.end())
         return;
     HalvanaJSONPluginActivityRecord& record = it->second;
+    const LiveActivityPriority priority = record.priority;
+    const LiveActivitySize size = record.size;
+    const bool sneakPeek = record.supportsSneakPeek();
     if (command.title)
         record.title = command.title;
     if (command.priority)
@@ -439,7 +447,7 @@ void HalvanaJSONPluginManager::updateActivity(const HalvanaJSONPluginCommand& co
             record.surfaces.extraLiveActivity = command.surfaces->extraLiveActivity;
     }
     record.updatedAt = m_links.scheduler.wallNow();
-    recordDidChange(key);
+    recordDidChange(key, record.priority == priority && record.size == size && record.supportsSneakPeek() == sneakPeek);
     presentSneakPeekIfRequested(command, key);
 }
 

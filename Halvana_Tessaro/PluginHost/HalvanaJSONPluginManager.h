@@ -105,6 +105,11 @@ public:
     {
         return m_activeActivityRecords;
     }
+    // The record the last change of the records updated in place without
+    // moving it in the order of ranks: its priority, size and sneak-peek
+    // surface kept. None: the change was any other (a create, a removal, a
+    // rank changed, the settings). Read when activeActivityRecordsChanged comes.
+    const std::optional<HalvanaJSONPluginActivityKey>& lastPlainUpdate() const { return m_lastPlainUpdate; }
     const HalvanaJSONPluginKnownClientMap& knownClients() const { return m_knownClients; }
     int settingsRevision() const { return m_settingsRevision; }
     void incrementSettingsRevision();
@@ -166,7 +171,7 @@ private:
     void removeConnectionRecords(const QUuid& clientID);
 
     void recordsDidChange();
-    void recordDidChange(const HalvanaJSONPluginActivityKey& key);
+    void recordDidChange(const HalvanaJSONPluginActivityKey& key, bool plainUpdate = false);
 
     Links m_links;
     HalvanaJSONPluginConfigurationCache m_configurations{m_links.settings};
@@ -180,6 +185,7 @@ private:
     Platform::OwnedTask m_knownClientsSave{m_links.scheduler};
     int m_settingsRevision = 0;
     std::map<std::string, std::set<QUuid>> m_connectedClientIDsByStableID;
+    std::optional<HalvanaJSONPluginActivityKey> m_lastPlainUpdate;
 };
 
 // A live activity's panel on the notch's target screen (pill on external

@@ -17,12 +17,7 @@
 #include <utility>
 
 // Where a component is drawn; its raw text is the surface name a tap sends.
-enum class HalvanaJSONPluginRenderSurface { compactLiveActivity, sneakPeek, extraLiveActivity };
-template <>
-struct HalvanaJSONPluginEnumeration<HalvanaJSONPluginRenderSurface> {
-    static constexpr bool hasAllCases = false;
-    static constexpr std::array<std::string_view, 3> rawValues = {"compactLiveActivity", "sneakPeek", "extraLiveActivity"};
-};
+HALVANA_JSON_PLUGIN_ENUMERATION(HalvanaJSONPluginRenderSurface, false, compactLiveActivity, sneakPeek, extraLiveActivity);
 
 using PluginTimePoint = std::chrono::system_clock::time_point;
 

@@ -2,8 +2,36 @@
 
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginProtocol.h"
 #include "HalvanaKit/JSONPlugin/HalvanaJSONPluginValidationError.h"
+#include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
+
+// Declared as the protocol's own are, spaced unevenly on purpose.
+HALVANA_JSON_PLUGIN_ENUMERATION(ProtocolTestShade, false, light,  darkGrey ,deepBlue);
 
 namespace {
+
+// The texts come from the one list of cases: a case cannot be without its
+// text, nor a text stand at another case's place.
+TEST(HalvanaJSONPluginProtocolTest, EachCasesTextIsItsNameFromTheOneListOfCases)
+{
+    struct Case {
+        const char* name;
+        std::string_view text, expected;
+    } cases[] = {
+        {"first case", rawValue(ProtocolTestShade::light), "light"},
+        {"a case between uneven spaces", rawValue(ProtocolTestShade::darkGrey), "darkGrey"},
+        {"last case", rawValue(ProtocolTestShade::deepBlue), "deepBlue"},
+        {"last component type", rawValue(HalvanaJSONPluginComponentType::spacer), "spacer"},
+        {"last status", rawValue(HalvanaJSONPluginStatus::warning), "warning"},
+        {"last extension activity command", HalvanaActivityCommand(HalvanaActivityCommand::closeSneakPeek).rawValue(),
+         "closeSneakPeek"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, c.expected) << c.name;
+    EXPECT_EQ(HalvanaJSONPluginEnumeration<ProtocolTestShade>::rawValues.size(), 3u);
+    EXPECT_EQ(HalvanaActivityCommand::allCases().size(), HalvanaActivityCommand::caseCount);
+    EXPECT_EQ(HalvanaJSONPluginEnumerationCases::count(HalvanaJSONPluginEnumeration<HalvanaJSONPluginTint>::caseList),
+              HalvanaJSONPluginEnumeration<HalvanaJSONPluginTint>::rawValues.size());
+}
 
 TEST(HalvanaJSONPluginProtocolTest, RawTextMatchesExactlyAndCaseSensitively)
 {

@@ -5,6 +5,7 @@
 // with the real program on it and what the X server and the window manager
 // say of its windows.
 #include "tests/support/DesktopTestSupport.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,7 +250,7 @@ protected:
         std::free(t);
         return r;
     }
-    // The shown window of this name (the panel is the one 988 wide): the
+    // The shown window of this name (the panel is the one of the panel's width): the
     // window manager's, else one it does not manage (a pop-up menu).
     xcb_window_t find(const QString& title, bool panelWindow = false)
     {
@@ -260,7 +261,7 @@ protected:
                          xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
         std::free(tree);
         for (auto it = order.rbegin(); it != order.rend(); ++it)
-            if (name(*it) == title && viewable(*it) && (geometry(*it).width() == 988) == panelWindow)
+            if (name(*it) == title && viewable(*it) && (geometry(*it).width() == TessaroDesignSizes::panelWidth) == panelWindow)
                 return *it;
         return 0;
     }

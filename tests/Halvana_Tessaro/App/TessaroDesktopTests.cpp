@@ -2,6 +2,7 @@
 // it takes and which it lets through, its context menu, the wheel, and the
 // notch override. Runs the program itself and drives it with xdotool.
 #include "tests/support/DesktopTestSupport.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <QDirIterator>
 #include <QDir>
@@ -26,6 +27,10 @@
 #include <optional>
 
 namespace {
+
+// The notch's window, as the design sizes it.
+constexpr int kPanelWidth = TessaroDesignSizes::panelWidth;
+constexpr int kPanelHeight = TessaroDesignSizes::panelHeight;
 
 using namespace DesktopTest;
 
@@ -75,8 +80,8 @@ protected:
 TEST_F(Desktop, PanelHangsSixPointsAboveTheTopCentre)
 {
     start();
-    const int x = (QGuiApplication::primaryScreen()->geometry().width() - 988) / 2;
-    EXPECT_EQ(panelGeometry(), QStringLiteral("988x524+%1+-6").arg(x));
+    const int x = (QGuiApplication::primaryScreen()->geometry().width() - kPanelWidth) / 2;
+    EXPECT_EQ(panelGeometry(), QStringLiteral("%1x%2+%3+-6").arg(kPanelWidth).arg(kPanelHeight).arg(x));
 }
 
 TEST_F(Desktop, ClicksOutsideTheNotchReachTheWindowBelow)

@@ -7,6 +7,7 @@
 // Each test runs its own Xvfb: the monitors it sets up stay out of the
 // display the other tests use.
 #include "tests/support/DesktopTestSupport.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <QDir>
 #include <QImage>
@@ -30,6 +31,9 @@ namespace {
 using namespace DesktopTest;
 
 constexpr int monitorWidth = 1920;
+// The notch's window, as the design sizes it, on LEFT at scale 1.
+constexpr int kPanelWidth = TessaroDesignSizes::panelWidth;
+const QRect kPanelOnLeft((monitorWidth - kPanelWidth) / 2, -6, kPanelWidth, TessaroDesignSizes::panelHeight);
 constexpr int monitorHeight = 1080;
 
 class TwoScreens : public ::testing::Test {
@@ -106,7 +110,7 @@ protected:
     }
 
     // The panel: the application's window named "Halvana Tessaro" that is
-    // 988 units wide (in device pixels 988 times its screen's scale).
+    // the design's panel width wide (in device pixels that times its screen's scale).
     struct Window {
         xcb_window_t id = 0;
         QRect geometry;
@@ -126,12 +130,12 @@ protected:
     }
     xcb_window_t panelId()
     {
-        const auto w = findWindow(QStringLiteral("Halvana Tessaro"), [](QRect r) { return r.width() % 988 == 0 && r.width() > 0; });
+        const auto w = findWindow(QStringLiteral("Halvana Tessaro"), [](QRect r) { return r.width() % kPanelWidth == 0 && r.width() > 0; });
         return w ? w->id : 0;
     }
     QRect panelGeometry()
     {
-        const auto w = findWindow(QStringLiteral("Halvana Tessaro"), [](QRect r) { return r.width() % 988 == 0 && r.width() > 0; });
+        const auto w = findWindow(QStringLiteral("Halvana Tessaro"), [](QRect r) { return r.width() % kPanelWidth == 0 && r.width() > 0; });
         return w ? w->geometry : QRect();
     }
     bool menuShown()
@@ -212,7 +216,7 @@ protected:
 TEST_F(TwoScreens, ChosenInTargetDisplayTheNotchTakesTheNewScreensScale)
 {
     start(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=1;RIGHT=2"));
-    EXPECT_EQ(panelGeometry(), QRect(466, -6, 988, 524));
+    EXPECT_EQ(panelGeometry(), kPanelOnLeft);
     const QRect onLeft = drawnNotch(0);
     ASSERT_FALSE(onLeft.isEmpty()) << "no notch drawn on LEFT";
     EXPECT_NEAR(onLeft.center().x(), 960, 2);
@@ -239,12 +243,12 @@ TEST_F(TwoScreens, ChosenInTargetDisplayTheNotchTakesTheNewScreensScale)
     const auto settings = findWindow(QStringLiteral("Halvana Tessaro Settings"));
     ASSERT_TRUE(settings);
     chooseInTargetDisplay(*settings, 1, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelGeometry() == QRect(466, -6, 988, 524); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelGeometry() == kPanelOnLeft; }, 5000))
         << "the panel is not back on LEFT";
     QTest::qWait(600);
     const QRect back = drawnNotch(0);
     EXPECT_EQ(back, onLeft);
-    EXPECT_NEAR(boundingShape(panelId(), QPoint(466, -6)).boundingRect().width(), onLeft.width(), 2)
+    EXPECT_NEAR(boundingShape(panelId(), kPanelOnLeft.topLeft()).boundingRect().width(), onLeft.width(), 2)
         << "the shape kept RIGHT's scale";
     clickAt(QPoint(960, 8), 3);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menuShown(); }, 2000)) << "no menu back on LEFT";
@@ -299,7 +303,7 @@ TEST_F(TwoScreens, TheAnimatedMoveRunsStraightToTheOtherScreen)
 TEST_F(TwoScreens, TheMoveToAScreenOfAnotherScaleKeepsToTheTopEdge)
 {
     start(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=1;RIGHT=2"));
-    ASSERT_EQ(panelGeometry(), QRect(466, -6, 988, 524));
+    ASSERT_EQ(panelGeometry(), kPanelOnLeft);
     const xcb_window_t panel = panelId();
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, panel, XCB_CW_EVENT_MASK, &mask);
@@ -332,7 +336,7 @@ TEST_F(TwoScreens, TheMoveToAScreenOfAnotherScaleKeepsToTheTopEdge)
     EXPECT_EQ(steps.last().frame, QRect(1892, -12, 1976, 1048)) << seen;
     for (const Step& step : steps) {
         // 6 units above the top edge: 6 device pixels at scale 1, 12 at 2.
-        EXPECT_EQ(step.frame.y(), step.frame.width() == 988 ? -6 : -12) << "off the top edge: " << seen;
+        EXPECT_EQ(step.frame.y(), step.frame.width() == kPanelWidth ? -6 : -12) << "off the top edge: " << seen;
         if (step.frame.width() == 1976 && !step.shape.isEmpty()) {
             const QRect drawn = step.shape.boundingRect();
             EXPECT_LE(drawn.bottom(), 150) << "an undrawn window: " << drawn.x() << "," << drawn.y() << " "
@@ -353,7 +357,7 @@ TEST_F(TwoScreens, AScreenThatComesBackNeverShowsTheOtherScreensShape)
     // LEFT a built-in screen with a notch, RIGHT an external one: a pill.
     start(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("LEFT=1;RIGHT=2"),
           QStringLiteral("LEFT:32:200:builtin"));
-    const QRect onLeft = boundingShape(panelId(), QPoint(466, -6)).boundingRect();
+    const QRect onLeft = boundingShape(panelId(), kPanelOnLeft.topLeft()).boundingRect();
     chooseOtherScreen(QPoint(960, 8), 1, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelGeometry() == QRect(1892, -12, 1976, 1048); }, 5000));
     QTest::qWait(600);
@@ -365,7 +369,7 @@ TEST_F(TwoScreens, AScreenThatComesBackNeverShowsTheOtherScreensShape)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         tool(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("RIGHT")});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panelGeometry() == QRect(466, -6, 988, 524); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelGeometry() == kPanelOnLeft; }, 5000))
             << "the panel did not go to LEFT";
         QTest::qWait(1800); // past the retries after a screen change
         const xcb_window_t panel = panelId();

@@ -4,6 +4,7 @@
 // page's Updates row. Runs the program under the test's
 // X display, with the remote configuration served from this process.
 #include "tests/support/DesktopTestSupport.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,7 @@ QString windowGeometry(const QString& title)
     QStringList found;
     for (auto it = line.globalMatch(windowTree()); it.hasNext();)
         found << it.next().captured(1);
-    found.removeIf([](const QString& g) { return g.startsWith(QLatin1String("988x")); }); // the notch panel
+    found.removeIf([](const QString& g) { return g.startsWith(QString::number(TessaroDesignSizes::panelWidth) + u'x'); }); // the notch panel
     return found.isEmpty() ? QString() : found.first();
 }
 
@@ -91,7 +92,7 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(HALVANA_APP_PATH), {});
         ASSERT_TRUE(app.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("988x524")); }, 15000)) << "no panel";
+        ASSERT_TRUE(QTest::qWaitFor([] { return windowTree().contains(QStringLiteral("%1x%2").arg(TessaroDesignSizes::panelWidth).arg(TessaroDesignSizes::panelHeight)); }, 15000)) << "no panel";
     }
 };
 

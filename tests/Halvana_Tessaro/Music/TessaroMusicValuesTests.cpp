@@ -1,6 +1,7 @@
 // The music model's pure rules: the time formatter (non-finite and huge
 // values included), progress, role names, the choice among readings and the
 // seek target sent to a player.
+#include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
 #include "Halvana_Tessaro/Music/TessaroMprisMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 
@@ -106,6 +107,18 @@ TEST(TessaroMusicSeek, TargetsAreWholeMicrosecondsNeverNegative)
                  {std::numeric_limits<double>::infinity(), std::numeric_limits<std::int64_t>::max() / 2}};
     for (const auto& c : cases)
         EXPECT_EQ(TessaroMprisMusicModel::seekMicroseconds(c.seconds), c.us) << c.seconds;
+}
+
+// Nothing stored and a text of no case both mean the settings table's default.
+TEST(TessaroMusicPreference, TheDefaultInEffectIsTheSettingsTablesDefault)
+{
+    const std::string_view tableDefault = TessaroStoredSettings::musicSourcePreference.defaultValue;
+    struct Case {
+        const char* name;
+        std::optional<std::string_view> stored;
+    } cases[] = {{"nothing stored", std::nullopt}, {"a text of no case", "Spotify"}, {"an empty text", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tessaroText(tessaroMusicSourcePreferenceFromText(c.stored)), tableDefault) << c.name;
 }
 
 TEST(TessaroMusicPreference, StoredTextsAreTheCaseNames)

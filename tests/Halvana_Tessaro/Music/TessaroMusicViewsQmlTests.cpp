@@ -3,6 +3,7 @@
 // the position bar, the expanded player's time labels and the transport
 // triangles.
 #include "Halvana_Tessaro/Music/TessaroLiveWaveformItem.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Music/TessaroMusicArtworkStore.h"
 #include "Halvana_Tessaro/Music/TessaroMusicModel.h"
 #include "Halvana_Tessaro/Music/TessaroMusicViewValues.h"
@@ -36,6 +37,9 @@ Q_IMPORT_QML_PLUGIN(Tessaro_MusicPlugin)
 Q_IMPORT_QML_PLUGIN(Tessaro_MotionPlugin)
 
 namespace {
+
+// The lake the music view is drawn in.
+const QSize kMusicLake(int(TessaroDesignSizes::musicLake.width), int(TessaroDesignSizes::musicLake.height));
 
 HalvanaSlotGeometry compactGeometry()
 {
@@ -363,7 +367,7 @@ TEST_F(MusicViews, TimeLabelsShrinkTogetherWhenHoursShow)
 {
     model.setSource(TessaroMusicSource::spotify);
     model.setSongName(QStringLiteral("Long"));
-    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", QSize(410, 192),
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", kMusicLake,
                              {{"musicModel", QVariant::fromValue(&model)}});
     ASSERT_TRUE(view);
     EXPECT_NEAR(HalvanaTest::sceneRect(*item("musicTrackRow")).x(), 53.3, 0.01);
@@ -414,7 +418,7 @@ TEST_F(MusicViews, ANewTrackReplacesCoverAndTextsThroughABlurAndTheOldOneLeaves)
     model.setSource(TessaroMusicSource::spotify);
     model.setSongName(QStringLiteral("Old Song"));
     model.setArtistName(QStringLiteral("Old Artist"));
-    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", QSize(410, 192),
+    view = HalvanaTest::show("import Tessaro.Music\nTessaroMirelMusicView {}", kMusicLake,
                              {{"musicModel", QVariant::fromValue(&model)}});
     ASSERT_TRUE(view);
     // The drawn tracks: their titles, how opaque they are, and whether a blurred copy shows.

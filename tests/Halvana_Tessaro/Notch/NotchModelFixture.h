@@ -57,6 +57,27 @@ struct FakePluginRuntime : TessaroNotchPluginRuntime {
         lakeCloseEvents.push_back(identifier);
         openedAtLakeClose.push_back(opened);
     }
+    const HalvanaJSONPluginActivityRecord* activityRecord(const HalvanaJSONPluginActivityKey& key) const override
+    {
+        for (const auto& r : records)
+            if (r.key == key)
+                return &r;
+        return nullptr;
+    }
+    std::optional<HalvanaJSONPluginActivityKey> plain;
+    std::optional<HalvanaJSONPluginActivityKey> plainUpdate() const override { return plain; }
+    // Updates one record in place, its rank kept, and notifies as the manager does.
+    void publishPlainUpdate(const HalvanaJSONPluginActivityRecord& updated)
+    {
+        for (auto& r : records)
+            if (r.key == updated.key)
+                r = updated;
+        plain = updated.key;
+        for (auto& [context, onChange] : subscribers)
+            if (context)
+                onChange();
+        plain.reset();
+    }
     // Changes the records and notifies, as the manager does.
     void publish(std::vector<HalvanaJSONPluginActivityRecord> next)
     {

@@ -23,20 +23,29 @@ struct HoverFixture : ::testing::Test {
 
 } // namespace
 
+// The design's hover numbers, said once; every other test reads them from the controller.
+TEST(HoverDelays, OpenAndCloseWaitEightyMillisecondsAndTheCheckRunsEveryFifty)
+{
+    EXPECT_EQ(TessaroNotchHoverController::openDelay, 0.08);
+    EXPECT_EQ(TessaroNotchHoverController::closeDelay, 0.08);
+    EXPECT_EQ(TessaroNotchHoverController::containmentInterval, 0.05);
+}
+
 TEST_F(HoverFixture, OpenAndCloseFireAfterTheirDelaysAndANewOneReplacesTheOld)
 {
+    constexpr double open = TessaroNotchHoverController::openDelay, tick = 0.001;
     hover.scheduleOpen();
-    scheduler.advanceSeconds(0.05);
-    hover.scheduleOpen(); // restarts the 80 ms
-    scheduler.advanceSeconds(0.079);
+    scheduler.advanceSeconds(open / 2);
+    hover.scheduleOpen(); // restarts the delay
+    scheduler.advanceSeconds(open - tick);
     EXPECT_TRUE(events.empty());
-    scheduler.advanceSeconds(0.001);
+    scheduler.advanceSeconds(tick);
     EXPECT_EQ(events, (std::vector<std::string>{"open"}));
     EXPECT_FALSE(hover.hasPendingOpen());
 
     hover.scheduleClose();
     EXPECT_TRUE(hover.hasPendingClose());
-    scheduler.advanceSeconds(0.08);
+    scheduler.advanceSeconds(TessaroNotchHoverController::closeDelay);
     EXPECT_EQ(events, (std::vector<std::string>{"open", "close"}));
     EXPECT_FALSE(hover.hasPendingClose());
 }
@@ -53,13 +62,14 @@ TEST_F(HoverFixture, CancelStopsOpenCloseAndTheContainmentCheck)
     EXPECT_FALSE(hover.isCheckingContainment());
 }
 
-TEST_F(HoverFixture, ContainmentCheckRunsEvery50msUntilThePointerIsOutside)
+TEST_F(HoverFixture, ContainmentCheckRunsEachIntervalUntilThePointerIsOutside)
 {
+    constexpr double interval = TessaroNotchHoverController::containmentInterval, tick = 0.001;
     struct Case {
         const char* name;
         std::optional<bool> pointer;
         bool hovering;
-        std::vector<std::string> after200ms;
+        std::vector<std::string> afterFourChecks;
         bool stillChecking;
     } cases[] = {
         {"inside: keeps checking", true, true, {}, true},
@@ -72,12 +82,12 @@ TEST_F(HoverFixture, ContainmentCheckRunsEvery50msUntilThePointerIsOutside)
         inside = true;
         hovering = true;
         hover.startContainmentCheck();
-        scheduler.advanceSeconds(0.049);
+        scheduler.advanceSeconds(interval - tick);
         inside = c.pointer;
         hovering = c.hovering;
         EXPECT_TRUE(events.empty()) << c.name;
-        scheduler.advanceSeconds(0.151);
-        EXPECT_EQ(events, c.after200ms) << c.name;
+        scheduler.advanceSeconds(3 * interval + tick);
+        EXPECT_EQ(events, c.afterFourChecks) << c.name;
         EXPECT_EQ(hover.isCheckingContainment(), c.stillChecking) << c.name;
         hover.cancel();
     }

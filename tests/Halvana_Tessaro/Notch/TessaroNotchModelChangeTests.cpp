@@ -30,6 +30,7 @@ struct SignalCounter {
         using S = TessaroLiveActivitySourceSelector;
         count<M>(model, {
                             {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
+                            {"liveActivitySourceRecordChanged", &M::liveActivitySourceRecordChanged},
                             {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
                         });
         auto& preferences = model.preferences();
@@ -58,8 +59,8 @@ struct SignalCounter {
                                        {"liveActivityPanelSizeChanged", &G::liveActivityPanelSizeChanged},
                                        {"liveActivityPanelRadiusChanged", &G::liveActivityPanelRadiusChanged},
                                    });
-        // The selector's two are the model's, passed on: counted there.
-        EXPECT_EQ(declaredSignals(model.sources()), 2);
+        // The selector's three are the model's, passed on: counted there.
+        EXPECT_EQ(declaredSignals(model.sources()), 3);
     }
     // The signals the object's class declares, and those of its bases up to `from`.
     static int declaredSignals(const QObject& object, const QMetaObject* from = nullptr)
@@ -138,6 +139,65 @@ TEST_F(NotchModelTest, AChangeThatShowsNothingNewSignalsNothing)
     EXPECT_EQ(seen.counts["liveActivitySourceChanged"], 1);
     EXPECT_EQ(seen.counts["extraLiveActivityChanged"], 1);
     EXPECT_EQ(seen.total(), 2);
+}
+
+// An update that keeps its record's rank selects again only when it may
+// change the winner: the source's own update is only handed on.
+TEST_F(NotchModelTest, APlainUpdateOfTheSourceSelectsNothingAgain)
+{
+    const auto shown = pluginRecord("shown", P::normal, 5);
+    const auto other = withExtra(pluginRecord("other", P::normal, 1));
+    auto retitled = [](HalvanaJSONPluginActivityRecord r, int updatedAt) {
+        r.title = "New";
+        r.updatedAt = at(updatedAt);
+        return r;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakePluginRuntime&)> change;
+        bool selects;
+        const char* source;
+    } cases[] = {
+        {"the source's text", [&](auto& p) { p.publishPlainUpdate(retitled(shown, 6)); }, false, "shown"},
+        {"another record's text: now the newer one", [&](auto& p) { p.publishPlainUpdate(retitled(other, 6)); }, true,
+         "other"},
+        {"the source's priority lowered",
+         [&](auto& p) {
+             auto lowered = retitled(shown, 6);
+             lowered.priority = P::low;
+             p.publish({lowered, other});
+         },
+         true, "other"},
+        {"the source's text and a record added in the same turn",
+         [&](auto& p) {
+             p.publishPlainUpdate(retitled(shown, 6));
+             auto records = p.records;
+             records.push_back(pluginRecord("added", P::high, 0));
+             p.publish(records);
+         },
+         true, "added"},
+    };
+    for (const auto& c : cases) {
+        auto& m = make();
+        showPlugins({shown, other});
+        ASSERT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, "shown") << c.name;
+        const auto extra = m.extraLiveActivity();
+        int sourceChanges = 0, recordChanges = 0;
+        QObject::connect(&m, &TessaroNotchModel::liveActivitySourceChanged, [&] { ++sourceChanges; });
+        QObject::connect(&m, &TessaroNotchModel::liveActivitySourceRecordChanged, [&] { ++recordChanges; });
+        plugins.reads = 0;
+        c.change(plugins);
+        scheduler.runReady();
+        EXPECT_EQ(plugins.reads > 0, c.selects) << c.name << ": the records read for a selection";
+        EXPECT_EQ(sourceChanges, c.selects ? 1 : 0) << c.name;
+        EXPECT_EQ(recordChanges, c.selects ? 0 : 1) << c.name;
+        EXPECT_EQ(m.liveActivitySource()->pluginRecord->key.activityIdentifier, c.source) << c.name;
+        if (!c.selects) {
+            EXPECT_EQ(m.liveActivitySource()->pluginRecord->title, std::optional<std::string>("New")) << c.name;
+            EXPECT_EQ(m.extraLiveActivity(), extra) << c.name << ": the capsule stays";
+        }
+        plugins.records.clear();
+    }
 }
 
 TEST_F(NotchModelTest, TheExtraFollowsItsInputsAfterEachChange)

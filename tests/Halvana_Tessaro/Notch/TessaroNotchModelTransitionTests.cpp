@@ -1,6 +1,8 @@
 #include "NotchModelFixture.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include "Halvana_Tessaro/Motion/TessaroNotchAnimations.h"
+#include "Halvana_Tessaro/Notch/TessaroNotchHoverController.h"
 #include "Halvana_Tessaro/Screens/TessaroScreens.h"
 
 #include <cmath>
@@ -10,12 +12,21 @@ using P = LiveActivityPriority;
 using Anim = TessaroNotchAnimations;
 
 namespace {
+// The hover's delays are the controller's; these tests are about what they open and close.
+constexpr double kOpenDelay = TessaroNotchHoverController::openDelay;
+constexpr double kCloseDelay = TessaroNotchHoverController::closeDelay;
+constexpr double kTick = 0.001;
+void presentNormalPluginLake(TessaroNotchModel& m)
+{
+    constexpr auto lake = TessaroDesignSizes::pluginLakeNormal;
+    m.presentPluginLake(lake.width, lake.height, lake.bottomRadius);
+}
 const TessaroAnimation kDefaultHoverReset = TessaroAnimation::interpolatingSpring(1, 438.6490844928604, 31.41592653589793, 0);
 }
 
 // Hover -----------------------------------------------------------------------
 
-TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
+TEST_F(NotchModelTest, HoverOpensAfterItsDelayUnlessItEndsFirst)
 {
     struct Case {
         std::string name;
@@ -38,20 +49,20 @@ TEST_F(NotchModelTest, HoverOpensAfterEightyMillisecondsUnlessItEndsFirst)
                                      : std::vector<HalvanaJSONPluginActivityRecord>{});
             m.handleHover(TessaroNotchModel::HoverPhase::active);
             EXPECT_TRUE(m.isHovering());
-            scheduler.advanceSeconds(0.079);
+            scheduler.advanceSeconds(kOpenDelay - kTick);
             EXPECT_EQ(m.contentState(), State::idle) << c.name;
             if (leaveEarly)
                 m.handleHover(TessaroNotchModel::HoverPhase::ended);
-            scheduler.advanceSeconds(0.001);
+            scheduler.advanceSeconds(kTick);
             EXPECT_EQ(m.contentState(), leaveEarly ? State::idle : c.opened) << c.name << " early=" << leaveEarly;
             EXPECT_EQ(m.isHoverPresentedContent(), !leaveEarly && c.opened != State::idle) << c.name;
             if (!leaveEarly && c.opened == State::idle)
                 EXPECT_EQ(m.geometry().notchHoverScaleY(), 1.4) << c.name << ": grows as for any hover";
-            // Whatever the hover opened closes 80 ms after the hover ends.
+            // Whatever the hover opened closes the close delay after the hover ends.
             m.handleHover(TessaroNotchModel::HoverPhase::ended);
-            scheduler.advanceSeconds(0.079);
+            scheduler.advanceSeconds(kCloseDelay - kTick);
             EXPECT_EQ(m.contentState(), leaveEarly ? State::idle : c.opened) << c.name;
-            scheduler.advanceSeconds(0.001);
+            scheduler.advanceSeconds(kTick);
             EXPECT_EQ(m.contentState(), State::idle) << c.name;
             plugins.records.clear();
         }
@@ -70,8 +81,8 @@ TEST_F(NotchModelTest, HoveringTheEmptyNotchGrowsItAndLeavingShrinksIt)
     EXPECT_EQ(m.geometry().animatedShadowRadius()->animation(), Anim::openAccentAnimation());
 
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
-    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.1); // the close waits 80 ms
-    scheduler.advanceSeconds(0.08);
+    EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.1); // the close waits its delay
+    scheduler.advanceSeconds(kCloseDelay);
     EXPECT_EQ(m.geometry().notchHoverScaleX(), 1);
     EXPECT_EQ(m.geometry().notchHoverScaleY(), 1);
     EXPECT_EQ(m.geometry().animatedNotchHoverScaleX()->animation(), kDefaultHoverReset);
@@ -80,21 +91,21 @@ TEST_F(NotchModelTest, HoveringTheEmptyNotchGrowsItAndLeavingShrinksIt)
     EXPECT_EQ(m.geometry().animatedShadowRadius()->animation(), TessaroAnimation::spring(0.25, 1.0));
 }
 
-TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesEightyMillisecondsAfterTheHoverEnds)
+TEST_F(NotchModelTest, HoverOpenedSneakPeekClosesTheCloseDelayAfterTheHoverEnds)
 {
     auto& m = make();
     showPlugins({pluginRecord("a", P::normal, 0)});
     m.handleHover(TessaroNotchModel::HoverPhase::active);
     EXPECT_EQ(m.geometry().notchHoverScaleX(), 1); // a source is shown: no growth
-    scheduler.advanceSeconds(0.08);
+    scheduler.advanceSeconds(kOpenDelay);
     ASSERT_EQ(m.contentState(), State::sneakPeek);
     EXPECT_EQ(m.geometry().notchHoverScaleX(), 1.2);
     EXPECT_EQ(m.content().contentAnimation(), Anim::sneakPeekOpenAnimation());
 
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
-    scheduler.advanceSeconds(0.079);
+    scheduler.advanceSeconds(kCloseDelay - kTick);
     EXPECT_EQ(m.contentState(), State::sneakPeek);
-    scheduler.advanceSeconds(0.001);
+    scheduler.advanceSeconds(kTick);
     EXPECT_EQ(m.contentState(), State::idle);
     EXPECT_EQ(m.content().contentAnimation(), Anim::sneakPeekCloseAnimation());
     EXPECT_EQ(m.geometry().animatedViewHeight()->animation(), Anim::sneakPeekCloseResizeAnimation());
@@ -146,7 +157,7 @@ TEST_F(NotchModelTest, ClickingAnOpenLakeSuppressesHoverUntilThePointerLeaves)
     EXPECT_FALSE(m.isHovering());
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
     m.handleHover(TessaroNotchModel::HoverPhase::active);
-    scheduler.advanceSeconds(0.08);
+    scheduler.advanceSeconds(kOpenDelay);
     EXPECT_EQ(m.contentState(), State::lake);
 }
 
@@ -155,7 +166,7 @@ TEST_F(NotchModelTest, ClickOnAHoverSneakPeekOpensALakeThatStaysAfterTheHover)
     auto& m = make();
     showPlugins({pluginRecord("a", P::normal, 0)});
     m.handleHover(TessaroNotchModel::HoverPhase::active);
-    scheduler.advanceSeconds(0.08);
+    scheduler.advanceSeconds(kOpenDelay);
     ASSERT_EQ(m.contentState(), State::sneakPeek);
     m.handleTap(); // the lake manager refuses: the music lake opens
     EXPECT_EQ(plugins.lakeRequests.size(), 1u);
@@ -217,7 +228,7 @@ TEST_F(NotchModelTest, PluginSneakPeekStaysWhileAHoverFromTheIdleNotchGoesOn)
     scheduler.advanceSeconds(5);
     EXPECT_EQ(m.contentState(), State::sneakPeek);
     m.handleHover(TessaroNotchModel::HoverPhase::ended);
-    scheduler.advanceSeconds(0.08);
+    scheduler.advanceSeconds(kCloseDelay);
     EXPECT_EQ(m.contentState(), State::idle);
 }
 
@@ -285,7 +296,7 @@ TEST_F(NotchModelTest, CloseReleasesTheRenderedContentAfterItsDelay)
             rendered = State::lake;
         }
         if (c.from == State::pluginLake) {
-            m.presentPluginLake(410, 192, 64);
+            presentNormalPluginLake(m);
             rendered = State::pluginLake;
         }
         ASSERT_EQ(m.contentState(), c.from);
@@ -318,7 +329,7 @@ TEST_F(NotchModelTest, ASneakPeekAskedForWithoutOneOpensNothing)
 TEST_F(NotchModelTest, OpeningWithinTheReleaseDelayKeepsTheNewContent)
 {
     auto& m = make();
-    m.presentPluginLake(410, 192, 64);
+    presentNormalPluginLake(m);
     m.close(false);
     scheduler.advanceSeconds(0.03);
     m.presentMusicLake();
@@ -364,11 +375,11 @@ TEST_F(NotchModelTest, ClosingAnIdleNotchStillResetsIt)
 TEST_F(NotchModelTest, LeavingThePluginLakeTellsTheLakeManagerOnce)
 {
     auto& m = make();
-    m.presentPluginLake(410, 192, 64);
+    presentNormalPluginLake(m);
     m.close(false); // no plug-in recorded as open: nothing to tell
     EXPECT_TRUE(plugins.lakeCloseEvents.empty());
 
-    m.presentPluginLake(410, 192, 64);
+    presentNormalPluginLake(m);
     plugins.opened = "com.example.timer";
     m.presentMusicLake(); // pluginLake -> lake
     ASSERT_EQ(plugins.lakeCloseEvents, std::vector<std::string>{"com.example.timer"});

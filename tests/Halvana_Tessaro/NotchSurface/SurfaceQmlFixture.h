@@ -5,6 +5,7 @@
 // binary's engine as the application installs them.
 
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "tests/Halvana_Tessaro/NotchSurface/SurfaceFixture.h"
 #include "tests/support/QmlTestSupport.h"
@@ -67,7 +68,7 @@ protected:
     // The surface as its module serves it, so that its loaders find the plug-in views.
     void showSurface()
     {
-        view = HalvanaTest::show("import Tessaro.NotchSurface\nTessaroNotchSurface {}\n", QSize(988, 524),
+        view = HalvanaTest::show("import Tessaro.NotchSurface\nTessaroNotchSurface {}\n", QSize(TessaroDesignSizes::panelWidth, TessaroDesignSizes::panelHeight),
                                  {{QStringLiteral("surface"), QVariant::fromValue(this->state.get())}});
         ASSERT_TRUE(view);
     }

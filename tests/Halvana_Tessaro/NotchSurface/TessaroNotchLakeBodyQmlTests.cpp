@@ -4,6 +4,7 @@
 // plug-in lake's content lies inside the body, on built-in and external
 // screens.
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
@@ -19,6 +20,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+namespace {
+// The notch's centre in its window: half the window's width.
+constexpr int kCentre = TessaroDesignSizes::panelWidth / 2;
+} // namespace
 
 
 namespace {
@@ -82,14 +88,14 @@ TEST_P(LakeBody, TheOpenLakeIsDrawnAsWideAsItsOutline)
     const QRectF frame = HalvanaTest::sceneRect(*view->find("notchView"));
     EXPECT_DOUBLE_EQ(frame.width(), c.width);
     EXPECT_DOUBLE_EQ(frame.height(), c.height);
-    EXPECT_DOUBLE_EQ(frame.center().x(), 494);
+    EXPECT_DOUBLE_EQ(frame.center().x(), kCentre);
 
     // The body, halfway down.
     const QImage image = view->grab();
-    const double scale = image.width() / 988.0;
+    const double scale = image.width() / double(TessaroDesignSizes::panelWidth);
     const auto [left, right] = bodySpan(image, int((frame.top() + frame.height() / 2) * scale));
     EXPECT_NEAR((right - left) / scale, c.body, 2);
-    EXPECT_NEAR((left + right) / 2 / scale, 494, 1);
+    EXPECT_NEAR((left + right) / 2 / scale, kCentre, 1);
 
     // A plug-in lake lays its content out inside that body, clear of its edges.
     if (c.lake == Lake::plugin) {

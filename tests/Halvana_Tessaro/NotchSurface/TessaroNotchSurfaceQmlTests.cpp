@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
@@ -27,6 +28,11 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// The notch's centre in its window: half the window's width.
+constexpr int kCentre = TessaroDesignSizes::panelWidth / 2;
+} // namespace
+
 
 namespace {
 
@@ -50,11 +56,11 @@ TEST_F(SurfaceTest, IdleNotchHangsFromTheTopCentreWithTheModelSize)
     const QRectF r = notchRect();
     EXPECT_DOUBLE_EQ(r.width(), model->geometry().viewWidth());
     EXPECT_DOUBLE_EQ(r.height(), model->geometry().viewHeight());
-    EXPECT_DOUBLE_EQ(r.center().x(), 494);
+    EXPECT_DOUBLE_EQ(r.center().x(), kCentre);
     EXPECT_DOUBLE_EQ(r.y(), state->outline()->topPadding());
     view->renderFrame();
     const QImage image = view->grab();
-    EXPECT_EQ(qAlpha(image.pixel(494, int(r.y() + r.height() / 2))), 255); // black body
+    EXPECT_EQ(qAlpha(image.pixel(kCentre, int(r.y() + r.height() / 2))), 255); // black body
     EXPECT_EQ(qAlpha(image.pixel(100, 10)), 0);                           // transparent elsewhere
     EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 12, int(r.bottom()) - 1)), 0); // beyond the rounded corner
 }
@@ -71,7 +77,7 @@ TEST_F(SurfaceTest, HoverGrowsTheEmptyNotchAboutItsTopCentre)
     const QRectF after = notchRect();
     EXPECT_NEAR(after.width(), before.width() * 1.1, 0.01);
     EXPECT_NEAR(after.height(), before.height() * 1.4, 0.01);
-    EXPECT_NEAR(after.center().x(), 494, 0.01);
+    EXPECT_NEAR(after.center().x(), kCentre, 0.01);
     EXPECT_NEAR(after.y(), before.y(), 0.01);
 }
 
@@ -99,7 +105,7 @@ TEST_F(SurfaceTest, OutlineIsAntialiasedAndFollowsTheGrowingNotch)
     // The body is drawn out to the grown outline, not left at the old one.
     EXPECT_EQ(qAlpha(image.pixel(int(r.left() + state->outline()->topCornerRadius() + 3), int(r.center().y()))), 255);
     EXPECT_EQ(qAlpha(image.pixel(int(r.right() - state->outline()->topCornerRadius() - 3), int(r.center().y()))), 255);
-    EXPECT_EQ(qAlpha(image.pixel(494, int(r.bottom()) - 2)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(kCentre, int(r.bottom()) - 2)), 255);
 }
 
 TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
@@ -113,7 +119,7 @@ TEST_F(SurfaceTest, ExternalScreenDrawsThePillInsetFromItsRectangle)
     // The notch shape of a built-in screen would fill the rectangle's top
     // edge; the pill leaves its top corners clear.
     EXPECT_EQ(qAlpha(image.pixel(int(r.x()) + 1, int(r.y()) + 1)), 0);
-    EXPECT_EQ(qAlpha(image.pixel(494, int(r.center().y()))), 255);
+    EXPECT_EQ(qAlpha(image.pixel(kCentre, int(r.center().y()))), 255);
     EXPECT_GT(r.y(), 6); // centred in the menu bar
 }
 
@@ -124,7 +130,7 @@ TEST_F(SurfaceTest, GlassIsATranslucentFillAndBlackIsOpaque)
     showSurface();
     view->renderFrame();
     const QRectF r = notchRect();
-    const int alpha = qAlpha(view->grab().pixel(494, int(r.center().y())));
+    const int alpha = qAlpha(view->grab().pixel(kCentre, int(r.center().y())));
     EXPECT_GT(alpha, 150);
     EXPECT_LT(alpha, 250);
 }
@@ -158,14 +164,14 @@ TEST_F(SurfaceTest, AnOpaqueBodysInsideIsDrawnBeforeTheContentItsEdgeUnderIt)
     EXPECT_TRUE(inside->z() < layer->z() || (inside->z() == layer->z() && order.indexOf(inside) < order.indexOf(layer)));
     EXPECT_LT(layer->z(), body->z());
     const QRectF r = notchRect();
-    EXPECT_EQ(view->grab().pixel(494, int(r.center().y())), qRgba(0, 0, 0, 255));
+    EXPECT_EQ(view->grab().pixel(kCentre, int(r.center().y())), qRgba(0, 0, 0, 255));
 
     model->preferences().glassStyle.setValue(TessaroNotchGlassStyle::liquidGlass);
     view->renderFrame();
     EXPECT_FALSE(inside->isVisible());
     EXPECT_EQ(part(body), whole);
     EXPECT_FALSE(shadow->property("hollow").toBool());
-    EXPECT_LT(qAlpha(view->grab().pixel(494, int(r.center().y()))), 250);
+    EXPECT_LT(qAlpha(view->grab().pixel(kCentre, int(r.center().y()))), 250);
 }
 
 TEST_F(SurfaceTest, NoCapsuleBesideTheBareNotch)
@@ -235,7 +241,7 @@ TEST_F(SurfaceTest, PluginActivityShowsItsSneakPeekAndCapsuleWhereTheStateSays)
     ASSERT_TRUE(peek);
     EXPECT_DOUBLE_EQ(peek->width(), state->sneakPeek()->frameWidth());
     EXPECT_DOUBLE_EQ(peek->height(), state->sneakPeek()->frameHeight());
-    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), kCentre, 0.5);
 
     // Its row is the renderer's view of the record, framed as the state says;
     // a new record of the same kind reaches the same row.
@@ -324,7 +330,7 @@ TEST_F(SurfaceTest, AHiddenSneakPeekLayerIsNotLaidOutAsTheNotchMoves)
     EXPECT_DOUBLE_EQ(layer->height(), content->height());
     QQuickItem* peek = findItem(view->root.get(), QStringLiteral("sneakPeek"));
     ASSERT_TRUE(peek);
-    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), 494, 0.5);
+    EXPECT_NEAR(HalvanaTest::sceneRect(*peek).center().x(), kCentre, 0.5);
 
     handOver(client, R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})");
     notchTestRuntime().manager().clientDidDisconnect(client);

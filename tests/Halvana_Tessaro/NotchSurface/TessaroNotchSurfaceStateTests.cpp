@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 #include "Halvana_Tessaro/Notch/TessaroNotchModel.h"
 #include "tests/Halvana_Tessaro/Notch/ProcessNotchModel.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceState.h"
@@ -23,6 +24,11 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+namespace {
+// The notch's centre in its window: half the window's width.
+constexpr int kCentre = TessaroDesignSizes::panelWidth / 2;
+} // namespace
 
 namespace {
 
@@ -178,7 +184,7 @@ TEST_F(SurfaceStateTest, DrawnRegionIsTheOutlineAsDrawnAndTheInputRegionTheGrown
     // The idle notch: the drawn shape is exactly the outline, not the hit
     // area grown by 6 points on each side.
     const QRect drawn = state->drawnRegion().boundingRect();
-    const double left = 494 - state->outline()->viewWidth() / 2;
+    const double left = kCentre - state->outline()->viewWidth() / 2;
     // The flared ears taper to nothing at the top edge: a 1-bit shape keeps
     // only the pixels they mostly cover.
     EXPECT_GE(drawn.left(), left - 1);
@@ -188,12 +194,12 @@ TEST_F(SurfaceStateTest, DrawnRegionIsTheOutlineAsDrawnAndTheInputRegionTheGrown
     EXPECT_NEAR(drawn.top(), state->outline()->topPadding(), 1);
     EXPECT_NEAR(drawn.height(), state->outline()->viewHeight(), 1);
     const int belowBottom = int(std::ceil(state->outline()->topPadding() + state->outline()->viewHeight())) + 1;
-    EXPECT_FALSE(state->drawnRegion().contains(QPoint(494, belowBottom)));
-    EXPECT_TRUE(state->inputRegion().contains(QPoint(494, belowBottom)));
+    EXPECT_FALSE(state->drawnRegion().contains(QPoint(kCentre, belowBottom)));
+    EXPECT_TRUE(state->inputRegion().contains(QPoint(kCentre, belowBottom)));
     // Beyond a rounded bottom corner and beside a flared ear: outside the drawn shape.
     EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 12, int(state->outline()->topPadding() + state->outline()->viewHeight()) - 1)));
     EXPECT_FALSE(state->drawnRegion().contains(QPoint(int(left) + 1, int(state->outline()->topPadding()) + 8)));
-    EXPECT_TRUE(state->drawnRegion().contains(QPoint(494, int(state->outline()->topPadding()) + 1)));
+    EXPECT_TRUE(state->drawnRegion().contains(QPoint(kCentre, int(state->outline()->topPadding()) + 1)));
 }
 
 TEST_F(SurfaceStateTest, RegionsAreWorkedOutOncePerChange)

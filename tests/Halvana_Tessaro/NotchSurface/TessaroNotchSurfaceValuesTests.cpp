@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
+#include "Halvana_Tessaro/Design/TessaroDesignSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,9 @@ namespace {
 namespace V = TessaroNotchSurfaceValues;
 using Halvana::Size;
 using Platform::ScreenInfo;
+
+// The notch's centre in its window: half the window's width.
+constexpr double kCentre = TessaroDesignSizes::panelWidth / 2.0;
 
 ScreenInfo external(double menuBar = 24)
 {
@@ -71,7 +75,7 @@ TEST(TessaroNotchSurfaceValues, IdentitiesAndContentFrames)
     EXPECT_EQ(V::contentIdentity(V::RenderedContent::lake, "idle.none"), "lake");
     EXPECT_EQ(V::contentIdentity(V::RenderedContent::pluginLake, "idle.none"), "pluginLake");
     EXPECT_EQ(V::contentIdentity(V::RenderedContent::idle, "idle.music"), "idle.music");
-    EXPECT_EQ(V::contentFrameSize(V::RenderedContent::lake, {1, 1}, 5, 200, 32), (Size{410, 192}));
+    EXPECT_EQ(V::contentFrameSize(V::RenderedContent::lake, {1, 1}, 5, 200, 32), (Size{TessaroDesignSizes::musicLake.width, TessaroDesignSizes::musicLake.height}));
     EXPECT_EQ(V::contentFrameSize(V::RenderedContent::pluginLake, {300, 150}, 40, 200, 32), (Size{300, 190}));
     EXPECT_EQ(V::contentFrameSize(V::RenderedContent::idle, {300, 150}, 40, 200, 32), (Size{200, 32}));
     EXPECT_DOUBLE_EQ(V::contentHorizontalPadding(V::RenderedContent::idle, false), 14);
@@ -154,7 +158,7 @@ TEST(TessaroNotchSurfaceValues, CapsuleSitsThirtyPointsRightOfTheNotchCentredOnT
     const auto r = V::extraCapsuleRect({180, 32}, 24, 6, 180);
     EXPECT_DOUBLE_EQ(r.width, 29);
     EXPECT_DOUBLE_EQ(r.height, 19);
-    EXPECT_DOUBLE_EQ(r.x + r.width / 2, 494 + 90 + 30);
+    EXPECT_DOUBLE_EQ(r.x + r.width / 2, kCentre + 90 + 30);
     EXPECT_DOUBLE_EQ(r.y, 6 + 6.5);
 }
 
@@ -200,20 +204,20 @@ V::HitTestInput idle(double w = 200, double h = 32)
 TEST(TessaroNotchSurfaceValues, HitTestOfTheIdleNotchFollowsTheOutline)
 {
     const auto in = idle();
-    // Grown rectangle: x from 394 - 6, top 0, 212 x 44.
+    // Grown rectangle: x from the centre - 100 - 6, top 0, 212 x 44.
     const auto rect = *V::hitRectangle(in);
-    EXPECT_DOUBLE_EQ(rect.x, 388);
+    EXPECT_DOUBLE_EQ(rect.x, kCentre - 106);
     EXPECT_DOUBLE_EQ(rect.y, 0);
     EXPECT_DOUBLE_EQ(rect.width, 212);
     EXPECT_DOUBLE_EQ(rect.height, 44);
-    EXPECT_TRUE(V::isPointInsideVisualNotch(in, {494, 20}));
-    EXPECT_FALSE(V::isPointInsideVisualNotch(in, {389, 43})); // beyond the rounded bottom-left corner
-    EXPECT_FALSE(V::isPointInsideVisualNotch(in, {494, 45}));
+    EXPECT_TRUE(V::isPointInsideVisualNotch(in, {kCentre, 20}));
+    EXPECT_FALSE(V::isPointInsideVisualNotch(in, {kCentre - 105, 43})); // beyond the rounded bottom-left corner
+    EXPECT_FALSE(V::isPointInsideVisualNotch(in, {kCentre, 45}));
     EXPECT_FALSE(V::isPointInsideVisualNotch(in, {100, 10}));
     // Once content shows, the whole grown rectangle counts.
     auto open = in;
     open.isIdle = false;
-    EXPECT_TRUE(V::isPointInsideVisualNotch(open, {389, 43}));
+    EXPECT_TRUE(V::isPointInsideVisualNotch(open, {kCentre - 105, 43}));
 }
 
 TEST(TessaroNotchSurfaceValues, HitTestScalesFromTheTopCentreAndShiftsOnAPill)
@@ -224,7 +228,7 @@ TEST(TessaroNotchSurfaceValues, HitTestScalesFromTheTopCentreAndShiftsOnAPill)
     const auto grown = *V::hitRectangle(in);
     EXPECT_DOUBLE_EQ(grown.width, 220 + 12);
     EXPECT_DOUBLE_EQ(grown.height, 32 * 1.4 + 12);
-    EXPECT_DOUBLE_EQ(grown.x + grown.width / 2, 494);
+    EXPECT_DOUBLE_EQ(grown.x + grown.width / 2, kCentre);
     in.topGap = V::hitTopGap(true, 4.5);
     EXPECT_DOUBLE_EQ(V::hitRectangle(in)->y, 4.5);
     EXPECT_DOUBLE_EQ(V::hitTopGap(false, 4.5), 6);
@@ -235,9 +239,32 @@ TEST(TessaroNotchSurfaceValues, UnusableModelSizeIsNeverInside)
     const double inf = std::numeric_limits<double>::infinity();
     for (const auto& size : {Size{0, 32}, Size{200, -1}, Size{inf, 32}, Size{200, std::nan("")}}) {
         const auto in = idle(size.width, size.height);
-        EXPECT_FALSE(V::isPointInsideVisualNotch(in, {494, 10}));
+        EXPECT_FALSE(V::isPointInsideVisualNotch(in, {kCentre, 10}));
         EXPECT_FALSE(V::hitPath(in));
     }
 }
 
 } // namespace
+
+// The design's sizes, said once; every other test reads them from TessaroDesignSizes.
+TEST(TessaroDesignSizes, TheLakesAndTheWindowAreTheDesignsSizes)
+{
+    using L = TessaroDesignSizes::LakeSize;
+    struct Case {
+        const char* name;
+        L size, expected;
+    } cases[] = {
+        {"music lake", TessaroDesignSizes::musicLake, {410, 192, 64}},
+        {"small plug-in lake", TessaroDesignSizes::pluginLakeSmall, {390, 110, 64}},
+        {"normal plug-in lake", TessaroDesignSizes::pluginLakeNormal, {410, 192, 64}},
+        {"big plug-in lake", TessaroDesignSizes::pluginLakeBig, {540, 230, 50}},
+        {"notification plug-in lake", TessaroDesignSizes::pluginLakeNotification, {390, 80, 50}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.size.width, c.expected.width) << c.name;
+        EXPECT_EQ(c.size.height, c.expected.height) << c.name;
+        EXPECT_EQ(c.size.bottomRadius, c.expected.bottomRadius) << c.name;
+    }
+    EXPECT_EQ(TessaroDesignSizes::panelWidth, 988);
+    EXPECT_EQ(TessaroDesignSizes::panelHeight, 524);
+}

@@ -140,6 +140,38 @@ TEST_F(ManagerTest, UpdateMergesOnlyWhatItCarries)
     EXPECT_TRUE(halvanaJSONPluginRecordPrecedes(*record("a"), *record("b")));
 }
 
+// Which changes keep the record's rank (the notch then need not select its
+// source again): only an update that leaves priority, size and sneak peek as they were.
+TEST_F(ManagerTest, APlainUpdateIsOneThatKeepsTheRecordsRank)
+{
+    struct Case {
+        const char* name;
+        json fields; // of an update of "a"
+        bool plain;
+    } cases[] = {
+        {"its text", {{"surfaces", {{"compactLiveActivity", {{"leftSlot", text("New")}}}}}}, true},
+        {"its title", {{"title", "New"}}, true},
+        {"the same priority again", {{"priority", "normal"}}, true},
+        {"its priority", {{"priority", "high"}}, false},
+        {"its size", {{"size", "large"}}, false},
+        {"a sneak peek added", {{"surfaces", {{"sneakPeek", {{"center", text("Peek")}}}}}}, false},
+    };
+    auto client = runtime.connect();
+    for (const auto& c : cases) {
+        ask(*client, createCommand("a"));
+        EXPECT_FALSE(runtime.manager->lastPlainUpdate()) << c.name << ": a create";
+        json update = c.fields;
+        update["activityID"] = "a";
+        EXPECT_EQ(ask(*client, command("update", update))["ok"], true) << c.name;
+        const auto plain = runtime.manager->lastPlainUpdate();
+        EXPECT_EQ(plain.has_value(), c.plain) << c.name;
+        if (plain)
+            EXPECT_EQ(plain->activityIdentifier, "a") << c.name;
+        ask(*client, command("dismiss", {{"activityID", "a"}}));
+        EXPECT_FALSE(runtime.manager->lastPlainUpdate()) << c.name << ": a dismissal";
+    }
+}
+
 TEST_F(ManagerTest, SizeLimitCapsRecords)
 {
     auto client = runtime.connect();

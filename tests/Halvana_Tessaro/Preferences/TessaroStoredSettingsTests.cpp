@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -22,6 +23,32 @@ TEST(TessaroStoredSettings, EveryStoredChoiceHasAKeyOfItsOwnAndAnOwner)
     TESSARO_NOTCH_PREFERENCES(TESSARO_EXPECT_OWNER)
     TESSARO_OWNED_SETTINGS(TESSARO_EXPECT_OWNER)
 #undef TESSARO_EXPECT_OWNER
+}
+
+// The keys users' defaults files hold, written out: a key changed in the
+// table would lose what was stored under it.
+TEST(TessaroStoredSettings, TheKeysAreTheOnesTheDefaultsFilesHold)
+{
+    const std::map<std::string_view, std::string_view> held = {
+        {"glassStyle", "HalvanaTessaro.notchGlassStyle"},
+        {"isPillEnabledOnExternalDisplays", "HalvanaTessaro.externalPill"},
+        {"opensMusicLakeOnHover", "HalvanaTessaro.opensMusicLakeOnHover"},
+        {"isMusicLiveActivityEnabled", "HalvanaTessaro.musicLiveActivity"},
+        {"selectedScreenID", "HalvanaTessaro.selectedScreenID"},
+        {"musicSourcePreference", "HalvanaTessaro.musicSourcePreference"},
+        {"musicPlayerBusName", "HalvanaTessaro.musicPlayerBusName"},
+        {"musicPlayerDesktopEntry", "HalvanaTessaro.musicPlayerDesktopEntry"},
+        {"isOnboardingCompleted", "tessaroOnboardingCompletedKey"},
+        {"pluginConfigurations", "halvanaJSONPluginConfigurations"},
+        {"pluginKnownClients", "halvanaJSONPluginKnownClients"},
+        {"pluginCustomSettingValues", "halvanaJSONPluginCustomSettingValues"},
+    };
+    std::map<std::string_view, std::string_view> table;
+#define TESSARO_ROW_KEY(name, ...) table.emplace(#name, TessaroStoredSettings::name.key);
+    TESSARO_NOTCH_PREFERENCES(TESSARO_ROW_KEY)
+    TESSARO_OWNED_SETTINGS(TESSARO_ROW_KEY)
+#undef TESSARO_ROW_KEY
+    EXPECT_EQ(table, held);
 }
 
 // What the settings pages bind: one property per row, named as the row, whose
@@ -62,8 +89,11 @@ TEST(TessaroStoredSettings, PreferencesAreRestoredInTheTablesOrder)
     TESSARO_NOTCH_PREFERENCES(TESSARO_HOOK)
 #undef TESSARO_HOOK
     preferences.restore();
-    EXPECT_EQ(order, (std::vector<std::string>{"glassStyle", "isPillEnabledOnExternalDisplays", "opensMusicLakeOnHover",
-                                               "isMusicLiveActivityEnabled"}));
+    std::vector<std::string> tableOrder;
+#define TESSARO_ROW_NAME(name, ...) tableOrder.push_back(#name);
+    TESSARO_NOTCH_PREFERENCES(TESSARO_ROW_NAME)
+#undef TESSARO_ROW_NAME
+    EXPECT_EQ(order, tableOrder);
     EXPECT_EQ(preferences.glassStyle.value(), TessaroNotchGlassStyle::liquidGlass);
     EXPECT_TRUE(preferences.opensMusicLakeOnHover.value());
 }

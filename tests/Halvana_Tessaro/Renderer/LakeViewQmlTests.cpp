@@ -9,6 +9,7 @@
 #include "Halvana_Tessaro/Motion/TessaroViewAnimations.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeDigitRoll.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViewModels.h"
+#include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeViews.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Platform/Text/QtTextMeasurer.h"
 
@@ -17,6 +18,7 @@
 #include "tests/support/MainSchedulerStandIn.h"
 
 #include <QDateTime>
+#include <QMetaEnum>
 #include <QPointer>
 #include <QQmlProperty>
 #include <QScreen>
@@ -178,6 +180,26 @@ protected:
     LakeFixtures::Runtime runtime;
     std::vector<Sent> sent;
 };
+
+// Every kind a lake node can draw as has its view in the table; a kind added
+// without one fails here.
+TEST_F(LakeViews, EveryKindHasItsView)
+{
+    std::unique_ptr<HalvanaJSONPluginLakeViews> views(HalvanaJSONPluginLakeViews::create(&HalvanaTest::engine(), nullptr));
+    auto walk = [&]<typename Kind>(Kind, auto viewOf) {
+        const QMetaEnum kinds = QMetaEnum::fromType<Kind>();
+        ASSERT_GT(kinds.keyCount(), 1);
+        for (int i = 0; i < kinds.keyCount(); ++i) {
+            const auto kind = static_cast<Kind>(kinds.value(i));
+            if (kind == Kind::nothing)
+                EXPECT_EQ(viewOf(kind), nullptr) << kinds.enumName() << " nothing draws nothing";
+            else
+                EXPECT_NE(viewOf(kind), nullptr) << kinds.enumName() << "." << kinds.key(i);
+        }
+    };
+    walk(LakeComponentKind{}, [&](LakeComponentKind kind) { return views->view(kind); });
+    walk(LakeSlotKind{}, [&](LakeSlotKind kind) { return views->slotView(kind); });
+}
 
 TEST_F(LakeViews, NothingIsDrawnWithoutAPresentedLake)
 {
