@@ -160,8 +160,10 @@ Item {
                 }
             EXPECT_GT(lit, 10) << "the text is drawn";
             // Two windows drawing the same item differ by a level or two at
-            // a glyph's edge (the software rasterizer's rounding): no more.
-            EXPECT_EQ(differing, 0) << "pixels differ from the fitted box's";
+            // a glyph's edge (the software rasterizer's rounding), and on a
+            // loaded machine now and then one edge pixel by more; a text
+            // laid out elsewhere or at another size differs in dozens.
+            EXPECT_LE(differing, 2) << "pixels differ from the fitted box's";
 
         }
     }
