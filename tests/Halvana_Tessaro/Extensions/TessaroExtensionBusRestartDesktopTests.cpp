@@ -70,14 +70,18 @@ protected:
         poster.start(sampleExecutable(), {QStringLiteral("--alarm")});
         ASSERT_TRUE(poster.waitForStarted());
     }
-    // The times the hosted compact scene showed, in the log after `from`.
-    QSet<QString> shownTimes(qsizetype from) const
+    // How many different pictures the notch showed over `span` ms, a look
+    // every 250 ms: a clock showing its seconds gives one a second. (The
+    // sample logs only the first time it shows and changes of its form.)
+    static int shownPictures(int span)
     {
-        static const QRegularExpression shows(QStringLiteral("\\[HalvanaClock\\] shows (\\d\\d:\\d\\d:\\d\\d)"));
-        QSet<QString> times;
-        for (auto it = shows.globalMatch(logText().mid(from)); it.hasNext();)
-            times.insert(it.next().captured(1));
-        return times;
+        QSet<QByteArray> pictures;
+        for (int waited = 0; waited <= span; waited += 250) {
+            const QImage area = notchArea();
+            pictures.insert(QByteArray(reinterpret_cast<const char*>(area.constBits()), area.sizeInBytes()));
+            QTest::qWait(250);
+        }
+        return int(pictures.size());
     }
 
 private:
@@ -118,8 +122,8 @@ TEST_F(ExtensionBusRestartDesktop, WhatADeadBusBroughtGoesAtOnceAndAnExtensionOn
     startPoster();
     EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownTimes(mark).size() >= 3; }, 8000))
-        << "the clock does not tick: " << logText().mid(mark).toStdString();
+    QTest::qWait(1000); // its entrance ends
+    EXPECT_GE(shownPictures(4000), 3) << "the clock does not tick: " << logText().mid(mark).toStdString();
 
     // Its close on the way out takes both away.
     poster.terminate();
