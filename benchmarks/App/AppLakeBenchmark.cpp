@@ -6,14 +6,17 @@
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
 //   The stand-in desktop under the notch runs in a process of its own and
-//   the stall probe's thread is left out (probe_s): both are the
-//   measurement's, and the bare panel carries neither.
+//   the stall probe is told by the event loop itself (nothing while it
+//   sleeps): both are the measurement's, and the bare panel carries neither.
 // - BM_LakeAtRest/timers:0|1: the open 160-component lake left alone for 3 s,
-//   its 39 rows with a timer each or with plain text, beside a bare panel of
-//   39 clocks that change once a second (a process of its own, same run):
-//   processor time per second, frames per second and the ratio.
+//   its 39 rows with a timer each or with plain text, beside a bare panel
+//   that shows what the lake shows (a process of its own, same run: its 39
+//   clocks roll their changed digits once a second on the lake's spring,
+//   drawn only as a glyph moves half a device pixel): processor time per
+//   second, frames per second and the ratio.
 // - BM_LakeEntrance also runs, in each iteration, the comparable bare panel: 600x320,
-//   39 clock rows, growing over 0.8 s and then resting, for the same 2 s.
+//   39 rolling clock rows (2-3 in view), growing over 0.8 s and then resting,
+//   with the notch's outline and a soft shadow, for the same 2 s.
 // - BM_BareFrames/content:0|1: a bare Qt Quick window of the panel's size,
 //   drawing a frame at every vsync for 2 s, empty or with a lake-sized panel
 //   of text: what frames alone cost on this machine's GL.
@@ -45,6 +48,7 @@
 #include "Platform/Memory/MemoryRelease.h"
 
 #include <QApplication>
+#include <QAbstractEventDispatcher>
 #include <QProcess>
 #include <QTimer>
 
@@ -56,6 +60,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sstream>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 
@@ -225,42 +230,42 @@ private:
     std::vector<Frame> m_frames;
 };
 
-// The main thread's longest wait for a posted event: a probe every 4 ms.
+// The main thread's longest stall: the longest stretch from its event loop
+// waking to its going back to wait, which is as long as an event that came
+// meanwhile waits. Told by the loop itself, it costs nothing while the loop
+// sleeps (a probe posting every few milliseconds woke it 250 times a second).
 class StallProbe {
 public:
     StallProbe()
     {
-        m_thread = std::thread([this] {
-            // Apart from the program's threads in the split by thread.
-            pthread_setname_np(pthread_self(), "stall-probe");
-            while (m_running) {
-                const auto posted = Clock::now();
-                QMetaObject::invokeMethod(qApp, [this, posted] {
-                    const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
-                    double seen = m_longest.load();
-                    while (lag > seen && !m_longest.compare_exchange_weak(seen, lag)) {
-                    }
-                    if (lag >= seen)
-                        m_longestAt = posted.time_since_epoch().count();
-                }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread());
+        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
+                                   [this] { m_wokeAt = Clock::now(); }, Qt::DirectConnection);
+        m_block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
+            if (m_wokeAt == Clock::time_point())
+                return;
+            const double busy = std::chrono::duration<double, std::milli>(Clock::now() - m_wokeAt).count();
+            if (busy > m_longest) {
+                m_longest = busy;
+                m_longestAt = m_wokeAt;
             }
-        });
+            m_wokeAt = {};
+        }, Qt::DirectConnection);
     }
     ~StallProbe()
     {
-        m_running = false;
-        m_thread.join();
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_block);
     }
-    double takeLongest() { return m_longest.exchange(0); }
-    // When the longest wait began.
-    Clock::time_point longestAt() const { return Clock::time_point(Clock::duration(m_longestAt.load())); }
+    double takeLongest() { return std::exchange(m_longest, 0.0); }
+    // When the longest stall began.
+    Clock::time_point longestAt() const { return m_longestAt; }
 
 private:
-    std::atomic<bool> m_running{true};
-    std::atomic<double> m_longest{0};
-    std::atomic<Clock::rep> m_longestAt{0};
-    std::thread m_thread;
+    QMetaObject::Connection m_awake, m_block;
+    Clock::time_point m_wokeAt;
+    double m_longest = 0;
+    Clock::time_point m_longestAt;
 };
 
 // The figures of one stretch of frames: how many, the longest frame (from its
@@ -375,11 +380,18 @@ struct Session {
 
 std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs);
 
-// The bare panel a lake is measured against: a black 600x320 panel of 39
-// rows, each with a clock that changes once a second (one timer for all, as
-// the lake's timers tick together). Resting: shown open, measured for 3 s.
-// Entrance: it grows from 200x32 over 0.8 s (out-cubic) and then rests,
-// measured for 2 s from the start of the motion. Prints "name=value" lines.
+// The bare panel a lake is measured against, doing what the lake shows: a
+// black 600x320 panel (a title, a progress bar, a button) over a list of 39
+// rows, each a status dot, a name and a clock, with the lake's 2-3 rows in
+// view. The clocks change once a second together; each changed digit slides
+// up from 0.6 of a line below and fades in while the old one leaves above,
+// on a critically damped spring of response 0.5 s, moved only when a glyph
+// would be drawn half a device pixel from where it was and ended under half
+// a pixel of travel. Resting: shown open, measured for 3 s. Entrance: it
+// grows from 200x32 over 0.8 s (out-cubic) and then rests, measured for 2 s
+// from the start of the motion, drawn as the notch is: an antialiased
+// outline with concave top corners and a rounded bottom, over a soft black
+// shadow. Prints "name=value" lines.
 int barePanelChild(bool entrance)
 {
     QTemporaryDir dir(QStringLiteral("/tmp/hvbarepanel-XXXXXX"));
@@ -389,14 +401,99 @@ int barePanelChild(bool entrance)
 Item {
     id: root
     property bool open: false
-    property string clock: Qt.formatTime(new Date(), "hh:mm:ss")
-    Timer { interval: 1000; running: true; repeat: true; onTriggered: root.clock = Qt.formatTime(new Date(), "hh:mm:ss") }
-    Rectangle {
+    property bool outline: false
+    readonly property real lineHeight: 17
+    readonly property real travel: 0.6 * lineHeight
+    function elapsed() {
+        const s = Math.floor((Date.now() - Date.UTC(2020, 0, 1)) / 1000)
+        const two = n => (n < 10 ? "0" : "") + n
+        return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60)
+    }
+    property string clock: elapsed()
+    property string previous: clock
+    // The roll's travel left, in points, as drawn (0 at rest).
+    property real rollLeft: 0
+    property real started: 0
+    Timer {
+        interval: 1000; running: true; repeat: true
+        onTriggered: { root.previous = root.clock; root.clock = root.elapsed(); root.started = Date.now(); root.rollLeft = root.travel; spring.start() }
+    }
+    Timer {
+        id: spring
+        interval: 16; repeat: true
+        onTriggered: {
+            const omega = 2 * Math.PI / 0.5, t = (Date.now() - root.started) / 1000
+            const remaining = root.travel * (1 + omega * t) * Math.exp(-omega * t)
+            const ratio = Screen.devicePixelRatio
+            if (remaining * ratio < 0.5) { root.rollLeft = 0; root.previous = root.clock; stop() }
+            else if (Math.abs(remaining - root.rollLeft) * ratio >= 0.5) root.rollLeft = remaining
+        }
+    }
+    Item {
+        id: panel
         x: (parent.width - width) / 2; width: root.open ? 600 : 200; height: root.open ? 320 : 32
-        radius: 24; color: "black"; clip: true
         Behavior on width { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
         Behavior on height { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
-        Column { x: 24; y: 16; Repeater { model: 39; Text { color: "white"; text: "Row " + index + "   6" + root.clock } } }
+        // The soft shadow: rings round the outline, fainter outwards (only
+        // their bands are drawn, as a shadow's texture is only round the edge).
+        Repeater {
+            model: root.outline ? 6 : 0
+            Rectangle {
+                x: 8 - index * 2; y: -4; width: panel.width - 16 + index * 4; height: panel.height + 6 + index * 2
+                radius: 26 + index * 2; color: "transparent"; antialiasing: true
+                border.width: 2; border.color: Qt.rgba(0, 0, 0, 0.35 - index * 0.05)
+            }
+        }
+        Rectangle { anchors.fill: parent; visible: !root.outline; radius: 24; color: "black" }
+        // The outline: a body with rounded, antialiased bottom corners, its
+        // top squared, and a concave corner flaring out at each top end (an
+        // antialiased ring's inner edge, clipped to the corner's square).
+        Item {
+            anchors.fill: parent; visible: root.outline
+            Rectangle { x: 10; width: parent.width - 20; height: parent.height; radius: 24; color: "black"; antialiasing: true }
+            Rectangle { x: 10; width: parent.width - 20; height: 24; color: "black" }
+            Repeater {
+                model: 2
+                Item {
+                    x: index === 0 ? 0 : panel.width - 10; width: 10; height: 10; clip: true
+                    Rectangle {
+                        x: (index === 0 ? 0 : 10) - width / 2; y: 10 - height / 2
+                        width: 32; height: width; radius: width / 2
+                        color: "transparent"; border.color: "black"; border.width: 6
+                        antialiasing: true
+                    }
+                }
+            }
+        }
+        Item {
+            anchors.fill: parent; anchors.margins: 24; clip: true
+            Text { id: title; color: "white"; font.pixelSize: 15; font.bold: true; text: "Builds" }
+            Rectangle { id: bar; y: 28; width: parent.width; height: 6; radius: 3; color: "#333"
+                Rectangle { width: parent.width * 0.4; height: parent.height; radius: 3; color: "#0a84ff" } }
+            Rectangle { id: button; y: 44; width: 80; height: 28; radius: 8; color: "#2c2c2e"
+                Text { anchors.centerIn: parent; color: "white"; text: "Run" } }
+            ListView {
+                y: 84; width: parent.width; height: 2.5 * 22; model: 39; interactive: false; cacheBuffer: 0
+                delegate: Row {
+                    height: 22; spacing: 8
+                    Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#30d158" }
+                    Text { width: 300; color: "white"; text: "Row " + index }
+                    Row {
+                        Repeater {
+                            model: root.clock.length
+                            Item {
+                                readonly property bool rolls: root.rollLeft > 0 && root.previous[index] !== root.clock[index]
+                                width: 9; height: root.lineHeight; clip: true
+                                Text { x: 0; width: 9; horizontalAlignment: Text.AlignHCenter; color: "white"; text: root.clock[index]
+                                       y: parent.rolls ? root.rollLeft : 0; opacity: parent.rolls ? 1 - root.rollLeft / root.travel : 1 }
+                                Text { x: 0; width: 9; horizontalAlignment: Text.AlignHCenter; color: "white"; visible: parent.rolls
+                                       text: root.previous[index] ?? ""; y: root.rollLeft - root.travel; opacity: root.rollLeft / root.travel }
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 )");
@@ -411,6 +508,7 @@ Item {
     view.setSource(QUrl::fromLocalFile(qml.fileName()));
     if (!entrance)
         view.rootObject()->setProperty("open", true);
+    view.rootObject()->setProperty("outline", entrance);
     view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
     view.show();
     spin(1500);
@@ -429,6 +527,9 @@ Item {
     }
     const ThreadTimes t = ThreadTimes::now() - threadsBefore;
     const FrameFigures f = figuresOf(log.frames());
+    // HALVANA_BARE_PANEL_SHOT=path: the bare panel as it ends, for a look (after the figures' times).
+    if (const char* shot = std::getenv("HALVANA_BARE_PANEL_SHOT"))
+        view.grabWindow().save(QString::fromLocal8Bit(shot));
     std::printf("cpu_s=%.4f\nframes=%d\nlongest_frame_ms=%.1f\nmain_s=%.4f\nrender_s=%.4f\nraster_s=%.4f\n",
                 processCpuSeconds() - before, f.count, f.longestFrameMs, t.main, t.render, t.rasterizer);
     std::fflush(stdout);
