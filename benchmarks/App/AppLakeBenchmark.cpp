@@ -5,9 +5,10 @@
 //   of the closing. The time is also split by thread (main, render, the
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
-//   The stand-in desktop under the notch runs in a process of its own and
-//   the stall probe is told by the event loop itself (nothing while it
-//   sleeps): both are the measurement's, and the bare panel carries neither.
+//   The stand-in desktop under the notch runs in a process of its own, the
+//   stall probe's thread is left out (probe_s) and posts nothing while the
+//   event loop sleeps: all are the measurement's, and the bare panel carries
+//   none.
 // - BM_LakeAtRest/timers:0|1: the open 160-component lake left alone for 3 s,
 //   its 39 rows with a timer each or with plain text, beside a bare panel
 //   that shows what the lake shows (a process of its own, same run: its 39
@@ -48,7 +49,6 @@
 #include "Platform/Memory/MemoryRelease.h"
 
 #include <QApplication>
-#include <QAbstractEventDispatcher>
 #include <QProcess>
 #include <QTimer>
 
@@ -230,42 +230,56 @@ private:
     std::vector<Frame> m_frames;
 };
 
-// The main thread's longest stall: the longest stretch from its event loop
-// waking to its going back to wait, which is as long as an event that came
-// meanwhile waits. Told by the loop itself, it costs nothing while the loop
-// sleeps (a probe posting every few milliseconds woke it 250 times a second).
+// The main thread's longest wait for a posted event: a probe every 4 ms
+// while the main thread is awake. While its event loop sleeps in poll no
+// probe is posted (one would wake it: a probe every 4 ms woke an idle loop
+// 250 times a second, a cost of the measurement's the bare panel has not).
 class StallProbe {
 public:
     StallProbe()
     {
-        auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread());
-        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
-                                   [this] { m_wokeAt = Clock::now(); }, Qt::DirectConnection);
-        m_block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
-            if (m_wokeAt == Clock::time_point())
-                return;
-            const double busy = std::chrono::duration<double, std::milli>(Clock::now() - m_wokeAt).count();
-            if (busy > m_longest) {
-                m_longest = busy;
-                m_longestAt = m_wokeAt;
+        const std::string syscall = "/proc/self/task/" + std::to_string(::gettid()) + "/syscall";
+        m_thread = std::thread([this, syscall] {
+            // Apart from the program's threads in the split by thread.
+            pthread_setname_np(pthread_self(), "stall-probe");
+            while (m_running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                if (asleepInPoll(syscall))
+                    continue;
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(qApp, [this, posted] {
+                    const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+                    double seen = m_longest.load();
+                    while (lag > seen && !m_longest.compare_exchange_weak(seen, lag)) {
+                    }
+                    if (lag >= seen)
+                        m_longestAt = posted.time_since_epoch().count();
+                }, Qt::QueuedConnection);
             }
-            m_wokeAt = {};
-        }, Qt::DirectConnection);
+        });
     }
     ~StallProbe()
     {
-        QObject::disconnect(m_awake);
-        QObject::disconnect(m_block);
+        m_running = false;
+        m_thread.join();
     }
-    double takeLongest() { return std::exchange(m_longest, 0.0); }
-    // When the longest stall began.
-    Clock::time_point longestAt() const { return m_longestAt; }
+    double takeLongest() { return m_longest.exchange(0); }
+    // When the longest wait began.
+    Clock::time_point longestAt() const { return Clock::time_point(Clock::duration(m_longestAt.load())); }
 
 private:
-    QMetaObject::Connection m_awake, m_block;
-    Clock::time_point m_wokeAt;
-    double m_longest = 0;
-    Clock::time_point m_longestAt;
+    // The thread waits in poll or ppoll (x86-64's numbers), as an idle event loop does.
+    static bool asleepInPoll(const std::string& syscall)
+    {
+        std::ifstream file(syscall);
+        std::string number;
+        file >> number;
+        return number == "7" || number == "271";
+    }
+    std::atomic<bool> m_running{true};
+    std::atomic<double> m_longest{0};
+    std::atomic<Clock::rep> m_longestAt{0};
+    std::thread m_thread;
 };
 
 // The figures of one stretch of frames: how many, the longest frame (from its
