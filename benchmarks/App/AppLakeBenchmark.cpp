@@ -26,7 +26,8 @@
 //   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
-// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, left
+// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, on
+//   a fresh home with empty shader caches (as a newcomer's machine is), left
 //   idle after its start: the first hover (0); the first music activity to
 //   appear and three later ones (1, named "music_sneak_peek" for the earlier
 //   figures; a song that starts shows the compact activity, not the sneak
@@ -392,7 +393,8 @@ struct Session {
     void click() { pointer(strip, true); pointer({100, 900}); }
 };
 
-std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs);
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs,
+                                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // The bare panel a lake is measured against, doing what the lake shows: a
 // black 600x320 panel (a title, a progress bar, a button) over a list of 39
@@ -932,9 +934,10 @@ int firstUseChild(int use)
     std::_Exit(0);
 }
 
-std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs)
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment)
 {
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(timeoutMs);
@@ -950,7 +953,15 @@ std::map<std::string, double> runChild(const QStringList& arguments, int timeout
 void BM_FirstUse(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto figures = runChild({QStringLiteral("--first-use"), QString::number(state.range(0))}, 60000);
+        // A newcomer's home: no shader cache of Mesa's or Qt's, nor the stamp
+        // of an earlier filling (a warm cache hid a 186 ms first frame).
+        QTemporaryDir home(QStringLiteral("/tmp/hvfirstuse-XXXXXX"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
+        environment.remove(QStringLiteral("MESA_GLSL_CACHE_DIR"));
+        const auto figures = runChild({QStringLiteral("--first-use"), QString::number(state.range(0))}, 60000, environment);
         if (figures.empty()) {
             state.SkipWithError("the first-use run gave no figures");
             return;
