@@ -82,9 +82,9 @@ double LiveActivityFittedText::leadingWidth(int count, int size) const
 int LiveActivityFittedText::overflowingPart(int size) const
 {
     const int total = int(m_ends.size());
-    // No character is narrower than a quarter of the size: the first guess
-    // is seldom short.
-    int count = std::max(1, int(std::ceil(m_viewWidth / (0.25 * size))) + 1);
+    // Few characters are narrower than a quarter of the size: the first
+    // guess is seldom short (and a short one doubles).
+    int count = int(std::clamp(std::ceil(m_viewWidth / (0.25 * size)) + 1, 1.0, double(std::max(1, total))));
     for (;;) {
         count = std::min(total, count);
         if (leadingWidth(count, size) > m_viewWidth)
