@@ -497,8 +497,9 @@ Text {
         ASSERT_TRUE(view && wanted);
         int lit = 0;
         EXPECT_EQ(differingPixels(view->grab(), wanted->grab(), &lit), 0) << "pixels differ from the fitting Text's";
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_GT(lit, 10) << "the text is drawn";
+        }
     }
 }
 
