@@ -234,9 +234,16 @@ LiveActivityDigitRoll::Cell LiveActivityDigitRoll::readCell(int row) const
     return cell;
 }
 
-// A new set of cells shows at once: nothing rolls.
+// A new set of cells shows at once: nothing rolls. Hidden, the cells are
+// read once the text shows again: a change unseen rolls nothing and draws
+// no frame.
 void LiveActivityDigitRoll::reload()
 {
+    m_clock.stop();
+    m_rebuild = true;
+    m_stale = !isVisible();
+    if (m_stale)
+        return;
     readRoles();
     m_cells.clear();
     m_dirty.clear();
@@ -248,8 +255,6 @@ void LiveActivityDigitRoll::reload()
         cell.dirty = false;
         m_cells.push_back(cell);
     }
-    m_clock.stop();
-    m_rebuild = true;
     update();
 }
 
@@ -271,6 +276,10 @@ void LiveActivityDigitRoll::onDataChanged(const QModelIndex& first, const QModel
 {
     if (!m_model || first.parent().isValid())
         return;
+    if (m_stale || !isVisible()) {
+        reload();
+        return;
+    }
     const int end = std::min(last.row(), int(m_cells.size()) - 1);
     for (int row = std::max(0, first.row()); row <= end; ++row) {
         const Cell now = readCell(row);
@@ -415,6 +424,11 @@ void LiveActivityDigitRoll::itemChange(ItemChange change, const ItemChangeData& 
     QQuickItem::itemChange(change, value);
     if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
         redraw();
+    // Hidden mid-roll, the rest of the roll is not drawn either.
+    if (change == ItemVisibleHasChanged && !isVisible() && m_clock.state() == QAbstractAnimation::Running)
+        reload();
+    else if (change == ItemVisibleHasChanged && m_stale && isVisible())
+        reload();
 }
 
 QSGNode* LiveActivityDigitRoll::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)

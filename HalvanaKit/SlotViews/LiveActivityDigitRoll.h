@@ -11,6 +11,7 @@
 // frame drew them (and always where the roll arrives). Every rolling
 // cell of a text runs on one clock, so a roll
 // costs only the cells it touches: no item, binding or animation per cell.
+// A hidden text rolls nothing: it shows its newest cells at once when shown.
 // Each distinct character is drawn once into a texture and reused by every
 // cell of the window's texts that shows it in the same look.
 
@@ -158,6 +159,7 @@ private:
     int m_now = 0;
     int m_lastStart = 0;
     bool m_rebuild = true; // every cell's nodes again
+    bool m_stale = false; // the cells changed while hidden: read them when shown
     int m_look = 0; // grows when glyphs must be drawn again
     int m_framesDrawn = 0;
     Clock m_clock;

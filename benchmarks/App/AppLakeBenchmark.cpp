@@ -5,15 +5,19 @@
 //   of the closing. The time is also split by thread (main, render, the
 //   software rasterizer's) and by phase: the first 0.8 s (the outline's
 //   motion) and the 1.2 s after (the lake at rest, its timers rolling).
-//   The stand-in desktop under the notch runs in a process of its own and
-//   the stall probe's thread is left out (probe_s): both are the
-//   measurement's, and the bare panel carries neither.
+//   The stand-in desktop under the notch runs in a process of its own, the
+//   stall probe's thread is left out (probe_s) and posts nothing while the
+//   event loop sleeps: all are the measurement's, and the bare panel carries
+//   none.
 // - BM_LakeAtRest/timers:0|1: the open 160-component lake left alone for 3 s,
-//   its 39 rows with a timer each or with plain text, beside a bare panel of
-//   39 clocks that change once a second (a process of its own, same run):
-//   processor time per second, frames per second and the ratio.
+//   its 39 rows with a timer each or with plain text, beside a bare panel
+//   that shows what the lake shows (a process of its own, same run: its 39
+//   clocks roll their changed digits once a second on the lake's spring,
+//   drawn only as a glyph moves half a device pixel): processor time per
+//   second, frames per second and the ratio.
 // - BM_LakeEntrance also runs, in each iteration, the comparable bare panel: 600x320,
-//   39 clock rows, growing over 0.8 s and then resting, for the same 2 s.
+//   39 rolling clock rows (2-3 in view), growing over 0.8 s and then resting,
+//   with the notch's outline and a soft shadow, for the same 2 s.
 // - BM_BareFrames/content:0|1: a bare Qt Quick window of the panel's size,
 //   drawing a frame at every vsync for 2 s, empty or with a lake-sized panel
 //   of text: what frames alone cost on this machine's GL.
@@ -22,7 +26,8 @@
 //   patch beyond what the open lake takes at rest.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
-// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, left
+// - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, on
+//   a fresh home with empty shader caches (as a newcomer's machine is), left
 //   idle after its start: the first hover (0); the first music activity to
 //   appear and three later ones (1, named "music_sneak_peek" for the earlier
 //   figures; a song that starts shows the compact activity, not the sneak
@@ -56,6 +61,7 @@
 #include <optional>
 #include <pthread.h>
 #include <sstream>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Tessaro_SettingsWindowPlugin)
 
@@ -225,15 +231,22 @@ private:
     std::vector<Frame> m_frames;
 };
 
-// The main thread's longest wait for a posted event: a probe every 4 ms.
+// The main thread's longest wait for a posted event: a probe every 4 ms
+// while the main thread is awake. While its event loop sleeps in poll no
+// probe is posted (one would wake it: a probe every 4 ms woke an idle loop
+// 250 times a second, a cost of the measurement's the bare panel has not).
 class StallProbe {
 public:
     StallProbe()
     {
-        m_thread = std::thread([this] {
+        const std::string syscall = "/proc/self/task/" + std::to_string(::gettid()) + "/syscall";
+        m_thread = std::thread([this, syscall] {
             // Apart from the program's threads in the split by thread.
             pthread_setname_np(pthread_self(), "stall-probe");
             while (m_running) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(4));
+                if (asleepInPoll(syscall))
+                    continue;
                 const auto posted = Clock::now();
                 QMetaObject::invokeMethod(qApp, [this, posted] {
                     const double lag = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
@@ -243,7 +256,6 @@ public:
                     if (lag >= seen)
                         m_longestAt = posted.time_since_epoch().count();
                 }, Qt::QueuedConnection);
-                std::this_thread::sleep_for(std::chrono::milliseconds(4));
             }
         });
     }
@@ -257,6 +269,14 @@ public:
     Clock::time_point longestAt() const { return Clock::time_point(Clock::duration(m_longestAt.load())); }
 
 private:
+    // The thread waits in poll or ppoll (x86-64's numbers), as an idle event loop does.
+    static bool asleepInPoll(const std::string& syscall)
+    {
+        std::ifstream file(syscall);
+        std::string number;
+        file >> number;
+        return number == "7" || number == "271";
+    }
     std::atomic<bool> m_running{true};
     std::atomic<double> m_longest{0};
     std::atomic<Clock::rep> m_longestAt{0};
@@ -373,13 +393,21 @@ struct Session {
     void click() { pointer(strip, true); pointer({100, 900}); }
 };
 
-std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs);
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs,
+                                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-// The bare panel a lake is measured against: a black 600x320 panel of 39
-// rows, each with a clock that changes once a second (one timer for all, as
-// the lake's timers tick together). Resting: shown open, measured for 3 s.
-// Entrance: it grows from 200x32 over 0.8 s (out-cubic) and then rests,
-// measured for 2 s from the start of the motion. Prints "name=value" lines.
+// The bare panel a lake is measured against, doing what the lake shows: a
+// black 600x320 panel (a title, a progress bar, a button) over a list of 39
+// rows, each a status dot, a name and a clock, with the lake's 2-3 rows in
+// view. The clocks change once a second together; each changed digit slides
+// up from 0.6 of a line below and fades in while the old one leaves above,
+// on a critically damped spring of response 0.5 s, moved only when a glyph
+// would be drawn half a device pixel from where it was and ended under half
+// a pixel of travel. Resting: shown open, measured for 3 s. Entrance: it
+// grows from 200x32 over 0.8 s (out-cubic) and then rests, measured for 2 s
+// from the start of the motion, drawn as the notch is: an antialiased
+// outline with concave top corners and a rounded bottom, over a soft black
+// shadow. Prints "name=value" lines.
 int barePanelChild(bool entrance)
 {
     QTemporaryDir dir(QStringLiteral("/tmp/hvbarepanel-XXXXXX"));
@@ -389,14 +417,99 @@ int barePanelChild(bool entrance)
 Item {
     id: root
     property bool open: false
-    property string clock: Qt.formatTime(new Date(), "hh:mm:ss")
-    Timer { interval: 1000; running: true; repeat: true; onTriggered: root.clock = Qt.formatTime(new Date(), "hh:mm:ss") }
-    Rectangle {
+    property bool outline: false
+    readonly property real lineHeight: 17
+    readonly property real travel: 0.6 * lineHeight
+    function elapsed() {
+        const s = Math.floor((Date.now() - Date.UTC(2020, 0, 1)) / 1000)
+        const two = n => (n < 10 ? "0" : "") + n
+        return Math.floor(s / 3600) + ":" + two(Math.floor(s / 60) % 60) + ":" + two(s % 60)
+    }
+    property string clock: elapsed()
+    property string previous: clock
+    // The roll's travel left, in points, as drawn (0 at rest).
+    property real rollLeft: 0
+    property real started: 0
+    Timer {
+        interval: 1000; running: true; repeat: true
+        onTriggered: { root.previous = root.clock; root.clock = root.elapsed(); root.started = Date.now(); root.rollLeft = root.travel; spring.start() }
+    }
+    Timer {
+        id: spring
+        interval: 16; repeat: true
+        onTriggered: {
+            const omega = 2 * Math.PI / 0.5, t = (Date.now() - root.started) / 1000
+            const remaining = root.travel * (1 + omega * t) * Math.exp(-omega * t)
+            const ratio = Screen.devicePixelRatio
+            if (remaining * ratio < 0.5) { root.rollLeft = 0; root.previous = root.clock; stop() }
+            else if (Math.abs(remaining - root.rollLeft) * ratio >= 0.5) root.rollLeft = remaining
+        }
+    }
+    Item {
+        id: panel
         x: (parent.width - width) / 2; width: root.open ? 600 : 200; height: root.open ? 320 : 32
-        radius: 24; color: "black"; clip: true
         Behavior on width { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
         Behavior on height { NumberAnimation { duration: 800; easing.type: Easing.OutCubic } }
-        Column { x: 24; y: 16; Repeater { model: 39; Text { color: "white"; text: "Row " + index + "   6" + root.clock } } }
+        // The soft shadow: rings round the outline, fainter outwards (only
+        // their bands are drawn, as a shadow's texture is only round the edge).
+        Repeater {
+            model: root.outline ? 6 : 0
+            Rectangle {
+                x: 8 - index * 2; y: -4; width: panel.width - 16 + index * 4; height: panel.height + 6 + index * 2
+                radius: 26 + index * 2; color: "transparent"; antialiasing: true
+                border.width: 2; border.color: Qt.rgba(0, 0, 0, 0.35 - index * 0.05)
+            }
+        }
+        Rectangle { anchors.fill: parent; visible: !root.outline; radius: 24; color: "black" }
+        // The outline: a body with rounded, antialiased bottom corners, its
+        // top squared, and a concave corner flaring out at each top end (an
+        // antialiased ring's inner edge, clipped to the corner's square).
+        Item {
+            anchors.fill: parent; visible: root.outline
+            Rectangle { x: 10; width: parent.width - 20; height: parent.height; radius: 24; color: "black"; antialiasing: true }
+            Rectangle { x: 10; width: parent.width - 20; height: 24; color: "black" }
+            Repeater {
+                model: 2
+                Item {
+                    x: index === 0 ? 0 : panel.width - 10; width: 10; height: 10; clip: true
+                    Rectangle {
+                        x: (index === 0 ? 0 : 10) - width / 2; y: 10 - height / 2
+                        width: 32; height: width; radius: width / 2
+                        color: "transparent"; border.color: "black"; border.width: 6
+                        antialiasing: true
+                    }
+                }
+            }
+        }
+        Item {
+            anchors.fill: parent; anchors.margins: 24; clip: true
+            Text { id: title; color: "white"; font.pixelSize: 15; font.bold: true; text: "Builds" }
+            Rectangle { id: bar; y: 28; width: parent.width; height: 6; radius: 3; color: "#333"
+                Rectangle { width: parent.width * 0.4; height: parent.height; radius: 3; color: "#0a84ff" } }
+            Rectangle { id: button; y: 44; width: 80; height: 28; radius: 8; color: "#2c2c2e"
+                Text { anchors.centerIn: parent; color: "white"; text: "Run" } }
+            ListView {
+                y: 84; width: parent.width; height: 2.5 * 22; model: 39; interactive: false; cacheBuffer: 0
+                delegate: Row {
+                    height: 22; spacing: 8
+                    Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#30d158" }
+                    Text { width: 300; color: "white"; text: "Row " + index }
+                    Row {
+                        Repeater {
+                            model: root.clock.length
+                            Item {
+                                readonly property bool rolls: root.rollLeft > 0 && root.previous[index] !== root.clock[index]
+                                width: 9; height: root.lineHeight; clip: true
+                                Text { x: 0; width: 9; horizontalAlignment: Text.AlignHCenter; color: "white"; text: root.clock[index]
+                                       y: parent.rolls ? root.rollLeft : 0; opacity: parent.rolls ? 1 - root.rollLeft / root.travel : 1 }
+                                Text { x: 0; width: 9; horizontalAlignment: Text.AlignHCenter; color: "white"; visible: parent.rolls
+                                       text: root.previous[index] ?? ""; y: root.rollLeft - root.travel; opacity: root.rollLeft / root.travel }
+                            }
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 )");
@@ -411,6 +524,7 @@ Item {
     view.setSource(QUrl::fromLocalFile(qml.fileName()));
     if (!entrance)
         view.rootObject()->setProperty("open", true);
+    view.rootObject()->setProperty("outline", entrance);
     view.resize(TessaroNotchPanel::width, TessaroNotchPanel::height);
     view.show();
     spin(1500);
@@ -429,6 +543,9 @@ Item {
     }
     const ThreadTimes t = ThreadTimes::now() - threadsBefore;
     const FrameFigures f = figuresOf(log.frames());
+    // HALVANA_BARE_PANEL_SHOT=path: the bare panel as it ends, for a look (after the figures' times).
+    if (const char* shot = std::getenv("HALVANA_BARE_PANEL_SHOT"))
+        view.grabWindow().save(QString::fromLocal8Bit(shot));
     std::printf("cpu_s=%.4f\nframes=%d\nlongest_frame_ms=%.1f\nmain_s=%.4f\nrender_s=%.4f\nraster_s=%.4f\n",
                 processCpuSeconds() - before, f.count, f.longestFrameMs, t.main, t.render, t.rasterizer);
     std::fflush(stdout);
@@ -817,9 +934,10 @@ int firstUseChild(int use)
     std::_Exit(0);
 }
 
-std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs)
+std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment)
 {
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(timeoutMs);
@@ -835,7 +953,15 @@ std::map<std::string, double> runChild(const QStringList& arguments, int timeout
 void BM_FirstUse(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto figures = runChild({QStringLiteral("--first-use"), QString::number(state.range(0))}, 60000);
+        // A newcomer's home: no shader cache of Mesa's or Qt's, nor the stamp
+        // of an earlier filling (a warm cache hid a 186 ms first frame).
+        QTemporaryDir home(QStringLiteral("/tmp/hvfirstuse-XXXXXX"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.remove(QStringLiteral("MESA_SHADER_CACHE_DIR"));
+        environment.remove(QStringLiteral("MESA_GLSL_CACHE_DIR"));
+        const auto figures = runChild({QStringLiteral("--first-use"), QString::number(state.range(0))}, 60000, environment);
         if (figures.empty()) {
             state.SkipWithError("the first-use run gave no figures");
             return;

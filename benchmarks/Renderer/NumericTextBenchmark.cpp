@@ -98,6 +98,30 @@ const QByteArray compactTextSlot = R"(
         }
     })";
 
+// The compact's own width: 240 digits do not fit the cells and show as
+// plain, shrunk and elided text (23 characters of them).
+const QByteArray narrowSlot = R"(
+    import QtQuick
+    import HalvanaKit.SlotViews
+    Window {
+        width: 240; height: 40; visible: true
+        LiveActivityCompactTextAccessory {
+            objectName: "text"; width: 200; height: 30; fontSize: 12; numericTransition: true
+        }
+    })";
+
+// The bare window for it: one Text at the size the fit ends on, eliding.
+const QByteArray bareText = R"(
+    import QtQuick
+    import HalvanaPlatform
+    Window {
+        width: 240; height: 40; visible: true
+        Text {
+            objectName: "text"; width: 200; height: 30; maximumLineCount: 1; elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter; color: "white"; font: SystemFont.font(8, SystemFont.Semibold)
+        }
+    })";
+
 // Whether the cells draw (not the plain text), for the counters.
 bool cellsDraw(const Stage& stage)
 {
@@ -215,6 +239,8 @@ void writeToFrame(benchmark::State& state, const QByteArray& qml)
     runFor(std::chrono::milliseconds(500));
     std::vector<double> millis;
     double cpu = 0;
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
     for (auto _ : state) {
         const double cpuBefore = threadCpuMilliseconds();
         runFor(pause);
@@ -230,6 +256,8 @@ void writeToFrame(benchmark::State& state, const QByteArray& qml)
     state.counters["p50_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["cpu_per_update_ms"] = cpu / double(std::max<std::size_t>(1, millis.size()));
+    // Every frame the window drew, the rolls' included, per update.
+    state.counters["frames_per_update"] = double(frames) / double(std::max<std::size_t>(1, millis.size()));
     state.counters["cells_draw"] = cellsDraw(stage);
 }
 void BM_CompactSlotNumericTextWriteToFrame(benchmark::State& state) { writeToFrame(state, compactSlot); }
@@ -240,6 +268,13 @@ BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
 BENCHMARK(BM_CompactTextSlotNumericTextWriteToFrame)
     ->Args({10, 110})->Args({60, 110})->Args({120, 110})->Args({240, 110})->Iterations(60)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+// At the compact's width (the cells do not fit), and its bare window.
+void BM_NarrowSlotNumericTextWriteToFrame(benchmark::State& state) { writeToFrame(state, narrowSlot); }
+void BM_BareTextWriteToFrame(benchmark::State& state) { writeToFrame(state, bareText); }
+BENCHMARK(BM_NarrowSlotNumericTextWriteToFrame)
+    ->Args({240, 110})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTextWriteToFrame)
+    ->Args({240, 110})->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 // The first update after two idle seconds.
 BENCHMARK(BM_CompactSlotNumericTextWriteToFrame)
     ->Args({10, 2000})->Args({240, 2000})->Iterations(8)

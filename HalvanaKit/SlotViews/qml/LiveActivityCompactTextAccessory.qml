@@ -23,22 +23,34 @@ Item {
 
     height: geometry.height
 
+    // The fit worked out once, with the characters that can show: the Text
+    // fitting a long line itself laid all of it out at every size it tried.
+    LiveActivityFittedText {
+        id: fitted
+        text: root.drawsCells ? "" : root.text
+        fontSize: root.fontSize
+        weight: root.weight
+        minimumPixelSize: Math.max(1, Math.floor(root.fontSize * root.minimumScaleFactor))
+        viewWidth: root.width
+    }
+
     Text {
         objectName: "plainText"
         anchors.fill: parent
         visible: !root.drawsCells
         // Empty while the cells draw: a hidden Text still lays out and fits
         // every text it is given. The cells measure the fit, once a length.
-        text: root.drawsCells ? "" : root.text
+        text: fitted.shownText
         textFormat: Text.PlainText
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: root.horizontalAlignment
-        font: SystemFont.font(root.fontSize, root.weight)
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.max(1, Math.floor(root.fontSize * root.minimumScaleFactor))
+        font: SystemFont.font(fitted.pixelSize, root.weight)
+        // Text of more than one line fits itself.
+        fontSizeMode: fitted.exact ? Text.FixedSize : Text.HorizontalFit
+        minimumPixelSize: fitted.minimumPixelSize
         color: root.color
     }
 

@@ -418,7 +418,129 @@ TEST(SlotViews, TheHiddenPlainTextLaysOutNothingWhileTheCellsDraw)
         view->renderFrame();
         EXPECT_EQ(roll->isVisible(), step.cells);
         EXPECT_EQ(plain->isVisible(), !step.cells);
-        EXPECT_EQ(plain->property("text").toString(), step.cells ? QString() : step.text);
+        const QString shown = plain->property("text").toString();
+        if (step.cells) {
+            EXPECT_EQ(shown, QString());
+        } else {
+            EXPECT_TRUE(!shown.isEmpty() && step.text.startsWith(shown)) << "the text, or the part of it that shows";
+        }
+    }
+}
+
+int differingPixels(const QImage& shown, const QImage& wanted, int* lit = nullptr)
+{
+    int differing = 0;
+    for (int py = 0; py < shown.height(); ++py)
+        for (int px = 0; px < shown.width(); ++px) {
+            const QRgb a = shown.pixel(px, py), b = wanted.pixel(px, py);
+            if (lit)
+                *lit += qAlpha(b) > 128;
+            differing += std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                || std::abs(qBlue(a) - qBlue(b)) > 2 || std::abs(qAlpha(a) - qAlpha(b)) > 2;
+        }
+    return differing;
+}
+
+// Plain text is drawn as a Text that shrinks itself to fit draws it: at the
+// size its fitting settles on, elided where even the minimum does not fit,
+// for text that fits, shrinks, runs far past the box, either way round.
+TEST(SlotViews, PlainTextIsDrawnAsAShrinkToFitTextDrawsIt)
+{
+    Platform::installQtTextMeasurer();
+    const QByteArray shown = R"(
+import QtQuick
+import HalvanaKit.SlotViews
+LiveActivityCompactTextAccessory { fontSize: 12; color: "white" }
+)";
+    const QByteArray reference = R"(
+import QtQuick
+import HalvanaPlatform
+Text {
+    property real fontSize: 12
+    property real minimumScaleFactor: 0.7
+    textFormat: Text.PlainText
+    maximumLineCount: 1
+    wrapMode: Text.NoWrap
+    elide: Text.ElideRight
+    verticalAlignment: Text.AlignVCenter
+    font: SystemFont.font(fontSize, SystemFont.Semibold)
+    fontSizeMode: Text.HorizontalFit
+    minimumPixelSize: Math.max(1, Math.floor(fontSize * minimumScaleFactor))
+    color: "white"
+}
+)";
+    const struct {
+        const char* name;
+        QString text;
+        double width;
+        int alignment;
+    } cases[] = {
+        {"fits at its size", QStringLiteral("12:45"), 120, Qt::AlignLeft},
+        {"shrinks a step", QStringLiteral("Halfway there now"), 95, Qt::AlignLeft},
+        {"240 digits at the minimum, elided", QString(240, u'7'), 120, Qt::AlignLeft},
+        {"240 digits on the right", QString(240, u'4'), 120, Qt::AlignRight},
+        {"kerned letters cut", QStringLiteral("AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV"), 100, Qt::AlignLeft},
+        {"right to left", QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd \u05d2\u05d3\u05d5\u05dc "
+                                             "\u05de\u05d0\u05d5\u05d3 \u05de\u05d0\u05d5\u05d3"), 60, Qt::AlignRight},
+        {"accents on letters", QString::fromUtf8("e\u0301e\u0301e\u0301 cafe\u0301 re\u0301sume\u0301 na\u0131ve"), 70, Qt::AlignLeft},
+        {"two lines", QStringLiteral("First line\nsecond line"), 60, Qt::AlignLeft},
+        {"a box with no width", QStringLiteral("12:45"), 0, Qt::AlignLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto g = slotGeometry();
+        const QVariantMap properties{{"geometry", QVariant::fromValue(g)}, {"text", c.text},
+                                     {"width", c.width}, {"horizontalAlignment", c.alignment}};
+        auto view = HalvanaTest::show(shown, QSize(140, int(g.height())), properties);
+        QVariantMap plain = properties;
+        plain.remove("geometry");
+        plain.insert("height", g.height());
+        auto wanted = HalvanaTest::show(reference, QSize(140, int(g.height())), plain);
+        ASSERT_TRUE(view && wanted);
+        int lit = 0;
+        EXPECT_EQ(differingPixels(view->grab(), wanted->grab(), &lit), 0) << "pixels differ from the fitting Text's";
+        if (c.width > 0) {
+            EXPECT_GT(lit, 10) << "the text is drawn";
+        }
+    }
+}
+
+// A numeric text too long for its cells is drawn as plain text: the Text is
+// given only the characters that show (not 240 to fit at every size it
+// tries), and the hidden cells roll nothing, so no clock draws frames.
+TEST(SlotViews, ANumericTextTooLongForItsCellsLaysOutWhatShowsAndRollsNothing)
+{
+    Platform::installQtTextMeasurer();
+    const struct {
+        const char* name;
+        bool countsDown;
+    } cases[] = {{"numeric transition", false}, {"counting down", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = HalvanaTest::show(accessory(c.countsDown), QSize(220, 40),
+                                      {{"geometry", QVariant::fromValue(slotGeometry())}, {"text", QString(240, u'5')}});
+        ASSERT_TRUE(view);
+        QQuickItem* plain = view->find("plainText");
+        LiveActivityDigitRoll* roll = digitRoll(*view);
+        ASSERT_TRUE(plain && roll);
+        ASSERT_FALSE(roll->isVisible()) << "240 digits do not fit the cells";
+        const int frames = roll->framesDrawn();
+        for (const QChar digit : {u'6', u'7', u'8'}) {
+            view->root->setProperty("text", QString(240, digit));
+            EXPECT_FALSE(roll->rolling()) << "a hidden roll does not run";
+            view->renderFrame();
+            const QString laidOut = plain->property("text").toString();
+            EXPECT_LE(laidOut.size(), 60) << "characters given to the Text";
+            EXPECT_TRUE(!laidOut.isEmpty() && QString(240, digit).startsWith(laidOut));
+        }
+        EXPECT_EQ(roll->framesDrawn(), frames) << "the hidden cells draw no frame";
+
+        // Short again, the cells show the newest text at once.
+        view->root->setProperty("text", QStringLiteral("0:12"));
+        view->renderFrame();
+        ASSERT_TRUE(roll->isVisible());
+        EXPECT_EQ(shownCharacters(*roll), (QStringList{"0", ":", "1", "2"}));
+        EXPECT_FALSE(roll->rolling());
     }
 }
 
