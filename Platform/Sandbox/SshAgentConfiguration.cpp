@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -69,28 +70,42 @@ std::optional<std::string> tildeExpanded(const std::string& value, const Context
     return split->first + split->second;
 }
 
-// One pass over %-tokens and ${NAME}, as ssh's expansion makes it (what a
-// variable holds is not expanded again). A token that names the host becomes
-// `hostToken`. None where ssh refuses the value.
-std::optional<std::string> tokensExpanded(const std::string& value, const Context& context, std::string_view hostToken)
+// One pass over ${NAME} and %-tokens, as ssh's expansion makes it (what a
+// variable holds is not expanded again): `text` gets the characters as they
+// stand and the variables' values, `token` each %-letter. False where ssh
+// refuses the value (or `token` does).
+bool scanExpansion(const std::string& value, const Context& context, const std::function<void(std::string_view)>& text,
+                   const std::function<bool(char)>& token)
 {
-    std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (c == '$' && i + 1 < value.size() && value[i + 1] == '{') {
             const auto end = value.find('}', i + 2);
             if (end == std::string::npos)
-                return std::nullopt;
+                return false;
             const std::string name = value.substr(i + 2, end - i - 2);
             const auto it = context.environment.find(name);
             if (!isVariableName(name) || it == context.environment.end())
-                return std::nullopt; // ssh: the variable has no value
-            out += it->second;
+                return false; // ssh: the variable has no value
+            text(it->second);
             i = end;
         } else if (c == '%') {
-            if (i + 1 == value.size())
-                return std::nullopt;
-            const char token = value[++i];
+            if (i + 1 == value.size() || !token(value[++i]))
+                return false;
+        } else {
+            text(std::string_view(&c, 1));
+        }
+    }
+    return true;
+}
+
+// The value expanded; a token that names the host becomes `hostToken`.
+std::optional<std::string> tokensExpanded(const std::string& value, const Context& context, std::string_view hostToken)
+{
+    std::string out;
+    const bool read = scanExpansion(
+        value, context, [&](std::string_view text) { out += text; },
+        [&](char token) {
             switch (token) {
             case '%': out += '%'; break;
             case 'd': out += context.home.string(); break;
@@ -100,12 +115,12 @@ std::optional<std::string> tokensExpanded(const std::string& value, const Contex
             case 'L': out += context.hostName.substr(0, context.hostName.find('.')); break;
             // The remote host, its port, user, alias, jump host and the hash of them.
             case 'h': case 'n': case 'p': case 'r': case 'k': case 'j': case 'C': out += hostToken; break;
-            default: return std::nullopt; // ssh: unknown token
+            default: return false; // ssh: unknown token
             }
-        } else {
-            out += c;
-        }
-    }
+            return true;
+        });
+    if (!read)
+        return std::nullopt;
     return out;
 }
 
@@ -472,24 +487,11 @@ std::optional<std::string> identityAgentPattern(const std::string& argument, con
     if (!split)
         return std::nullopt;
     std::string out = globEscaped(split->first);
-    const std::string& value = split->second;
     bool wildcard = false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c == '$' && i + 1 < value.size() && value[i + 1] == '{') {
-            const auto end = value.find('}', i + 2);
-            if (end == std::string::npos)
-                return std::nullopt;
-            const std::string name = value.substr(i + 2, end - i - 2);
-            const auto it = context.environment.find(name);
-            if (!isVariableName(name) || it == context.environment.end())
-                return std::nullopt;
-            out += globEscaped(it->second);
-            i = end;
-        } else if (c == '%') {
-            if (i + 1 == value.size())
-                return std::nullopt;
-            switch (value[++i]) {
+    const bool read = scanExpansion(
+        split->second, context, [&](std::string_view text) { out += globEscaped(text); },
+        [&](char token) {
+            switch (token) {
             case '%': out += '%'; break;
             case 'd': out += globEscaped(context.home.string()); break;
             // The connection's host, port, users, alias, jump host and their
@@ -500,12 +502,12 @@ std::optional<std::string> identityAgentPattern(const std::string& argument, con
                     out += '*';
                 wildcard = true;
                 break;
-            default: return std::nullopt;
+            default: return false;
             }
-        } else {
-            out += globEscaped(std::string_view(&c, 1));
-        }
-    }
+            return true;
+        });
+    if (!read)
+        return std::nullopt;
     if (!wildcard || out.empty() || out.front() != '/')
         return std::nullopt;
     return out;
