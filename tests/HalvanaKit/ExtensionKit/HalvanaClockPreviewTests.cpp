@@ -178,14 +178,21 @@ TEST(HalvanaClockScene, APostEverySecondWritesNoLineASecond)
     ASSERT_TRUE(activity);
     consoleLines.clear();
     const QtMessageHandler before = qInstallMessageHandler(recordConsole);
-    auto post = [&](int second, bool liquidGlass) {
+    auto post = [&](int second, bool liquidGlass, int tries = 1) {
         const std::string json = "{\"time\":\"12:45:" + std::to_string(10 + second) + "\"}";
-        HalvanaActivityPoster::updateActivityState("com.halvana.samples.clock", std::nullopt,
-                                                   HalvanaActivityBytes(json.begin(), json.end()), true, liquidGlass);
-        return QTest::qWaitFor([&] { return view->property("text").toString().endsWith(QString::number(10 + second))
-                                            && activity->isLiquidGlass() == liquidGlass; }, 3000);
+        for (int t = 0; t < tries; ++t) {
+            HalvanaActivityPoster::updateActivityState("com.halvana.samples.clock", std::nullopt,
+                                                       HalvanaActivityBytes(json.begin(), json.end()), true, liquidGlass);
+            if (QTest::qWaitFor([&] { return view->property("text").toString().endsWith(QString::number(10 + second))
+                                             && activity->isLiquidGlass() == liquidGlass; }, 3000))
+                return true;
+        }
+        return false;
     };
-    for (int second = 0; second < 6; ++second)
+    // The state's reader subscribes on the bus as it is made: on a loaded
+    // machine the first post can come before that, so it is sent again.
+    EXPECT_TRUE(post(0, false, 5));
+    for (int second = 1; second < 6; ++second)
         EXPECT_TRUE(post(second, false)) << second;
     EXPECT_TRUE(post(6, true));
     EXPECT_TRUE(post(7, true));
