@@ -1025,7 +1025,7 @@ TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
     auto* popup = QQmlProperty::read(menu, "popup").value<QObject*>();
     ASSERT_NE(popup, nullptr);
     QMetaObject::invokeMethod(popup, "open");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000)) << "the list did not open";
     auto* list = QQmlProperty::read(popup, "contentItem").value<QQuickItem*>();
     ASSERT_NE(list, nullptr);
     int rows = 0;
@@ -1047,7 +1047,10 @@ TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
     EXPECT_GE(rows, 3);
     if (const QByteArray folder = qgetenv("HALVANA_SCREENSHOT_DIR"); !folder.isEmpty())
         window->grabWindow().save(QString::fromUtf8(folder) + QStringLiteral("/music-source-open.png"));
+    // Closed before its window goes: a window deleted under a popup's exit
+    // transition takes the transition's items with it.
     QMetaObject::invokeMethod(popup, "close");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000));
     window->close();
 }
 
