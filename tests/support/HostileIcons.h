@@ -168,6 +168,20 @@ public:
     }
     // Each is drawn.
     static std::vector<Icon> honest() { return {{"PNG", "honest.png"}, {"self-contained SVG", "honest.svg"}}; }
+    // Every icon with whether it is drawn: the hostile ones never, the honest ones.
+    struct Row {
+        Icon icon;
+        bool drawn;
+    };
+    static std::vector<Row> everyIcon()
+    {
+        std::vector<Row> rows;
+        for (auto& icon : hostile())
+            rows.push_back({std::move(icon), false});
+        for (auto& icon : honest())
+            rows.push_back({std::move(icon), true});
+        return rows;
+    }
 
     std::string path(const std::string& fileName) const { return (m_package / fileName).string(); }
     const std::string& marker() const { return m_marker; }

@@ -296,16 +296,7 @@ TEST(InstallConfirmation, IconFileElsePlaceholderAndScreenshot)
 // PNG and SVG icons are drawn.
 TEST(InstallConfirmation, AnIconIsReadOnlyAsItsNameDeclaresAndOpensNothingItNames)
 {
-    struct Row {
-        HalvanaTest::HostileIconFolder::Icon icon;
-        bool drawn;
-    };
-    std::vector<Row> rows;
-    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
-        rows.push_back({icon, false});
-    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
-        rows.push_back({icon, true});
-    for (const auto& row : rows) {
+    for (const auto& row : HalvanaTest::HostileIconFolder::everyIcon()) {
         SCOPED_TRACE(row.icon.name);
         QTemporaryDir dir;
         HalvanaTest::HostileIconFolder icons(dir.filePath("Probe.halvanaplugin").toStdString(),

@@ -156,16 +156,7 @@ TEST_F(PackageFiles, InlineBytesAndPackageFilesAreDecodedOnlyAsDeclared)
 // names is opened and the lake falls back to its symbol.
 TEST(LakeIcon, ThePluginsIconIsReadOnlyAsItsNameDeclares)
 {
-    struct Row {
-        HalvanaTest::HostileIconFolder::Icon icon;
-        bool drawn;
-    };
-    std::vector<Row> rows;
-    for (const auto& icon : HalvanaTest::HostileIconFolder::hostile())
-        rows.push_back({icon, false});
-    for (const auto& icon : HalvanaTest::HostileIconFolder::honest())
-        rows.push_back({icon, true});
-    for (const auto& row : rows) {
+    for (const auto& row : HalvanaTest::HostileIconFolder::everyIcon()) {
         SCOPED_TRACE(row.icon.name);
         QTemporaryDir dir;
         const std::string package = dir.filePath(QStringLiteral("Probe.halvanaplugin")).toStdString();
