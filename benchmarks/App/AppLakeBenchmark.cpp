@@ -51,6 +51,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -337,6 +338,78 @@ void logFrames(const char* what, const std::vector<FrameLog::Frame>& frames, Clo
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// One text changed `samples` times through `send(i)` at a plug-in's
+// permitted rate (about 9 a second, off the 60 Hz grid), each timed from the
+// write to the first changed pixel of `area` on the screen, while the event
+// loop runs; and the main thread's time over each stretch with a change and
+// over as long a stretch at rest just before it (timers and frames run in
+// both). The lake and its bare panel are measured by this one loop.
+struct PatchFigures {
+    std::vector<double> millis, withPatch, atRest;
+    int missed = 0;
+
+    std::map<std::string, double> counters() const
+    {
+        // A frame at 60 Hz, with a little room for the screen's read.
+        const auto overFrame = std::count_if(millis.begin(), millis.end(), [](double ms) { return ms > 18.7; });
+        return {// What a patch adds to the main thread's time (medians: a timer's tick falls in few stretches).
+                {"main_thread_ms_per_patch", 1000 * (percentile(withPatch, 0.5) - percentile(atRest, 0.5))},
+                {"main_thread_ms_at_rest", 1000 * percentile(atRest, 0.5)},
+                {"p50_ms", percentile(millis, 0.5)},
+                {"p99_ms", percentile(millis, 0.99)},
+                {"max_ms", percentile(millis, 1.0)},
+                {"over_frame", double(overFrame)},
+                {"no_change", double(missed)}};
+    }
+};
+
+template <class Send>
+PatchFigures timePatches(ScreenWatcher& watcher, const QRect& area, long samples, FrameLog& log, Send&& send)
+{
+    PatchFigures f;
+    clockid_t mainThread{};
+    pthread_getcpuclockid(pthread_self(), &mainThread);
+    // HALVANA_FRAME_TRACE: each change over a frame (or over the ms it gives) with the frames drawn
+    // meanwhile, on standard error.
+    const bool trace = qEnvironmentVariableIsSet("HALVANA_FRAME_TRACE");
+    bool given = false;
+    const int tracedMs = qEnvironmentVariableIntValue("HALVANA_FRAME_TRACE", &given);
+    const double traced = given ? tracedMs : 18.7;
+    std::atomic<bool> done{false};
+    std::thread measure([&] {
+        for (long i = 1; i <= samples; ++i) {
+            const auto rest = std::chrono::milliseconds(110 + (i % 7));
+            const double restStarted = cpuSeconds(mainThread);
+            std::this_thread::sleep_for(rest);
+            f.atRest.push_back(cpuSeconds(mainThread) - restStarted);
+            const std::uint64_t before = watcher.sample(area);
+            const double patchStarted = cpuSeconds(mainThread);
+            log.clear();
+            const auto sent = Clock::now();
+            send(i);
+            if (const auto took = timeUntilChange(watcher, area, before, sent, std::chrono::milliseconds(500))) {
+                const double ms = std::chrono::duration<double, std::milli>(*took).count();
+                f.millis.push_back(ms);
+                if (trace && ms > traced) {
+                    std::string line = "trace patch " + std::to_string(i) + " " + std::to_string(ms) + " ms; frames (start/swap ms after the write):";
+                    const auto after = [&](Clock::time_point t) { return std::to_string(std::chrono::duration<double, std::milli>(t - sent).count()).substr(0, 5); };
+                    for (const auto& frame : log.frames())
+                        line += " " + after(frame.begin) + "/" + after(frame.end);
+                    std::fprintf(stderr, "%s\n", line.c_str());
+                }
+            } else {
+                ++f.missed;
+            }
+            std::this_thread::sleep_until(sent + rest);
+            f.withPatch.push_back(cpuSeconds(mainThread) - patchStarted);
+        }
+        done = true;
+    });
+    spinUntil([&] { return done.load(); }, std::chrono::minutes(3));
+    measure.join();
+    return f;
+}
+
 // The application, one plug-in connection (the installed plug-in that
 // declares a lake) and its activity's place on the screen.
 struct Session {
@@ -396,6 +469,41 @@ struct Session {
 std::map<std::string, double> runChild(const QStringList& arguments, int timeoutMs,
                                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
+// The bare panel's patches: each the lake's patch command, written on a
+// socket and read by the event loop, which sets the first row's text.
+int barePatches(QQuickView& view, FrameLog& log, long patches)
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return 1;
+    std::string inbox;
+    QSocketNotifier reader(fds[0], QSocketNotifier::Read);
+    QObject::connect(&reader, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            inbox.append(buffer, std::size_t(n));
+        takeFrames(inbox, [&](std::string_view payload) {
+            const auto patch = nlohmann::json::parse(payload);
+            view.rootObject()->setProperty("firstText", QString::fromStdString(patch["components"][0]["text"].get<std::string>()));
+        });
+    });
+    long request = 0;
+    const auto send = [&](long i) { writeAll(fds[1], frame(patchOf(i % 2 ? "1111" : "8888", ++request))); };
+    ScreenWatcher watcher;
+    const QRect area = locateChange(watcher, view.geometry(), [&](int k) { send(k); }, [] { spin(400); });
+    if (area.isEmpty()) {
+        std::printf("error=1\n");
+        return 1;
+    }
+    for (const auto& [name, value] : timePatches(watcher, area, patches, log, send).counters())
+        std::printf("%s=%.3f\n", name.c_str(), value);
+    std::fflush(stdout);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return 0;
+}
+
 // The bare panel a lake is measured against, doing what the lake shows: a
 // black 600x320 panel (a title, a progress bar, a button) over a list of 39
 // rows, each a status dot, a name and a clock, with the lake's 2-3 rows in
@@ -407,8 +515,10 @@ std::map<std::string, double> runChild(const QStringList& arguments, int timeout
 // grows from 200x32 over 0.8 s (out-cubic) and then rests, measured for 2 s
 // from the start of the motion, drawn as the notch is: an antialiased
 // outline with concave top corners and a rounded bottom, over a soft black
-// shadow. Prints "name=value" lines.
-int barePanelChild(bool entrance)
+// shadow. Patches: shown open, its first row's text changed `patches` times
+// through a socket, as a plug-in's patch comes, and timed as the lake's.
+// Prints "name=value" lines.
+int barePanelChild(bool entrance, long patches = 0)
 {
     QTemporaryDir dir(QStringLiteral("/tmp/hvbarepanel-XXXXXX"));
     QFile qml(dir.filePath(QStringLiteral("Panel.qml")));
@@ -427,6 +537,7 @@ Item {
     }
     property string clock: elapsed()
     property string previous: clock
+    property string firstText: "Row 0"
     // The roll's travel left, in points, as drawn (0 at rest).
     property real rollLeft: 0
     property real started: 0
@@ -493,7 +604,7 @@ Item {
                 delegate: Row {
                     height: 22; spacing: 8
                     Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: "#30d158" }
-                    Text { width: 300; color: "white"; text: "Row " + index }
+                    Text { width: 300; color: "white"; text: index === 0 ? root.firstText : "Row " + index }
                     Row {
                         Repeater {
                             model: root.clock.length
@@ -529,6 +640,8 @@ Item {
     view.show();
     spin(1500);
     FrameLog log(&view);
+    if (patches > 0)
+        return barePatches(view, log, patches);
     const double before = processCpuSeconds();
     const ThreadTimes threadsBefore = ThreadTimes::now();
     if (entrance) {
@@ -720,50 +833,21 @@ void BM_LakePatchToScreen(benchmark::State& state)
         spin(1500);
         return;
     }
-    std::vector<double> millis;
-    int missed = 0;
-    // The main thread's time over each stretch with a patch and over as long
-    // a stretch at rest just before it (timers and frames run in both).
-    std::vector<double> withPatch, atRest;
-    clockid_t mainThread{};
-    pthread_getcpuclockid(pthread_self(), &mainThread);
-    std::atomic<bool> done{false};
     const long samples = state.max_iterations;
-    std::thread measure([&] {
-        for (long i = 1; i <= samples; ++i) {
-            const auto rest = std::chrono::milliseconds(110 + (i % 7));
-            const double restStarted = cpuSeconds(mainThread);
-            std::this_thread::sleep_for(rest);
-            atRest.push_back(cpuSeconds(mainThread) - restStarted);
-            const std::uint64_t before = watcher.sample(area);
-            const double patchStarted = cpuSeconds(mainThread);
-            const auto sent = Clock::now();
-            s.send(patchOf(i % 2 ? "1111" : "8888", ++s.request));
-            if (const auto took = timeUntilChange(watcher, area, before, sent, std::chrono::milliseconds(500)))
-                millis.push_back(std::chrono::duration<double, std::milli>(*took).count());
-            else
-                ++missed;
-            // The plug-in's permitted rate, off the 60 Hz grid.
-            std::this_thread::sleep_until(sent + rest);
-            withPatch.push_back(cpuSeconds(mainThread) - patchStarted);
-        }
-        done = true;
-    });
+    FrameLog log(s.app->window());
+    const PatchFigures lake = timePatches(watcher, area, samples, log, [&](long i) { s.send(patchOf(i % 2 ? "1111" : "8888", ++s.request)); });
     for (auto _ : state) {
-        // The samples run beside the event loop; one iteration per sample.
-        if (!done)
-            spinUntil([&] { return done.load(); }, std::chrono::minutes(3));
+        // The samples ran beside the event loop; one iteration per sample.
     }
-    measure.join();
-    // What a patch adds to the main thread's time (medians: a timer's tick falls in few stretches).
-    state.counters["main_thread_ms_per_patch"] = 1000 * (percentile(withPatch, 0.5) - percentile(atRest, 0.5));
-    state.counters["main_thread_ms_at_rest"] = 1000 * percentile(atRest, 0.5);
-    state.counters["p50_ms"] = percentile(millis, 0.5);
-    state.counters["p99_ms"] = percentile(millis, 0.99);
-    state.counters["max_ms"] = percentile(millis, 1.0);
-    state.counters["no_change"] = missed;
     s.click();
     spin(1500);
+    // The bare panel's one text through the same write, with the lake closed.
+    const auto bare = runChild({QStringLiteral("--bare-panel-patch"), QString::number(samples)}, 120000);
+    for (const auto& [name, value] : lake.counters())
+        state.counters[name] = value;
+    for (const auto& [name, value] : bare)
+        state.counters["bare_" + name] = value;
+    state.counters["p99_over_bare_ms"] = lake.counters().at("p99_ms") - (bare.count("p99_ms") ? bare.at("p99_ms") : 0);
 }
 
 void BM_MemoryAfterUse(benchmark::State& state)
@@ -945,7 +1029,7 @@ std::map<std::string, double> runChild(const QStringList& arguments, int timeout
     std::istringstream lines(child.readAllStandardOutput().toStdString());
     for (std::string line; std::getline(lines, line);)
         if (const auto at = line.find('='); at != std::string::npos && at > 0
-            && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") == at)
+            && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == at)
             figures[line.substr(0, at)] = std::atof(line.substr(at + 1).c_str());
     return figures;
 }
@@ -1138,6 +1222,8 @@ int main(int argc, char** argv)
         return firstUseChild(argc > 2 ? std::atoi(argv[2]) : 2);
     if (mode == QStringLiteral("--bare-panel-rest") || mode == QStringLiteral("--bare-panel-entrance"))
         return barePanelChild(mode == QStringLiteral("--bare-panel-entrance"));
+    if (mode == QStringLiteral("--bare-panel-patch"))
+        return barePanelChild(false, argc > 2 ? std::atol(argv[2]) : 100);
     if (mode == QStringLiteral("--bare-frames") || mode == QStringLiteral("--bare-empty-frames"))
         return bareFramesChild(mode == QStringLiteral("--bare-frames"));
     // The in-process cases share one application; the others start their own
