@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace std::chrono;
 
@@ -22,6 +23,13 @@ nanoseconds TessaroFramePacer::waitFor(Clock::time_point now, Clock::time_point 
     const nanoseconds since = now - last;
     return since >= interval || since < nanoseconds::zero() ? nanoseconds::zero() : interval - since;
 }
+
+bool TessaroFramePacer::carriesPrompt(Clock::time_point now, std::optional<Clock::time_point> prompted, nanoseconds interval)
+{
+    return prompted && now >= *prompted && now - *prompted <= 4 * interval;
+}
+
+void TessaroFramePacer::promptNext() { m_prompted = Clock::now(); }
 
 TessaroFramePacer::TessaroFramePacer(QWindow& window)
     : QObject(&window), m_window(window), m_interval(intervalFor(60))
@@ -48,7 +56,8 @@ bool TessaroFramePacer::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::UpdateRequest)
         return false;
     const Clock::time_point now = Clock::now();
-    const nanoseconds wait = m_started ? waitFor(now, m_last, m_interval) : nanoseconds::zero();
+    const bool prompt = carriesPrompt(now, std::exchange(m_prompted, std::nullopt), m_interval);
+    const nanoseconds wait = m_started && !prompt ? waitFor(now, m_last, m_interval) : nanoseconds::zero();
     if (wait > nanoseconds::zero()) {
         if (!m_held.isActive())
             m_held.start(int(ceil<milliseconds>(wait).count()));

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 class QWindow;
 
@@ -30,11 +31,23 @@ public:
     // How long a frame asked for at `now` waits, after one started at `last`.
     static std::chrono::nanoseconds waitFor(Clock::time_point now, Clock::time_point last,
                                             std::chrono::nanoseconds interval);
+    // Whether a request at `now` carries the content prompted at `prompted`:
+    // one that comes within a few intervals of it (Qt asks a moment after
+    // the change, later on a busy machine).
+    static bool carriesPrompt(Clock::time_point now, std::optional<Clock::time_point> prompted,
+                              std::chrono::nanoseconds interval);
 
     // Paces `window`'s update requests; follows its screen's refresh rate.
     explicit TessaroFramePacer(QWindow& window);
 
     std::chrono::nanoseconds interval() const { return m_interval; }
+
+    // New content came from outside the window's own motion (a plug-in's
+    // lake or patch): the frame that draws it starts at once, not at the
+    // pace of a motion in flight (a timer's roll would hold it for up to an
+    // interval, every second). The motion's next frame keeps the interval
+    // from it, so the pace holds over the two.
+    void promptNext();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +61,7 @@ private:
     std::chrono::nanoseconds m_interval;
     Clock::time_point m_last;
     bool m_started = false;
+    std::optional<Clock::time_point> m_prompted;
     QTimer m_held;
     // The window as its last expose left it.
     bool m_exposed = false;

@@ -6,6 +6,7 @@
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchWarmUp.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroSurfaceLog.h"
 #include "Halvana_Tessaro/Renderer/Lake/HalvanaJSONPluginLakeLayout.h"
+#include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginViewModels.h"
 #include "Platform/PanelWindow/PanelWindow.h"
 #include "Platform/Screens/QtScreenProvider.h"
@@ -45,7 +46,15 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     setFormat(format);
     setColor(Qt::transparent);
     resize(width, height);
-    new TessaroFramePacer(*this);
+    auto* pacer = new TessaroFramePacer(*this);
+    // A plug-in's lake content, whatever it changed (texts, rows, images,
+    // progress), is drawn in the next frame, not behind the pace of the
+    // lake's own motion (its timers roll once a second).
+    if (HalvanaJSONPluginLakeManager* lakes = HalvanaJSONPluginRendererServices::of(&engine)->lakes())
+        connect(lakes, &HalvanaJSONPluginLakeManager::contentsChanged, pacer, [this, pacer] {
+            if (m_shownLayer == TessaroNotchSurfaceContent::Layer::pluginLake)
+                pacer->promptNext();
+        });
 
     std::weak_ptr<bool> alive = m_alive;
     m_model.cursorInsideVisualNotch = [this, alive] { return !alive.expired() && isMouseInsideVisualNotch(); };

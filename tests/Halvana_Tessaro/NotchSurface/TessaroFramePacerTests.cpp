@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,50 @@ TEST(FramePacer, RequestsInsideTheIntervalBecomeOneLaterFrameAndNoneIsLost)
     // Once the interval is over, a request goes at once again.
     askForFrame(window);
     EXPECT_EQ(window.deliveredAtMs.size(), 3u);
+}
+
+TEST(FramePacer, ARequestCarriesAPromptThatCameShortlyBeforeIt)
+{
+    const TessaroFramePacer::Clock::time_point prompted{1s};
+    struct Case {
+        const char* name;
+        std::optional<nanoseconds> since; // none: no prompt
+        bool carries;
+    };
+    const Case cases[] = {
+        {"at once", 0ns, true},
+        {"Qt's own moment later", 5ms, true},
+        {"a busy machine's later", 60ms, true},
+        {"long after: another change's frame", 61ms, false},
+        {"a clock that went back", -1ms, false},
+        {"no prompt", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const auto at = prompted + c.since.value_or(0ns);
+        const auto given = c.since ? std::optional(prompted) : std::nullopt;
+        EXPECT_EQ(TessaroFramePacer::carriesPrompt(at, given, 15ms), c.carries) << c.name;
+    }
+}
+
+// New content inside the interval after a motion's frame: drawn at once,
+// and the motion's next frame keeps the interval from it.
+TEST(FramePacer, APromptedRequestGoesAtOnceAndOnlyOnce)
+{
+    CountingWindow window;
+    TessaroFramePacer pacer(window);
+    const qint64 interval = duration_cast<milliseconds>(pacer.interval()).count();
+    askForFrame(window);
+    ASSERT_EQ(window.deliveredAtMs.size(), 1u);
+
+    pacer.promptNext();
+    askForFrame(window);
+    ASSERT_EQ(window.deliveredAtMs.size(), 2u);
+
+    // The prompt is spent: the motion's next request waits for the interval after the prompted frame.
+    askForFrame(window);
+    EXPECT_EQ(window.deliveredAtMs.size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.deliveredAtMs.size() == 3; }, 1000));
+    EXPECT_GE(window.deliveredAtMs[2] - window.deliveredAtMs[1], interval - 1);
 }
 
 // Without a compositor the panel's shape is its window mask, grown at every

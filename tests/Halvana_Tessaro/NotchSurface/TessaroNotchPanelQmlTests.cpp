@@ -62,4 +62,51 @@ TEST_F(PanelTest, AClosedLakeIsGivenBackOnceTheNotchRestsAndNotUnderALakeOpenedA
     EXPECT_EQ(released.count(), 1);
 }
 
+// New content of a plug-in's lake, whatever its kind, that comes just after
+// a frame of the lake's own motion (its timers roll once a second) is drawn
+// at once, not held to the motion's pace; the rest keeps the pace.
+TEST_F(PanelTest, APluginLakesNewContentIsDrawnAtOnceAndTheRestAtThePace)
+{
+    HalvanaJSONPluginLakeManager& lakes = notchTestRuntime().lakes();
+    SurfaceTesting::rendererServices().setLakes(&lakes);
+    HalvanaJSONPluginAppearance appearance;
+    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler}, builtInScreen(), HalvanaTest::engine(), {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int frames = 0;
+    QObject::connect(&panel, &QQuickWindow::afterAnimating, &panel, [&] { ++frames; });
+    const auto askForFrame = [&] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&panel, &request);
+    };
+    struct Case {
+        const char* name;
+        bool pluginLake;
+        bool newContent;
+        bool drawnAtOnce;
+    };
+    const Case cases[] = {
+        {"a plug-in lake's new content", true, true, true},
+        {"a plug-in lake's motion alone", true, false, false},
+        {"new content of a plug-in lake not shown", false, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.pluginLake)
+            model->presentPluginLake(400, 200, 24);
+        else
+            model->presentMusicLake();
+        settle();
+        QTest::qWait(100);
+        const int before = frames;
+        askForFrame(); // the motion's frame
+        ASSERT_EQ(frames, before + 1) << c.name << ": a frame after a pause goes at once";
+        if (c.newContent)
+            emit lakes.contentsChanged();
+        askForFrame();
+        EXPECT_EQ(frames, before + (c.drawnAtOnce ? 2 : 1)) << c.name;
+        model->close(false);
+        settle();
+    }
+    SurfaceTesting::rendererServices().setLakes(nullptr);
+}
+
 } // namespace
