@@ -23,7 +23,11 @@
 //   of text: what frames alone cost on this machine's GL.
 // - BM_LakePatchToScreen: a one-text patch inside the open 160-component lake,
 //   from the write to the first changed screen, and the main thread's time per
-//   patch beyond what the open lake takes at rest.
+//   patch beyond what the open lake takes at rest; then, the lake closed, the
+//   same for the bare panel of the lake's size and list (its clocks rolling)
+//   whose first row's text the same patch command sets, written on a socket
+//   and read by its event loop (bare_*): p99, the changes over a frame and
+//   the lake's p99 over the bare's.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
 //   window openings and closings.
 // - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, on
