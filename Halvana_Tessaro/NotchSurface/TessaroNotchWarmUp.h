@@ -10,12 +10,14 @@ class QQmlEngine;
 class QQuickWindow;
 class TessaroNotchSurfaceState;
 
-// Draws the notch's shadow once, soon after the panel's first frame, outside
-// the window where nothing of it shows, and then drops it. Software GL builds
-// a program the first time each material draws into each target; built here,
-// while the panel is idle, the first hover finds them made (and a newcomer's
-// empty shader cache filled). A step per two frames; nothing of it is kept
-// but what Qt and the driver cache.
+// Draws the notch's shadow and the views of a first lake and music sneak peek
+// once, soon after the panel's first frame, outside the window where nothing
+// of it shows, and then drops them. Software GL builds a program the first
+// time each material draws into each target with each blending; built here,
+// while the panel is idle, the first hover and lake find them made (and a
+// newcomer's empty shader cache filled). A step per two frames; it waits
+// while a lake or sneak peek shows, and stops when one opens. Nothing of it is kept but what Qt and the
+// driver cache.
 class TessaroNotchWarmUp : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ signals:
 private:
     void begin();
     void frameDrawn();
+    void giveSampleLakes();
+    bool underUse() const;
     void end();
 
     QQuickWindow& m_window;

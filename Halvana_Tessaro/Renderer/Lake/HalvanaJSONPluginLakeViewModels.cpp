@@ -29,6 +29,13 @@ void HalvanaJSONPluginLakeModel::setHomeForTesting(const std::filesystem::path& 
     refresh();
 }
 
+void HalvanaJSONPluginLakeModel::showFixedLake(const HalvanaJSONPluginPresentedLake& presented,
+                                               const HalvanaJSONPluginLakeSurface& surface)
+{
+    m_fixed.emplace(presented, surface);
+    refresh();
+}
+
 void HalvanaJSONPluginLakeModel::setManager(HalvanaJSONPluginLakeManager* manager)
 {
     if (m_manager == manager)
@@ -105,7 +112,7 @@ HalvanaJSONPluginLakeNode::Context HalvanaJSONPluginLakeModel::context() const
 
 void HalvanaJSONPluginLakeModel::sendAction(const HalvanaJSONPluginComponent& component, std::optional<double> value)
 {
-    if (!m_presented)
+    if (!m_presented || m_fixed)
         return;
     if (m_services && m_services->lakeActionSink()) {
         m_services->lakeActionSink()(m_presented->plugin, component, value);
@@ -139,7 +146,10 @@ void HalvanaJSONPluginLakeModel::refresh()
         return;
     std::optional<HalvanaJSONPluginPresentedLake> presented;
     std::optional<HalvanaJSONPluginLakeSurface> surface;
-    if (m_manager && m_manager->presentedLake()) {
+    if (m_fixed) {
+        presented = m_fixed->first;
+        surface = m_fixed->second;
+    } else if (m_manager && m_manager->presentedLake()) {
         presented = m_manager->presentedLake();
         if (const auto* content = m_manager->content(presented->plugin.identifier))
             surface = *content;

@@ -58,6 +58,10 @@ public:
     void setManager(HalvanaJSONPluginLakeManager* manager);
     // Home folder for drag checks (tests); empty: the user's.
     void setHomeForTesting(const std::filesystem::path& home);
+    // Shows this lake, whatever the manager presents, and sends its actions
+    // nowhere: a lake drawn where no user sees it.
+    void showFixedLake(const HalvanaJSONPluginPresentedLake& presented, const HalvanaJSONPluginLakeSurface& surface);
+    bool showsFixedLake() const { return m_fixed.has_value(); }
 
     void classBegin() override {}
     void componentComplete() override;
@@ -105,6 +109,7 @@ private:
     void syncSlot(HalvanaJSONPluginLakeNode*& node, const std::optional<HalvanaJSONPluginComponent>& component, double side);
 
     QPointer<HalvanaJSONPluginLakeManager> m_manager;
+    std::optional<std::pair<HalvanaJSONPluginPresentedLake, HalvanaJSONPluginLakeSurface>> m_fixed;
     // The services' tick; its own for a model given none.
     HalvanaJSONPluginLakeClock& clock();
 

@@ -16,7 +16,8 @@ Item {
         height: width
         sourceSize.width: Math.ceil(width * 2)
         sourceSize.height: Math.ceil(height * 2)
-        source: visible ? root.node.slot.symbolUrl : ""
+        // The node may go first when a lake view is dropped.
+        source: visible && root.node ? root.node.slot.symbolUrl : ""
     }
     HalvanaJSONPluginLakeRoundedImage {
         objectName: "lakeImageBitmap"
