@@ -43,9 +43,7 @@
 #include <QQmlEngine>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
-#include <malloc.h>
 
 namespace {
 
@@ -137,7 +135,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         [starts = m_unsandboxedStarts.get()](const std::string& bundle, const std::string& digest) {
             starts->allow(bundle, digest);
         });
-    m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost);
+    m_extensionSettings = std::make_unique<TessaroExtensionSettingsWindow>(*m_extensionHost, m_release);
     m_services.extensions.setSettingsWindowPresenter(
         [settings = m_extensionSettings.get()](const TessaroInstalledExtension& extension) { settings->show(extension); });
     m_shaderCacheLauncher = std::make_unique<TessaroShaderCacheProcessLauncher>();
@@ -154,7 +152,7 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
         TessaroNotchPanel::Services panel{{*m_model, m_services.scrollHandler, m_services.plugins.manager(),
                                            m_services.extensions, m_services.music, m_services.plugins.lakes(),
                                            m_services.plugins.notch(), m_extensionHost.get()},
-                                          m_services.appearance, m_services.scheduler};
+                                          m_services.appearance, m_services.scheduler, m_release};
         auto made = std::make_unique<TessaroNotchPanel>(panel, screen, m_engine, actions);
         m_shaderCacheFill->follow(*made);
         return made;
@@ -174,10 +172,10 @@ TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessService
     m_extensionTrust = std::make_unique<TessaroExtensionTrust>(m_services.defaults, m_services.scheduler);
     m_updates = std::make_unique<TessaroUpdateService>();
     m_onboarding = std::make_unique<TessaroOnboardingWindowController>(engine, m_services.defaults, m_services.scheduler,
-                                                                       [] { return Platform::PanelWindow::hasCompositor(); });
-    m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(engine, [] {
-        return ScreenMeasurements::mainScreen();
-    });
+                                                                       [] { return Platform::PanelWindow::hasCompositor(); },
+                                                                       m_release);
+    m_sizesWindow = std::make_unique<TessaroLiveActivitySizesWindowController>(
+        engine, [] { return ScreenMeasurements::mainScreen(); }, m_release);
 }
 
 TessaroAppDelegate::~TessaroAppDelegate()
@@ -219,8 +217,8 @@ void TessaroAppDelegate::applicationDidFinishLaunching()
     });
     m_updates->checkSoonAfterLaunch();
     // Start-up frees much (QML compilation, first frames) that the allocator
-    // would keep: hand it back once, when the first frames are out.
-    QTimer::singleShot(2000, this, [] { ::malloc_trim(0); });
+    // would keep: hand it back once the first frames are out (not under a lake).
+    m_release.releaseSoon();
 }
 
 void TessaroAppDelegate::followScreens()
@@ -284,7 +282,7 @@ void TessaroAppDelegate::openSettings()
                                                m_settingsParts->updates,
                                                m_settingsParts->extensionHosting,
                                                m_extensionTrust->source()};
-        m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services, m_services.defaults);
+        m_settingsWindow = std::make_unique<TessaroSettingsWindow>(m_engine, services, m_services.defaults, m_release);
     }
     m_settingsWindow->show();
 }

@@ -2,6 +2,7 @@
 
 #include "Halvana_Tessaro/Extensions/TessaroInstalledExtension.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackagePresenter.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <QObject>
 #include <QStringList>
@@ -68,6 +69,8 @@ private:
 
     QQmlEngine& m_engine;
     TessaroProcessServices& m_services;
+    // The one release every closed window, lake and view asks; the panel holds it while a lake shows.
+    Platform::MemoryRelease m_release{m_engine};
     std::unique_ptr<TessaroNotchPluginServicesRuntime> m_notchPlugins;
     std::unique_ptr<TessaroNotchModel> m_model;
     std::unique_ptr<TessaroExtensionUnsandboxedStarts> m_unsandboxedStarts;

@@ -18,8 +18,9 @@ void TessaroLiveActivitySizesView::setRows(std::vector<TessaroLiveActivitySizeRo
 }
 
 TessaroLiveActivitySizesWindowController::TessaroLiveActivitySizesWindowController(
-    QQmlEngine& engine, std::function<std::optional<Platform::ScreenInfo>()> mainScreen, QObject* parent)
-    : QObject(parent), m_engine(engine), m_mainScreen(std::move(mainScreen))
+    QQmlEngine& engine, std::function<std::optional<Platform::ScreenInfo>()> mainScreen, Platform::MemoryRelease& release,
+    QObject* parent)
+    : QObject(parent), m_engine(engine), m_mainScreen(std::move(mainScreen)), m_release(release)
 {
 }
 
@@ -57,6 +58,7 @@ void TessaroLiveActivitySizesWindowController::show()
         if (!visible && m_window == window) {
             m_window = nullptr;
             window->deleteLater();
+            m_release.releaseSoon();
         }
     });
     Platform::DialogPlacement::open(*window, Platform::DialogPlacement::currentOwner());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Halvana_Tessaro/Documentation/TessaroLiveActivitySizeRow.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,9 +39,10 @@ private:
 class TessaroLiveActivitySizesWindowController : public QObject {
     Q_OBJECT
 public:
+    // `release` (the process's one, asked when the window closes) outlives it.
     TessaroLiveActivitySizesWindowController(QQmlEngine& engine,
                                              std::function<std::optional<Platform::ScreenInfo>()> mainScreen,
-                                             QObject* parent = nullptr);
+                                             Platform::MemoryRelease& release, QObject* parent = nullptr);
     ~TessaroLiveActivitySizesWindowController() override;
 
     // Asks for the focus every time; builds the window once, centred.
@@ -55,6 +57,7 @@ private:
 
     QQmlEngine& m_engine;
     std::function<std::optional<Platform::ScreenInfo>()> m_mainScreen;
+    Platform::MemoryRelease& m_release;
     QPointer<QQuickWindow> m_window;
     QPointer<TessaroLiveActivitySizesView> m_view;
 };

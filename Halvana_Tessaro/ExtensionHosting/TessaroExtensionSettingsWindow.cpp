@@ -15,8 +15,9 @@ constexpr int settingsWidth = 420;
 constexpr int settingsHeight = 520;
 } // namespace
 
-TessaroExtensionSettingsWindow::TessaroExtensionSettingsWindow(TessaroExtensionSceneHost& host, QObject* parent)
-    : QObject(parent), m_host(host)
+TessaroExtensionSettingsWindow::TessaroExtensionSettingsWindow(TessaroExtensionSceneHost& host,
+                                                               Platform::MemoryRelease& release, QObject* parent)
+    : QObject(parent), m_host(host), m_release(release)
 {
 }
 
@@ -94,4 +95,5 @@ void TessaroExtensionSettingsWindow::windowWillClose(QObject* window)
     window->removeEventFilter(this);
     // Reopening builds a new window and a new hosting of the scene.
     window->deleteLater();
+    m_release.releaseSoon();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Halvana_Tessaro/Extensions/TessaroExtensionsManager.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <QObject>
 
@@ -17,7 +18,8 @@ class TessaroExtensionSettingsWindow : public QObject {
     Q_OBJECT
 
 public:
-    explicit TessaroExtensionSettingsWindow(TessaroExtensionSceneHost& host, QObject* parent = nullptr);
+    // `release` (the process's one, asked when a window closes) outlives it.
+    TessaroExtensionSettingsWindow(TessaroExtensionSceneHost& host, Platform::MemoryRelease& release, QObject* parent = nullptr);
     ~TessaroExtensionSettingsWindow() override;
 
     void show(const TessaroInstalledExtension& extension);
@@ -33,6 +35,7 @@ private:
     void windowWillClose(QObject* window);
 
     TessaroExtensionSceneHost& m_host;
+    Platform::MemoryRelease& m_release;
     std::map<std::string, QQuickWindow*> m_windows;
     std::map<QObject*, std::string> m_windowBundleIdentifiers;
 };

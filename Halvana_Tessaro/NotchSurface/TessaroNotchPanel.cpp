@@ -36,7 +36,7 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
                                      Actions actions)
     : m_model(services.surface.model), m_scroll(services.surface.scrollHandler),
       m_state(std::make_unique<TessaroNotchSurfaceState>(services.surface)), m_actions(std::move(actions)),
-      m_release(engine)
+      m_release(services.release)
 {
     setTitle(QStringLiteral("Halvana Tessaro"));
     setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus |
@@ -113,10 +113,10 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     connect(m_warmUp.get(), &TessaroNotchWarmUp::finished, this, &TessaroNotchPanel::releaseAtRest);
     connect(m_state->content(), &TessaroNotchSurfaceContent::changed, this, [this] {
         const bool lakeWasShown = isLake(std::exchange(m_shownLayer, m_state->content()->layer()));
-        // Given back once the notch rests again, not under a lake opened meanwhile.
-        if (isLake(m_shownLayer))
-            m_release.cancel();
-        else if (lakeWasShown)
+        // Given back once the notch rests again, not under a lake opened
+        // meanwhile; what closed under the lake goes then too.
+        m_release.setHeld(isLake(m_shownLayer));
+        if (lakeWasShown && !isLake(m_shownLayer))
             m_release.releaseSoon();
     });
 
@@ -132,18 +132,16 @@ bool TessaroNotchPanel::isLake(TessaroNotchSurfaceContent::Layer layer)
     return layer == Layer::pluginLake || layer == Layer::musicLake;
 }
 
-// Every ask for a release goes through here or through a lake's closing: none
-// runs while a lake shows.
-void TessaroNotchPanel::releaseAtRest()
-{
-    if (!isLake(m_state->content()->layer()))
-        m_release.releaseSoon();
-}
+// The release is held while a lake shows: an ask made under one runs once it closes.
+void TessaroNotchPanel::releaseAtRest() { m_release.releaseSoon(); }
 
 TessaroNotchPanel::~TessaroNotchPanel()
 {
     *m_alive = false;
     m_model.cursorInsideVisualNotch = nullptr;
+    // A panel gone (under a lake too) gives back what it held.
+    m_release.setHeld(false);
+    m_release.releaseSoon();
     // The views bind to the state: they go before it does.
     m_warmUp.reset();
     delete m_root;

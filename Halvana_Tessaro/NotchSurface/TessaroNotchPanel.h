@@ -43,6 +43,8 @@ public:
         HalvanaJSONPluginAppearance& appearance;
         // The main thread's.
         Platform::Scheduler& scheduler;
+        // The process's one release; it outlives the panel, which holds it while a lake shows.
+        Platform::MemoryRelease& release;
     };
 
     // Called before the application's first window. Software GL (llvmpipe)
@@ -97,7 +99,7 @@ private:
     int m_moveOverlap = 6;
     QPointer<QMenu> m_menu;
     // A closed lake's views are given back once they are gone.
-    Platform::MemoryRelease m_release;
+    Platform::MemoryRelease& m_release;
     TessaroNotchSurfaceContent::Layer m_shownLayer = TessaroNotchSurfaceContent::Layer::none;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

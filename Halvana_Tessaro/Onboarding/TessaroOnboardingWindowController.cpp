@@ -12,8 +12,10 @@
 
 TessaroOnboardingWindowController::TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults,
                                                                      Platform::Scheduler& scheduler,
-                                                                     std::function<bool()> hasCompositor, QObject* parent)
-    : QObject(parent), m_engine(engine), m_defaults(defaults), m_scheduler(scheduler), m_hasCompositor(std::move(hasCompositor))
+                                                                     std::function<bool()> hasCompositor,
+                                                                     Platform::MemoryRelease& release, QObject* parent)
+    : QObject(parent), m_engine(engine), m_defaults(defaults), m_scheduler(scheduler), m_hasCompositor(std::move(hasCompositor)),
+      m_release(release)
 {
 }
 
@@ -81,4 +83,5 @@ void TessaroOnboardingWindowController::windowWillClose(QObject* closing)
     m_window = nullptr;
     m_view = nullptr;
     window->deleteLater();
+    m_release.releaseSoon();
 }

@@ -6,6 +6,7 @@
 
 #include "Halvana_Tessaro/Onboarding/TessaroOnboardingView.h"
 #include "Halvana_Tessaro/Preferences/TessaroStoredSettings.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include <functional>
 
@@ -23,9 +24,11 @@ class TessaroOnboardingWindowController : public QObject {
 public:
     static constexpr const char* completedKey = TessaroStoredSettings::isOnboardingCompleted.key;
 
-    // The view's timers run on `scheduler`; it, `engine` and `defaults` outlive the controller.
+    // The view's timers run on `scheduler`; it, `engine`, `defaults` and
+    // `release` (the process's one, asked when the window closes) outlive the controller.
     TessaroOnboardingWindowController(QQmlEngine& engine, Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler,
-                                      std::function<bool()> hasCompositor, QObject* parent = nullptr);
+                                      std::function<bool()> hasCompositor, Platform::MemoryRelease& release,
+                                      QObject* parent = nullptr);
     ~TessaroOnboardingWindowController() override;
 
     // Whether start-up should show the window (the key is false or absent).
@@ -44,6 +47,7 @@ private:
     Platform::DefaultsStore& m_defaults;
     Platform::Scheduler& m_scheduler;
     std::function<bool()> m_hasCompositor;
+    Platform::MemoryRelease& m_release;
     QPointer<QQuickWindow> m_window;
     QPointer<TessaroOnboardingView> m_view;
 };

@@ -19,12 +19,29 @@ void MemoryRelease::prepareAllocator()
     ::mallopt(M_TRIM_THRESHOLD, keptTopBytes);
 }
 
-void MemoryRelease::releaseSoon() { m_timer.start(); }
+void MemoryRelease::releaseSoon()
+{
+    m_asked = true;
+    if (!m_held)
+        m_timer.start();
+}
 
-void MemoryRelease::cancel() { m_timer.stop(); }
+void MemoryRelease::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    if (held)
+        m_timer.stop();
+    else if (m_asked)
+        m_timer.start();
+}
 
 void MemoryRelease::release()
 {
+    if (m_held)
+        return;
+    m_asked = false;
     // The component types stay: the next lake would load them again on its
     // click, a stall the memory they hold is not worth.
     m_engine.collectGarbage();

@@ -10,7 +10,9 @@ namespace Platform {
 // Gives back what a closed view (or the start-up) left: the engine's garbage,
 // then the allocator's free pages. Runs once, a moment after the last time
 // it was asked (a view's deferred deletion and closing motion are over by
-// then); nothing runs while nothing closes.
+// then); nothing runs while nothing closes. The process has one: every
+// window, lake and view that closes asks it, and nothing runs while it is
+// held (a lake shows).
 class MemoryRelease : public QObject {
     Q_OBJECT
 public:
@@ -31,10 +33,11 @@ public:
     static void prepareAllocator();
 
     void releaseSoon();
-    // A release asked for and not yet run waits for the next ask: what is in
-    // use again (a lake shown anew) is not given back, and its first frames
-    // do not wait for a collection and a trim.
-    void cancel();
+    // While held nothing runs: what is in use again (a lake shown anew) is
+    // not given back, and its frames do not wait for a collection and a
+    // trim. An ask made before or meanwhile runs a delay after the hold ends.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
 
 signals:
     // After each release (the engine collected, the allocator trimmed).
@@ -45,6 +48,8 @@ private:
 
     QQmlEngine& m_engine;
     QTimer m_timer;
+    bool m_asked = false;
+    bool m_held = false;
 };
 
 } // namespace Platform

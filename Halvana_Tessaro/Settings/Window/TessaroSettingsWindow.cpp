@@ -222,11 +222,13 @@ void TessaroExtensionBrowserWindow::windowWillClose()
 // ---- Settings window ----------------------------------------------------------------------
 
 TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services,
-                                             Platform::DefaultsStore& defaults, QObject* parent)
+                                             Platform::DefaultsStore& defaults, Platform::MemoryRelease& release,
+                                             QObject* parent)
     : QObject(parent),
       m_engine(engine),
       m_services(services),
       m_defaults(defaults),
+      m_release(release),
       m_alerts(std::make_unique<TessaroSettingsAlerts>(engine)),
       m_pluginSettings(std::make_unique<HalvanaJSONPluginSettingsWindow>(
           engine, HalvanaJSONPluginSettingsViewModel::Services{services.packageManager, services.pluginManager,

@@ -143,9 +143,10 @@ public:
     static constexpr QSize windowSize{620, 700};
 
     // The alerts, the plug-in settings window and the extension browser are
-    // this window's own; `services` and `defaults` outlive it.
+    // this window's own; `services`, `defaults` and `release` (the process's
+    // one, asked when any of them closes) outlive it.
     TessaroSettingsWindow(QQmlEngine& engine, const TessaroSettingsServices& services, Platform::DefaultsStore& defaults,
-                          QObject* parent = nullptr);
+                          Platform::MemoryRelease& release, QObject* parent = nullptr);
     ~TessaroSettingsWindow() override;
 
     void show();
@@ -161,7 +162,7 @@ private:
     TessaroSettingsServices m_services;
     Platform::DefaultsStore& m_defaults;
     // What a closed window (this one or the two it opens) held is given back once it is gone.
-    Platform::MemoryRelease m_release{m_engine};
+    Platform::MemoryRelease& m_release;
     std::unique_ptr<class TessaroSettingsAlerts> m_alerts;
     std::unique_ptr<HalvanaJSONPluginSettingsWindow> m_pluginSettings;
     std::unique_ptr<TessaroExtensionBrowserWindow> m_extensionBrowser;

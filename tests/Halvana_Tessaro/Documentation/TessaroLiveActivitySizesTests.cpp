@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,7 +78,9 @@ int countVisible(QQuickItem* item, const QString& name)
 
 TEST(LiveActivitySizesWindow, OneWindowRebuiltAfterAClose)
 {
-    TessaroLiveActivitySizesWindowController controller(HalvanaTest::engine(), [] { return std::optional<Platform::ScreenInfo>(); });
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    TessaroLiveActivitySizesWindowController controller(HalvanaTest::engine(), [] { return std::optional<Platform::ScreenInfo>(); },
+                                                        release);
     controller.show();
     QPointer<QQuickWindow> first = controller.window();
     ASSERT_TRUE(first);
@@ -89,8 +92,11 @@ TEST(LiveActivitySizesWindow, OneWindowRebuiltAfterAClose)
     controller.show();
     EXPECT_EQ(controller.window(), first.data());
 
+    QSignalSpy released(&release, &Platform::MemoryRelease::released);
     first->close();
     EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000))
+        << "the closed window goes, and what it held is given back";
     controller.show();
     ASSERT_TRUE(controller.window());
     EXPECT_NE(controller.window(), first.data());
@@ -103,7 +109,8 @@ TEST(LiveActivitySizesWindow, OpensCentredWithOneLabelColumnAndItsRowsFollowTheM
         engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
     std::optional<Platform::ScreenInfo> screen = ScreenFixtures::notchedScreen(180);
     auto main = std::make_unique<ScreenFixtures::MainScreen>(*screen);
-    TessaroLiveActivitySizesWindowController controller(HalvanaTest::engine(), [&] { return screen; });
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    TessaroLiveActivitySizesWindowController controller(HalvanaTest::engine(), [&] { return screen; }, release);
     controller.show();
     QQuickWindow* window = controller.window();
     ASSERT_TRUE(window);
@@ -160,7 +167,8 @@ TEST(LiveActivitySizesWindow, EachPanelCastsItsShadowBelowIt)
     QQmlEngine& engine = HalvanaTest::engine();
     if (!engine.imageProvider(QLatin1String(Platform::SymbolImageProvider::providerName)))
         engine.addImageProvider(QLatin1String(Platform::SymbolImageProvider::providerName), new Platform::SymbolImageProvider);
-    TessaroLiveActivitySizesWindowController controller(engine, [] { return std::optional<Platform::ScreenInfo>(); });
+    Platform::MemoryRelease release(engine);
+    TessaroLiveActivitySizesWindowController controller(engine, [] { return std::optional<Platform::ScreenInfo>(); }, release);
     controller.show();
     QQuickWindow* window = controller.window();
     ASSERT_TRUE(window);

@@ -194,13 +194,19 @@ TEST_F(HostViewTest, TheProcessStopsAWhileAfterItsLastSceneClosesOrWhenTheExtens
 
 #include "Halvana_Tessaro/ExtensionHosting/TessaroExtensionSettingsWindow.h"
 
+#include <QPointer>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
 TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfterAClose)
 {
-    TessaroExtensionSettingsWindow windows(*host);
+    QQmlEngine engine;
+    Platform::MemoryRelease release(engine);
+    TessaroExtensionSettingsWindow windows(*host, release);
     TessaroInstalledExtension named;
     named.bundleIdentifier = "com.a";
     named.localizedName = "A Registry Name";
@@ -228,9 +234,12 @@ TEST_F(HostViewTest, OneFixedSettingsWindowPerExtensionTitledByItsNameAndNewAfte
     EXPECT_EQ(windows.window("com.a"), first);
     EXPECT_EQ(first->title(), QStringLiteral("Clock Settings"));
 
+    QSignalSpy released(&release, &Platform::MemoryRelease::released);
+    QPointer<QQuickWindow> closed = first;
     first->close();
     EXPECT_FALSE(windows.isOpen("com.a"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull() && released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000))
+        << "the closed window goes, and what it held is given back";
     windows.show(unnamed);
     ASSERT_TRUE(windows.window("com.a"));
     EXPECT_EQ(windows.window("com.a")->title(), QStringLiteral("A Registry Name Settings"));
@@ -249,7 +258,9 @@ namespace {
 TEST_F(HostViewTest, KeysTypedInTheSettingsWindowReachItsSceneAndNotTheNotchScenes)
 {
     auto compact = makeView("x");
-    TessaroExtensionSettingsWindow windows(*host);
+    QQmlEngine engine;
+    Platform::MemoryRelease release(engine);
+    TessaroExtensionSettingsWindow windows(*host, release);
     TessaroInstalledExtension clock;
     clock.bundleIdentifier = "com.a";
     clock.metadata.displayName = "Clock";

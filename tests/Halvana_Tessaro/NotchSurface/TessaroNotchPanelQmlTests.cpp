@@ -31,7 +31,8 @@ protected:
 TEST_F(PanelTest, AClosedLakeIsGivenBackOnceTheNotchRestsAndNotUnderALakeOpenedAgain)
 {
     HalvanaJSONPluginAppearance appearance;
-    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler}, builtInScreen(), HalvanaTest::engine(), {});
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler, release}, builtInScreen(), HalvanaTest::engine(), {});
     QSignalSpy released(&panel.memoryRelease(), &Platform::MemoryRelease::released);
     // The start's own releases (after the first frame and the warm-up) first:
     // until one has run and a whole delay passes without another.
@@ -70,7 +71,8 @@ TEST_F(PanelTest, APluginLakesNewContentIsDrawnAtOnceAndTheRestAtThePace)
     HalvanaJSONPluginLakeManager& lakes = notchTestRuntime().lakes();
     SurfaceTesting::rendererServices().setLakes(&lakes);
     HalvanaJSONPluginAppearance appearance;
-    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler}, builtInScreen(), HalvanaTest::engine(), {});
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler, release}, builtInScreen(), HalvanaTest::engine(), {});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     int frames = 0;
     QObject::connect(&panel, &QQuickWindow::afterAnimating, &panel, [&] { ++frames; });
@@ -107,6 +109,30 @@ TEST_F(PanelTest, APluginLakesNewContentIsDrawnAtOnceAndTheRestAtThePace)
         settle();
     }
     SurfaceTesting::rendererServices().setLakes(nullptr);
+}
+
+// What a window closed under a lake held (the settings, asking the same
+// release) is given back once the lake closes, not under it.
+TEST_F(PanelTest, WhatClosedUnderALakeIsGivenBackOnceTheNotchRests)
+{
+    HalvanaJSONPluginAppearance appearance;
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    TessaroNotchPanel panel({surfaceServices(*model), appearance, scheduler, release}, builtInScreen(), HalvanaTest::engine(), {});
+    QSignalSpy released(&release, &Platform::MemoryRelease::released);
+    settle();
+    model->presentMusicLake();
+    settle();
+    released.clear();
+    release.releaseSoon();
+    QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+    EXPECT_EQ(released.count(), 0) << "nothing given back while the lake shows";
+
+    model->close(false);
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000))
+        << "given back once the notch rests";
+    QTest::qWait(500);
+    EXPECT_EQ(released.count(), 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,8 +27,9 @@ struct Onboarding : ::testing::Test {
     QTemporaryDir dir;
     Platform::DefaultsStore defaults{dir.filePath(QStringLiteral("defaults.conf"))};
     bool compositor = true;
+    Platform::MemoryRelease release{HalvanaTest::engine()};
     TessaroOnboardingWindowController controller{HalvanaTest::engine(), defaults, HalvanaTest::installedMainScheduler(),
-                                                 [this] { return compositor; }};
+                                                 [this] { return compositor; }, release};
 
     QQuickWindow* shown()
     {
@@ -65,6 +67,7 @@ TEST_F(Onboarding, ShowsUntilDoneIsChosen)
 
 TEST_F(Onboarding, AnotherCloseRecordsNothingAndTheNextShowBuildsANewWindow)
 {
+    QSignalSpy released(&release, &Platform::MemoryRelease::released);
     controller.show();
     QPointer<QQuickWindow> first = shown();
     ASSERT_TRUE(first);
@@ -72,7 +75,8 @@ TEST_F(Onboarding, AnotherCloseRecordsNothingAndTheNextShowBuildsANewWindow)
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_FALSE(defaults.contains(TessaroOnboardingWindowController::completedKey));
     EXPECT_TRUE(controller.shouldShow());
-    QTest::qWait(10); // the closed window goes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull() && released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000))
+        << "the closed window goes, and what it held is given back";
     controller.show();
     ASSERT_TRUE(shown());
     EXPECT_NE(controller.window(), first.data());

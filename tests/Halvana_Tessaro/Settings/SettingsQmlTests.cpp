@@ -170,7 +170,8 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
 {
     IsolatedEnvironment env;
     SettingsWindowWorld world(env.root.path);
-    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    Platform::MemoryRelease release(engine());
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
     settings.show();
     QPointer<QQuickWindow> first = settings.window();
     ASSERT_TRUE(first);
@@ -191,23 +192,32 @@ TEST(SettingsWindow, OneWindowAtATimeAndANewOneAfterClosingStartsOnGeneral)
 }
 
 // Each window of the settings is discarded when it closes, and what it held
-// is given back once it is gone: one release per closing, none while open.
-TEST(SettingsWindow, EachClosedWindowIsDiscardedAndWhatItHeldGivenBack)
+// is given back once it is gone, through the process's one release: one
+// release per closing, none while open, and none while a lake shows (the
+// panel holds the release) until the notch rests again.
+TEST(SettingsWindow, EachClosedWindowIsDiscardedAndWhatItHeldGivenBackOnceNoLakeShows)
 {
     struct Case {
         const char* name;
         std::function<void(TessaroSettingsViewModel&)> open; // from the open settings window; none: the settings window itself
+        bool underLake;
     };
+    const auto openPluginSettings = [](TessaroSettingsViewModel& m) { m.plugins()->openClientSettings(QStringLiteral("pid.1")); };
+    const auto openExtensionBrowser = [](TessaroSettingsViewModel& m) { m.extensions()->showExtensionBrowser(); };
     const Case cases[] = {
-        {"settings", {}},
-        {"plug-in settings", [](TessaroSettingsViewModel& m) { m.plugins()->openClientSettings(QStringLiteral("pid.1")); }},
-        {"extension browser", [](TessaroSettingsViewModel& m) { m.extensions()->showExtensionBrowser(); }},
+        {"settings", {}, false},
+        {"plug-in settings", openPluginSettings, false},
+        {"extension browser", openExtensionBrowser, false},
+        {"settings closed under a lake", {}, true},
+        {"plug-in settings closed under a lake", openPluginSettings, true},
+        {"extension browser closed under a lake", openExtensionBrowser, true},
     };
     for (const Case& c : cases) {
         IsolatedEnvironment env;
         SettingsWindowWorld world(env.root.path);
-        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
-        QSignalSpy released(&settings.memoryRelease(), &Platform::MemoryRelease::released);
+        Platform::MemoryRelease release(engine());
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
+        QSignalSpy released(&release, &Platform::MemoryRelease::released);
         const auto before = QGuiApplication::topLevelWindows();
         settings.show();
         ASSERT_TRUE(settings.window()) << c.name;
@@ -223,8 +233,14 @@ TEST(SettingsWindow, EachClosedWindowIsDiscardedAndWhatItHeldGivenBack)
         QTest::qWait(Platform::MemoryRelease::delayMs + 300);
         EXPECT_EQ(released.count(), 0) << c.name << ": nothing to give back while it is open";
 
+        release.setHeld(c.underLake);
         window->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << c.name << ": a closed window is discarded";
+        if (c.underLake) {
+            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+            EXPECT_EQ(released.count(), 0) << c.name << ": nothing given back while the lake shows";
+            release.setHeld(false);
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000)) << c.name;
         QTest::qWait(300);
         EXPECT_EQ(released.count(), 1) << c.name;
@@ -252,7 +268,8 @@ TEST(SettingsWindow, ThePageSwitchesAreTheNotchsSettingsBothWays)
         SettingsWindowWorld world(env.root.path);
         TessaroBoolSetting& setting = c.setting(world.model->preferences());
         const bool before = setting.value();
-        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+        Platform::MemoryRelease release(engine());
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
         settings.show();
         QQuickWindow* window = settings.window();
         ASSERT_NE(window, nullptr) << c.cell;
@@ -289,7 +306,8 @@ TEST(PluginsSection, OnAFullDiskTheSwitchSaysSoAndABlockedPluginSaysWhyInItsRow)
     writeFile(package / "bin" / "run", "#!/bin/sh\nexec sleep 60\n", 0755);
     world.packages->installPackage(package);
     ASSERT_TRUE(world.packages->runtimeStatus(id).isRunning());
-    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    Platform::MemoryRelease release(engine());
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
     settings.show();
     QQuickWindow* window = settings.window();
     ASSERT_NE(window, nullptr);
@@ -377,7 +395,8 @@ TEST(PluginsSection, TheInstalledPluginsIconIsReadOnlyAsItsNameDeclares)
         fs::copy_file(icons.path(row.hostile), package / row.icon);
         world.packages->installPackage(package);
         ASSERT_EQ(world.packages->installedPlugins().size(), 1u);
-        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+        Platform::MemoryRelease release(engine());
+        TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
         settings.show();
         QQuickWindow* window = settings.window();
         ASSERT_NE(window, nullptr);
@@ -1012,7 +1031,8 @@ TEST(SettingsWindow, TheMusicSourceListShowsEveryTitleWhole)
 {
     IsolatedEnvironment env;
     SettingsWindowWorld world(env.root.path);
-    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    Platform::MemoryRelease release(engine());
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
     settings.show();
     QQuickWindow* window = settings.window();
     ASSERT_NE(window, nullptr);
@@ -1079,7 +1099,8 @@ TEST(PluginsSection, TheFolderChoosersCurrentRowIsReadable)
     // The chooser starts in the home folder: one of the test's own.
     HalvanaTest::ScopedVariable home("HOME", (env.root.path / "home").string());
     SettingsWindowWorld world(env.root.path);
-    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard());
+    Platform::MemoryRelease release(engine());
+    TessaroSettingsWindow settings(engine(), world.services(), Platform::DefaultsStore::standard(), release);
     settings.show();
     QQuickWindow* window = settings.window();
     ASSERT_NE(window, nullptr);

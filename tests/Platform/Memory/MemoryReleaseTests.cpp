@@ -74,11 +74,11 @@ TEST(MemoryRelease, WhatAThreadFreedIsGivenBack)
     }
 }
 
-// One release runs a moment after the last ask; one called off before it
-// runs (a closed lake shown again) waits for the next ask.
-TEST(MemoryRelease, RunsOnceAfterTheLastAskUnlessCalledOff)
+// One release runs a moment after the last ask; none runs while it is held
+// (a lake shows), and what was asked before or meanwhile runs once let go.
+TEST(MemoryRelease, RunsOnceAfterTheLastAskAndNeverWhileHeld)
 {
-    enum class Step { ask, callOff };
+    enum class Step { ask, hold, letGo };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -86,9 +86,11 @@ TEST(MemoryRelease, RunsOnceAfterTheLastAskUnlessCalledOff)
     };
     const Case cases[] = {
         {"asked twice", {Step::ask, Step::ask}, 1},
-        {"called off", {Step::ask, Step::callOff}, 0},
-        {"asked again after being called off", {Step::ask, Step::callOff, Step::ask}, 1},
-        {"called off with nothing asked", {Step::callOff}, 0},
+        {"asked, then held", {Step::ask, Step::hold}, 0},
+        {"asked while held", {Step::hold, Step::ask}, 0},
+        {"asked, held, let go", {Step::ask, Step::hold, Step::letGo}, 1},
+        {"asked while held, let go", {Step::hold, Step::ask, Step::letGo}, 1},
+        {"held and let go with nothing asked", {Step::hold, Step::letGo}, 0},
     };
     QQmlEngine engine;
     for (const Case& c : cases) {
@@ -98,9 +100,10 @@ TEST(MemoryRelease, RunsOnceAfterTheLastAskUnlessCalledOff)
             if (step == Step::ask)
                 release.releaseSoon();
             else
-                release.cancel();
-            QTest::qWait(200);
-            EXPECT_EQ(released.count(), 0) << c.name << ": nothing before the delay";
+                release.setHeld(step == Step::hold);
+            // A whole delay: a release held back would have run by then.
+            QTest::qWait(step == Step::hold || release.isHeld() ? Platform::MemoryRelease::delayMs + 300 : 200);
+            EXPECT_EQ(released.count(), 0) << c.name << ": nothing before the delay, nor while held";
         }
         QTest::qWait(Platform::MemoryRelease::delayMs + 500);
         EXPECT_EQ(released.count(), c.releases) << c.name;
