@@ -8,7 +8,11 @@
 // the glyphs before the cut are shaped as in the whole text). A Text given
 // these at a fixed size draws what the fitting Text drew, laying out a long
 // text once instead of once per size tried, and only the part that shows.
-// Text of more than one line is left to the Text's own fitting (exact false).
+// A text no longer than what a first look at it would measure, or of more
+// than one line, is left to the Text's own fitting (fitsItself): a text that
+// fits is then laid out once, by the Text, and measured nowhere else.
+// Each output has its own signal, so a new text that keeps its size
+// re-reads the shown text alone.
 
 #include "Platform/Interfaces/TextMeasurer.h"
 
@@ -16,19 +20,20 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 class LiveActivityFittedText : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY inputChanged)
-    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY inputChanged)
-    Q_PROPERTY(int weight READ weight WRITE setWeight NOTIFY inputChanged)
-    Q_PROPERTY(int minimumPixelSize READ minimumPixelSize WRITE setMinimumPixelSize NOTIFY inputChanged)
-    Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY inputChanged)
-    Q_PROPERTY(int pixelSize READ pixelSize NOTIFY fittedChanged)
-    Q_PROPERTY(QString shownText READ shownText NOTIFY fittedChanged)
-    Q_PROPERTY(bool exact READ exact NOTIFY fittedChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
+    Q_PROPERTY(int weight READ weight WRITE setWeight NOTIFY weightChanged)
+    Q_PROPERTY(int minimumPixelSize READ minimumPixelSize WRITE setMinimumPixelSize NOTIFY minimumPixelSizeChanged)
+    Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewWidthChanged)
+    Q_PROPERTY(int pixelSize READ pixelSize NOTIFY pixelSizeChanged)
+    Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
+    Q_PROPERTY(bool fitsItself READ fitsItself NOTIFY fitsItselfChanged)
 
 public:
     explicit LiveActivityFittedText(QObject* parent = nullptr);
@@ -47,15 +52,23 @@ public:
 
     int pixelSize() const { return m_pixelSize; }
     QString shownText() const { return m_shownText; }
-    bool exact() const { return m_exact; }
+    bool fitsItself() const { return m_fitsItself; }
 
 signals:
-    void inputChanged();
-    void fittedChanged();
+    void textChanged();
+    void fontSizeChanged();
+    void weightChanged();
+    void minimumPixelSizeChanged();
+    void viewWidthChanged();
+    void pixelSizeChanged();
+    void shownTextChanged();
+    void fitsItselfChanged();
 
 private:
     template <typename V>
-    void setInput(V& field, const V& value);
+    void setInput(V& field, const V& value, void (LiveActivityFittedText::*changed)());
+    // How many leading characters a first look at `size` measures.
+    int firstGuess(int size) const;
     void refit();
     // The width of the first `count` characters at a whole pixel size.
     double leadingWidth(int count, int size) const;
@@ -70,8 +83,10 @@ private:
     int m_weight = 600;
     int m_minimumPixelSize = 1;
     double m_viewWidth = 0;
-    std::vector<qsizetype> m_ends; // where each user-perceived character ends
+    // Where each user-perceived character ends, found once a text is fitted here.
+    const std::vector<qsizetype>& ends() const;
+    mutable std::optional<std::vector<qsizetype>> m_ends;
     int m_pixelSize = 12;
     QString m_shownText;
-    bool m_exact = true;
+    bool m_fitsItself = false;
 };

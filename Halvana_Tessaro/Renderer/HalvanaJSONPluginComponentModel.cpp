@@ -262,18 +262,26 @@ void HalvanaJSONPluginComponentModel::recompute(bool kindMoved)
         || textFace.compactMinimumScale != m_text.compactMinimumScale
         || textFace.compactNumericTransition != m_text.compactNumericTransition;
     const bool text = assign(m_text, std::move(textFace));
-    // Without a circle (text, image, progress) the circle face follows the
-    // size and glass alone: not worked out again at each update of a text.
-    bool circle = false;
-    const std::pair<double, bool> circleInputs{m_placement.size, glass};
-    const bool formless = !hasCircleForm(m_component);
-    if (!formless || m_formlessCircleFor != circleInputs) {
-        circle = assign(m_circle, Faces::circle(m_component, m_placement.size, glass));
-        m_formlessCircleFor = formless ? std::optional(circleInputs) : std::nullopt;
-    }
-    const bool progress = assign(m_progress, Faces::progress(m_component, m_placement.size));
-    const bool button = assign(m_button, Faces::button(m_component, m_placement, glass));
-    const bool image = assign(m_imageFace, Faces::image(m_component, m_image, m_placement.size));
+    // A face its component's type does not draw (a text's circle, button,
+    // progress and image) is no component's: it follows the placement and
+    // glass alone, and is not worked out again at each update of a text.
+    const FormlessKey key{m_placement, glass};
+    static const std::optional<HalvanaJSONPluginComponent> none;
+    const auto face = [&](auto& field, std::optional<FormlessKey>& formlessFor, bool draws, auto make) {
+        if (!draws && formlessFor == key)
+            return false;
+        formlessFor = draws ? std::nullopt : std::optional(key);
+        return assign(field, make(draws ? m_component : none));
+    };
+    const auto drawnBy = [this](Type type) { return m_component && m_component->type == type; };
+    const bool circle = face(m_circle, m_formlessCircleFor, hasCircleForm(m_component),
+                             [&](const auto& c) { return Faces::circle(c, m_placement.size, glass); });
+    const bool progress = face(m_progress, m_formlessProgressFor, drawnBy(Type::progress),
+                               [&](const auto& c) { return Faces::progress(c, m_placement.size); });
+    const bool button = face(m_button, m_formlessButtonFor, drawnBy(Type::button),
+                             [&](const auto& c) { return Faces::button(c, m_placement, glass); });
+    const bool image = face(m_imageFace, m_formlessImageFor, drawnBy(Type::image),
+                            [&](const auto& c) { return Faces::image(c, m_image, m_placement.size); });
     if (kindMoved)
         emit kindChanged();
     if (text)

@@ -327,11 +327,13 @@ private:
     HalvanaJSONPluginImageContent m_image;
     HalvanaJSONPluginTextFace m_text;
     HalvanaJSONPluginCircleFace m_circle;
-    // The size and glass m_circle was worked out for, for a component drawn without a circle.
-    std::optional<std::pair<double, bool>> m_formlessCircleFor;
     HalvanaJSONPluginProgressFace m_progress;
     HalvanaJSONPluginButtonFace m_button;
     HalvanaJSONPluginImageFace m_imageFace;
+    // The placement and glass each face was worked out for as no component's,
+    // its component's type not drawing it (none: worked out with the component).
+    using FormlessKey = std::pair<Placement, bool>;
+    std::optional<FormlessKey> m_formlessCircleFor, m_formlessProgressFor, m_formlessButtonFor, m_formlessImageFor;
 };
 
 // The groups of one component in one place, worked out from the component

@@ -20,17 +20,19 @@ Item {
     // Digits change with a short roll when a numeric transition is asked for.
     readonly property bool animatesDigits: countsDown || numericTransition
     readonly property bool drawsCells: animatesDigits && cells.fits
+    readonly property int minimumPixelSize: Math.max(1, Math.floor(fontSize * minimumScaleFactor))
 
     height: geometry.height
 
-    // The fit worked out once, with the characters that can show: the Text
-    // fitting a long line itself laid all of it out at every size it tried.
+    // A long line's fit worked out once, with the characters that can show:
+    // the Text fitting it itself laid all of it out at every size it tried.
+    // A new text that keeps its fit changes the Text's text alone.
     LiveActivityFittedText {
         id: fitted
         text: root.drawsCells ? "" : root.text
         fontSize: root.fontSize
         weight: root.weight
-        minimumPixelSize: Math.max(1, Math.floor(root.fontSize * root.minimumScaleFactor))
+        minimumPixelSize: root.minimumPixelSize
         viewWidth: root.width
     }
 
@@ -48,9 +50,9 @@ Item {
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: root.horizontalAlignment
         font: SystemFont.font(fitted.pixelSize, root.weight)
-        // Text of more than one line fits itself.
-        fontSizeMode: fitted.exact ? Text.FixedSize : Text.HorizontalFit
-        minimumPixelSize: fitted.minimumPixelSize
+        // A short text, or one of more than one line, fits itself.
+        fontSizeMode: fitted.fitsItself ? Text.HorizontalFit : Text.FixedSize
+        minimumPixelSize: root.minimumPixelSize
         color: root.color
     }
 

@@ -1,8 +1,11 @@
 #include "HalvanaKit/SlotViews/HalvanaSlotGeometry.h"
 #include "HalvanaKit/SlotViews/LiveActivityDigitRoll.h"
+#include "HalvanaKit/SlotViews/LiveActivityFittedText.h"
 #include "Platform/Text/QtTextMeasurer.h"
 #include "tests/support/QmlTestSupport.h"
 
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -10,6 +13,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(HalvanaPlatformPlugin)
 
@@ -541,6 +548,91 @@ TEST(SlotViews, ANumericTextTooLongForItsCellsLaysOutWhatShowsAndRollsNothing)
         ASSERT_TRUE(roll->isVisible());
         EXPECT_EQ(shownCharacters(*roll), (QStringList{"0", ":", "1", "2"}));
         EXPECT_FALSE(roll->rolling());
+    }
+}
+
+
+// Counts the widths asked of the measurer it stands in front of.
+class CountingMeasurer final : public Platform::TextMeasurer {
+public:
+    explicit CountingMeasurer(const Platform::TextMeasurer& inner) : m_inner(inner) {}
+    double width(std::string_view utf8, double pointSize, Platform::FontWeight weight) const override
+    {
+        ++widths;
+        return m_inner.width(utf8, pointSize, weight);
+    }
+    double lineHeight(double pointSize, Platform::FontWeight weight) const override
+    {
+        return m_inner.lineHeight(pointSize, weight);
+    }
+    mutable int widths = 0;
+
+private:
+    const Platform::TextMeasurer& m_inner;
+};
+
+// A plug-in's plain text changes several times a second. A new text is laid
+// out once, by its Text, as a bare Text would: a short one is measured
+// nowhere else (the Text's own fit lays out a text that fits once), and of
+// the fit only the shown text is announced, so no other binding of the Text
+// (its font, fit mode, minimum size) is worked out again. A long text is
+// still fitted in C++, to what shows.
+TEST(SlotViews, ANewPlainTextIsHandedToItsTextAloneAndMeasuredOnlyWhenLong)
+{
+    CountingMeasurer measurer(Platform::installQtTextMeasurer());
+    Platform::TextMeasurer::setCurrent(&measurer);
+    const std::unique_ptr<CountingMeasurer, void (*)(CountingMeasurer*)> restore(
+        &measurer, [](CountingMeasurer*) { Platform::installQtTextMeasurer(); });
+    const QByteArray shown = R"(
+import QtQuick
+import HalvanaKit.SlotViews
+LiveActivityCompactTextAccessory { fontSize: 12; color: "white" }
+)";
+    const struct {
+        const char* name;
+        QString first, next;
+        double width;
+        bool measured;
+    } cases[] = {
+        {"a short text that fits", QStringLiteral("11 done"), QStringLiteral("88 done"), 120, false},
+        {"a short text that shrinks", QStringLiteral("Halfway there now"), QStringLiteral("Halfway there too"), 95, false},
+        {"a long text cut to what shows", QString(240, u'7'), QString(240, u'8'), 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto g = slotGeometry();
+        auto view = HalvanaTest::show(shown, QSize(140, int(g.height())),
+                                      {{"geometry", QVariant::fromValue(g)}, {"text", c.first}, {"width", c.width}});
+        ASSERT_TRUE(view);
+        auto* fitted = view->root->findChild<LiveActivityFittedText*>();
+        QQuickItem* plain = view->find("plainText");
+        ASSERT_TRUE(fitted && plain);
+        // Every output of the fit and every input of the Text the fit feeds.
+        std::vector<std::pair<std::string, std::unique_ptr<QSignalSpy>>> notified;
+        const auto follow = [&](QObject* object, const char* prefix) {
+            const QMetaObject* meta = object->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (property.hasNotifySignal())
+                    notified.emplace_back(std::string(prefix) + property.name(),
+                                          std::make_unique<QSignalSpy>(object, property.notifySignal()));
+            }
+        };
+        follow(fitted, "fitted.");
+        for (const char* name : {"text", "font", "fontSizeMode", "minimumPixelSize"}) {
+            const QMetaProperty property = plain->metaObject()->property(plain->metaObject()->indexOfProperty(name));
+            notified.emplace_back(std::string("Text.") + name, std::make_unique<QSignalSpy>(plain, property.notifySignal()));
+        }
+        measurer.widths = 0;
+        view->root->setProperty("text", c.next);
+        view->renderFrame();
+        EXPECT_EQ(measurer.widths > 0, c.measured) << measurer.widths << " widths measured";
+        std::set<std::string> announced;
+        for (const auto& [name, spy] : notified)
+            if (spy->count() > 0)
+                announced.insert(name);
+        // Both the fit's text input and output, and the Text's text.
+        EXPECT_EQ(announced, (std::set<std::string>{"fitted.text", "fitted.shownText", "Text.text"}));
     }
 }
 

@@ -245,6 +245,48 @@ TEST(ComponentModel, TheKeptCircleFaceIsTheComponentsOwn)
     }
 }
 
+// A face its component's type does not draw is no component's, at the
+// placement and glass: a text's updates (several a second) work out its text
+// face alone, and a button, a progress ring or an image still get their own.
+TEST(ComponentModel, AFaceItsTypeDoesNotDrawIsNoComponentsOwn)
+{
+    namespace Faces = HalvanaJSONPluginComponentFaces;
+    HalvanaJSONPluginRendererServices services;
+    Model m(&services);
+    Model::Placement placement;
+    placement.surface = HalvanaJSONPluginRenderSurface::compactLiveActivity;
+    placement.buttonWidth = 40;
+    placement.buttonHeight = 20;
+    const std::optional<HalvanaJSONPluginComponent> none;
+    struct Step {
+        const char* name;
+        const char* json;
+        double size;
+        bool glass;
+    } steps[] = {
+        {"a tinted text", R"({"type": "text", "text": "11 done", "tint": "orange"})", 12, false},
+        {"its next text", R"({"type": "text", "text": "88 done", "tint": "orange"})", 12, false},
+        {"at another size", R"({"type": "text", "text": "88 done", "tint": "orange"})", 14, false},
+        {"in the glass style", R"({"type": "text", "text": "11 done", "tint": "orange"})", 14, true},
+        {"a button", R"({"type": "button", "systemImage": "play.fill", "tint": "green", "actionID": "go"})", 14, true},
+        {"a progress ring", R"({"type": "progress", "value": 0.4, "tint": "blue"})", 14, true},
+        {"an image", R"({"type": "image", "source": "sfSymbol", "systemImage": "hammer.fill", "tint": "orange"})", 14, true},
+        {"a text again", R"({"type": "text", "text": "12 done", "tint": "red"})", 14, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        services.setLiquidGlass(step.glass);
+        placement.size = step.size;
+        const auto c = component(step.json);
+        m.update(record("{}"), c, placement);
+        const auto own = [&](HalvanaJSONPluginComponentType type) { return c->type == type ? c : none; };
+        EXPECT_TRUE(m.text() == Faces::text(c, step.size, step.glass));
+        EXPECT_TRUE(m.button() == Faces::button(own(HalvanaJSONPluginComponentType::button), placement, step.glass));
+        EXPECT_TRUE(m.progress() == Faces::progress(own(HalvanaJSONPluginComponentType::progress), step.size));
+        EXPECT_TRUE(m.image().symbolName == (c->type == HalvanaJSONPluginComponentType::image ? QStringLiteral("hammer.fill") : QString()));
+    }
+}
+
 // A view shows the record its owner hands it and nothing else: it follows no
 // identifier among all records, so another activity's change never reaches it.
 TEST(Activity, ShowsTheRecordItIsHandedAndSignalsOnlyAChange)
