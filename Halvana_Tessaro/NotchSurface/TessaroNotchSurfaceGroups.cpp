@@ -146,6 +146,12 @@ bool TessaroNotchSurfaceSneakPeek::assign(Values next, const HalvanaJSONPluginAc
     return true;
 }
 
+void TessaroNotchSurfaceSneakPeek::handRecord(const HalvanaJSONPluginActivityRecord& record)
+{
+    if (m_values.pluginIdentifier.toStdString() == record.identifier())
+        m_pluginActivity->setRecord(record);
+}
+
 TessaroNotchSurfaceExtra::TessaroNotchSurfaceExtra(QObject* parent)
     : QObject(parent), m_pluginActivity(new HalvanaJSONPluginActivity(this))
 {

@@ -327,6 +327,8 @@ public:
     explicit TessaroNotchSurfaceSneakPeek(QObject* parent = nullptr);
 
     const Values& values() const { return m_values; }
+    // A newer record of the activity the row shows, its frames unchanged.
+    void handRecord(const HalvanaJSONPluginActivityRecord& record);
     bool shows() const { return m_values.shows; }
     bool onScreen() const { return m_values.onScreen; }
     TessaroLiveActivityKind kind() const { return m_values.kind; }

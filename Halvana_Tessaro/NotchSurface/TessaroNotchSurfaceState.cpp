@@ -147,8 +147,15 @@ void TessaroNotchSurfaceState::connectInputs()
     // the record; what the surface shows around them stays as it is.
     connect(model, &TessaroNotchModel::liveActivitySourceRecordChanged, this, [this] {
         const auto& source = m_model->liveActivitySource();
-        if (source && source->pluginRecord)
+        if (source && source->pluginRecord) {
             m_content.pluginActivity()->setRecord(*source->pluginRecord);
+            // The sneak peek's frames read only whether the record has one and
+            // its size: new content alone goes to its row, nothing re-measured.
+            if (sneakPeekRecordInputs() == m_sneakPeekRecordInputs) {
+                m_sneakPeek.handRecord(*source->pluginRecord);
+                return;
+            }
+        }
         refreshSneakPeek();
     });
     connect(&model->content(), &TessaroNotchContentPresentation::contentStateChanged, this, [this] {
@@ -394,9 +401,18 @@ TessaroNotchSurfaceSneakPeek::Values TessaroNotchSurfaceState::computeSneakPeek(
     return p;
 }
 
+std::optional<std::pair<bool, LiveActivitySize>> TessaroNotchSurfaceState::sneakPeekRecordInputs() const
+{
+    const auto& source = m_model->liveActivitySource();
+    if (!source || !source->pluginRecord)
+        return std::nullopt;
+    return std::pair{source->pluginRecord->supportsSneakPeek(), source->pluginRecord->size};
+}
+
 void TessaroNotchSurfaceState::refreshSneakPeek()
 {
     ++m_counters.sneakPeek;
+    m_sneakPeekRecordInputs = sneakPeekRecordInputs();
     const auto& source = m_model->liveActivitySource();
     m_sneakPeek.assign(computeSneakPeek(), source && source->pluginRecord ? &*source->pluginRecord : nullptr);
 }

@@ -5,6 +5,7 @@
 #include "Halvana_Tessaro/Motion/TessaroAnimatedValue.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceGroups.h"
 #include "Halvana_Tessaro/NotchSurface/TessaroNotchSurfaceValues.h"
+#include "HalvanaKit/LiveActivity/LiveActivitySize.h"
 #include "Platform/Interfaces/ScreenInfo.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <utility>
 
 class TessaroNotchModel;
 class TessaroNotchScrollHandler;
@@ -133,6 +135,7 @@ private:
     TessaroNotchSurfaceOutline::Values computeGeometry() const;
     TessaroNotchSurfaceContent::Values computeContent() const;
     TessaroNotchSurfaceSneakPeek::Values computeSneakPeek() const;
+    std::optional<std::pair<bool, LiveActivitySize>> sneakPeekRecordInputs() const;
     Halvana::Size computeCompactPanelSize() const;
     LiveActivityGeometry computeMusicGeometry(bool usesPill, bool screenHasNotch) const;
 
@@ -154,6 +157,8 @@ private:
     TessaroNotchSurfaceShadow m_shadow;
     TessaroNotchSurfaceContent m_content;
     TessaroNotchSurfaceSneakPeek m_sneakPeek;
+    // The source record's sneak peek support and size when it was last worked out.
+    std::optional<std::pair<bool, LiveActivitySize>> m_sneakPeekRecordInputs;
     TessaroNotchSurfaceExtra m_extra;
     std::unique_ptr<ExtraChoice> m_extraChoice;
     // Each worked out when asked for: a window is shaped by one of them.

@@ -289,7 +289,16 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
         {"another activity's title", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"note","title":"N"})"); }, false, tea, false},
         {"another activity goes", [&] { send(R"({"schemaVersion":1,"type":"dismiss","activityID":"kettle"})"); }, false, tea, false},
         {"the sneak peek opens", [&] { model->presentSneakPeek(); }, true, tea, true},
-        {"the source's title", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"tea","title":"T"})"); }, true, tea, true},
+        // The source's new content reaches the row; its frames read only the size and the screen.
+        {"the source's title", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"tea","title":"T"})"); }, false, tea, true},
+        {"the source's title again", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"tea","title":"U"})"); }, false, tea, true},
+        {"the source's size", [&] { send(R"({"schemaVersion":1,"type":"update","activityID":"tea","size":"large"})"); }, true, tea, true},
+        {"an external screen (the pill)", [&] {
+             Platform::ScreenInfo external = *state->screen();
+             external.isBuiltIn = false;
+             external.displayNumber = 2;
+             state->setScreen(external);
+         }, true, tea, true},
         {"the source goes, and the sneak peek with it", [&] { send(R"({"schemaVersion":1,"type":"dismiss","activityID":"tea"})"); }, true,
          QStringLiteral("musicSneakPeek"), false},
     };
@@ -302,6 +311,9 @@ TEST_F(SurfaceStateTest, SneakPeekIsWorkedOutAgainOnlyWhenItsInputsChange)
             EXPECT_EQ(state->counters().sneakPeek, before) << row.change;
         EXPECT_EQ(state->sneakPeek()->identity(), row.identity) << row.change;
         EXPECT_EQ(state->sneakPeek()->shows(), row.shows) << row.change;
+        if (row.identity == tea) {
+            EXPECT_EQ(state->sneakPeek()->pluginActivity()->record(), record("tea")) << row.change;
+        }
     }
 }
 
