@@ -31,6 +31,8 @@ Item {
     EffectTexture {
         id: input
         item: root.source
+        textureSize.width: input.isTexture || !root.source ? 0 : TextureSides.side(root.source.width * root.dpr)
+        textureSize.height: input.isTexture || !root.source ? 0 : TextureSides.side(root.source.height * root.dpr)
     }
 
     ShaderEffect {
@@ -53,6 +55,8 @@ Item {
         layer.enabled: true
         layer.smooth: true
         layer.sourceRect: Qt.rect(0, -root.pad, width, height + 2 * root.pad)
+        layer.textureSize.width: TextureSides.side(width * root.dpr)
+        layer.textureSize.height: TextureSides.side((height + 2 * root.pad) * root.dpr)
         vertexShader: "qrc:/qt/qml/Tessaro/Effects/shaders/blur.vert.qsb"
         fragmentShader: "qrc:/qt/qml/Tessaro/Effects/shaders/blur.frag.qsb"
     }
@@ -64,7 +68,7 @@ Item {
         height: root.height + 2 * root.pad
         property Item source: horizontal
         readonly property vector4d sourceRect: Qt.vector4d(0, 0, 1, 1)
-        readonly property size texels: Qt.size(Math.ceil(width * root.dpr), Math.ceil(height * root.dpr))
+        readonly property size texels: Qt.size(horizontal.layer.textureSize.width, horizontal.layer.textureSize.height)
         readonly property point texelStep: Qt.point(0, 1 / Math.max(1, height * root.dpr))
         readonly property vector4d gauss: root.gauss
         readonly property real pairs: root.pairs

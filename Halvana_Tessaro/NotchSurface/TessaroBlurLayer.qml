@@ -35,8 +35,8 @@ Item {
         visible: false
         sourceItem: root.blurring ? holder : null
         live: !root.blursOnce
-        textureSize.width: Math.max(1, Math.ceil(width))
-        textureSize.height: Math.max(1, Math.ceil(height))
+        textureSize.width: TextureSides.side(width)
+        textureSize.height: TextureSides.side(height)
         // A copy that is not live is not made again at another size by itself.
         onWidthChanged: if (root.blursOnce && root.blurring) scheduleUpdate()
         onHeightChanged: if (root.blursOnce && root.blurring) scheduleUpdate()
@@ -98,8 +98,8 @@ Item {
                 hideSource: true
                 sourceRect: Qt.rect(-once.pad, -once.pad, width, height)
                 // Twice the copy's size: as sharp as the blur drawn at the notch's scale.
-                textureSize.width: Math.max(1, Math.ceil(2 * width * once.dpr))
-                textureSize.height: Math.max(1, Math.ceil(2 * height * once.dpr))
+                textureSize.width: TextureSides.side(2 * width * once.dpr)
+                textureSize.height: TextureSides.side(2 * height * once.dpr)
                 smooth: true
                 opacity: Math.min(1, Math.max(0, root.amount))
             }

@@ -1,6 +1,8 @@
 #include "QmlTestSupport.h"
 
+#include <QMutex>
 #include <QQmlComponent>
+#include <QSGTextureProvider>
 #include <QQmlEngine>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -30,6 +32,39 @@ void TestWindow::renderFrame()
 }
 
 QImage TestWindow::grab() { return window->grabWindow(); }
+
+std::vector<QSize> TestWindow::drawnTextureSizes()
+{
+    std::vector<QQuickItem*> providers;
+    std::vector<QQuickItem*> pending{window->contentItem()};
+    while (!pending.empty()) {
+        QQuickItem* item = pending.back();
+        pending.pop_back();
+        // A ShaderEffectSource without an item provides nothing of its own.
+        const bool empty = item->inherits("QQuickShaderEffectSource") && !item->property("sourceItem").value<QQuickItem*>();
+        if (item->isTextureProvider() && !empty)
+            providers.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            pending.push_back(child);
+    }
+    // A provider's texture lives on the render thread.
+    std::vector<QSize> sizes;
+    QMutex mutex;
+    const auto read = QObject::connect(
+        window.get(), &QQuickWindow::afterRendering, window.get(),
+        [&] {
+            const QMutexLocker lock(&mutex);
+            sizes.clear();
+            for (QQuickItem* item : providers)
+                if (QSGTextureProvider* provider = item->textureProvider(); provider && provider->texture())
+                    sizes.push_back(provider->texture()->textureSize());
+        },
+        Qt::DirectConnection);
+    renderFrame();
+    QObject::disconnect(read);
+    const QMutexLocker lock(&mutex);
+    return sizes;
+}
 
 QQuickItem* findItem(QQuickItem* item, const QString& name)
 {

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <memory>
+#include <vector>
 
 class QQmlEngine;
 
@@ -24,6 +25,9 @@ struct TestWindow {
     // Renders the next frame and waits for it.
     void renderFrame();
     QImage grab();
+    // Renders a frame and gives the size of every texture an item of the
+    // scene provides in it (layers, ShaderEffectSources), read where it is drawn.
+    std::vector<QSize> drawnTextureSizes();
 };
 
 // Creates `qml` (a document text) in a window of `size`, shows it and renders

@@ -235,6 +235,49 @@ INSTANTIATE_TEST_SUITE_P(Effects, FastBlurCases,
                          ::testing::Values(BlurCase{0, false}, BlurCase{5, false}, BlurCase{8, true}, BlurCase{12, false},
                                            BlurCase{14, true}, BlurCase{12, true}));
 
+bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+struct SideCase {
+    const char* name;
+    QSize source;
+    double radius;
+};
+
+class BlurTextureSideCases : public ::testing::TestWithParam<SideCase> {};
+
+// Software GL builds its code anew for a texture with a power-of-two side, at
+// the frame it first draws one (60-90 ms): a blur whose source grows with the
+// notch must draw from no such texture at any size, nor lose the light.
+TEST_P(BlurTextureSideCases, DrawsFromNoTextureWithAPowerOfTwoSide)
+{
+    const SideCase c = GetParam();
+    const QByteArray w = QByteArray::number(c.source.width()), h = QByteArray::number(c.source.height());
+    const QByteArray body = "Item { id: src; x: 20; y: 20; width: " + w + "; height: " + h + "; visible: false\n"
+                            "  Rectangle { x: 10; width: 20; height: " + h + "; color: \"white\" } }\n"
+                            "FastBlur { x: 20; y: 20; width: " + w + "; height: " + h + "; source: src; radius: "
+                            + QByteArray::number(c.radius) + " }";
+    auto view = draw(body, QSize(300, 200));
+    ASSERT_TRUE(view);
+    const auto sizes = view->drawnTextureSizes();
+    EXPECT_GE(sizes.size(), 2u) << c.name << ": the copy and the pass between";
+    for (const QSize size : sizes)
+        EXPECT_FALSE(powerOfTwo(size.width()) || powerOfTwo(size.height()))
+            << c.name << ": a texture of " << size.width() << "x" << size.height();
+    const QImage image = view->grab();
+    double light = 0;
+    for (int x = 0; x < image.width(); ++x)
+        light += red(image, x, 20 + c.source.height() / 2);
+    EXPECT_NEAR(light, 20, 0.5) << c.name << ": the bar's light is kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, BlurTextureSideCases,
+                         ::testing::Values(SideCase{"height_a_power_of_two", QSize(150, 64), 8},
+                                           SideCase{"width_a_power_of_two", QSize(128, 50), 8},
+                                           SideCase{"both_powers_of_two", QSize(64, 32), 8},
+                                           SideCase{"the_pass_with_its_border", QSize(112, 48), 16},
+                                           SideCase{"neither", QSize(150, 50), 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A view's blur radius as the views mean it: the deviation itself. A white
 // block's edge, blurred by radius 5, rises from 5 % to 95 % over about
 // 3.3 deviations (16 pixels); FastBlur's 5 rose over about 3.

@@ -840,6 +840,43 @@ TEST_F(SurfaceTest, AnExtensionsScenesShowInsideTheNotchTheCompactOnlyAfterReady
 
 namespace {
 
+struct BlurSideCase {
+    const char* name;
+    QSize content;
+    bool blursOnce;
+};
+
+class BlurLayerTextureSides : public ::testing::TestWithParam<BlurSideCase> {};
+
+// As the notch grows its content's blur passes through every size: none of
+// the textures it draws from may have a power-of-two side (software GL
+// builds its code anew for one, a stalled frame in the middle of a motion).
+TEST_P(BlurLayerTextureSides, NoTextureOfTheBlurHasAPowerOfTwoSide)
+{
+    const BlurSideCase c = GetParam();
+    const QByteArray w = QByteArray::number(c.content.width()), h = QByteArray::number(c.content.height());
+    auto view = HalvanaTest::show("import QtQuick\nimport Tessaro.NotchSurface\n"
+                                  "Item { TessaroBlurLayer { x: 20; y: 20; width: " + w + "; height: " + h
+                                      + "; amount: 0.5; radius: 16; blursOnce: " + (c.blursOnce ? "true" : "false")
+                                      + "\n    Rectangle { width: 20; height: " + h + "; color: \"white\" } } }",
+                                  QSize(c.content.width() + 40, c.content.height() + 40));
+    ASSERT_TRUE(view);
+    view->renderFrame();
+    const auto sizes = view->drawnTextureSizes();
+    EXPECT_GE(sizes.size(), 3u) << c.name << ": the copy, the blur's pass and its result";
+    for (const QSize size : sizes)
+        EXPECT_FALSE((size.width() & (size.width() - 1)) == 0 || (size.height() & (size.height() - 1)) == 0)
+            << c.name << ": a texture of " << size.width() << "x" << size.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(TessaroBlurLayerQml, BlurLayerTextureSides,
+                         ::testing::Values(BlurSideCase{"half_a_power_of_two_high", QSize(300, 128), false},
+                                           BlurSideCase{"half_a_power_of_two_wide", QSize(256, 100), false},
+                                           BlurSideCase{"the_pass_with_its_border", QSize(240, 112), false},
+                                           BlurSideCase{"blurred_once_with_its_border", QSize(300, 48), true},
+                                           BlurSideCase{"blurred_once_half_a_power_of_two", QSize(256, 64), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The blurred copy exists while the layer blurs, also where the layer is
 // made by a delegate as the notch's layers are.
 TEST(TessaroBlurLayerQml, TheBlurredCopyIsMadeOnlyWhileItBlurs)
