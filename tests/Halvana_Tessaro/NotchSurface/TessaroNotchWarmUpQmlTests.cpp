@@ -235,6 +235,23 @@ HalvanaJSONPluginLakeSurface userLake()
     return lake;
 }
 
+// The panel's plug-in lake shows the user's lake; its model, or null when
+// the panel has no lake view.
+HalvanaJSONPluginLakeModel* showUsersLake(QQuickItem& surface)
+{
+    QQuickItem* lake = HalvanaTest::findItem(&surface, QStringLiteral("pluginLake"));
+    auto* model = lake ? lake->property("model").value<HalvanaJSONPluginLakeModel*>() : nullptr;
+    if (!model)
+        return nullptr;
+    HalvanaJSONPluginPresentedLake presented;
+    presented.plugin.identifier = "com.example.builds";
+    presented.plugin.name = "Builds";
+    presented.plugin.isEnabled = true;
+    presented.plugin.lakeSize = HalvanaJSONPluginLakeSize::normal;
+    model->showFixedLake(presented, userLake());
+    return model;
+}
+
 void playSong()
 {
     TessaroMusicModel& music = notchTestMusic();
@@ -352,16 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.presentPluginLake(size.width, size.height, size.bottomRadius);
                  },
                  [](QQuickItem& surface) {
-                     QQuickItem* lake = HalvanaTest::findItem(&surface, QStringLiteral("pluginLake"));
-                     ASSERT_TRUE(lake);
-                     auto* model = lake->property("model").value<HalvanaJSONPluginLakeModel*>();
-                     ASSERT_TRUE(model);
-                     HalvanaJSONPluginPresentedLake presented;
-                     presented.plugin.identifier = "com.example.builds";
-                     presented.plugin.name = "Builds";
-                     presented.plugin.isEnabled = true;
-                     presented.plugin.lakeSize = HalvanaJSONPluginLakeSize::normal;
-                     model->showFixedLake(presented, userLake());
+                     ASSERT_TRUE(showUsersLake(surface));
                  }},
         FirstUse{"music_sneak_peek", playSong, stopSong, [](TessaroNotchModel& m) { m.presentSneakPeek(); }, {}},
         FirstUse{"music_lake", playSong, stopSong, [](TessaroNotchModel& m) { m.presentMusicLake(); }, {}}),
@@ -390,16 +398,9 @@ TEST_F(WarmUpTest, ALakeOpenedWhileItDrawsStopsItAndShowsTheUsersLake)
     model->presentPluginLake(size.width, size.height, size.bottomRadius);
     EXPECT_EQ(warmUp.stage(), TessaroNotchWarmUp::Stage::done);
     EXPECT_EQ(finished.size(), 1);
-    QQuickItem* lake = HalvanaTest::findItem(view->root.get(), QStringLiteral("pluginLake"));
-    ASSERT_TRUE(lake);
-    auto* lakeModel = lake->property("model").value<HalvanaJSONPluginLakeModel*>();
+    HalvanaJSONPluginLakeModel* lakeModel = showUsersLake(*view->root);
     ASSERT_TRUE(lakeModel);
-    HalvanaJSONPluginPresentedLake presented;
-    presented.plugin.identifier = "com.example.builds";
-    presented.plugin.name = "Builds";
-    presented.plugin.isEnabled = true;
-    presented.plugin.lakeSize = HalvanaJSONPluginLakeSize::normal;
-    lakeModel->showFixedLake(presented, userLake());
+    QQuickItem* lake = HalvanaTest::findItem(view->root.get(), QStringLiteral("pluginLake"));
     for (int i = 0; i < 3; ++i) {
         scheduler.advanceSeconds(0.5);
         notchTestAnimationClock().settle();
