@@ -303,8 +303,20 @@ QQmlListProperty<HalvanaJSONPluginLakeNode> HalvanaJSONPluginLakeNode::children(
     return HalvanaJSONPluginLakeNodeList::qmlList(this, &m_children);
 }
 
+void HalvanaJSONPluginLakeNode::retire()
+{
+    setTicking(false);
+    m_progress->stopTicking();
+    m_context.measurer = nullptr;
+    if (m_assetConnection)
+        disconnect(m_assetConnection);
+    for (auto* child : m_children)
+        child->retire();
+}
+
 void HalvanaJSONPluginLakeNodeList::release(HalvanaJSONPluginLakeNode* node)
 {
+    node->retire();
     node->setParent(nullptr);
     QTimer::singleShot(0, node, [node] { node->deleteLater(); });
 }

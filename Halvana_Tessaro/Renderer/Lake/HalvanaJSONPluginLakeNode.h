@@ -110,6 +110,10 @@ public:
     // The character a digit cell showed before the last change of a numeric
     // text, once (empty when it did not change or was taken already).
     Q_INVOKABLE QString takeRoll(int index);
+    // Out of its lake, shown only by views on their way out: it and its
+    // children tick no more and let go of what the lake lent them (the lake
+    // may go before they do).
+    void retire();
 
 signals:
     void changed();

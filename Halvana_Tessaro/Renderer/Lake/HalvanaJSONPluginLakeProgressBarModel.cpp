@@ -36,6 +36,17 @@ void HalvanaJSONPluginLakeProgressBarModel::setComponent(const HalvanaJSONPlugin
     emit changed();
 }
 
+void HalvanaJSONPluginLakeProgressBarModel::stopTicking()
+{
+    if (!m_ticking)
+        return;
+    m_ticking = false;
+    if (m_clock) {
+        m_clock->release();
+        disconnect(m_clock, nullptr, this, nullptr);
+    }
+}
+
 void HalvanaJSONPluginLakeProgressBarModel::refreshTime()
 {
     m_now = m_clock ? m_clock->wallNow() : Platform::WallClock::now();

@@ -43,6 +43,8 @@ public:
     ~HalvanaJSONPluginLakeProgressBarModel() override;
 
     void setComponent(const HalvanaJSONPluginComponent& component);
+    // Its node left the lake: the time it shows stays.
+    void stopTicking();
     void setOnCommit(std::function<void(double)> onCommit) { m_onCommit = std::move(onCommit); }
 
     double fraction() const;

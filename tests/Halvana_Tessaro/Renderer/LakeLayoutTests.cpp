@@ -10,6 +10,7 @@
 #include "Halvana_Tessaro/Renderer/HalvanaJSONPluginRendererServices.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -841,6 +842,55 @@ TEST_F(LakeModel, TimersShareOneTick)
     runtime.send({{"content", json::array()}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return clock.listeners() == 0; }, 2000));
     EXPECT_FALSE(clock.isRunning());
+}
+
+// A node out of its lake (a patch took it, or the lake view went and its
+// delegates go a moment after) ticks no more at once: the lake that lent it
+// its measures may be gone when the next second comes.
+TEST(LakeNodesOutOfTheirLake, TickNoMoreBeforeTheyGo)
+{
+    const json timer = {{"type", "timer"}, {"startDate", "2020-01-01T00:00:00Z"}};
+    const json range = {{"type", "progress"}, {"startDate", "2020-01-01T00:00:00Z"}, {"endDate", "2030-01-01T00:00:00Z"}};
+    const json row = {{"type", "hstack"}, {"children", {{{"type", "status"}, {"status", "success"}}, {{"type", "text"}, {"text", "a"}}, timer}}};
+    struct Case {
+        const char* name;
+        json lake;
+        bool viewGoes; // else a patch takes the node
+    };
+    const Case cases[] = {
+        {"a timer, the lake view gone", {{"content", {timer}}}, true},
+        {"a timer in a row, the lake view gone", {{"content", {row}}}, true},
+        {"rows of a list, the lake view gone", {{"content", {{{"type", "scroll"}, {"children", {row, row, row}}}}}}, true},
+        {"a date-range bar, the lake view gone", {{"content", {range}}}, true},
+        {"a timer in the bottom section, the lake view gone", {{"bottom", {timer}}}, true},
+        {"a row a patch took", {{"content", {row}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LakeFixtures::Runtime runtime;
+        HalvanaJSONPluginRendererServices services;
+        QQmlEngine engine;
+        auto model = std::make_unique<HalvanaJSONPluginLakeModel>();
+        // Made by a lake view: its nodes outlive it for the delegates leaving.
+        QQmlEngine::setContextForObject(model.get(), engine.rootContext());
+        model->setServices(&services);
+        model->setManager(runtime.manager);
+        model->componentComplete();
+        ASSERT_TRUE(runtime.present());
+        runtime.send(c.lake);
+        HalvanaJSONPluginLakeClock& clock = services.lakeClock();
+        ASSERT_GT(clock.listeners(), 0);
+        if (c.viewGoes)
+            model.reset();
+        else
+            runtime.send({{"content", json::array()}});
+        EXPECT_EQ(clock.listeners(), 0);
+        EXPECT_FALSE(clock.isRunning());
+        // The next second, before the nodes are gone.
+        emit clock.tick();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A status, progress ring or plain button draws through its node's leaf; the
