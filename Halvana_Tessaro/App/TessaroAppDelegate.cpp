@@ -111,6 +111,7 @@ struct TessaroAppDelegate::SettingsParts {
 TessaroAppDelegate::TessaroAppDelegate(QQmlEngine& engine, TessaroProcessServices& services, QObject* parent)
     : QObject(parent), m_engine(engine), m_services(services)
 {
+    m_services.giveBackThrough(&m_release);
     m_notchPlugins = std::make_unique<TessaroNotchPluginServicesRuntime>(m_services.plugins);
     m_model = std::make_unique<TessaroNotchModel>(TessaroNotchModel::Services{
         m_services.music, m_services.extensions, *m_notchPlugins, m_services.scrollHandler, m_services.defaults,
@@ -194,6 +195,7 @@ TessaroAppDelegate::~TessaroAppDelegate()
     m_services.extensions.setSettingsWindowPresenter({});
     m_extensionSettings.reset();
     m_extensionHost.reset();
+    m_services.giveBackThrough(nullptr);
 }
 
 void TessaroAppDelegate::stopExtensions()

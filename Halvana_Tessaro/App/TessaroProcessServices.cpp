@@ -8,6 +8,7 @@
 #include "Halvana_Tessaro/PluginHost/HalvanaJSONPluginRuntime.h"
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 #include "Platform/Defaults/DefaultsStore.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Platform/SessionBus/SessionBus.h"
 
 TessaroProcessRuntime::TessaroProcessRuntime(Platform::DefaultsStore& defaults, Platform::Scheduler& scheduler)
@@ -40,6 +41,12 @@ TessaroProcessServices::TessaroProcessServices(TessaroProcessRuntime& runtime, P
 }
 
 TessaroProcessServices::~TessaroProcessServices() { plugins.attachInstalledPlugins(nullptr); }
+
+void TessaroProcessServices::giveBackThrough(Platform::MemoryRelease* release)
+{
+    confirmation.setMemoryRelease(release);
+    m_music->setGiveBack(release ? std::function<void()>([release] { release->releaseSoon(); }) : std::function<void()>());
+}
 
 void TessaroProcessServices::install(QQmlEngine& engine)
 {

@@ -19,6 +19,7 @@ class TessaroNotchScrollHandler;
 class TessaroSessionMusic;
 namespace Platform {
 class DefaultsStore;
+class MemoryRelease;
 class Scheduler;
 class SessionBus;
 }
@@ -59,6 +60,10 @@ public:
     // What the QML views made by `engine` find as their engine's: the music
     // model, the waveforms' spectrum, the scroll handler and the animation clock.
     void install(QQmlEngine& engine);
+    // What a player that left and a closed install panel or package alert
+    // held goes back through `release` (the process's one, made after these
+    // services); none: nothing is asked.
+    void giveBackThrough(Platform::MemoryRelease* release);
 
 private:
     // Owned, made first: the references below point at them. The one

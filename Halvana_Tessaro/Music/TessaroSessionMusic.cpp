@@ -29,6 +29,8 @@ TessaroSessionMusic::TessaroSessionMusic(Platform::DefaultsStore& defaults, Plat
 // The model goes first: it listens to the bus and the fetcher.
 TessaroSessionMusic::~TessaroSessionMusic() { m_model.reset(); }
 
+void TessaroSessionMusic::setGiveBack(std::function<void()> giveBack) { m_bus->setGiveBack(std::move(giveBack)); }
+
 void TessaroSessionMusic::install(QQmlEngine& engine)
 {
     TessaroMusicModel::install(engine, *m_model);

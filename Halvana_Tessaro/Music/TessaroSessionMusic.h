@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QQmlEngine;
@@ -33,6 +34,8 @@ public:
     TessaroMusicArtworkStore& artworks() { return *m_artworks; }
     // The engine's music views see this model, its covers and the spectrum; it outlives the engine.
     void install(QQmlEngine& engine);
+    // Asked when a player leaves: what its answers took can go back to the system.
+    void setGiveBack(std::function<void()> giveBack);
 
 private:
     std::unique_ptr<Platform::DBusMediaPlayerBus> m_bus;

@@ -1,5 +1,7 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
 
+#include "Platform/Memory/MemoryRelease.h"
+
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginPackageRules.h"
 #include "Platform/DisplayNames/DisplayNames.h"
 #include "Platform/Imaging/ImageDecoding.h"
@@ -141,6 +143,8 @@ void HalvanaJSONPluginInstallConfirmationWindow::show(HalvanaJSONPluginInstallCo
         if (window == m_window)
             windowWillClose();
         window->deleteLater();
+        if (m_release)
+            m_release->releaseSoon();
     });
 
     // In front of the window it was asked from (the settings), on that
@@ -192,10 +196,11 @@ void HalvanaJSONPluginInstallConfirmationWindow::revealFolder(const std::filesys
 void HalvanaJSONPluginInstallConfirmationWindow::presentAlert(const std::string& message,
                                                              const std::optional<std::string>& informative)
 {
-    presentPackageAlert(*engine(), message, informative);
+    presentPackageAlert(*engine(), message, informative, m_release);
 }
 
-void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative)
+void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative,
+                         Platform::MemoryRelease* release)
 {
     QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Tessaro/PluginPackages/PackageAlertWindow.qml"));
     QObject* object = component.createWithInitialProperties(
@@ -216,4 +221,6 @@ void presentPackageAlert(QQmlEngine& engine, const std::string& message, const s
     Platform::DialogPlacement::open(*window, over, Platform::DialogPlacement::Role::dialog);
     loop.exec();
     window->deleteLater();
+    if (release)
+        release->releaseSoon();
 }

@@ -18,6 +18,7 @@
 
 class QQmlEngine;
 namespace Platform {
+class MemoryRelease;
 class SessionBus;
 }
 
@@ -100,6 +101,9 @@ public:
     }
     // The engine that loads the panel and the alerts; without one a private engine is made.
     void setEngine(QQmlEngine* engine);
+    // What the panel and the alerts held is given back through `release` (the
+    // process's one) once they close; none: nothing is asked.
+    void setMemoryRelease(Platform::MemoryRelease* release) { m_release = release; }
 
     void show(HalvanaJSONPluginInstallConfirmationRequest request);
     void cancel();
@@ -129,8 +133,11 @@ private:
     QPointer<HalvanaJSONPluginInstallConfirmationView> m_view;
     std::function<void()> m_cancelAction;
     const Platform::SessionBus* m_bus = nullptr;
+    Platform::MemoryRelease* m_release = nullptr;
     bool m_didResolve = false;
 };
 
 // A modal alert with one default button, in its own small window made by `engine`.
-void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative);
+// What it held is given back through `release` once it closes.
+void presentPackageAlert(QQmlEngine& engine, const std::string& message, const std::optional<std::string>& informative,
+                         Platform::MemoryRelease* release = nullptr);

@@ -13,7 +13,6 @@
 #include "Platform/Log/PlatformLog.h"
 
 #include <cmath>
-#include <malloc.h>
 #include <cstdio>
 #include <memory>
 
@@ -109,7 +108,7 @@ double secondsOf(const QVariant& value)
 } // namespace
 
 DBusMediaPlayerBus::DBusMediaPlayerBus(SessionBus& bus, Scheduler& scheduler, QObject* parent)
-    : MediaPlayerBus(parent), m_bus(bus), m_flush(scheduler), m_trim(scheduler)
+    : MediaPlayerBus(parent), m_bus(bus), m_flush(scheduler)
 {
     connect(&m_bus, &SessionBus::lost, this, &DBusMediaPlayerBus::disconnected);
     connect(&m_bus, &SessionBus::joined, this, [this] {
@@ -215,9 +214,8 @@ void DBusMediaPlayerBus::ownerChanged(const QString& name, const QString&, const
             return; // one that was never followed
         m_identities.remove(name);
         m_raisable.remove(name);
-        // What its answers took (a player may send tens of megabytes) goes back to the
-        // system, once the answers still on their way have landed and been dropped.
-        m_trim.start(seconds(1.5), [] { ::malloc_trim(0); });
+        if (m_giveBack)
+            m_giveBack();
     } else {
         if (!m_owners.contains(name) && m_owners.size() >= MediaPlayerLimits::followedPlayers) {
             logCoalesced(QStringLiteral("ignored"),

@@ -40,6 +40,10 @@ public:
     ~DBusMediaPlayerBus() override;
 
     bool isConnected() const { return m_bus.isConnected(); }
+    // Asked when a player leaves: what its answers took (a player may send
+    // tens of megabytes) can go back to the system. The process's memory
+    // release answers it, a moment later and never under a lake.
+    void setGiveBack(std::function<void()> giveBack) { m_giveBack = std::move(giveBack); }
 
     QStringList playerNames() const override;
     QString identity(const QString& busName) const override;
@@ -80,7 +84,7 @@ private:
     QSet<QString> m_raisable;             // names whose CanRaise is true
     CoalescedLines m_lines;
     OwnedTask m_flush;
-    OwnedTask m_trim;
+    std::function<void()> m_giveBack;
 };
 
 } // namespace Platform

@@ -1,11 +1,15 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 
+#include "Platform/Memory/MemoryRelease.h"
 #include "Platform/PanelWindow/DialogPlacement.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 
-TessaroSettingsAlerts::TessaroSettingsAlerts(QQmlEngine& engine, QObject* parent) : QObject(parent), m_engine(engine) {}
+TessaroSettingsAlerts::TessaroSettingsAlerts(QQmlEngine& engine, Platform::MemoryRelease& release, QObject* parent)
+    : QObject(parent), m_engine(engine), m_release(release)
+{
+}
 
 TessaroSettingsAlerts::~TessaroSettingsAlerts() { dismiss(); }
 
@@ -55,5 +59,6 @@ void TessaroSettingsAlerts::dismiss()
         m_alert = nullptr;
         window->hide();
         window->deleteLater();
+        m_release.releaseSoon();
     }
 }

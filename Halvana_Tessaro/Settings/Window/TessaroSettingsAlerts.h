@@ -9,6 +9,9 @@
 #include <functional>
 
 class QQmlEngine;
+namespace Platform {
+class MemoryRelease;
+}
 
 // One question with a destructive answer.
 struct TessaroConfirmation {
@@ -56,7 +59,9 @@ class TessaroSettingsAlerts : public QObject {
     Q_OBJECT
 
 public:
-    explicit TessaroSettingsAlerts(QQmlEngine& engine, QObject* parent = nullptr);
+    // What a closed alert held is given back through `release` (the process's
+    // one), which outlives it.
+    TessaroSettingsAlerts(QQmlEngine& engine, Platform::MemoryRelease& release, QObject* parent = nullptr);
     ~TessaroSettingsAlerts() override;
 
     // Shows the alert and returns at once; `onConfirm` runs once, later, only
@@ -71,6 +76,7 @@ private:
     void dismiss();
 
     QQmlEngine& m_engine;
+    Platform::MemoryRelease& m_release;
     QPointer<QQuickWindow> m_alert;
     std::function<void()> m_onConfirm;
 };

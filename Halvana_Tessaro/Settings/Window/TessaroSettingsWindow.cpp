@@ -229,7 +229,7 @@ TessaroSettingsWindow::TessaroSettingsWindow(QQmlEngine& engine, const TessaroSe
       m_services(services),
       m_defaults(defaults),
       m_release(release),
-      m_alerts(std::make_unique<TessaroSettingsAlerts>(engine)),
+      m_alerts(std::make_unique<TessaroSettingsAlerts>(engine, release)),
       m_pluginSettings(std::make_unique<HalvanaJSONPluginSettingsWindow>(
           engine, HalvanaJSONPluginSettingsViewModel::Services{services.packageManager, services.pluginManager,
                                                                services.permissionManager, services.desktop},

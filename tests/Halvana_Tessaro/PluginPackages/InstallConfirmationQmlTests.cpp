@@ -1,4 +1,5 @@
 #include "Halvana_Tessaro/PluginPackages/HalvanaJSONPluginInstallConfirmationWindow.h"
+#include "Platform/Memory/MemoryRelease.h"
 
 #include "../../support/QmlTestSupport.h"
 #include "tests/support/HostileIcons.h"
@@ -11,7 +12,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +246,64 @@ TEST(InstallConfirmation, CancelAndClosingRunCancelOnce)
         EXPECT_EQ(answers.confirmed, 0);
         EXPECT_EQ(confirmation().window(), nullptr);
     }
+}
+
+// The closed panel and a closed package alert are discarded, and what they
+// held is given back once, through the process's one release, and not while
+// a lake shows.
+TEST(InstallConfirmation, EachClosedPanelAndAlertIsGivenBackOnceNoLakeShows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Answers&)> open;
+        std::function<void()> close;
+        bool underLake;
+    };
+    const auto panel = [](Answers& answers) { confirmation().show(request(answers)); };
+    const auto closePanelWith = [](const char* button) {
+        return [button] {
+            QQuickWindow* window = shownWindow();
+            ASSERT_TRUE(window);
+            click(window, button);
+        };
+    };
+    // The alert waits for its answer: it is closed from the event loop it runs.
+    const auto alert = [](Answers&) {
+        QTimer::singleShot(300, [] {
+            for (QWindow* w : QGuiApplication::topLevelWindows())
+                if (w->isVisible() && qobject_cast<QQuickWindow*>(w))
+                    w->close();
+        });
+        confirmation().presentAlert("The package could not be read.", std::string("It is not a plug-in package."));
+    };
+    const Case cases[] = {
+        {"panel confirmed", panel, closePanelWith("confirmButton"), false},
+        {"panel cancelled", panel, closePanelWith("cancelButton"), false},
+        {"panel closed by the window manager", panel, [] { if (QQuickWindow* w = shownWindow()) w->close(); }, false},
+        {"package alert closed", alert, [] {}, false},
+        {"panel confirmed under a lake", panel, closePanelWith("confirmButton"), true},
+    };
+    Platform::MemoryRelease release(HalvanaTest::engine());
+    confirmation().setMemoryRelease(&release);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy released(&release, &Platform::MemoryRelease::released);
+        release.setHeld(c.underLake);
+        Answers answers;
+        c.open(answers);
+        c.close();
+        settle();
+        EXPECT_EQ(confirmation().window(), nullptr) << "a closed panel is discarded";
+        if (c.underLake) {
+            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+            EXPECT_EQ(released.count(), 0) << "nothing given back while the lake shows";
+            release.setHeld(false);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000));
+        QTest::qWait(300);
+        EXPECT_EQ(released.count(), 1);
+    }
+    confirmation().setMemoryRelease(nullptr);
 }
 
 TEST(InstallConfirmation, ASecondRequestCancelsTheFirst)

@@ -11,6 +11,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
@@ -80,7 +81,8 @@ struct Destructive {
 class Alerts : public ::testing::Test {
 protected:
     IsolatedEnvironment env;
-    std::unique_ptr<TessaroSettingsAlerts> alerts = std::make_unique<TessaroSettingsAlerts>(engine());
+    Platform::MemoryRelease release{engine()};
+    std::unique_ptr<TessaroSettingsAlerts> alerts = std::make_unique<TessaroSettingsAlerts>(engine(), release);
 
     void SetUp() override { Platform::Sandbox::setBubblewrapUsableForTesting(false); }
     void TearDown() override { Platform::Sandbox::setBubblewrapUsableForTesting(std::nullopt); }
@@ -152,6 +154,44 @@ TEST_F(Alerts, ReturnEnterAndEscapeChangeNothingAClickDoes)
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(Platform::DefaultsStore::standard().contains("HalvanaTessaro.notchGlassStyle"));
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// A closed alert is discarded, and what it held is given back once, through
+// the process's one release, and not while a lake shows.
+TEST_F(Alerts, AClosedAlertIsGivenBackOnceNoLakeShows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QQuickWindow*)> close;
+        bool underLake;
+    };
+    const auto confirm = [](QQuickWindow* alert) { clickItem(alert, findIn(alert, "destructiveButton")); };
+    const Case cases[] = {
+        {"confirmed", confirm, false},
+        {"cancelled with Escape", [](QQuickWindow* alert) { QTest::keyClick(alert, Qt::Key_Escape); }, false},
+        {"closed by the window manager", [](QQuickWindow* alert) { alert->close(); }, false},
+        {"confirmed under a lake", confirm, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy released(&release, &Platform::MemoryRelease::released);
+        alerts->confirm(TessaroConfirmation{"Remove Plugin?", "\"Clock\" will be removed.", "Remove"}, nullptr, [] {});
+        QPointer<QQuickWindow> alert = alerts->currentAlert();
+        ASSERT_TRUE(alert);
+        alert->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+        release.setHeld(c.underLake);
+        c.close(alert);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alert.isNull(); }, 2000)) << "a closed alert is discarded";
+        if (c.underLake) {
+            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
+            EXPECT_EQ(released.count(), 0) << "nothing given back while the lake shows";
+            release.setHeld(false);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000));
+        QTest::qWait(300);
+        EXPECT_EQ(released.count(), 1);
+    }
 }
 
 TEST_F(Alerts, TheTextsAreShownAsPlainText)

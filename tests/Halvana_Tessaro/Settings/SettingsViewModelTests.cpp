@@ -17,6 +17,7 @@
 #include "Platform/MediaPlayers/DBusMediaPlayerBus.h"
 #include "Platform/MediaPlayers/FakeMprisPlayer.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
+#include "Platform/Memory/MemoryRelease.h"
 #include "Halvana_Tessaro/Settings/Window/HalvanaJSONPluginSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroExtensionsSettingsViewModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
@@ -112,7 +113,8 @@ TEST(AboutSettingsPage, TheUpdatesRowRunsOneCheckAtATimeAndShowsItsOutcome)
     Platform::ScopedMainScheduler useScheduler(scheduler);
     RecordingDesktop desktop;
     QQmlEngine engine;
-    TessaroSettingsAlerts alerts(engine);
+    Platform::MemoryRelease release(engine);
+    TessaroSettingsAlerts alerts(engine, release);
     PackageTest::RecordingManager packages;
     PendingUpdateChecking updates;
     TessaroAboutSettingsViewModel about({desktop, alerts, *packages.manager, *env.defaults, updates});
@@ -256,13 +258,15 @@ protected:
     {
         if (!m_alerts) {
             m_engine = std::make_unique<QQmlEngine>();
-            m_alerts = std::make_unique<TessaroSettingsAlerts>(*m_engine);
+            m_release = std::make_unique<Platform::MemoryRelease>(*m_engine);
+            m_alerts = std::make_unique<TessaroSettingsAlerts>(*m_engine, *m_release);
         }
         return *m_alerts;
     }
 
 private:
     std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<Platform::MemoryRelease> m_release;
     std::unique_ptr<TessaroSettingsAlerts> m_alerts;
 
 protected:

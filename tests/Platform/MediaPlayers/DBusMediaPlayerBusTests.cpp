@@ -119,17 +119,23 @@ TEST_F(MediaBus, OnlyShownPropertiesCountAsAChange)
     EXPECT_EQ(changes.at(1).at(1).toString(), QStringLiteral("Seeked"));
 }
 
+// What a player that left took is given back through the process's release:
+// asked once as it leaves, never while it plays.
 TEST_F(MediaBus, PlayersThatAppearAndLeaveAreFollowed)
 {
     DBusMediaPlayerBus bus(QDBusConnection::sessionBus(), mainThread());
+    int givenBack = 0;
+    bus.setGiveBack([&] { ++givenBack; });
     QSignalSpy presence(&bus, &MediaPlayerBus::playerPresenceChanged);
     auto player = std::make_unique<FakeMprisPlayer>(fakeName);
     waitForPlayer(bus, fakeName);
     EXPECT_TRUE(QTest::qWaitFor([&] { return bus.identity(fakeName) == QStringLiteral("Fake Player"); }, 2000));
+    EXPECT_EQ(givenBack, 0);
     player->quit();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bus.playerNames().contains(fakeName); }, 3000));
     EXPECT_GE(presence.count(), 2);
     EXPECT_FALSE(readNow(bus, fakeName)); // gone: no reading, nothing sent
+    EXPECT_EQ(givenBack, 1);
 }
 
 // A bus of its own that is killed and started again at the same address:
