@@ -29,7 +29,8 @@
 //   and read by its event loop (bare_*): p99, the changes over a frame and
 //   the lake's p99 over the bare's.
 // - BM_MemoryAfterUse: resident memory before and after 25 lake and 10 settings
-//   window openings and closings.
+//   window openings and closings, from the program at rest after its start
+//   (its warm-up drawn) with a plug-in's activity shown.
 // - BM_FirstUse/use:0|1|2|3: each first use in a fresh process of its own, on
 //   a fresh home with empty shader caches (as a newcomer's machine is), left
 //   idle after its start: the first hover (0); the first music activity to
@@ -858,7 +859,8 @@ void BM_MemoryAfterUse(benchmark::State& state)
 {
     Session& s = *session;
     s.send(lakeOf(160, "Row 0", ++s.request));
-    spin(1000);
+    // At rest: the start-up's warm-up has drawn and what it left was given back.
+    spin(3000);
     for (auto _ : state) {
         const long start = residentKilobytes();
         state.counters["windows_at_start"] = double(QGuiApplication::allWindows().size());
