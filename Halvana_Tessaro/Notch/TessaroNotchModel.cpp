@@ -60,6 +60,7 @@ TessaroNotchModel::TessaroNotchModel(const Services& services, QObject* parent)
     connect(&m_sources, &TessaroLiveActivitySourceSelector::extraLiveActivityChanged, this,
             &TessaroNotchModel::extraLiveActivityChanged);
     m_preferences.isPillEnabledOnExternalDisplays.setAfterAssignment([this] {
+        emit targetPanelChanged();
         if (layoutDidChange)
             layoutDidChange();
     });
@@ -111,6 +112,11 @@ std::optional<Platform::ScreenInfo> TessaroNotchModel::currentTargetScreen() con
 void TessaroNotchModel::applyScreen(const std::optional<Platform::ScreenInfo>& screen)
 {
     m_geometry.standOn(screen, usesPill(screen));
+    const std::pair panel{screen, usesPill(screen)};
+    if (m_appliedPanel != panel) {
+        m_appliedPanel = panel;
+        emit targetPanelChanged();
+    }
     if (contentState() == TessaroNotchContentState::idle)
         applyIdleGeometry();
 }

@@ -113,6 +113,9 @@ signals:
     void liveActivitySourceChanged();
     // The same source with its record's new content.
     void liveActivitySourceRecordChanged();
+    // Another target screen, the same one resized or moved in place, or the
+    // pill mode: the plug-in panel sizes may differ.
+    void targetPanelChanged();
     void extraLiveActivityChanged();
 
 private:
@@ -138,6 +141,8 @@ private:
     void setLakeShadow();
 
     Services m_services;
+    // The screen and pill mode last applied (none: none yet).
+    std::optional<std::pair<std::optional<Platform::ScreenInfo>, bool>> m_appliedPanel;
     TessaroNotchPreferences m_preferences;
     TessaroNotchContentPresentation m_content;
     TessaroNotchVisualGeometry m_geometry;

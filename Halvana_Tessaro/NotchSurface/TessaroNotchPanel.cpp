@@ -66,6 +66,9 @@ TessaroNotchPanel::TessaroNotchPanel(const Services& services, const Platform::S
     };
     syncAppearance();
     connect(&m_model.preferences().glassStyle, &TessaroSetting::valueChanged, this, syncAppearance);
+    // Plug-in panels are sized by the notch's target screen and pill mode.
+    connect(&m_model, &TessaroNotchModel::targetPanelChanged, HalvanaJSONPluginRendererServices::of(&engine),
+            &HalvanaJSONPluginRendererServices::notchPanelDidChange);
 
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessaro/NotchSurface/TessaroNotchSurface.qml")));
     QObject* object = nullptr;

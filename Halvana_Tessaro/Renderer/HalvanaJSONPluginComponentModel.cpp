@@ -227,15 +227,19 @@ void HalvanaJSONPluginComponentModel::update(const std::optional<HalvanaJSONPlug
                                              const std::optional<HalvanaJSONPluginComponent>& component,
                                              const Placement& placement)
 {
-    const bool identityChanged = !(m_record && record) || !(m_record->key == record->key && m_record->client == record->client);
+    const bool identityChanged = !(m_owner && record) || !(m_owner->key == record->key && m_owner->client == record->client);
     if (!identityChanged && m_component == component && m_placement == placement)
         return;
+    // What the kind's properties are read from (type(), componentID() and
+    // surface() without their texts).
     auto kind = [this] {
-        return std::make_tuple(present(), type(), componentID(), compactKind(), glyphKind(), centerKind(), buttonShape(),
-                               surface(), size());
+        return std::make_tuple(present(), m_component ? std::optional(m_component->type) : std::nullopt,
+                               m_component ? m_component->id : std::nullopt, compactKind(), glyphKind(), centerKind(),
+                               buttonShape(), m_placement.surface, size());
     };
     const auto kindBefore = kind();
-    m_record = record;
+    if (identityChanged)
+        m_owner = record ? std::optional<Owner>(Owner{record->key, record->client}) : std::nullopt;
     m_component = component;
     m_placement = placement;
     followAssets();
@@ -308,16 +312,16 @@ void HalvanaJSONPluginComponentModel::resolveImage()
     if (!m_component || m_component->type != Type::image)
         return;
     static const HalvanaJSONPluginClientIdentity noIdentity;
-    const auto& identity = m_record ? m_record->client.identity : noIdentity;
+    const auto& identity = m_owner ? m_owner->client.identity : noIdentity;
     m_image = m_services ? resolvePluginImage(identity, *m_component, m_services->assets(), &m_services->images())
                         : resolvePluginImage(identity, *m_component, nullptr);
 }
 
 void HalvanaJSONPluginComponentModel::tap()
 {
-    if (!m_services || !m_record || !m_component || !m_component->actionID)
+    if (!m_services || !m_owner || !m_component || !m_component->actionID)
         return;
-    m_services->sendAction(m_record->key, *m_component->actionID, m_component->id, std::string(rawValue(m_placement.surface)));
+    m_services->sendAction(m_owner->key, *m_component->actionID, m_component->id, std::string(rawValue(m_placement.surface)));
 }
 
 Platform::WallClock::time_point HalvanaJSONPluginComponentModel::wallNow() const

@@ -320,7 +320,13 @@ private:
     QPointer<HalvanaJSONPluginRendererServices> m_services;
     QMetaObject::Connection m_glassConnection;
     QMetaObject::Connection m_assetConnection;
-    std::optional<HalvanaJSONPluginActivityRecord> m_record;
+    // Whose component it is: the shown record's key and client (a copy of
+    // the whole record at each update would be read for nothing else).
+    struct Owner {
+        HalvanaJSONPluginActivityKey key;
+        HalvanaJSONPluginClientContext client;
+    };
+    std::optional<Owner> m_owner;
     std::optional<HalvanaJSONPluginComponent> m_component;
     Placement m_placement;
     QString m_timerText;

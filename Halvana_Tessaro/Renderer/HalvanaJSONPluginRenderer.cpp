@@ -425,13 +425,20 @@ GlyphKind glyphKind(const std::optional<HalvanaJSONPluginComponent>& component, 
 QString glyphText(const HalvanaJSONPluginComponent& component)
 {
     const QString text = QString::fromStdString(component.text.value_or(""));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count == 2)
-            return text.left(finder.position());
+    // A grapheme boundary is decided by the characters up to it: one found
+    // before the end of a short head is the whole text's, and a long text is
+    // not walked to its end at each update. Only a longer cluster reads it all.
+    constexpr qsizetype head = 32;
+    for (qsizetype length = std::min(head, text.size());; length = text.size()) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), length);
+        int count = 0;
+        while (finder.toNextBoundary() != -1) {
+            if (++count == 2 && finder.position() < length)
+                return text.left(finder.position());
+        }
+        if (length == text.size())
+            return text;
     }
-    return text;
 }
 
 double glyphTextFontSize(double size) { return std::max(size * 0.48, 9.0); }

@@ -18,6 +18,14 @@ HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(const Platf
 {
 }
 
+void HalvanaJSONPluginRendererServices::setNotch(const HalvanaJSONPluginNotchHost* notch)
+{
+    if (m_notch == notch)
+        return;
+    m_notch = notch;
+    emit notchPanelChanged();
+}
+
 HalvanaJSONPluginRendererServices::HalvanaJSONPluginRendererServices(QObject* parent) : QObject(parent) {}
 
 HalvanaJSONPluginRendererServices* HalvanaJSONPluginRendererServices::create(QQmlEngine* engine, QJSEngine*)

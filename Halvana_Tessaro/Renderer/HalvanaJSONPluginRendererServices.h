@@ -73,8 +73,11 @@ public:
     HalvanaJSONPluginLakeManager* lakes() const { return m_lakes; }
     // The notch whose target screen sizes the plug-in panels (the runtime's);
     // none: default sizes, no pill.
-    void setNotch(const HalvanaJSONPluginNotchHost* notch) { m_notch = notch; }
+    void setNotch(const HalvanaJSONPluginNotchHost* notch);
     const HalvanaJSONPluginNotchHost* notch() const { return m_notch; }
+    // The notch's owner calls it when the notch's answers may differ: another
+    // target screen, that screen resized or moved in place, the pill mode.
+    void notchPanelDidChange() { emit notchPanelChanged(); }
 
     // Pieces for tests and for the wiring above.
     void setActionSink(ActionSink sink) { m_sink = std::move(sink); }
@@ -97,6 +100,8 @@ public:
 signals:
     void assetsChanged();
     void liquidGlassChanged();
+    // The panel sizes the notch gives may differ (another notch, target screen or pill mode).
+    void notchPanelChanged();
 
 private:
     QPointer<HalvanaJSONPluginAssetStore> m_assets;

@@ -67,15 +67,34 @@ void HalvanaJSONPluginActivity::setRecord(const HalvanaJSONPluginActivityRecord&
 // ---- compact ----
 
 namespace {
-// The geometry comes from the active screen: work it out again when screens change.
-void followScreens(QObject* owner, std::function<void()> rebuild)
+// The geometry comes from the active screen: work it out again when screens
+// change, a screen resized or moved in place too.
+void followScreens(QObject* owner, std::function<void()> changed)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    QObject::connect(app, &QGuiApplication::primaryScreenChanged, owner, rebuild);
-    QObject::connect(app, &QGuiApplication::screenAdded, owner, rebuild);
-    QObject::connect(app, &QGuiApplication::screenRemoved, owner, rebuild);
+    auto watch = [owner, changed](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, owner, changed);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, owner, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    QObject::connect(app, &QGuiApplication::screenAdded, owner, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, owner, changed);
+    QObject::connect(app, &QGuiApplication::screenRemoved, owner, changed);
+}
+
+// Follows the notch whose target screen and pill mode size the panels.
+void followNotch(QObject* owner, HalvanaJSONPluginRendererServices* services, QMetaObject::Connection& connection,
+                 std::function<void()> changed)
+{
+    QObject::disconnect(connection);
+    if (services)
+        connection = QObject::connect(services, &HalvanaJSONPluginRendererServices::notchPanelChanged, owner, changed);
 }
 
 // Points a view model at another activity and follows its record changes.
@@ -101,7 +120,13 @@ HalvanaJSONPluginCompactModel::HalvanaJSONPluginCompactModel(QObject* parent)
       m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
-    followScreens(this, [this] { rebuild(); });
+    followScreens(this, [this] { panelInputsDidChange(); });
+}
+
+void HalvanaJSONPluginCompactModel::panelInputsDidChange()
+{
+    m_geometrySize.reset();
+    rebuild();
 }
 
 void HalvanaJSONPluginCompactModel::classBegin()
@@ -115,7 +140,8 @@ void HalvanaJSONPluginCompactModel::setServices(HalvanaJSONPluginRendererService
     m_services = services;
     m_left->setServices(services);
     m_right->setServices(services);
-    rebuild(); // the panel is sized by the services' notch
+    followNotch(this, services, m_notchConnection, [this] { panelInputsDidChange(); });
+    panelInputsDidChange(); // the panel is sized by the services' notch
 }
 
 void HalvanaJSONPluginCompactModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -170,8 +196,13 @@ void HalvanaJSONPluginCompactModel::rebuild()
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
     const LiveActivityGeometry before = m_geometry;
     const double leftBefore = m_leftVisualWidth, rightBefore = m_rightVisualWidth;
-    m_geometry = geometryFor(record ? record->size : LiveActivitySize(LiveActivitySize::normal),
-                             m_services ? m_services->notch() : nullptr);
+    // New content of the same size keeps the geometry: it changes with the
+    // size, the screens and the notch alone.
+    const LiveActivitySize size = record ? record->size : LiveActivitySize(LiveActivitySize::normal);
+    if (m_geometrySize != size) {
+        m_geometry = geometryFor(size, m_services ? m_services->notch() : nullptr);
+        m_geometrySize = size;
+    }
     std::optional<HalvanaJSONPluginComponent> leftComponent, rightComponent;
     if (record && record->surfaces.compactLiveActivity) {
         leftComponent = record->surfaces.compactLiveActivity->leftSlot;
@@ -193,11 +224,18 @@ void HalvanaJSONPluginCompactModel::rebuild()
 HalvanaJSONPluginSneakPeekModel::HalvanaJSONPluginSneakPeekModel(QObject* parent)
     : QObject(parent),
       m_geometry(defaultGeometry(LiveActivitySize::normal, nullptr)),
+      m_defaultGeometry(m_geometry),
       m_left(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_center(new HalvanaJSONPluginComponentModel(nullptr, this)),
       m_right(new HalvanaJSONPluginComponentModel(nullptr, this))
 {
-    followScreens(this, [this] { rebuild(); });
+    followScreens(this, [this] { panelInputsDidChange(); });
+}
+
+void HalvanaJSONPluginSneakPeekModel::panelInputsDidChange()
+{
+    m_defaultGeometrySize.reset();
+    rebuild();
 }
 
 SneakPeekGeometry HalvanaJSONPluginSneakPeekModel::defaultGeometry(LiveActivitySize size, const HalvanaJSONPluginNotchHost* notch)
@@ -219,7 +257,8 @@ void HalvanaJSONPluginSneakPeekModel::setServices(HalvanaJSONPluginRendererServi
     m_left->setServices(services);
     m_center->setServices(services);
     m_right->setServices(services);
-    rebuild(); // the panel is sized by the services' notch
+    followNotch(this, services, m_notchConnection, [this] { panelInputsDidChange(); });
+    panelInputsDidChange(); // the panel is sized by the services' notch
 }
 
 void HalvanaJSONPluginSneakPeekModel::setActivity(HalvanaJSONPluginActivity* activity)
@@ -267,9 +306,12 @@ void HalvanaJSONPluginSneakPeekModel::rebuild()
     const auto& record = m_activity ? m_activity->record() : std::nullopt;
     const auto before = std::make_tuple(m_geometry.width(), m_geometry.height(), m_leftFrame, m_centerFrame, m_rightFrame,
                                         m_leftSlotWidth, m_rightSlotWidth, m_centerSlotWidth);
-    m_geometry = m_givenGeometry ? *m_givenGeometry
-                                 : defaultGeometry(record ? record->size : LiveActivitySize(LiveActivitySize::normal),
-                                                   m_services ? m_services->notch() : nullptr);
+    const LiveActivitySize size = record ? record->size : LiveActivitySize(LiveActivitySize::normal);
+    if (!m_givenGeometry && m_defaultGeometrySize != size) {
+        m_defaultGeometry = defaultGeometry(size, m_services ? m_services->notch() : nullptr);
+        m_defaultGeometrySize = size;
+    }
+    m_geometry = m_givenGeometry ? *m_givenGeometry : m_defaultGeometry;
     if (m_panelWidth > 0 || m_panelHeight > 0)
         m_geometry = m_geometry.fitting(m_panelWidth > 0 ? std::optional<double>(m_panelWidth) : std::nullopt,
                                         m_panelHeight > 0 ? std::optional<double>(m_panelHeight) : std::nullopt);

@@ -129,10 +129,15 @@ signals:
 
 private:
     void rebuild();
+    // The screens or the notch changed: the geometry is worked out again.
+    void panelInputsDidChange();
     QPointer<HalvanaJSONPluginRendererServices> m_services;
     QPointer<HalvanaJSONPluginActivity> m_activity;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_notchConnection;
     LiveActivityGeometry m_geometry;
+    // The record size m_geometry was worked out for; none: due again.
+    std::optional<LiveActivitySize> m_geometrySize;
     HalvanaJSONPluginComponentModel* m_left;
     HalvanaJSONPluginComponentModel* m_right;
     double m_leftVisualWidth = 0;
@@ -198,13 +203,18 @@ signals:
 
 private:
     void rebuild();
+    void panelInputsDidChange();
     QPointer<HalvanaJSONPluginRendererServices> m_services;
     QPointer<HalvanaJSONPluginActivity> m_activity;
     QMetaObject::Connection m_connection;
+    QMetaObject::Connection m_notchConnection;
     std::optional<SneakPeekGeometry> m_givenGeometry;
     double m_panelWidth = 0;
     double m_panelHeight = 0;
     SneakPeekGeometry m_geometry;
+    // The default geometry for the record size it was worked out for (none: due again).
+    SneakPeekGeometry m_defaultGeometry;
+    std::optional<LiveActivitySize> m_defaultGeometrySize;
     QRectF m_leftFrame, m_centerFrame, m_rightFrame;
     double m_leftSlotWidth = 0, m_rightSlotWidth = 0, m_centerSlotWidth = 0;
     HalvanaJSONPluginComponentModel* m_left;

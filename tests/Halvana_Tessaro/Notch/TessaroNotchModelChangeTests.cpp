@@ -32,6 +32,7 @@ struct SignalCounter {
                             {"liveActivitySourceChanged", &M::liveActivitySourceChanged},
                             {"liveActivitySourceRecordChanged", &M::liveActivitySourceRecordChanged},
                             {"extraLiveActivityChanged", &M::extraLiveActivityChanged},
+                            {"targetPanelChanged", &M::targetPanelChanged},
                         });
         auto& preferences = model.preferences();
         count<Set>(preferences.glassStyle, {{"glassStyleChanged", &Set::valueChanged}});

@@ -457,6 +457,50 @@ TEST_F(NotchModelTest, SneakPeekPanelWidensOnThePill)
     EXPECT_EQ(m.geometry().topCornerRadius(), m.geometry().compactTopRadius());
 }
 
+// What sizes a plug-in's panels (the target screen and the pill mode) is
+// announced when it changes, and only then: the compact works its geometry
+// out again on this signal, not at each record.
+TEST_F(NotchModelTest, TheTargetPanelIsAnnouncedWhenItsScreenOrPillModeChanges)
+{
+    auto& m = make();
+    Platform::ScreenInfo target = externalScreen();
+    m.targetScreen = [&target] { return std::optional(target); };
+    int announced = 0;
+    QObject::connect(&m, &TessaroNotchModel::targetPanelChanged, [&announced] { ++announced; });
+    auto resized = [](Platform::ScreenInfo s) {
+        s.frame = {0, 0, 2560, 1440};
+        s.visibleFrame = {0, 0, 2560, 1415};
+        return s;
+    };
+    auto moved = [&](Platform::ScreenInfo s) {
+        s = resized(s);
+        s.frame.x = s.visibleFrame.x = 1920;
+        return s;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int announcements;
+    } steps[] = {
+        {"the first screen", [&] { m.applyScreen(target); }, 1},
+        {"the same screen placed again", [&] { m.applyScreen(target); }, 0},
+        {"another target screen", [&] { m.applyScreen(target = builtInScreen()); }, 1},
+        {"the same screen resized in place", [&] { m.applyScreen(target = resized(builtInScreen())); }, 1},
+        {"the same screen moved in place", [&] { m.applyScreen(target = moved(builtInScreen())); }, 1},
+        {"back on the external screen", [&] { m.applyScreen(target = externalScreen()); }, 1},
+        {"pill off", [&] { m.preferences().isPillEnabledOnExternalDisplays.setValue(false); }, 1},
+        {"pill off, the screen placed again", [&] { m.applyScreen(target); }, 1},
+        {"pill on", [&] { m.preferences().isPillEnabledOnExternalDisplays.setValue(true); }, 1},
+        {"pill on, the screen placed again", [&] { m.applyScreen(target); }, 1},
+        {"a record's new content", [&] { showPlugins({pluginRecord("a", P::normal, 0)}); }, 0},
+    };
+    for (const auto& step : steps) {
+        announced = 0;
+        step.act();
+        EXPECT_EQ(announced, step.announcements) << step.name;
+    }
+}
+
 TEST_F(NotchModelTest, ExpandedGeometryClampsAndNudgesARepeatedRadius)
 {
     auto& m = make();

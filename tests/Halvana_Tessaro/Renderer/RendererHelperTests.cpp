@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBoundaryFinder>
+
 #include <cmath>
 
 using C = HalvanaJSONPluginComponent;
@@ -467,6 +469,40 @@ TEST(Glyphs, KindByTypeShapeAndSurface)
     expected.systemImage = "timer";
     expected.status = HalvanaJSONPluginStatus::inProgress;
     EXPECT_EQ(timerGlyphStatusComponent(t), expected);
+}
+
+// The glyph's two user-perceived characters are the same whether they end
+// well inside a long text, at the end of the part read first, or past it.
+TEST(Glyphs, TextKeepsItsFirstTwoCharactersWhereverTheyEnd)
+{
+    auto firstTwo = [](const QString& text) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (int count = 0; finder.toNextBoundary() != -1;)
+            if (++count == 2)
+                return text.left(finder.position());
+        return text;
+    };
+    const QString marks = QString(u'\u0301').repeated(40);
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    struct Row {
+        const char* name;
+        QString text;
+    } rows[] = {
+        {"a long plain text", QString(u'x').repeated(240)},
+        {"two characters exactly", QStringLiteral("ab")},
+        {"a family emoji first, then a long text", family + family + QString(u'y').repeated(200)},
+        {"flags first", QString::fromUtf8("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7") + QString(u'z').repeated(100)},
+        {"an accent run longer than the part read first", QStringLiteral("e") + marks + QStringLiteral("a") + marks + QStringLiteral("tail")},
+        {"the second character ends where the first part does", QString(u'a') + QString(u'b') + QString(u'\u0301').repeated(30) + QStringLiteral("c")},
+        {"a line break pair across that end", QStringLiteral("e") + QString(u'\u0301').repeated(30) + QStringLiteral("\r\nmore")},
+        {"a lone accent", QString(u'\u0301')},
+    };
+    for (const auto& row : rows) {
+        HalvanaJSONPluginComponent c;
+        c.type = HalvanaJSONPluginComponentType::text;
+        c.text = row.text.toStdString();
+        EXPECT_EQ(glyphText(c), firstTwo(row.text)) << row.name;
+    }
 }
 
 TEST(ExtraCapsule, PicksTheFirstPresentSlotInOrder)

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <functional>
@@ -179,6 +181,112 @@ TEST(SneakPeekModel, ThePanelSizeTheNotchGivesIsKept)
     EXPECT_DOUBLE_EQ(sneak.leftSlotWidth(), 24);
     EXPECT_DOUBLE_EQ(sneak.rightSlotWidth(), 0);
     EXPECT_FALSE(sneak.right()->present());
+}
+
+// A notch whose target screen and pill mode the test sets, counting how
+// often the views ask it.
+struct CountingNotch final : HalvanaJSONPluginNotchHost {
+    bool pill = false;
+    QSizeF panel{200, 40};
+    mutable int asked = 0;
+    bool presentJSONPluginSneakPeek(const HalvanaJSONPluginActivityKey&, double) override { return false; }
+    bool isShowingPluginLake() const override { return false; }
+    void presentPluginLake(double, double, double) override {}
+    void close(bool) override {}
+    bool isPillMode() const override
+    {
+        ++asked;
+        return pill;
+    }
+    QSizeF liveActivityPanelSize(LiveActivitySize size) const override
+    {
+        ++asked;
+        return size == LiveActivitySize::small ? panel * 0.75 : panel;
+    }
+    double liveActivityPanelRadius(bool p, LiveActivitySize) const override { return p ? 20 : 12; }
+};
+
+// The compact and the sneak peek's default panel are sized by the notch and
+// the screens: a new content of the same size asks none of them, and each
+// change of them shows without waiting for the next record.
+TEST(CompactModel, WorksItsGeometryOutAgainOnlyWhenItsInputsChange)
+{
+    HalvanaJSONPluginRendererServices services;
+    CountingNotch notch;
+    services.setNotch(&notch);
+    auto plain = [](const char* text, LiveActivitySize size = LiveActivitySize::normal) {
+        return record(("{\"compactLiveActivity\": {\"leftSlot\": {\"type\": \"image\", \"source\": \"sfSymbol\", \"systemImage\": "
+                       "\"hammer.fill\"}, \"rightSlot\": {\"type\": \"text\", \"text\": \""
+                       + std::string(text) + "\"}}}").c_str(),
+                      size);
+    };
+    HalvanaJSONPluginActivity activity, other;
+    activity.setRecord(plain("11 done"));
+    other.setRecord(plain("other", LiveActivitySize::large));
+    HalvanaJSONPluginCompactModel compact;
+    HalvanaJSONPluginSneakPeekModel sneak;
+    compact.setServices(&services);
+    sneak.setServices(&services);
+    compact.setActivity(&activity);
+    sneak.setActivity(&activity);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    QSignalSpy layout(&compact, &HalvanaJSONPluginCompactModel::layoutChanged);
+    struct Row {
+        const char* name;
+        std::function<void()> act;
+        bool worksItOut;
+    } rows[] = {
+        {"a plain text update", [&] { activity.setRecord(plain("88 done")); }, false},
+        {"the target screen changes",
+         [&] {
+             notch.panel = {240, 44};
+             services.notchPanelDidChange();
+         },
+         true},
+        {"the same screen resized in place",
+         [&] {
+             notch.panel = {300, 50};
+             emit screen->geometryChanged(screen->geometry());
+         },
+         true},
+        {"pill mode on",
+         [&] {
+             notch.pill = true;
+             notch.panel = {180, 32};
+             services.notchPanelDidChange();
+         },
+         true},
+        {"pill mode off",
+         [&] {
+             notch.pill = false;
+             notch.panel = {300, 50};
+             services.notchPanelDidChange();
+         },
+         true},
+        {"a plain text update again", [&] { activity.setRecord(plain("11 done")); }, false},
+        {"the record's size changes", [&] { activity.setRecord(plain("11 done", LiveActivitySize::small)); }, true},
+        {"another source", [&] {
+             compact.setActivity(&other);
+             sneak.setActivity(&other);
+         },
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        notch.asked = 0;
+        layout.clear();
+        const QSizeF before(compact.totalWidth(), compact.height());
+        row.act();
+        EXPECT_EQ(notch.asked > 0, row.worksItOut);
+        const auto size = compact.activity()->record()->size;
+        const auto expected = HalvanaJSONPluginCompactModel::geometryFor(size, &notch);
+        EXPECT_TRUE(compact.geometry() == expected) << "the geometry of the inputs as they are now";
+        const auto peek = HalvanaJSONPluginSneakPeekModel::defaultGeometry(size, &notch);
+        EXPECT_DOUBLE_EQ(sneak.width(), peek.width());
+        EXPECT_DOUBLE_EQ(sneak.height(), peek.height());
+        EXPECT_EQ(layout.count(), QSizeF(expected.totalWidth(), expected.height()) != before ? 1 : 0);
+    }
 }
 
 TEST(CircleHitShape, OnlyTheInscribedCircleIsHit)
