@@ -2,6 +2,7 @@
 #include "Platform/Memory/MemoryRelease.h"
 
 #include "../../support/QmlTestSupport.h"
+#include "tests/support/GivenBack.h"
 #include "tests/support/HostileIcons.h"
 
 #include <QFontInfo>
@@ -294,14 +295,7 @@ TEST(InstallConfirmation, EachClosedPanelAndAlertIsGivenBackOnceNoLakeShows)
         c.close();
         settle();
         EXPECT_EQ(confirmation().window(), nullptr) << "a closed panel is discarded";
-        if (c.underLake) {
-            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
-            EXPECT_EQ(released.count(), 0) << "nothing given back while the lake shows";
-            release.setHeld(false);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000));
-        QTest::qWait(300);
-        EXPECT_EQ(released.count(), 1);
+        HalvanaTest::expectGivenBackOnce(release, released, c.underLake);
     }
     confirmation().setMemoryRelease(nullptr);
 }

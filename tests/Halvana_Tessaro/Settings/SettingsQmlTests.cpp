@@ -12,6 +12,7 @@
 #include "Halvana_Tessaro/Settings/Window/TessaroPluginsSectionModel.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsAlerts.h"
 #include "Platform/Memory/MemoryRelease.h"
+#include "tests/support/GivenBack.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsPages.h"
 #include "Halvana_Tessaro/Settings/Window/TessaroSettingsWindow.h"
 #include "Platform/Sandbox/ProcessLauncher.h"
@@ -183,14 +184,7 @@ TEST_F(Alerts, AClosedAlertIsGivenBackOnceNoLakeShows)
         release.setHeld(c.underLake);
         c.close(alert);
         ASSERT_TRUE(QTest::qWaitFor([&] { return alert.isNull(); }, 2000)) << "a closed alert is discarded";
-        if (c.underLake) {
-            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
-            EXPECT_EQ(released.count(), 0) << "nothing given back while the lake shows";
-            release.setHeld(false);
-        }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000));
-        QTest::qWait(300);
-        EXPECT_EQ(released.count(), 1);
+        HalvanaTest::expectGivenBackOnce(release, released, c.underLake);
     }
 }
 
@@ -276,14 +270,10 @@ TEST(SettingsWindow, EachClosedWindowIsDiscardedAndWhatItHeldGivenBackOnceNoLake
         release.setHeld(c.underLake);
         window->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << c.name << ": a closed window is discarded";
-        if (c.underLake) {
-            QTest::qWait(Platform::MemoryRelease::delayMs + 500);
-            EXPECT_EQ(released.count(), 0) << c.name << ": nothing given back while the lake shows";
-            release.setHeld(false);
+        {
+            SCOPED_TRACE(c.name);
+            HalvanaTest::expectGivenBackOnce(release, released, c.underLake);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return released.count() == 1; }, Platform::MemoryRelease::delayMs + 2000)) << c.name;
-        QTest::qWait(300);
-        EXPECT_EQ(released.count(), 1) << c.name;
         if (settings.window())
             settings.window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
