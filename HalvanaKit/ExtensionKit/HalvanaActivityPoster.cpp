@@ -1,5 +1,7 @@
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
 
+#include "HalvanaKit/ExtensionKit/HalvanaExtensionKitBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,8 +10,11 @@
 #include <QRegularExpression>
 
 #include <chrono>
-#include <mutex>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace HalvanaActivityPoster {
 
@@ -21,13 +26,73 @@ double now()
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
+std::mutex hostSenderMutex;
+std::function<bool(const std::string&)> hostSender;
+
+bool onHostChannel()
+{
+    std::lock_guard lock(hostSenderMutex);
+    return bool(hostSender);
+}
+
+// What this process has active on the bus, by bundle and activity: its
+// last activation and its latest state. A new bus knows none of it, so the
+// kit posts it there again when it joins one.
+struct LiveActivity {
+    std::string activation;
+    std::string latestState;
+};
+std::mutex liveMutex;
+std::map<std::pair<std::string, std::string>, LiveActivity> liveActivities;
+
+void postAgainOnTheNewBus()
+{
+    std::vector<std::string> texts;
+    {
+        std::lock_guard lock(liveMutex);
+        for (const auto& [key, live] : liveActivities) {
+            texts.push_back(live.activation);
+            if (!live.latestState.empty())
+                texts.push_back(live.latestState);
+        }
+    }
+    if (onHostChannel())
+        return;
+    for (const auto& text : texts)
+        postPayloadText(text, HalvanaExtensionKitBus::connection());
+}
+
+enum class Kept { activation, state, gone };
+
+void post(const nlohmann::json& payload, Kept kept, const std::string& bundle, const std::optional<std::string>& activity)
+{
+    const std::string text = HalvanaActivityCenter::payloadJSONText(payload);
+    if (!onHostChannel() && text.size() <= HalvanaActivityCenter::maximumPayloadBytes) {
+        static std::once_flag following;
+        std::call_once(following, [] { HalvanaExtensionKitBus::whenToPostAgain(nullptr, postAgainOnTheNewBus); });
+        // Kept even when this post fails: the bus that comes next gets it.
+        std::lock_guard lock(liveMutex);
+        const auto key = std::make_pair(bundle, HalvanaActivityIdentity::normalizedActivityIdentifier(activity, bundle));
+        switch (kept) {
+        case Kept::activation:
+            liveActivities[key] = LiveActivity{text, {}};
+            break;
+        case Kept::state:
+            if (const auto it = liveActivities.find(key); it != liveActivities.end())
+                it->second.latestState = text;
+            break;
+        case Kept::gone:
+            liveActivities.erase(key);
+            break;
+        }
+    }
+    postPayloadText(text);
+}
+
 void post(const nlohmann::json& payload)
 {
     postPayloadText(HalvanaActivityCenter::payloadJSONText(payload));
 }
-
-std::mutex hostSenderMutex;
-std::function<bool(const std::string&)> hostSender;
 
 } // namespace
 
@@ -47,12 +112,13 @@ bool postPayloadText(const std::string& text)
         if (hostSender)
             return hostSender(text);
     }
-    return postPayloadText(text, QDBusConnection::sessionBus());
+    return postPayloadText(text, HalvanaExtensionKitBus::connection());
 }
 
 bool postPayloadText(const std::string& text, const QDBusConnection& connection)
 {
-    if (text.size() > HalvanaActivityCenter::maximumPayloadBytes)
+    // A dead connection would take the signal and drop it.
+    if (text.size() > HalvanaActivityCenter::maximumPayloadBytes || !connection.isConnected())
         return false;
     QDBusMessage signal = QDBusMessage::createSignal(
         QString::fromUtf8(HalvanaActivityCenter::signalPath.data(), qsizetype(HalvanaActivityCenter::signalPath.size())),
@@ -68,18 +134,23 @@ void setActivityActive(bool isActive, const std::string& bundle, const std::opti
                        LiveActivitySize size, const std::optional<HalvanaActivityBytes>& encodedState)
 {
     post(HalvanaActivityCenter::setActivityActivePayload(isActive, bundle, activity, title, priority, supportsSneakPeek,
-                                                         size, encodedState, now()));
+                                                         size, encodedState, now()),
+         isActive ? Kept::activation : Kept::gone, bundle, activity);
 }
 
 void updateActivityState(const std::string& bundle, const std::optional<std::string>& activity,
                          const HalvanaActivityBytes& encodedState, bool isReplay, std::optional<bool> isLiquidGlass)
 {
-    post(HalvanaActivityCenter::updateActivityStatePayload(bundle, activity, encodedState, isReplay, isLiquidGlass, now()));
+    const auto payload = HalvanaActivityCenter::updateActivityStatePayload(bundle, activity, encodedState, isReplay, isLiquidGlass, now());
+    if (isReplay)
+        post(payload); // an echo of the host's, not the activity's own state
+    else
+        post(payload, Kept::state, bundle, activity);
 }
 
 void closeActivity(const std::string& bundle, const std::optional<std::string>& activity)
 {
-    post(HalvanaActivityCenter::closeActivityPayload(bundle, activity));
+    post(HalvanaActivityCenter::closeActivityPayload(bundle, activity), Kept::gone, bundle, activity);
 }
 
 void showSneakPeek(const std::string& bundle, const std::optional<std::string>& activity)

@@ -1,6 +1,7 @@
 #include "HalvanaKit/ExtensionKit/HalvanaActivityStateReader.h"
 
 #include "HalvanaKit/ExtensionKit/HalvanaActivityPoster.h"
+#include "HalvanaKit/ExtensionKit/HalvanaExtensionKitBus.h"
 #include "HalvanaKit/Extensions/HalvanaActivityChannel.h"
 
 #include <QDBusConnection>
@@ -33,9 +34,14 @@ HalvanaActivityStateReader::HalvanaActivityStateReader(const std::string& bundle
       m_state(std::move(initialState)),
       m_isLiquidGlass(isLiquidGlass)
 {
-    using namespace HalvanaActivityCenter;
-    m_connected = QDBusConnection::sessionBus().connect(QString(), text(signalPath), text(signalInterface),
-                                                        text(signalMember), this, SLOT(handlePayloadText(QString)));
+    const auto subscribe = [this] {
+        using namespace HalvanaActivityCenter;
+        m_connected = HalvanaExtensionKitBus::connection().connect(QString(), text(signalPath), text(signalInterface),
+                                                                   text(signalMember), this, SLOT(handlePayloadText(QString)));
+    };
+    subscribe();
+    // A new bus: listen there, the old subscription went with the old connection.
+    HalvanaExtensionKitBus::whenJoined(this, subscribe);
     liveReaders().insert(this);
 }
 
@@ -54,8 +60,8 @@ HalvanaActivityStateReader::~HalvanaActivityStateReader()
     liveReaders().erase(this);
     using namespace HalvanaActivityCenter;
     if (m_connected)
-        QDBusConnection::sessionBus().disconnect(QString(), text(signalPath), text(signalInterface), text(signalMember),
-                                                 this, SLOT(handlePayloadText(QString)));
+        HalvanaExtensionKitBus::connection().disconnect(QString(), text(signalPath), text(signalInterface), text(signalMember),
+                                                        this, SLOT(handlePayloadText(QString)));
 }
 
 void HalvanaActivityStateReader::handlePayloadText(const QString& payloadText)

@@ -206,8 +206,12 @@ TEST(TessaroExtensionActivityChannel, PostedSignalsReachTheManagerAndTheReader)
     QSignalSpy stateSpy(&reader, &HalvanaActivityStateReader::stateChanged);
 
     const std::string state = R"({"time":"12:30"})";
-    HalvanaActivityPoster::setActivityActive(true, "com.example.clock", std::nullopt, "Cl\u00f6ck", P::high, false,
-                                             LiveActivitySize::large, HalvanaActivityBytes(state.begin(), state.end()));
+    // Sent on the manager's own connection (the kit's posters have one of their own).
+    ASSERT_TRUE(HalvanaActivityPoster::postPayloadText(
+        HalvanaActivityCenter::payloadJSONText(HalvanaActivityCenter::setActivityActivePayload(
+            true, "com.example.clock", std::nullopt, "Cl\u00f6ck", P::high, false, LiveActivitySize::large,
+            HalvanaActivityBytes(state.begin(), state.end()), 1700000000)),
+        bus.connection()));
     ASSERT_TRUE(stateSpy.wait(2000));
     EXPECT_EQ(reader.state().toMap().value(QStringLiteral("time")).toString(), QStringLiteral("12:30"));
     QTest::qWait(200);

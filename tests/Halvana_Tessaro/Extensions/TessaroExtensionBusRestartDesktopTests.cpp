@@ -1,7 +1,8 @@
 // The real program and the sample extension on a session bus of the test's
 // own (a dbus-daemon at a socket in a short private folder), killed and
 // started again at the same address: what the dead bus brought leaves the
-// notch at once, and the extension posting on the new bus shows and ticks.
+// notch at once, and the extension posting on the new bus shows and ticks,
+// one started there as one that kept running through the restart.
 #include "Platform/MediaPlayers/PrivateSessionBus.h"
 #include "tests/Halvana_Tessaro/Extensions/SampleExtensionDesktop.h"
 #include "tests/support/DesktopTestSupport.h"
@@ -126,6 +127,42 @@ TEST_F(ExtensionBusRestartDesktop, WhatADeadBusBroughtGoesAtOnceAndAnExtensionOn
     EXPECT_GE(shownPictures(4000), 3) << "the clock does not tick: " << logText().mid(mark).toStdString();
 
     // Its close on the way out takes both away.
+    poster.terminate();
+    ASSERT_TRUE(poster.waitForFinished(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() == 0 && sceneInk() < 5; }, 5000))
+        << "dot " << capsuleDot() << ", ink " << sceneInk();
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+TEST_F(ExtensionBusRestartDesktop, AnExtensionRunningThroughTheRestartShowsAgainOnTheNewBusAndTicks)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+        << output.toStdString();
+    startPoster();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    const qint64 running = poster.processId();
+
+    daemon->kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() == 0 && sceneInk() < 5; }, 3000))
+        << "dot " << capsuleDot() << ", ink " << sceneInk();
+    QTest::qWait(1500);
+
+    // The same process, never restarted: its kit finds the new bus and posts
+    // its activities there again, and its next ticks follow.
+    ASSERT_TRUE(daemon->restart());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logged(QStringLiteral("[TessaroExtensions] the session bus is back")); }, 5000))
+        << logText().toStdString();
+    const qsizetype mark = logText().size();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    QTest::qWait(1000); // its entrance ends
+    EXPECT_GE(shownPictures(4000), 3) << "the clock does not tick: " << logText().mid(mark).toStdString();
+    EXPECT_EQ(poster.state(), QProcess::Running);
+    EXPECT_EQ(poster.processId(), running);
+
+    // Its close on the new bus takes both away.
     poster.terminate();
     ASSERT_TRUE(poster.waitForFinished(5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return capsuleDot() == 0 && sceneInk() < 5; }, 5000))
