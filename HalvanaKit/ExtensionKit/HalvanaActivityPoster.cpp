@@ -62,7 +62,7 @@ void postAgainOnTheNewBus()
         postPayloadText(text, HalvanaExtensionKitBus::connection());
 }
 
-enum class Kept { activation, state, gone };
+enum class Kept { activation, activationKeepingState, state, gone };
 
 void post(const nlohmann::json& payload, Kept kept, const std::string& bundle, const std::optional<std::string>& activity)
 {
@@ -76,6 +76,10 @@ void post(const nlohmann::json& payload, Kept kept, const std::string& bundle, c
         switch (kept) {
         case Kept::activation:
             liveActivities[key] = LiveActivity{text, {}};
+            break;
+        case Kept::activationKeepingState:
+            // As the host does: an activation without a state keeps the last one.
+            liveActivities[key].activation = text;
             break;
         case Kept::state:
             if (const auto it = liveActivities.find(key); it != liveActivities.end())
@@ -135,7 +139,7 @@ void setActivityActive(bool isActive, const std::string& bundle, const std::opti
 {
     post(HalvanaActivityCenter::setActivityActivePayload(isActive, bundle, activity, title, priority, supportsSneakPeek,
                                                          size, encodedState, now()),
-         isActive ? Kept::activation : Kept::gone, bundle, activity);
+         !isActive ? Kept::gone : encodedState ? Kept::activation : Kept::activationKeepingState, bundle, activity);
 }
 
 void updateActivityState(const std::string& bundle, const std::optional<std::string>& activity,

@@ -142,6 +142,8 @@ const Row rows[] = {
      [](Platform::PrivateSessionBus& daemon) {
          HalvanaActivityPoster::setActivityActive(true, bundle, std::string("kept"), std::string("Kept"));
          HalvanaActivityPoster::updateActivityState(bundle, std::string("kept"), HalvanaActivityBytes{'7'}, false);
+         // A new activation without a state keeps the last one, as the host does.
+         HalvanaActivityPoster::setActivityActive(true, bundle, std::string("kept"), std::string("Kept"));
          HalvanaActivityPoster::setActivityActive(true, bundle, std::string("closed"), std::string("Closed"));
          HalvanaActivityPoster::closeActivity(bundle, std::string("closed"));
          daemon.kill();
