@@ -85,18 +85,24 @@ protected:
         return int(pictures.size());
     }
 
+    // The program, and the sample posting on the bus: its compact scene and capsule show.
+    void startWithTheSampleShowing()
+    {
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
+            << output.toStdString();
+        startPoster();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    }
+
 private:
     char folder[24] = "/tmp/hv-bus-XXXXXX";
 };
 
 TEST_F(ExtensionBusRestartDesktop, WhatADeadBusBroughtGoesAtOnceAndAnExtensionOnTheNewBusShowsAndTicks)
 {
-    start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    startPoster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    ASSERT_NO_FATAL_FAILURE(startWithTheSampleShowing());
 
     // The bus dies under both activities: the compact scene and the capsule leave at once.
     daemon->kill();
@@ -136,12 +142,7 @@ TEST_F(ExtensionBusRestartDesktop, WhatADeadBusBroughtGoesAtOnceAndAnExtensionOn
 
 TEST_F(ExtensionBusRestartDesktop, AnExtensionRunningThroughTheRestartShowsAgainOnTheNewBusAndTicks)
 {
-    start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("[TessaroExtensions] discovered 1 extension(s)")); }, 15000))
-        << output.toStdString();
-    startPoster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sceneInk() > 40; }, 15000)) << "ink " << sceneInk() << output.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return capsuleDot() > 10; }, 5000)) << "dot " << capsuleDot();
+    ASSERT_NO_FATAL_FAILURE(startWithTheSampleShowing());
     const qint64 running = poster.processId();
 
     daemon->kill();
